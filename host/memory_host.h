@@ -1,0 +1,106 @@
+// An in-memory host: a component model that keeps the registered items and
+// the messages, and a kernel that resolves item references, array elements,
+// collection members and current values from those items.
+//
+// Attached to a device description, the host brings an item up to date (has
+// the description compute its attributes) before the kernel hands it out or
+// walks it, as a configuration framework does; that work is the host's own
+// and is neither journaled nor reported to the component model's sink.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "host/com.h"
+#include "host/dd_data_model.h"
+#include "host/host_interfaces.h"
+
+namespace hart {
+
+class MemoryComponentModel : public IHartComponentModel {
+  HART_HOST_CLASS(MemoryComponentModel)
+ public:
+  using ContextFactory = std::function<Ref<HostObject>(const Ref<HartItem>& obj, std::string_view name)>;
+
+  Ref<HartItemCollection> Items() override;
+  Ref<HartErrorSink> ErrorSink() override;
+  Ref<HostObject> GetMethodContext(const Ref<HartItem>& obj, const BStr& name) override;
+
+  const Ref<HartItemCollection>& items() const noexcept { return items_; }
+  const Ref<HartErrorSink>& sink() const noexcept { return sink_; }
+  void set_sink(Ref<HartErrorSink> sink) { sink_ = std::move(sink); }
+  void set_context_factory(ContextFactory factory) { context_factory_ = std::move(factory); }
+
+ private:
+  Ref<HartItemCollection> items_ = MakeHostObject<HartItemCollection>();
+  Ref<HartErrorSink> sink_ = MakeHostObject<HartErrorSink>();
+  ContextFactory context_factory_;
+};
+
+class MemoryKernel : public IHartKernel {
+  HART_HOST_CLASS(MemoryKernel)
+ public:
+  // Brings an item up to date before the kernel hands it out or walks it.
+  using Refresher = std::function<void(const Ref<HartItem>&)>;
+
+  explicit MemoryKernel(Ref<HartItemCollection> items) : items_(std::move(items)) {}
+
+  Ref<HartVariable> GetVariable(const Ref<HartItemRef>& ref) override;
+  Ref<HartArray> GetArray(const Ref<HartItemRef>& ref) override;
+  Ref<HartCollection> GetCollection(const Ref<HartItemRef>& ref) override;
+  Ref<HartMethod> GetMethod(const Ref<HartItemRef>& ref) override;
+  Ref<HartItem> GetArrayElement(const Ref<HartArray>& array, const Variant& index) override;
+  Ref<HartItem> GetCollectionMember(const Ref<HartCollection>& collection, const Variant& name) override;
+
+  void set_refresher(Refresher refresher) { refresher_ = std::move(refresher); }
+
+ private:
+  Ref<HartItem> Lookup(const Ref<HartItemRef>& ref, std::int32_t kind);
+  Ref<HartItem> Target(const Ref<HartItemRef>& ref) const;
+  void Refresh(const Ref<HartItem>& item);
+
+  Ref<HartItemCollection> items_;
+  Refresher refresher_;
+};
+
+// A component model and a kernel over the same items, optionally attached to
+// a device description.
+class MemoryHost {
+ public:
+  MemoryHost();
+
+  const Ref<MemoryComponentModel>& model() const noexcept { return model_; }
+  const Ref<MemoryKernel>& kernel() const noexcept { return kernel_; }
+  const Ref<HartReferenceList>& command_list() const noexcept { return command_list_; }
+  const Ref<HartReferenceList>& relation_list() const noexcept { return relation_list_; }
+  const Ref<HartItemCollection>& items() const noexcept { return model_->items(); }
+  const std::vector<std::string>& messages() const noexcept { return model_->sink()->messages(); }
+
+  // Computes items on demand through this description from now on.
+  void Attach(ComPtr<IDDDataModel> description);
+  // Runs the eight Init members in the order a host calls them.
+  Status RegisterAll();
+  // Has the description compute the item's attributes, by its kind.
+  Status Compute(const Ref<HartItem>& item);
+
+  // The registered item of that name and kind, or Nothing.
+  Ref<HartItem> Find(std::string_view name, std::int32_t kind) const { return items()->find(name, kind); }
+  // Sets a variable's current value as the host holds it; false when no
+  // variable of that name is registered.
+  bool SetValue(std::string_view variable, Variant value);
+
+ private:
+  void Refresh(const Ref<HartItem>& item);
+
+  Ref<MemoryComponentModel> model_ = MakeHostObject<MemoryComponentModel>();
+  Ref<MemoryKernel> kernel_;
+  Ref<HartReferenceList> command_list_ = MakeHostObject<HartReferenceList>();
+  Ref<HartReferenceList> relation_list_ = MakeHostObject<HartReferenceList>();
+  ComPtr<IDDDataModel> description_;
+  std::set<const HartItem*> refreshing_;
+  Ref<HartErrorSink> background_sink_ = MakeHostObject<HartErrorSink>();
+};
+
+}  // namespace hart

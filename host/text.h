@@ -1,0 +1,34 @@
+// Host strings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hart {
+
+// A host string that tells the null string (no string at all) from the empty
+// one, as an automation BSTR does. Read as text, a null string is empty.
+class BStr {
+ public:
+  BStr() = default;  // the null string
+  BStr(std::string_view text) : text_(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+  BStr(const char* text) : text_(std::string(text)) {}       // NOLINT(google-explicit-constructor)
+  static BStr Null() { return {}; }
+
+  bool is_null() const noexcept { return !text_; }
+  std::string_view view() const noexcept { return text_ ? std::string_view(*text_) : std::string_view(); }
+  std::size_t size() const noexcept { return view().size(); }
+
+  // Equal when both are null, or both hold the same characters.
+  friend bool operator==(const BStr& a, const BStr& b) noexcept { return a.text_ == b.text_; }
+
+ private:
+  std::optional<std::string> text_;
+};
+
+// The text in double quotes, with quotes, backslashes and control
+// characters escaped; for logs and messages.
+std::string Quote(std::string_view text);
+
+}  // namespace hart
