@@ -1,0 +1,169 @@
+// The stand-in host: values, strings, lists, the journal and the in-memory
+// kernel, as far as the component relies on them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/memory_host.h"
+
+namespace hart {
+namespace {
+
+struct VariantCase {
+  Variant a;
+  Variant b;
+  bool equal;
+};
+
+TEST(Variant, KeepsItsKindAndComparesNumbersByValueAcrossKinds) {
+  const VariantCase cases[] = {
+      {Variant::I2(2), Variant::I4(2), true},
+      {Variant::I2(250), Variant::UI1(250), true},
+      {Variant::I2(1), Variant::R8(1.0), true},
+      {Variant::I2(1), Variant::R8(1.5), false},
+      {Variant::R4(0.5f), Variant::R8(0.5), true},
+      {Variant::I2(-1), Variant::Bool(true), true},
+      {Variant::I2(2), Variant::Text("2"), false},
+      {Variant::Text("mA"), Variant::Text("mA"), true},
+      {Variant(), Variant(), true},
+      {Variant(), Variant::I2(0), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.a.describe() << " vs " << c.b.describe();
+  EXPECT_EQ(Variant::I2(1).kind(), VariantKind::I2);
+  EXPECT_EQ(Variant::I4(16777215).describe(), "I4:16777215");
+  EXPECT_EQ(Variant::R8(0.01).describe(), "R8:0.01");
+}
+
+TEST(BStr, TellsTheNullStringFromTheEmptyOne) {
+  EXPECT_TRUE(BStr::Null().is_null());
+  EXPECT_FALSE(BStr("").is_null());
+  EXPECT_FALSE(BStr::Null() == BStr(""));
+  EXPECT_EQ(BStr::Null().view(), "");
+}
+
+TEST(PositionalList, AddPlacesByBeforeOrAfterOrAppends) {
+  auto list = MakeHostObject<HartDataItemList>();
+  std::vector<Ref<HartDataItem>> items;
+  for (int i = 0; i < 4; ++i) items.push_back(MakeHostObject<HartDataItem>());
+  list->Add(items[0], 0, 0);  // append
+  list->Add(items[1], 1, 0);  // ahead of the first
+  list->Add(items[2], 0, 2);  // behind the second
+  list->Add(items[3], 0, 0);
+  const auto& e = list->elements();
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_TRUE(e[0] == items[1] && e[1] == items[0] && e[2] == items[2] && e[3] == items[3]);
+  EXPECT_THROW(list->Add(items[0], 6, 0), HostError);
+  EXPECT_THROW(list->Add(items[0], 0, -1), HostError);
+  EXPECT_EQ(list->elements().size(), 4u);
+}
+
+TEST(HostObjects, GettersHandOutTheStoredObjectItself) {
+  auto var = MakeHostObject<HartVariable>();
+  EXPECT_TRUE(var->VarType() == var->VarType());
+  EXPECT_TRUE(var->Class() == var->Class());
+  auto type = MakeHostObject<HartVariableType>();
+  var->VarType(type);
+  EXPECT_TRUE(var->VarType() == type);
+  auto entry = MakeHostObject<HartEnumValue>();
+  type->EnumValue(32, entry);
+  EXPECT_TRUE(type->EnumValue(32) == entry);
+  EXPECT_FALSE(type->EnumValue(33));
+}
+
+TEST(HostObjects, ACallOnNothingOrAnOutOfRangeIndexRaisesTheHostError) {
+  Ref<HartVariable> nothing;
+  try {
+    nothing->Help("x");
+    FAIL();
+  } catch (const HostError& e) {
+    EXPECT_EQ(e.code(), E_POINTER);
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("HartVariable"));
+  }
+  auto flags = MakeHostObject<HartClassFlags>();
+  EXPECT_THROW(flags->Flag(13, true), HostError);
+  EXPECT_THROW(MakeHostObject<HartVariable>()->Handling(2, true), HostError);
+  EXPECT_THROW(MakeHostObject<HartByteArray>()->Element(0), HostError);
+}
+
+TEST(Journal, RecordsCallsInOrderAndFailsTheNthOrTheFirstMatchingOne) {
+  Journal journal;
+  JournalScope scope(journal);
+  auto ref = New<HartItemRef>();
+  ref->Init("tag", HartItemKind::Variable);
+  auto var = MakeHostObject<HartVariable>();
+  var->Handling(HartHandlingIndex::HandlingRead, true);
+  const auto lines = journal.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "new " + ref->id());
+  EXPECT_EQ(lines[1], ref->id() + ".Init(\"tag\", 0)");
+  EXPECT_EQ(lines[2], var->id() + ".Handling(1) = True");
+
+  journal.FailAt(2);
+  EXPECT_NO_THROW(var->Help("a"));
+  EXPECT_THROW(var->Help("b"), HostError);
+  EXPECT_NO_THROW(var->Help("c"));
+  EXPECT_TRUE(journal.calls()[4].failed);
+
+  journal.FailWhen(Journal::Member("Label"));
+  EXPECT_NO_THROW(var->Help("d"));
+  EXPECT_THROW(var->Label("e"), HostError);
+  EXPECT_NO_THROW(var->Label("f"));
+  EXPECT_EQ(var->label(), "f");
+}
+
+class KernelTest : public ::testing::Test {
+ protected:
+  template <class T>
+  Ref<T> Register(std::string_view name, std::int32_t kind) {
+    auto item = MakeHostObject<T>();
+    auto ref = MakeHostObject<HartItemRef>();
+    ref->Init(BStr(name), kind);
+    item->ItemRef(ref);
+    host_.items()->Add(item);
+    return item;
+  }
+  static Ref<HartItemRef> RefTo(std::string_view name, std::int32_t kind) {
+    auto ref = MakeHostObject<HartItemRef>();
+    ref->Init(BStr(name), kind);
+    return ref;
+  }
+
+  MemoryHost host_;
+};
+
+TEST_F(KernelTest, ResolvesItemsByNameAndKindOnly) {
+  auto var = Register<HartVariable>("sensor_1_type", HartItemKind::Variable);
+  const auto& kernel = host_.kernel();
+  EXPECT_TRUE(kernel->GetVariable(RefTo("sensor_1_type", HartItemKind::Variable)) == var);
+  EXPECT_FALSE(kernel->GetVariable(RefTo("sensor_1_type", HartItemKind::Array)));
+  EXPECT_FALSE(kernel->GetVariable(RefTo("Sensor_1_type", HartItemKind::Variable)));
+  EXPECT_FALSE(kernel->GetArray(RefTo("sensor_1_type", HartItemKind::Array)));
+}
+
+TEST_F(KernelTest, FindsArrayElementsByIndexValueAndCollectionMembersByName) {
+  auto collection = Register<HartCollection>("sensor1_measurement", HartItemKind::Collection);
+  auto value = Register<HartVariable>("sensor1_digital_value", HartItemKind::Variable);
+  auto array = Register<HartArray>("transmitter_variables", HartItemKind::Array);
+  array->Elements(MakeHostObject<HartArrayElementList>());
+  auto element = MakeHostObject<HartArrayElement>();
+  element->Index(2);
+  element->Reference(RefTo("sensor1_measurement", HartItemKind::Collection));
+  array->elements()->Add(element, 0, 0);
+  collection->Members(MakeHostObject<HartMemberList>());
+  auto member = MakeHostObject<HartMember>();
+  member->Name("DIGITAL_VALUE");
+  member->Reference(RefTo("sensor1_digital_value", HartItemKind::Variable));
+  collection->members()->Add(member);
+
+  const auto& kernel = host_.kernel();
+  EXPECT_TRUE(kernel->GetArrayElement(array, Variant::I2(2)) == collection);
+  EXPECT_TRUE(kernel->GetArrayElement(array, Variant::UI1(2)) == collection);
+  EXPECT_TRUE(kernel->GetArrayElement(array, Variant::R8(2.0)) == collection);
+  EXPECT_FALSE(kernel->GetArrayElement(array, Variant::I2(250)));
+  EXPECT_FALSE(kernel->GetArrayElement(array, Variant()));
+  EXPECT_TRUE(kernel->GetCollectionMember(collection, Variant::Text("DIGITAL_VALUE")) == value);
+  EXPECT_FALSE(kernel->GetCollectionMember(collection, Variant::Text("ANALOG_VALUE")));
+  EXPECT_THROW(kernel->GetCollectionMember(collection, Variant::I2(1)), HostError);
+}
+
+}  // namespace
+}  // namespace hart
