@@ -1,0 +1,22 @@
+// Registration of all 193 items into an in-memory host.
+#include <benchmark/benchmark.h>
+
+#include "host/memory_host.h"
+#include "server/dd_data_model.h"
+
+namespace {
+
+void BM_RegisterAllItems(benchmark::State& state) {
+  const auto description = m4q::DDDataModel::Create();
+  for (auto _ : state) {
+    hart::MemoryHost host;
+    host.Attach(description);
+    const hart::Status status = host.RegisterAll();
+    if (!status.ok()) state.SkipWithError(status.text.c_str());
+    benchmark::DoNotOptimize(host.items()->items().size());
+  }
+  state.SetItemsProcessed(state.iterations() * 193);
+}
+BENCHMARK(BM_RegisterAllItems);
+
+}  // namespace
