@@ -1,6 +1,7 @@
 #include "host/hart_objects.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace hart {
 
@@ -26,7 +27,7 @@ std::vector<std::int32_t> SetIndices(const std::vector<bool>& flags) {
 
 namespace {
 std::uint64_t NextSerial() {
-  static std::uint64_t next = 0;  // the host runs in one apartment
+  static std::atomic<std::uint64_t> next{0};
   return ++next;
 }
 }  // namespace
