@@ -13,6 +13,19 @@ void CheckIndex(std::int32_t index, std::int32_t count, std::string_view what) {
   }
 }
 
+// Recorded property access: the host object's own field, set or read.
+template <class Field, class Value>
+void Set(const HostObject& self, std::string_view member, Field& field, const Value& value) {
+  RecordPut(self, member, value);
+  field = Field(value);
+}
+
+template <class Field>
+const Field& Get(const HostObject& self, std::string_view member, const Field& field) {
+  RecordGet(self, member);
+  return field;
+}
+
 std::vector<std::int32_t> SetIndices(const std::vector<bool>& flags) {
   std::vector<std::int32_t> out;
   for (std::size_t i = 0; i < flags.size(); ++i) {
@@ -48,27 +61,15 @@ void HartItemRef::Init(const BStr& name, std::int32_t kind) {
   kind_ = kind;
 }
 
-BStr HartItemRef::Name() const {
-  RecordGet(*this, "Name");
-  return name_;
-}
+BStr HartItemRef::Name() const { return Get(*this, "Name", name_); }
 
-std::int32_t HartItemRef::Kind() const {
-  RecordGet(*this, "Kind");
-  return kind_;
-}
+std::int32_t HartItemRef::Kind() const { return Get(*this, "Kind", kind_); }
 
 // --- HartItem ----------------------------------------------------------------
 
-Ref<HartItemRef> HartItem::ItemRef() const {
-  RecordGet(*this, "ItemRef");
-  return item_ref_;
-}
+Ref<HartItemRef> HartItem::ItemRef() const { return Get(*this, "ItemRef", item_ref_); }
 
-void HartItem::ItemRef(const Ref<HartItemRef>& ref) {
-  RecordPut(*this, "ItemRef", ref);
-  item_ref_ = ref;
-}
+void HartItem::ItemRef(const Ref<HartItemRef>& ref) { Set(*this, "ItemRef", item_ref_, ref); }
 
 Ref<HartItem> HartItem::AsItem() {
   RecordGet(*this, "AsItem");
@@ -134,37 +135,16 @@ std::vector<std::int32_t> HartClassFlags::set_indices() const { return SetIndice
 
 // --- HartEnumValue -----------------------------------------------------------
 
-void HartEnumValue::Value(std::int32_t value) {
-  RecordPut(*this, "Value", value);
-  value_ = value;
-}
-std::int32_t HartEnumValue::Value() const {
-  RecordGet(*this, "Value");
-  return value_;
-}
-void HartEnumValue::Description(std::string_view text) {
-  RecordPut(*this, "Description", text);
-  description_ = text;
-}
-std::string HartEnumValue::Description() const {
-  RecordGet(*this, "Description");
-  return description_;
-}
-void HartEnumValue::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = text;
-}
-std::string HartEnumValue::Help() const {
-  RecordGet(*this, "Help");
-  return help_;
-}
+void HartEnumValue::Value(std::int32_t value) { Set(*this, "Value", value_, value); }
+std::int32_t HartEnumValue::Value() const { return Get(*this, "Value", value_); }
+void HartEnumValue::Description(std::string_view text) { Set(*this, "Description", description_, text); }
+std::string HartEnumValue::Description() const { return Get(*this, "Description", description_); }
+void HartEnumValue::Help(std::string_view text) { Set(*this, "Help", help_, text); }
+std::string HartEnumValue::Help() const { return Get(*this, "Help", help_); }
 
 // --- Status bits -------------------------------------------------------------
 
-void HartOutputClass::Kind(std::int32_t kind) {
-  RecordPut(*this, "Kind", kind);
-  kind_ = kind;
-}
+void HartOutputClass::Kind(std::int32_t kind) { Set(*this, "Kind", kind_, kind); }
 
 void HartOutputClass::Flag(std::int32_t index, bool value) {
   RecordPut(*this, "Flag", index, value);
@@ -178,50 +158,20 @@ void HartStatusClasses::Flag(std::int32_t index, bool value) {
   flags_[static_cast<std::size_t>(index)] = value;
 }
 
-void HartStatusClasses::OutputClasses(const Ref<HartOutputClassList>& list) {
-  RecordPut(*this, "OutputClasses", list);
-  output_classes_ = list;
-}
+void HartStatusClasses::OutputClasses(const Ref<HartOutputClassList>& list) { Set(*this, "OutputClasses", output_classes_, list); }
 
-Ref<HartOutputClassList> HartStatusClasses::OutputClasses() const {
-  RecordGet(*this, "OutputClasses");
-  return output_classes_;
-}
+Ref<HartOutputClassList> HartStatusClasses::OutputClasses() const { return Get(*this, "OutputClasses", output_classes_); }
 
 std::vector<std::int32_t> HartStatusClasses::set_indices() const { return SetIndices(flags_); }
 
-void HartBitEnumValue::Value(std::int32_t mask) {
-  RecordPut(*this, "Value", mask);
-  value_ = mask;
-}
-void HartBitEnumValue::Description(std::string_view text) {
-  RecordPut(*this, "Description", text);
-  description_ = text;
-}
-std::string HartBitEnumValue::Description() const {
-  RecordGet(*this, "Description");
-  return description_;
-}
-void HartBitEnumValue::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = text;
-}
-void HartBitEnumValue::Class(const Ref<HartClassFlags>& flags) {
-  RecordPut(*this, "Class", flags);
-  class_ = flags;
-}
-void HartBitEnumValue::StatusClasses(const Ref<HartStatusClasses>& classes) {
-  RecordPut(*this, "StatusClasses", classes);
-  status_classes_ = classes;
-}
-Ref<HartStatusClasses> HartBitEnumValue::StatusClasses() const {
-  RecordGet(*this, "StatusClasses");
-  return status_classes_;
-}
-void HartBitEnumValue::Action(const Ref<HartItemRef>& method) {
-  RecordPut(*this, "Action", method);
-  action_ = method;
-}
+void HartBitEnumValue::Value(std::int32_t mask) { Set(*this, "Value", value_, mask); }
+void HartBitEnumValue::Description(std::string_view text) { Set(*this, "Description", description_, text); }
+std::string HartBitEnumValue::Description() const { return Get(*this, "Description", description_); }
+void HartBitEnumValue::Help(std::string_view text) { Set(*this, "Help", help_, text); }
+void HartBitEnumValue::Class(const Ref<HartClassFlags>& flags) { Set(*this, "Class", class_, flags); }
+void HartBitEnumValue::StatusClasses(const Ref<HartStatusClasses>& classes) { Set(*this, "StatusClasses", status_classes_, classes); }
+Ref<HartStatusClasses> HartBitEnumValue::StatusClasses() const { return Get(*this, "StatusClasses", status_classes_); }
+void HartBitEnumValue::Action(const Ref<HartItemRef>& method) { Set(*this, "Action", action_, method); }
 
 // --- HartVariableType --------------------------------------------------------
 
@@ -311,18 +261,9 @@ Ref<HartIndexList> HartVariableType::IndexList() const {
 HartVariable::HartVariable()
     : class_(MakeHostObject<HartClassFlags>()), type_(MakeHostObject<HartVariableType>()) {}
 
-void HartVariable::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = std::string(text);
-}
-void HartVariable::Label(std::string_view text) {
-  RecordPut(*this, "Label", text);
-  label_ = std::string(text);
-}
-Ref<HartClassFlags> HartVariable::Class() const {
-  RecordGet(*this, "Class");
-  return class_;
-}
+void HartVariable::Help(std::string_view text) { Set(*this, "Help", help_, text); }
+void HartVariable::Label(std::string_view text) { Set(*this, "Label", label_, text); }
+Ref<HartClassFlags> HartVariable::Class() const { return Get(*this, "Class", class_); }
 void HartVariable::Handling(std::int32_t index, bool value) {
   RecordPut(*this, "Handling", index, value);
   CheckIndex(index, HartHandlingIndex::Count, "HartVariable.Handling");
@@ -333,244 +274,88 @@ bool HartVariable::Handling(std::int32_t index) const {
   CheckIndex(index, HartHandlingIndex::Count, "HartVariable.Handling");
   return handling_[static_cast<std::size_t>(index)];
 }
-Ref<HartVariableType> HartVariable::VarType() const {
-  RecordGet(*this, "VarType");
-  return type_;
-}
-void HartVariable::VarType(const Ref<HartVariableType>& type) {
-  RecordPut(*this, "VarType", type);
-  type_ = type;
-}
-void HartVariable::ConstantUnit(std::string_view unit) {
-  RecordPut(*this, "ConstantUnit", unit);
-  constant_unit_ = std::string(unit);
-}
-void HartVariable::EditActions(const Ref<HartReferenceList>& actions) {
-  RecordPut(*this, "EditActions", actions);
-  edit_actions_ = actions;
-}
-Ref<HartReferenceList> HartVariable::EditActions() const {
-  RecordGet(*this, "EditActions");
-  return edit_actions_;
-}
-Variant HartVariable::Value() const {
-  RecordGet(*this, "Value");
-  return value_;
-}
-void HartVariable::Value(const Variant& value) {
-  RecordPut(*this, "Value", value);
-  value_ = value;
-}
+Ref<HartVariableType> HartVariable::VarType() const { return Get(*this, "VarType", type_); }
+void HartVariable::VarType(const Ref<HartVariableType>& type) { Set(*this, "VarType", type_, type); }
+void HartVariable::ConstantUnit(std::string_view unit) { Set(*this, "ConstantUnit", constant_unit_, unit); }
+void HartVariable::EditActions(const Ref<HartReferenceList>& actions) { Set(*this, "EditActions", edit_actions_, actions); }
+Ref<HartReferenceList> HartVariable::EditActions() const { return Get(*this, "EditActions", edit_actions_); }
+Variant HartVariable::Value() const { return Get(*this, "Value", value_); }
+void HartVariable::Value(const Variant& value) { Set(*this, "Value", value_, value); }
 
 // --- Commands ----------------------------------------------------------------
 
-void HartDataItem::DataKind(std::int32_t kind) {
-  RecordPut(*this, "DataKind", kind);
-  data_kind_ = kind;
-}
+void HartDataItem::DataKind(std::int32_t kind) { Set(*this, "DataKind", data_kind_, kind); }
 void HartDataItem::Reference(const Ref<HartItemRef>& ref) {
   RecordPut(*this, "Reference", ref);
   reference_ = ref;
   reference_set_ = true;
 }
-void HartDataItem::Value(const Variant& value) {
-  RecordPut(*this, "Value", value);
-  value_ = value;
-}
-void HartDataItem::Mask(std::int32_t mask) {
-  RecordPut(*this, "Mask", mask);
-  mask_ = mask;
-}
-void HartDataItem::IsInfo(bool value) {
-  RecordPut(*this, "IsInfo", value);
-  is_info_ = value;
-}
-void HartDataItem::IsIndex(bool value) {
-  RecordPut(*this, "IsIndex", value);
-  is_index_ = value;
-}
+void HartDataItem::Value(const Variant& value) { Set(*this, "Value", value_, value); }
+void HartDataItem::Mask(std::int32_t mask) { Set(*this, "Mask", mask_, mask); }
+void HartDataItem::IsInfo(bool value) { Set(*this, "IsInfo", is_info_, value); }
+void HartDataItem::IsIndex(bool value) { Set(*this, "IsIndex", is_index_, value); }
 
-void HartTransaction::Number(std::int32_t number) {
-  RecordPut(*this, "Number", number);
-  number_ = number;
-}
-void HartTransaction::Request(const Ref<HartDataItemList>& list) {
-  RecordPut(*this, "Request", list);
-  request_ = list;
-}
-Ref<HartDataItemList> HartTransaction::Request() const {
-  RecordGet(*this, "Request");
-  return request_;
-}
-void HartTransaction::Reply(const Ref<HartDataItemList>& list) {
-  RecordPut(*this, "Reply", list);
-  reply_ = list;
-}
-Ref<HartDataItemList> HartTransaction::Reply() const {
-  RecordGet(*this, "Reply");
-  return reply_;
-}
+void HartTransaction::Number(std::int32_t number) { Set(*this, "Number", number_, number); }
+void HartTransaction::Request(const Ref<HartDataItemList>& list) { Set(*this, "Request", request_, list); }
+Ref<HartDataItemList> HartTransaction::Request() const { return Get(*this, "Request", request_); }
+void HartTransaction::Reply(const Ref<HartDataItemList>& list) { Set(*this, "Reply", reply_, list); }
+Ref<HartDataItemList> HartTransaction::Reply() const { return Get(*this, "Reply", reply_); }
 
-void HartResponseCode::Code(std::int32_t code) {
-  RecordPut(*this, "Code", code);
-  code_ = code;
-}
-void HartResponseCode::CodeType(std::int32_t type) {
-  RecordPut(*this, "CodeType", type);
-  code_type_ = type;
-}
-void HartResponseCode::Description(std::string_view text) {
-  RecordPut(*this, "Description", text);
-  description_ = text;
-}
-void HartResponseCode::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = text;
-}
+void HartResponseCode::Code(std::int32_t code) { Set(*this, "Code", code_, code); }
+void HartResponseCode::CodeType(std::int32_t type) { Set(*this, "CodeType", code_type_, type); }
+void HartResponseCode::Description(std::string_view text) { Set(*this, "Description", description_, text); }
+void HartResponseCode::Help(std::string_view text) { Set(*this, "Help", help_, text); }
 
 HartCommand::HartCommand() : transactions_(MakeHostObject<HartTransactionList>()) {}
 
-void HartCommand::Number(std::int32_t number) {
-  RecordPut(*this, "Number", number);
-  number_ = number;
-}
-void HartCommand::Operation(std::int32_t operation) {
-  RecordPut(*this, "Operation", operation);
-  operation_ = operation;
-}
-Ref<HartTransactionList> HartCommand::Transactions() const {
-  RecordGet(*this, "Transactions");
-  return transactions_;
-}
-void HartCommand::ResponseCodes(const Ref<HartResponseCodeList>& list) {
-  RecordPut(*this, "ResponseCodes", list);
-  response_codes_ = list;
-}
-Ref<HartResponseCodeList> HartCommand::ResponseCodes() const {
-  RecordGet(*this, "ResponseCodes");
-  return response_codes_;
-}
+void HartCommand::Number(std::int32_t number) { Set(*this, "Number", number_, number); }
+void HartCommand::Operation(std::int32_t operation) { Set(*this, "Operation", operation_, operation); }
+Ref<HartTransactionList> HartCommand::Transactions() const { return Get(*this, "Transactions", transactions_); }
+void HartCommand::ResponseCodes(const Ref<HartResponseCodeList>& list) { Set(*this, "ResponseCodes", response_codes_, list); }
+Ref<HartResponseCodeList> HartCommand::ResponseCodes() const { return Get(*this, "ResponseCodes", response_codes_); }
 
 // --- Menus and methods -------------------------------------------------------
 
-void HartMenuItem::Reference(const Ref<HartItemRef>& ref) {
-  RecordPut(*this, "Reference", ref);
-  reference_ = ref;
-}
+void HartMenuItem::Reference(const Ref<HartItemRef>& ref) { Set(*this, "Reference", reference_, ref); }
 void HartMenuItem::Qualifier(std::int32_t index, bool value) {
   RecordPut(*this, "Qualifier", index, value);
   CheckIndex(index, HartMenuItemQualifier::Count, "HartMenuItem.Qualifier");
   qualifiers_[static_cast<std::size_t>(index)] = value;
 }
 
-void HartMenu::Label(std::string_view text) {
-  RecordPut(*this, "Label", text);
-  label_ = std::string(text);
-}
-void HartMenu::Items(const Ref<HartMenuItemList>& list) {
-  RecordPut(*this, "Items", list);
-  items_ = list;
-}
-Ref<HartMenuItemList> HartMenu::Items() const {
-  RecordGet(*this, "Items");
-  return items_;
-}
+void HartMenu::Label(std::string_view text) { Set(*this, "Label", label_, text); }
+void HartMenu::Items(const Ref<HartMenuItemList>& list) { Set(*this, "Items", items_, list); }
+Ref<HartMenuItemList> HartMenu::Items() const { return Get(*this, "Items", items_); }
 
-void HartMethod::Label(std::string_view text) {
-  RecordPut(*this, "Label", text);
-  label_ = std::string(text);
-}
-void HartMethod::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = std::string(text);
-}
+void HartMethod::Label(std::string_view text) { Set(*this, "Label", label_, text); }
+void HartMethod::Help(std::string_view text) { Set(*this, "Help", help_, text); }
 
 // --- Arrays, collections, relations ------------------------------------------
 
-void HartArrayElement::Index(std::int16_t index) {
-  RecordPut(*this, "Index", index);
-  index_ = index;
-}
-std::int16_t HartArrayElement::Index() const {
-  RecordGet(*this, "Index");
-  return index_;
-}
-void HartArrayElement::Description(std::string_view text) {
-  RecordPut(*this, "Description", text);
-  description_ = text;
-}
-void HartArrayElement::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = text;
-}
-void HartArrayElement::Reference(const Ref<HartItemRef>& ref) {
-  RecordPut(*this, "Reference", ref);
-  reference_ = ref;
-}
+void HartArrayElement::Index(std::int16_t index) { Set(*this, "Index", index_, index); }
+std::int16_t HartArrayElement::Index() const { return Get(*this, "Index", index_); }
+void HartArrayElement::Description(std::string_view text) { Set(*this, "Description", description_, text); }
+void HartArrayElement::Help(std::string_view text) { Set(*this, "Help", help_, text); }
+void HartArrayElement::Reference(const Ref<HartItemRef>& ref) { Set(*this, "Reference", reference_, ref); }
 
-void HartArray::Label(std::string_view text) {
-  RecordPut(*this, "Label", text);
-  label_ = std::string(text);
-}
-void HartArray::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = std::string(text);
-}
-void HartArray::Elements(const Ref<HartArrayElementList>& list) {
-  RecordPut(*this, "Elements", list);
-  elements_ = list;
-}
-Ref<HartArrayElementList> HartArray::Elements() const {
-  RecordGet(*this, "Elements");
-  return elements_;
-}
+void HartArray::Label(std::string_view text) { Set(*this, "Label", label_, text); }
+void HartArray::Help(std::string_view text) { Set(*this, "Help", help_, text); }
+void HartArray::Elements(const Ref<HartArrayElementList>& list) { Set(*this, "Elements", elements_, list); }
+Ref<HartArrayElementList> HartArray::Elements() const { return Get(*this, "Elements", elements_); }
 
-void HartMember::Name(std::string_view name) {
-  RecordPut(*this, "Name", name);
-  name_ = name;
-}
-void HartMember::Description(std::string_view text) {
-  RecordPut(*this, "Description", text);
-  description_ = text;
-}
-void HartMember::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = text;
-}
-void HartMember::Reference(const Ref<HartItemRef>& ref) {
-  RecordPut(*this, "Reference", ref);
-  reference_ = ref;
-}
+void HartMember::Name(std::string_view name) { Set(*this, "Name", name_, name); }
+void HartMember::Description(std::string_view text) { Set(*this, "Description", description_, text); }
+void HartMember::Help(std::string_view text) { Set(*this, "Help", help_, text); }
+void HartMember::Reference(const Ref<HartItemRef>& ref) { Set(*this, "Reference", reference_, ref); }
 
-void HartCollection::Label(std::string_view text) {
-  RecordPut(*this, "Label", text);
-  label_ = std::string(text);
-}
-void HartCollection::Help(std::string_view text) {
-  RecordPut(*this, "Help", text);
-  help_ = std::string(text);
-}
-void HartCollection::Members(const Ref<HartMemberList>& list) {
-  RecordPut(*this, "Members", list);
-  members_ = list;
-}
-Ref<HartMemberList> HartCollection::Members() const {
-  RecordGet(*this, "Members");
-  return members_;
-}
+void HartCollection::Label(std::string_view text) { Set(*this, "Label", label_, text); }
+void HartCollection::Help(std::string_view text) { Set(*this, "Help", help_, text); }
+void HartCollection::Members(const Ref<HartMemberList>& list) { Set(*this, "Members", members_, list); }
+Ref<HartMemberList> HartCollection::Members() const { return Get(*this, "Members", members_); }
 
-void HartRelation::UnitVariable(const Ref<HartItemRef>& ref) {
-  RecordPut(*this, "UnitVariable", ref);
-  unit_variable_ = ref;
-}
-void HartRelation::Dependents(const Ref<HartDependentList>& list) {
-  RecordPut(*this, "Dependents", list);
-  dependents_ = list;
-}
-Ref<HartDependentList> HartRelation::Dependents() const {
-  RecordGet(*this, "Dependents");
-  return dependents_;
-}
+void HartRelation::UnitVariable(const Ref<HartItemRef>& ref) { Set(*this, "UnitVariable", unit_variable_, ref); }
+void HartRelation::Dependents(const Ref<HartDependentList>& list) { Set(*this, "Dependents", dependents_, list); }
+Ref<HartDependentList> HartRelation::Dependents() const { return Get(*this, "Dependents", dependents_); }
 
 // --- Sink, keyed collection, byte array --------------------------------------
 
