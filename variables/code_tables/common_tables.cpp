@@ -38,10 +38,7 @@ constexpr CodeEntry kTransferFunction[] = {
     {233, "Sq R to 5th P+SC|de|Rad:5.Pot.+Sondk|fr|R carrée p 5 + cs|kt|5zi kinnzi + supesyaru ka-bu",
      "Square Root to the Fifth Power Plus Special Curve|fr|Racine carrée à la puissance 5 plus courbe spéciale"
      "|de|Radiziert zur fünften Potenz plus Sonderkurve|kt|sukuwhea ru-to 5zi kinnzi purasu supesyaru ka-bu"},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 constexpr CodeEntry kMaterial[] = {
@@ -114,10 +111,7 @@ constexpr CodeEntry kMaterial[] = {
     {236, "Hastelloy C/SST|fr|Hast-C276/inox|de|Hast-C276/Edelstahl", "Hastelloy C/Stainless Steel."},
     {237, "gold plated SST|de|Vergoldeter Edelstahl", "Gold Plated Stainless Steel"},
     {239, "Monel-400|de|Monel 400|kt|moneru 400", "Monel 400|kt|moneru 400"},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 constexpr CodeEntry kAlarmSelection[] = {
@@ -126,10 +120,7 @@ constexpr CodeEntry kAlarmSelection[] = {
     {239, "Hold last out valu|fr|Figer der val sortie|de|L.Wert Ausg.geh.|kt|saisinn ho-rudoti",
      "Hold Last Output Value|fr|Conserver la dernière valeur de sortie|de|Letzt.Wert Ausg.gehalt"
      "|kt|saigono syuturyokutiwo ho-rudo"},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 constexpr CodeEntry kWriteProtect[] = {
@@ -137,19 +128,13 @@ constexpr CodeEntry kWriteProtect[] = {
      "Not Write Protected|fr|Non protégé en écriture|de|Nicht schreibgesch.|kt|kakikomikinnsini naltuteimasenn"},
     {1, "Yes|fr|Oui|de|Ja|kt|.b.Yes.e.",
      "Write Protected|fr|Protégé en écriture|de|Schreibgeschützt|kt|kakikomikinnsi desu"},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 constexpr CodeEntry kBurstModeControl[] = {
     {0, "Off|fr|Arrêt|de|Aus|kt|.b.Off.e.", ""},
     {1, "On|fr|Marche|de|Ein|kt|.b.On.e.", ""},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 // Code 6 carries the special text; this table has no 253.
@@ -174,10 +159,7 @@ constexpr CodeEntry kFlagAssignment[] = {
 
 constexpr CodeEntry kOperatingMode[] = {
     {0, "Normal|fr|Normal|kt|no-maru", ""},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 constexpr CodeEntry kAnalogOutputNumbers[] = {

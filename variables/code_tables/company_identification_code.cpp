@@ -151,11 +151,7 @@ constexpr CodeEntry kCompanies[] = {
     {138, "Keystone Controls", ""},
     {139, "Thermo Electric Co.", ""},
     {140, "ISE-Magtech", ""},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
-
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 }  // namespace

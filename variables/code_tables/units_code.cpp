@@ -334,10 +334,7 @@ constexpr CodeEntry kUnits[] = {
     {153, "pF|kt|.b.pF.e.", "Picofarads|fr|Picofarads|de|Pikofarad|kt|pikofarado"},
     {160, "% plato|fr|% Plato|de|% plato|kt|% .b.plato.e.",
      "Percent Plato|fr|Pourcentage Plato|de|Prozent Plato|kt|pa-sennto purato-"},
-    kNotUsed,
-    kNone,
-    kUnknown,
-    kSpecial,
+    kNotUsed, kNone, kUnknown, kSpecial,
 };
 
 }  // namespace
