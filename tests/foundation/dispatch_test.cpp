@@ -65,7 +65,7 @@ TEST(Dispatch, AnUnknownNameComesBackUnchangedWithoutAnyHostCall) {
   TestHost t;
   const auto var = hart::MakeHostObject<hart::HartVariable>();
   var->set_value(Variant::I2(7));
-  for (const BStr name : {BStr("Units_code"), BStr("units_code "), BStr(""), BStr::Null(), BStr("read_pv")}) {
+  for (const BStr& name : {BStr("Units_code"), BStr("units_code "), BStr(""), BStr::Null(), BStr("read_pv")}) {
     Ref<hart::HartVariable> obj = var;
     BStr n = name;
     Ref<hart::HartVariable> result;
