@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "host/com.h"
 
@@ -26,8 +27,9 @@ class Object : public Interface {
   Object& operator=(const Object&) = delete;
   virtual ~Object() { --LiveObjects(); }
 
-  static hart::ComPtr<Interface> Create() {
-    return hart::ComPtr<Interface>::Adopt(std::make_unique<Derived>().release());
+  template <class... Args>
+  static hart::ComPtr<Interface> Create(Args&&... args) {
+    return hart::ComPtr<Interface>::Adopt(std::make_unique<Derived>(std::forward<Args>(args)...).release());
   }
 
   hart::HResult QueryInterface(const hart::Guid& iid, void** object) override {

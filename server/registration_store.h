@@ -1,0 +1,81 @@
+// The registration store: a plain text file in which in-process components
+// record their classes, and in which a host looks a class up by its identity.
+//
+//   # comments and blank lines are kept as they stand
+//   [{6C2D9F42-8A1B-4C3E-B57D-1E2F30415263}]
+//   Class=KernelInformation
+//   InprocServer=/opt/hart/KVXWQZH997A0101.so
+//   ...
+//
+// One section a class, headed by its identity, then one key=value line a
+// value. The file's path comes from the environment variable
+// M4Q_REGISTRATION_STORE, else it is registrations.txt in the folder m4q of
+// the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+//
+// The file is read as untrusted text: anything that is no comment, blank
+// line, section header or key=value line inside a section, a class listed
+// twice, a key repeated within a section or an oversized file makes it
+// malformed, and nothing is written over a malformed file. A change is
+// written to a new file in the same folder, which then replaces the store in
+// one step; other sections and the comments between them are kept.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/com.h"
+
+namespace m4q::registration {
+
+inline constexpr const char* kStoreVariable = "M4Q_REGISTRATION_STORE";
+
+// Failure results of the store, besides E_FAIL for a file that cannot be read
+// or written and E_INVALIDARG for a value that cannot be stored.
+inline constexpr hart::HResult kMalformed = static_cast<hart::HResult>(0x8007000Du);      // invalid data
+inline constexpr hart::HResult kNotRegistered = static_cast<hart::HResult>(0x80040154u);  // class not registered
+
+// The keys that a component records for each class.
+namespace key {
+inline constexpr std::string_view kClass = "Class";
+inline constexpr std::string_view kProgId = "ProgID";
+inline constexpr std::string_view kServer = "InprocServer";
+inline constexpr std::string_view kThreadingModel = "ThreadingModel";
+inline constexpr std::string_view kTypeLibrary = "TypeLib";
+inline constexpr std::string_view kTypeLibraryVersion = "TypeLibVersion";
+inline constexpr std::string_view kDefaultInterface = "DefaultInterface";
+}  // namespace key
+
+// The section of one class.
+struct ClassRecord {
+  hart::Guid class_id;
+  std::vector<std::pair<std::string, std::string>> values;
+
+  // The value under the key, or none.
+  std::optional<std::string_view> Value(std::string_view key) const;
+};
+
+// The store's path, from the environment or the per-user default.
+hart::Status StorePath(std::filesystem::path& path);
+
+// Writes the classes' sections, each in place of the section of the same
+// class where there is one, else at the end; every other line stays. A
+// missing store is created, and its folder with it.
+hart::Status Register(const std::filesystem::path& store, std::span<const ClassRecord> classes);
+
+// Removes the sections of the classes; every other line stays. Classes that
+// have no section, or a store that does not exist, are no failure.
+hart::Status Unregister(const std::filesystem::path& store, std::span<const hart::Guid> classes);
+
+// Every class in the store, in file order; none when the store does not
+// exist.
+hart::Status ReadAll(const std::filesystem::path& store, std::vector<ClassRecord>& classes);
+
+// The section of one class; kNotRegistered when it has none.
+hart::Status Find(const std::filesystem::path& store, const hart::Guid& class_id, ClassRecord& record);
+
+}  // namespace m4q::registration

@@ -1,0 +1,374 @@
+// ddhost: loads the device description component the way a host does and
+// shows what it answers, as JSON.
+//
+//   ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND
+//
+//   info         the identity answers, the version block, the standard menu
+//                entries
+//   items        the registered items in order, with their kinds
+//   show NAME... the named items' attributes after one request each
+//   dump         every registered item with its attributes, in registration
+//                order
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dd_data_model.h"
+#include "host/kernel_information.h"
+#include "host/memory_host.h"
+#include "server/dd_data_model.h"
+#include "server/kernel_information.h"
+#include "server/registration_store.h"
+#include "tools/describe.h"
+#include "tools/elf_file.h"
+#include "tools/loader.h"
+
+namespace ddhost {
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = m4q::registration;
+
+constexpr std::string_view kUsage =
+    "usage: ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND\n"
+    "commands:\n"
+    "  info          the identity answers, the version block, the standard menu entries\n"
+    "  items         the registered items in order, with their kinds\n"
+    "  show NAME...  the named items' attributes after one request each\n"
+    "  dump          every registered item with its attributes, in registration order\n"
+    "options:\n"
+    "  --library PATH      the component library to load (default: the one built with ddhost)\n"
+    "  --clsid GUID        load the library that the registration store names for this class\n"
+    "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
+    "                      VALUE is read as an integer, else a floating-point number, else text\n";
+
+// Bad command-line input: told with the usage, exit code 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Fail(const std::string& text) { throw hart::HostError(hart::E_FAIL, text); }
+
+// The current values of a transmitter as delivered: the primary variable is
+// sensor 1, the secondary the terminal temperature, the tertiary and fourth
+// not used; sensor 1 is a PT100 (a=385) resistance thermometer.
+struct Delivered {
+  std::string_view variable;
+  std::uint8_t value;
+};
+constexpr Delivered kAsDelivered[] = {
+    {"primary_variable_code", 2},         {"secondary_variable_code", 1},
+    {"tertiary_variable_code", 250},      {"fourth_variable_code", 250},
+    {"transmitter_variable_code", 2},     {"transmitter_variable_code_1", 2},
+    {"transmitter_variable_code_2", 1},   {"transmitter_variable_code_3", 250},
+    {"transmitter_variable_code_4", 250}, {"sensor_1_type", 1},
+};
+
+struct Setting {
+  std::string variable;
+  hart::Variant value;
+};
+
+struct Options {
+  std::optional<fs::path> library;
+  std::optional<hart::Guid> class_id;
+  std::vector<Setting> settings;
+  std::string command;
+  std::vector<std::string> names;
+  bool help = false;
+};
+
+// An integer, else a finite floating-point number, else the text itself.
+hart::Variant ParseValue(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  const char* end = digits.data() + digits.size();
+  std::int32_t integer = 0;
+  if (auto r = std::from_chars(digits.data(), end, integer); r.ec == std::errc() && r.ptr == end && !digits.empty()) {
+    return hart::Variant::I4(integer);
+  }
+  double real = 0;
+  if (auto r = std::from_chars(digits.data(), end, real); r.ec == std::errc() && r.ptr == end && std::isfinite(real)) {
+    return hart::Variant::R8(real);
+  }
+  return hart::Variant::Text(text);
+}
+
+Setting ParseSetting(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    throw UsageError("--set takes VARIABLE=VALUE, not \"" + std::string(text) + "\"");
+  }
+  return {std::string(text.substr(0, eq)), ParseValue(text.substr(eq + 1))};
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_end || !arg.starts_with("--")) {
+      if (o.command.empty()) {
+        o.command = arg;
+      } else {
+        o.names.emplace_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "--help") {
+      o.help = true;
+      continue;
+    }
+    // --name VALUE or --name=VALUE
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    std::string_view value;
+    if (name != "--library" && name != "--clsid" && name != "--set") {
+      throw UsageError("unknown option " + std::string(name));
+    }
+    if (eq != std::string_view::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      throw UsageError(std::string(name) + " needs a value");
+    }
+    if (name == "--library") {
+      if (o.library || o.class_id) throw UsageError("give one of --library and --clsid, once");
+      if (value.empty()) throw UsageError("--library needs a path");
+      o.library = fs::path(value);
+    } else if (name == "--clsid") {
+      if (o.library || o.class_id) throw UsageError("give one of --library and --clsid, once");
+      o.class_id = hart::Guid::Parse(value);
+      if (!o.class_id) throw UsageError("--clsid takes a class identity such as {6C2D9F40-8A1B-4C3E-B57D-1E2F30415263}");
+    } else {
+      o.settings.push_back(ParseSetting(value));
+    }
+  }
+  if (o.help) return o;
+  if (o.command.empty()) throw UsageError("no command given");
+  if (o.command != "info" && o.command != "items" && o.command != "show" && o.command != "dump") {
+    throw UsageError("unknown command " + o.command);
+  }
+  if (o.command == "show" && o.names.empty()) throw UsageError("show needs at least one item name");
+  if (o.command != "show" && !o.names.empty()) throw UsageError(o.command + " takes no item names");
+  return o;
+}
+
+// The library beside this program, else the one built with it.
+fs::path DefaultLibrary() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = self.parent_path() / "KVXWQZH997A0101.so";
+    if (fs::exists(beside, ec)) return beside;
+  }
+  return M4Q_BUILT_LIBRARY;
+}
+
+// The library and the identities of its two classes.
+struct Component {
+  fs::path library;
+  hart::Guid kernel_information = m4q::KernelInformation::kClassId;
+  hart::Guid data_model = m4q::DDDataModel::kClassId;
+};
+
+// Finds the library of a class through the registration store, and the
+// identities of the two classes that the store records for that library.
+Component FromStore(const hart::Guid& class_id) {
+  fs::path store;
+  hart::Status status = reg::StorePath(store);
+  std::vector<reg::ClassRecord> records;
+  if (status.ok()) status = reg::ReadAll(store, records);
+  if (!status.ok()) throw hart::HostError(status.code, status.text);
+  const reg::ClassRecord* given = nullptr;
+  for (const auto& record : records) {
+    if (record.class_id == class_id) given = &record;
+  }
+  if (!given) Fail("class " + class_id.ToString() + " is not registered in " + store.string());
+  const auto server = given->Value(reg::key::kServer);
+  if (!server || server->empty()) Fail("the registration of class " + class_id.ToString() + " names no library");
+  auto role = [&](std::string_view name) {
+    for (const auto& record : records) {
+      if (record.Value(reg::key::kServer) == server && record.Value(reg::key::kClass) == name) return record.class_id;
+    }
+    Fail("the registration store " + store.string() + " has no class " + std::string(name) + " in " +
+         std::string(*server));
+  };
+  return {fs::path(*server), role("KernelInformation"), role("DDDataModel")};
+}
+
+Json Text(const hart::BStr& text) { return text.is_null() ? Json(nullptr) : Json(std::string(text.view())); }
+
+void Check(const hart::Status& status, const std::string& what) {
+  if (!status.ok()) throw hart::HostError(status.code, what + " failed: " + status.text + " (" + HexCode(status.code) + ")");
+}
+
+Json DescribePicture(const hart::Ref<hart::Picture>& picture) {
+  if (!picture) return nullptr;
+  Json images = Json::array();
+  for (const auto& image : picture->images()) {
+    images.push_back({{"Width", image.width}, {"Height", image.height}, {"BitDepth", image.bit_depth},
+                      {"Colours", image.colours}});
+  }
+  return {{"Width", picture->width()}, {"Height", picture->height()}, {"BitDepth", picture->bit_depth()},
+          {"Images", std::move(images)}};
+}
+
+// The string table and version block that the library file carries, as
+// nested objects; lines that are not "path<TAB>value" are passed over.
+Json FileResources(const fs::path& library) {
+  Json out = Json::object();
+  const auto section = ElfFile(library).Section(".m4q_resources");
+  if (!section) return out;
+  std::string_view text = *section;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || tab == 0) continue;
+    Json* node = &out;
+    std::string_view path = line.substr(0, tab);
+    for (std::size_t slash; (slash = path.find('/')) != std::string_view::npos; path.remove_prefix(slash + 1)) {
+      Json& child = (*node)[std::string(path.substr(0, slash))];
+      if (child.is_null()) child = Json::object();
+      if (!child.is_object()) break;
+      node = &child;
+    }
+    if (node->is_object()) (*node)[std::string(path)] = std::string(line.substr(tab + 1));
+  }
+  return out;
+}
+
+Json Info(const Library& library, const Component& component) {
+  const auto info = library.Create<hart::IKernelInformation>(component.kernel_information);
+  Json out{{"Library", library.path().string()}};
+  hart::Ref<hart::Picture> picture;
+  hart::BStr text;
+  auto string = [&](const char* key, hart::Status (hart::IKernelInformation::*member)(hart::BStr&)) {
+    Check((info.get()->*member)(text), key);
+    out[key] = Text(text);
+  };
+  Check(info->ManufacturerIcon(picture), "ManufacturerIcon");
+  out["ManufacturerIcon"] = DescribePicture(picture);
+  string("ManufacturerName", &hart::IKernelInformation::ManufacturerName);
+  Check(info->DeviceIcon(picture), "DeviceIcon");
+  out["DeviceIcon"] = DescribePicture(picture);
+  string("DeviceName", &hart::IKernelInformation::DeviceName);
+  string("DeviceDescription", &hart::IKernelInformation::DeviceDescription);
+  string("ExternalHelpFile", &hart::IKernelInformation::ExternalHelpFile);
+  Json menus = Json::object();
+  for (std::int32_t id = 1; id <= 12; ++id) {
+    Check(info->StdMenuEntry(id, text), "StdMenuEntry");
+    menus[std::to_string(id)] = Text(text);
+  }
+  out["StdMenuEntry"] = std::move(menus);
+  string("ServerPath", &hart::IKernelInformation::ServerPath);
+  string("ServerName", &hart::IKernelInformation::ServerName);
+  string("GetLocalVersion", &hart::IKernelInformation::GetLocalVersion);
+  const Json resources = FileResources(library.path());
+  for (const auto& [key, value] : resources.items()) out[key] = value;
+  return out;
+}
+
+// The in-memory host with the description registered and the current values
+// set: those of a delivered transmitter, then the ones given.
+void Prepare(hart::MemoryHost& host, const Library& library, const Component& component,
+             const std::vector<Setting>& settings) {
+  host.Attach(library.Create<hart::IDDDataModel>(component.data_model));
+  Check(host.RegisterAll(), "registering the items");
+  for (const Delivered& d : kAsDelivered) host.SetValue(d.variable, hart::Variant::UI1(d.value));
+  for (const Setting& s : settings) {
+    if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");
+  }
+}
+
+// One item after one request, with the messages that the request sent to
+// the component model's sink; false when the request failed.
+bool Request(hart::MemoryHost& host, const hart::Ref<hart::HartItem>& item, Json& out) {
+  const std::size_t before = host.messages().size();
+  const hart::Status status = host.Compute(item);
+  out = DescribeItem(item);
+  Json messages = Json::array();
+  for (std::size_t i = before; i < host.messages().size(); ++i) messages.push_back(host.messages()[i]);
+  out["Messages"] = std::move(messages);
+  if (status.ok()) return true;
+  out["Error"] = {{"Code", HexCode(status.code)}, {"Text", status.text}};
+  std::cerr << "ddhost: the request for " << std::string(item->item_ref()->name()) << " failed: " << status.text
+            << " (" << HexCode(status.code) << ")\n";
+  return false;
+}
+
+int Run(const Options& o) {
+  const Component component = o.class_id ? FromStore(*o.class_id) : Component{o.library.value_or(DefaultLibrary())};
+  const Library library(component.library);
+  Json out;
+  bool ok = true;
+  if (o.command == "info") {
+    out = Info(library, component);
+  } else {
+    hart::MemoryHost host;
+    Prepare(host, library, component, o.settings);
+    const auto& items = host.items()->items();
+    out = Json::array();
+    if (o.command == "items") {
+      for (const auto& item : items) out.push_back(DescribeReference(item->item_ref()));
+    } else {
+      std::vector<hart::Ref<hart::HartItem>> chosen;
+      if (o.command == "dump") chosen = items;
+      for (const std::string& name : o.names) {
+        const std::size_t found = chosen.size();
+        for (const auto& item : items) {
+          if (item->item_ref() && item->item_ref()->name() == name) chosen.push_back(item);
+        }
+        if (chosen.size() == found) Fail("no item " + name + " is registered");
+      }
+      for (const auto& item : chosen) {
+        Json described;
+        ok = Request(host, item, described) && ok;
+        out.push_back(std::move(described));
+      }
+    }
+  }
+  std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+  std::cout.flush();
+  return ok && std::cout ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace ddhost
+
+int main(int argc, char** argv) {
+  try {
+    const ddhost::Options options = ddhost::ParseOptions(argc, argv);
+    if (options.help) {
+      std::cout << ddhost::kUsage;
+      return 0;
+    }
+    return ddhost::Run(options);
+  } catch (const ddhost::UsageError& e) {
+    std::cerr << "ddhost: " << e.what() << "\n" << ddhost::kUsage;
+    return 2;
+  } catch (const hart::HostError& e) {
+    std::cerr << "ddhost: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "ddhost: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "ddhost: unexpected failure\n";
+  }
+  return 1;
+}

@@ -1,0 +1,53 @@
+// Loads a component library the way a host does: opens the file, finds its
+// exports, and hands out its classes as counted interfaces.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host/com.h"
+#include "server/exports.h"
+
+namespace ddhost {
+
+class Library {
+ public:
+  // Opens the library; fails with a HostError (E_FAIL) when the file cannot
+  // be loaded or lacks DllGetClassObject.
+  explicit Library(const std::filesystem::path& path);
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library();
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+  // A new instance of the class, as interface I; fails with a HostError that
+  // carries the library's result code.
+  template <class I>
+  hart::ComPtr<I> Create(const hart::Guid& class_id) const {
+    hart::ComPtr<I> out;
+    Check(ClassFactory(class_id)->CreateInstance(nullptr, I::kIid, out.put()), "create an instance of", class_id);
+    if (!out) throw hart::HostError(hart::E_POINTER, "the class factory of " + path_.string() + " handed out nothing");
+    return out;
+  }
+  hart::ComPtr<hart::IClassFactory> ClassFactory(const hart::Guid& class_id) const;
+
+  // The other three exports; each fails with a HostError when the library
+  // lacks it.
+  hart::HResult RegisterServer() const;
+  hart::HResult UnregisterServer() const;
+  hart::HResult CanUnloadNow() const;
+
+ private:
+  void* Symbol(const char* name) const;
+  void Check(hart::HResult hr, const char* what, const hart::Guid& class_id) const;
+
+  std::filesystem::path path_;
+  void* handle_ = nullptr;
+  m4q::exports::GetClassObject get_class_object_ = nullptr;
+};
+
+// "0x80040111"
+std::string HexCode(hart::HResult hr);
+
+}  // namespace ddhost
