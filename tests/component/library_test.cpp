@@ -1,0 +1,226 @@
+// The component library as a host loads it: a copy under another name in a
+// folder of its own, so that every test has fresh object and lock counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "host/dd_data_model.h"
+#include "host/kernel_information.h"
+#include "server/dd_data_model.h"
+#include "server/kernel_information.h"
+#include "server/registration_store.h"
+#include "tests/component/test_support.h"
+#include "tools/elf_file.h"
+#include "tools/loader.h"
+
+namespace m4q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using hart::ComPtr;
+using hart::Guid;
+
+constexpr Guid kUnknownClass{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+
+class LoadedCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(temp_ / "copy");
+    fs::copy_file(M4Q_COMPONENT_LIBRARY, copy_);
+    library_ = std::make_unique<ddhost::Library>(copy_);
+  }
+
+  ComPtr<hart::IClassFactory> Factory(const Guid& class_id) {
+    ComPtr<hart::IClassFactory> factory;
+    EXPECT_EQ(hart::S_OK, library_->GetClassObject(class_id, hart::IClassFactory::kIid, factory.put()));
+    return factory;
+  }
+
+  TempFolder temp_;
+  const fs::path copy_ = temp_ / "copy" / "renamed_component.so";
+  std::unique_ptr<ddhost::Library> library_;
+};
+
+TEST_F(LoadedCopy, ExportsExactlyTheFourServerFunctions) {
+  std::vector<std::string> symbols = ddhost::ElfFile(copy_).ExportedSymbols();
+  std::sort(symbols.begin(), symbols.end());
+  EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                               "DllUnregisterServer"}));
+}
+
+TEST_F(LoadedCopy, ServerNameIsConstantAndServerPathIsTheFolderLoadedFrom) {
+  const auto info = library_->Create<hart::IKernelInformation>(KernelInformation::kClassId);
+  hart::BStr name, path;
+  ASSERT_TRUE(info->ServerName(name).ok());
+  ASSERT_TRUE(info->ServerPath(path).ok());
+  EXPECT_EQ(name, hart::BStr("KVXWQZH997A0101.dll"));
+  EXPECT_EQ(path, hart::BStr((temp_ / "copy").string()));
+  EXPECT_FALSE(path.view().ends_with('/'));
+}
+
+TEST_F(LoadedCopy, ServerPathIsAbsoluteForALibraryLoadedByARelativePath) {
+  const fs::path before = fs::current_path();
+  fs::create_directories(temp_ / "relative");
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, temp_ / "relative" / "component.so");
+  fs::current_path(temp_.path());
+  std::unique_ptr<ddhost::Library> relative;
+  try {
+    relative = std::make_unique<ddhost::Library>(fs::path("relative") / "component.so");
+  } catch (...) {
+    fs::current_path(before);
+    throw;
+  }
+  fs::current_path(before);  // the folder must not depend on the working folder of the moment
+  const auto info = relative->Create<hart::IKernelInformation>(KernelInformation::kClassId);
+  hart::BStr path;
+  ASSERT_TRUE(info->ServerPath(path).ok());
+  EXPECT_EQ(path, hart::BStr((temp_ / "relative").string()));
+}
+
+TEST_F(LoadedCopy, FactoryMakesANewInstanceOfEitherClassForEveryRequest) {
+  struct Case {
+    Guid class_id;
+    Guid host_interface;
+    Guid default_interface;
+  };
+  for (const Case& c : {Case{KernelInformation::kClassId, hart::IKernelInformation::kIid,
+                             KernelInformation::kDefaultInterfaceIid},
+                        Case{DDDataModel::kClassId, hart::IDDDataModel::kIid, DDDataModel::kDefaultInterfaceIid}}) {
+    SCOPED_TRACE(c.class_id.ToString());
+    const auto factory = Factory(c.class_id);
+    ASSERT_TRUE(factory);
+    ComPtr<hart::IUnknown> first, second;
+    ASSERT_EQ(hart::S_OK, factory->CreateInstance(nullptr, c.host_interface, first.put()));
+    ASSERT_EQ(hart::S_OK, factory->CreateInstance(nullptr, c.host_interface, second.put()));
+    EXPECT_NE(first.get(), second.get());
+    // The instance answers to its host interface, its default interface and
+    // IUnknown, all as the one object.
+    for (const Guid& iid : {c.default_interface, hart::IUnknown::kIid}) {
+      ComPtr<hart::IUnknown> same;
+      EXPECT_EQ(hart::S_OK, first->QueryInterface(iid, same.put()));
+      EXPECT_EQ(same.get(), first.get());
+    }
+    ComPtr<hart::IUnknown> other;
+    EXPECT_EQ(hart::E_NOINTERFACE, first->QueryInterface(hart::IClassFactory::kIid, other.put()));
+    EXPECT_FALSE(other);
+  }
+}
+
+TEST_F(LoadedCopy, FactoryRefusesAggregationAndUnknownInterfaces) {
+  const auto factory = Factory(DDDataModel::kClassId);
+  ASSERT_TRUE(factory);
+  ComPtr<hart::IUnknown> outer;
+  ASSERT_EQ(hart::S_OK, factory->CreateInstance(nullptr, hart::IUnknown::kIid, outer.put()));
+  void* object = &outer;  // anything but null: must come back null
+  EXPECT_EQ(hart::CLASS_E_NOAGGREGATION, factory->CreateInstance(outer.get(), hart::IUnknown::kIid, &object));
+  EXPECT_EQ(object, nullptr);
+  object = &outer;
+  EXPECT_EQ(hart::E_NOINTERFACE, factory->CreateInstance(nullptr, hart::IKernelInformation::kIid, &object));
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(hart::E_POINTER, factory->CreateInstance(nullptr, hart::IUnknown::kIid, nullptr));
+}
+
+TEST_F(LoadedCopy, UnknownClassIdentityIsNotAvailable) {
+  void* object = this;
+  EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE, library_->GetClassObject(kUnknownClass, hart::IClassFactory::kIid, &object));
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE,
+            library_->GetClassObject(DDDataModel::kDefaultInterfaceIid, hart::IClassFactory::kIid, &object));
+  EXPECT_EQ(hart::E_POINTER, library_->GetClassObject(DDDataModel::kClassId, hart::IClassFactory::kIid, nullptr));
+  EXPECT_THROW(library_->ClassFactory(kUnknownClass), hart::HostError);
+}
+
+TEST_F(LoadedCopy, CanUnloadOnlyWithNoLiveObjectAndNoLock) {
+  EXPECT_EQ(hart::S_OK, library_->CanUnloadNow());
+  {
+    auto factory = Factory(KernelInformation::kClassId);
+    EXPECT_EQ(hart::S_FALSE, library_->CanUnloadNow());  // the factory lives
+    ComPtr<hart::IUnknown> instance;
+    ASSERT_EQ(hart::S_OK, factory->CreateInstance(nullptr, hart::IUnknown::kIid, instance.put()));
+    factory.reset();
+    EXPECT_EQ(hart::S_FALSE, library_->CanUnloadNow());  // the instance lives
+  }
+  EXPECT_EQ(hart::S_OK, library_->CanUnloadNow());
+
+  auto factory = Factory(DDDataModel::kClassId);
+  ASSERT_EQ(hart::S_OK, factory->LockServer(true));
+  ASSERT_EQ(hart::S_OK, factory->LockServer(true));
+  factory.reset();
+  EXPECT_EQ(hart::S_FALSE, library_->CanUnloadNow());  // two locks, no object
+  factory = Factory(DDDataModel::kClassId);
+  ASSERT_EQ(hart::S_OK, factory->LockServer(false));
+  ASSERT_EQ(hart::S_OK, factory->LockServer(false));
+  EXPECT_EQ(hart::E_UNEXPECTED, factory->LockServer(false));  // no lock left to release
+  factory.reset();
+  EXPECT_EQ(hart::S_OK, library_->CanUnloadNow());
+}
+
+// --- Registration ------------------------------------------------------------
+
+constexpr const char* kOtherEntries =
+    "# classes of other components\n"
+    "[{11111111-2222-3333-4444-555555555555}]\n"
+    "Class=Other\n"
+    "InprocServer=/opt/other/other.so\n"
+    "\n"
+    "; a comment of its own\n";
+
+TEST_F(LoadedCopy, RegisterAndUnregisterKeepTheOtherEntries) {
+  const fs::path store = temp_ / "store" / "registrations.txt";
+  fs::create_directories(store.parent_path());
+  WriteText(store, kOtherEntries);
+  ScopedEnv env(registration::kStoreVariable, store.string());
+
+  ASSERT_EQ(hart::S_OK, library_->RegisterServer());
+  const std::string registered = ReadText(store);
+  EXPECT_TRUE(registered.starts_with(kOtherEntries)) << registered;
+  std::vector<registration::ClassRecord> records;
+  ASSERT_TRUE(registration::ReadAll(store, records).ok());
+  ASSERT_EQ(records.size(), 3u);
+  const std::string library = copy_.string();
+  struct Expected {
+    Guid class_id;
+    std::string_view name;
+    Guid default_interface;
+  };
+  const Expected expected[] = {
+      {KernelInformation::kClassId, "KernelInformation", KernelInformation::kDefaultInterfaceIid},
+      {DDDataModel::kClassId, "DDDataModel", DDDataModel::kDefaultInterfaceIid},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& r = records[i + 1];
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(r.class_id, expected[i].class_id);
+    EXPECT_EQ(r.Value("Class"), expected[i].name);
+    EXPECT_EQ(r.Value("InprocServer"), library);
+    EXPECT_EQ(r.Value("ThreadingModel"), "Apartment");
+    EXPECT_EQ(r.Value("TypeLib"), records[1].Value("TypeLib"));
+    EXPECT_TRUE(Guid::Parse(r.Value("TypeLib").value_or("")));
+    EXPECT_EQ(r.Value("TypeLibVersion"), "1.0");
+    EXPECT_EQ(r.Value("DefaultInterface"), expected[i].default_interface.ToString());
+  }
+
+  // Registering again replaces the sections instead of adding more.
+  ASSERT_EQ(hart::S_OK, library_->RegisterServer());
+  EXPECT_EQ(ReadText(store), registered);
+
+  ASSERT_EQ(hart::S_OK, library_->UnregisterServer());
+  EXPECT_EQ(ReadText(store), kOtherEntries);
+  ASSERT_EQ(hart::S_OK, library_->UnregisterServer());  // nothing left to remove
+  EXPECT_EQ(ReadText(store), kOtherEntries);
+}
+
+TEST_F(LoadedCopy, MalformedStoreFailsAndStaysAsItWas) {
+  const fs::path store = temp_ / "registrations.txt";
+  const std::string malformed = std::string(kOtherEntries) + "this line means nothing\n";
+  WriteText(store, malformed);
+  ScopedEnv env(registration::kStoreVariable, store.string());
+  EXPECT_EQ(registration::kMalformed, library_->RegisterServer());
+  EXPECT_EQ(registration::kMalformed, library_->UnregisterServer());
+  EXPECT_EQ(ReadText(store), malformed);
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 2)
+      << "no temporary file is left behind";
+}
+
+}  // namespace
+}  // namespace m4q::testing

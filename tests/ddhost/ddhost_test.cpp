@@ -1,0 +1,253 @@
+// ddhost end to end: the built tool on the built component library.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "server/dd_data_model.h"
+#include "server/item_lists.h"
+#include "server/kernel_information.h"
+#include "server/registration_store.h"
+#include "tests/component/test_support.h"
+#include "tools/loader.h"
+
+extern char** environ;
+
+namespace m4q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+class DdhostTest : public ::testing::Test {
+ protected:
+  // Runs ddhost with the arguments, and with the environment variables of
+  // `env` ("NAME=VALUE") on top of this process's own.
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv_text{M4Q_DDHOST};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<std::string> env_text = env;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    for (auto& e : env_text) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    const fs::path out = temp_ / "out", err = temp_ / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot run " << argv[0];
+      return outcome;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
+    return outcome;
+  }
+
+  // Runs ddhost, expects success and gives its output as JSON.
+  Json RunJson(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    const Outcome o = Run(args, env);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    try {
+      return Json::parse(o.out);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "no JSON: " << e.what() << "\n" << o.out;
+      return nullptr;
+    }
+  }
+
+  TempFolder temp_;
+};
+
+// Every item of the description, in the order the host registers the kinds.
+std::vector<std::pair<std::string, std::string>> RegisteredItems() {
+  std::vector<std::pair<std::string, std::string>> items;
+  auto add = [&](const auto& table, const char* kind) {
+    for (const auto& entry : table) items.emplace_back(entry.name, kind);
+  };
+  add(kVariables, "Variable");
+  add(kCommands, "Command");
+  add(kMenus, "Menu");
+  add(kMethods, "Method");
+  add(kUnitRelations, "UnitRelation");
+  add(kArrays, "Array");
+  add(kCollections, "Collection");
+  return items;
+}
+
+std::vector<std::pair<std::string, std::string>> NamesAndKinds(const Json& items) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Json& item : items) out.emplace_back(item.at("Name"), item.at("Kind"));
+  return out;
+}
+
+TEST_F(DdhostTest, InfoGivesTheIdentityVersionBlockAndMenus) {
+  const Json info = RunJson({"info"});
+  ASSERT_TRUE(info.is_object());
+  EXPECT_EQ(info["ManufacturerName"], "PARLOW");
+  EXPECT_EQ(info["DeviceName"], "M4Q V01.01");
+  EXPECT_EQ(info["DeviceDescription"], "Temperature()");
+  EXPECT_EQ(info["ExternalHelpFile"], "");
+  EXPECT_EQ(info["ServerName"], "KVXWQZH997A0101.dll");
+  EXPECT_EQ(info["ServerPath"], fs::path(M4Q_COMPONENT_LIBRARY).parent_path().string());
+  EXPECT_EQ(info["GetLocalVersion"], " 1.4.181.1");
+  EXPECT_EQ(info["ManufacturerIcon"]["Images"].size(), 1u);
+  EXPECT_EQ(info["DeviceIcon"]["Images"].size(), 2u);
+  EXPECT_EQ(info["DeviceIcon"]["BitDepth"], 4);
+  EXPECT_EQ(info["StdMenuEntry"]["3"], "root_menu");
+  EXPECT_EQ(info["StdMenuEntry"]["6"], "__KVX__status_display");
+  EXPECT_EQ(info["StdMenuEntry"]["12"], "");
+  const Json& version = info["VersionBlock"];
+  EXPECT_EQ(version["FileVersion"], "1.4.181.1");
+  EXPECT_EQ(version["ProductVersion"], "1.4.0.181");
+  const Json& strings = version["StringFileInfo"]["040904B0"];
+  EXPECT_EQ(strings["FileVersion"], "1.04.0181");
+  EXPECT_EQ(strings["ProductVersion"], "1.4.181.1");
+  EXPECT_EQ(strings["ProductName"], "M4Q V01.01");
+  EXPECT_EQ(strings["InternalName"], "KVXWQZH997A0101");
+  EXPECT_EQ(strings["OriginalFilename"], "KVXWQZH997A0101.dll");
+  EXPECT_EQ(strings["OLESelfRegister"], "");
+  EXPECT_EQ(version["VarFileInfo"]["Translation"], "0x0409 0x04B0");
+  EXPECT_EQ(info["StringTable"]["1000"], "WQZHART");
+}
+
+TEST_F(DdhostTest, ItemsListsTheRegisteredItemsInOrder) {
+  const Json items = RunJson({"items"});
+  ASSERT_EQ(items.size(), 193u);
+  EXPECT_EQ(NamesAndKinds(items), RegisteredItems());
+}
+
+TEST_F(DdhostTest, DumpDescribesEveryItemWithTheValuesAsDelivered) {
+  const Json dump = RunJson({"--library", M4Q_COMPONENT_LIBRARY, "dump"});
+  ASSERT_EQ(dump.size(), 193u);
+  EXPECT_EQ(NamesAndKinds(dump), RegisteredItems());
+  std::map<std::string, Json> values;
+  for (const Json& item : dump) {
+    ASSERT_TRUE(item.contains("Messages")) << item.dump();
+    EXPECT_FALSE(item.contains("Error")) << item.dump();
+    if (item.contains("Value")) values[item["Name"]] = item["Value"];
+  }
+  const std::map<std::string, Json> delivered{
+      {"primary_variable_code", 2},         {"secondary_variable_code", 1},
+      {"tertiary_variable_code", 250},      {"fourth_variable_code", 250},
+      {"transmitter_variable_code", 2},     {"transmitter_variable_code_1", 2},
+      {"transmitter_variable_code_2", 1},   {"transmitter_variable_code_3", 250},
+      {"transmitter_variable_code_4", 250}, {"sensor_1_type", 1},
+  };
+  EXPECT_EQ(values, delivered);
+}
+
+TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
+  struct Case {
+    std::string value;
+    Json shown;
+  };
+  const Case cases[] = {{"128", 128}, {"-3", -3}, {"+7", 7}, {"2.5", 2.5}, {"1e3", 1000.0},
+                        {"3000000000", 3000000000.0}, {"PT100", "PT100"}, {"", ""}, {"nan", "nan"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Json shown = RunJson({"--set", "sensor_1_type=" + c.value, "--set=tag=A=B", "show", "sensor_1_type", "tag",
+                                "primary_variable_code"});
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0]["Name"], "sensor_1_type");
+    EXPECT_EQ(shown[0]["Value"], c.shown);
+    EXPECT_EQ(shown[1]["Value"], "A=B");
+    EXPECT_EQ(shown[2]["Value"], 2);  // as delivered
+  }
+}
+
+TEST_F(DdhostTest, ShowGivesEachRequestsMessagesInOrder) {
+  const Json shown = RunJson({"--library", M4Q_FAKE_COMPONENT, "show", "reporting_variable"});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]["Label"], "Reporting");
+  EXPECT_EQ(shown[0]["Messages"], Json::array({"first message", "second message"}));
+}
+
+TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
+  const Outcome o = Run({"--library", M4Q_FAKE_COMPONENT, "dump"});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("the request for broken_variable failed: call on an empty HartArray reference (0x80004003)"),
+            std::string::npos)
+      << o.err;
+  const Json dump = Json::parse(o.out);
+  ASSERT_EQ(dump.size(), 2u);
+  EXPECT_EQ(dump[0]["Messages"].size(), 2u);
+  EXPECT_EQ(dump[1]["Error"]["Code"], "0x80004003");
+}
+
+TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
+  const fs::path store = temp_ / "registrations.txt";
+  const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
+  {
+    ScopedEnv scoped(registration::kStoreVariable, store.string());
+    ASSERT_EQ(ddhost::Library(M4Q_COMPONENT_LIBRARY).RegisterServer(), hart::S_OK);
+  }
+  const Json items = RunJson({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
+  EXPECT_EQ(items.size(), 193u);
+  const Json info = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {env});
+  EXPECT_EQ(info["Library"], M4Q_COMPONENT_LIBRARY);
+}
+
+TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
+  WriteText(temp_ / "garbage.so", "no library at all");
+  const std::string store = std::string(registration::kStoreVariable) + "=" + (temp_ / "empty.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"show", "no_such_item"}, "no item no_such_item is registered", 1},
+      {{"show", "sensor_1_type", "Sensor_1_type"}, "no item Sensor_1_type is registered", 1},
+      {{"--set", "sensor_1_type", "items"}, "--set takes VARIABLE=VALUE, not \"sensor_1_type\"", 2},
+      {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE", 2},
+      {{"--set", "no_such_variable=1", "items"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "root_menu=1", "items"}, "--set: no variable root_menu is registered", 1},
+      {{"--library", (temp_ / "missing.so").string(), "info"}, "cannot load the component library", 1},
+      {{"--library", (temp_ / "garbage.so").string(), "items"}, "cannot load the component library", 1},
+      {{"--library", M4Q_HOST_LIBRARY, "items"}, "lacks the export DllGetClassObject", 1},
+      {{"--library", M4Q_FAKE_COMPONENT, "info"}, "cannot get the class factory of class", 1},
+      {{"--library", M4Q_FAKE_COMPONENT, "show", "broken_variable"},
+       "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
+      {{"--clsid", DDDataModel::kClassId.ToString(), "items"}, "is not registered in", 1},
+      {{"--clsid", "{not-a-class}", "items"}, "--clsid takes a class identity", 2},
+      {{"--library", "a.so", "--clsid", DDDataModel::kClassId.ToString(), "items"}, "give one of", 2},
+      {{"--library"}, "--library needs a value", 2},
+      {{"--verbose", "items"}, "unknown option --verbose", 2},
+      {{}, "no command given", 2},
+      {{"list"}, "unknown command list", 2},
+      {{"show"}, "show needs at least one item name", 2},
+      {{"items", "extra"}, "items takes no item names", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome o = Run(c.args, {store});
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    EXPECT_NE(o.err.find("ddhost: " ), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+  }
+}
+
+}  // namespace
+}  // namespace m4q::testing

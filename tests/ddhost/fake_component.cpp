@@ -1,0 +1,110 @@
+// A stand-in component library for ddhost's tests: it offers DDDataModel
+// under the real class identity but registers two variables of its own, one
+// whose request reports two messages to the component model's sink and one
+// whose request fails.
+#include "host/dd_data_model.h"
+#include "server/com_object.h"
+#include "server/dd_data_model.h"
+#include "server/exports.h"
+
+namespace {
+
+using hart::BStr;
+using hart::Ref;
+using hart::Status;
+using KernelRef = hart::IDDDataModel::KernelRef;
+using ModelRef = hart::IDDDataModel::ModelRef;
+using ListRef = hart::IDDDataModel::ListRef;
+
+class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
+ public:
+  static constexpr hart::Guid kDefaultInterfaceIid = m4q::DDDataModel::kDefaultInterfaceIid;
+
+  Status InitVariables(ModelRef model, ListRef, ListRef) override {
+    for (const char* name : {"reporting_variable", "broken_variable"}) {
+      const auto item = hart::New<hart::HartVariable>();
+      const auto ref = hart::New<hart::HartItemRef>();
+      ref->Init(BStr(name), hart::HartItemKind::Variable);
+      item->ItemRef(ref);
+      model->Items()->Add(item->AsItem());
+    }
+    return {};
+  }
+  Status ComputeVarAttrs(KernelRef, ModelRef model, BStr& Name, Ref<hart::HartVariable>& Obj,
+                         Ref<hart::HartVariable>& result) override {
+    if (Name.view() == "broken_variable") return {hart::E_POINTER, "call on an empty HartArray reference"};
+    Obj->Label("Reporting");
+    model->ErrorSink()->ReportError(BStr("first message"));
+    model->ErrorSink()->ReportError(BStr("second message"));
+    result = Obj;
+    return {};
+  }
+
+  Status GetCompilerAttrs(Ref<hart::KeyedCollection>&) override { return {}; }
+  Status InitCommands(ModelRef, ListRef, ListRef) override { return {}; }
+  Status InitCollections(ModelRef, ListRef, ListRef) override { return {}; }
+  Status InitMenus(ModelRef, ListRef, ListRef) override { return {}; }
+  Status InitEditDisplays(ModelRef, ListRef, ListRef) override { return {}; }
+  Status InitMethods(ModelRef, ListRef, ListRef) override { return {}; }
+  Status InitRelations(ModelRef, ListRef, ListRef) override { return {}; }
+  Status InitArrays(ModelRef, ListRef, ListRef) override { return {}; }
+  Status ComputeArrayAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartArray>&, Ref<hart::HartArray>&) override {
+    return {};
+  }
+  Status ComputeCmdAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartCommand>&, Ref<hart::HartCommand>&) override {
+    return {};
+  }
+  Status ComputeCollectionAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartCollection>&,
+                                Ref<hart::HartCollection>&) override {
+    return {};
+  }
+  Status ComputeEditDisplayAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartEditDisplay>&,
+                                 Ref<hart::HartEditDisplay>&) override {
+    return {};
+  }
+  Status ComputeMenuAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartMenu>&, Ref<hart::HartMenu>&) override { return {}; }
+  Status ComputeMethodAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartMethod>&, Ref<hart::HartMethod>&) override {
+    return {};
+  }
+  Status ComputeRefreshSpecifier(KernelRef, ModelRef, BStr&, Ref<hart::HartRefreshRelation>&,
+                                 Ref<hart::HartRefreshRelation>&) override {
+    return {};
+  }
+  Status ComputeUnitSpecifier(KernelRef, ModelRef, BStr&, Ref<hart::HartRelation>&, Ref<hart::HartRelation>&) override {
+    return {};
+  }
+  Status ComputeWriteAsOneSpecifier(KernelRef, ModelRef, BStr&, Ref<hart::HartWriteAsOneRelation>&,
+                                    Ref<hart::HartWriteAsOneRelation>&) override {
+    return {};
+  }
+  Status ExecuteMethodBody(KernelRef, ModelRef, BStr&, Ref<hart::HartItem>&, hart::VariantBool&) override { return {}; }
+  Status ComputeMethodValidity(KernelRef, ModelRef, BStr&, Ref<hart::HartMethod>&, hart::VariantBool&) override {
+    return {};
+  }
+  Status ComputeVarType(KernelRef, ModelRef, BStr&, Ref<hart::HartVariable>&, Ref<hart::HartVariable>&) override {
+    return {};
+  }
+  Status ComputeVarValidity(KernelRef, ModelRef, BStr&, Ref<hart::HartVariable>&, hart::VariantBool&) override {
+    return {};
+  }
+};
+
+class FakeFactory final : public m4q::com::Object<FakeFactory, hart::IClassFactory> {
+ public:
+  static constexpr hart::Guid kDefaultInterfaceIid = hart::IClassFactory::kIid;
+
+  hart::HResult CreateInstance(hart::IUnknown* outer, const hart::Guid& iid, void** object) override {
+    if (outer != nullptr) return hart::CLASS_E_NOAGGREGATION;
+    return FakeModel::Create()->QueryInterface(iid, object);
+  }
+  hart::HResult LockServer(bool) override { return hart::S_OK; }
+};
+
+}  // namespace
+
+extern "C" M4Q_EXPORT hart::HResult DllGetClassObject(const hart::Guid& class_id, const hart::Guid& iid,
+                                                      void** object) {
+  *object = nullptr;
+  if (class_id != m4q::DDDataModel::kClassId) return hart::CLASS_E_CLASSNOTAVAILABLE;
+  return FakeFactory::Create()->QueryInterface(iid, object);
+}
