@@ -9,8 +9,11 @@
 //   show NAME... the named items' attributes after one request each
 //   dump         every registered item with its attributes, in registration
 //                order
+//   register     records the library's classes in the registration store
+//   unregister   removes them again
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +47,8 @@ constexpr std::string_view kUsage =
     "  items         the registered items in order, with their kinds\n"
     "  show NAME...  the named items' attributes after one request each\n"
     "  dump          every registered item with its attributes, in registration order\n"
+    "  register      record the library's classes in the registration store\n"
+    "  unregister    remove them from the registration store\n"
     "options:\n"
     "  --library PATH      the component library to load (default: the one built with ddhost)\n"
     "  --clsid GUID        load the library that the registration store names for this class\n"
@@ -160,7 +165,8 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (o.help) return o;
   if (o.command.empty()) throw UsageError("no command given");
-  if (o.command != "info" && o.command != "items" && o.command != "show" && o.command != "dump") {
+  constexpr std::string_view kCommands[] = {"info", "items", "show", "dump", "register", "unregister"};
+  if (std::find(std::begin(kCommands), std::end(kCommands), o.command) == std::end(kCommands)) {
     throw UsageError("unknown command " + o.command);
   }
   if (o.command == "show" && o.names.empty()) throw UsageError("show needs at least one item name");
@@ -313,6 +319,23 @@ bool Request(hart::MemoryHost& host, const hart::Ref<hart::HartItem>& item, Json
   return false;
 }
 
+// Runs the library's own DllRegisterServer or DllUnregisterServer, which
+// report a result code only; where the store itself is at fault, its reader
+// tells why.
+Json Registration(const Library& library, bool add) {
+  fs::path store;
+  hart::Status status = reg::StorePath(store);
+  if (!status.ok()) throw hart::HostError(status.code, status.text);
+  const hart::HResult hr = add ? library.RegisterServer() : library.UnregisterServer();
+  if (hart::Failed(hr)) {
+    std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
+    std::vector<reg::ClassRecord> records;
+    if (const hart::Status read = reg::ReadAll(store, records); !read.ok()) text += ": " + read.text;
+    throw hart::HostError(hr, text);
+  }
+  return {{add ? "Registered" : "Unregistered", library.path().string()}, {"Store", store.string()}};
+}
+
 int Run(const Options& o) {
   const Component component = o.class_id ? FromStore(*o.class_id) : Component{o.library.value_or(DefaultLibrary())};
   const Library library(component.library);
@@ -320,6 +343,8 @@ int Run(const Options& o) {
   bool ok = true;
   if (o.command == "info") {
     out = Info(library, component);
+  } else if (o.command == "register" || o.command == "unregister") {
+    out = Registration(library, o.command == "register");
   } else {
     hart::MemoryHost host;
     Prepare(host, library, component, o.settings);

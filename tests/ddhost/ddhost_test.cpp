@@ -11,7 +11,6 @@
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
 #include "tests/component/test_support.h"
-#include "tools/loader.h"
 
 extern char** environ;
 
@@ -199,14 +198,29 @@ TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
 TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
   const fs::path store = temp_ / "registrations.txt";
   const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
-  {
-    ScopedEnv scoped(registration::kStoreVariable, store.string());
-    ASSERT_EQ(ddhost::Library(M4Q_COMPONENT_LIBRARY).RegisterServer(), hart::S_OK);
-  }
+  const Json registered = RunJson({"register"}, {env});
+  EXPECT_EQ(registered["Registered"], M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(registered["Store"], store.string());
+
   const Json items = RunJson({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
   EXPECT_EQ(items.size(), 193u);
   const Json info = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {env});
   EXPECT_EQ(info["Library"], M4Q_COMPONENT_LIBRARY);
+
+  RunJson({"unregister"}, {env});
+  const Outcome gone = Run({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_NE(gone.err.find("is not registered"), std::string::npos) << gone.err;
+}
+
+TEST_F(DdhostTest, RegisteringIntoAMalformedStoreSaysWhy) {
+  const fs::path store = temp_ / "registrations.txt";
+  WriteText(store, "[{broken\n");
+  const Outcome o = Run({"register"}, {std::string(registration::kStoreVariable) + "=" + store.string()});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("DllRegisterServer failed (0x8007000D): malformed registration store"), std::string::npos)
+      << o.err;
+  EXPECT_EQ(ReadText(store), "[{broken\n");
 }
 
 TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
