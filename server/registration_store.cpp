@@ -128,7 +128,10 @@ std::string Render(const StoreText& store) {
   };
   for (const std::string& line : store.preamble) put(line);
   for (const Section& section : store.sections) {
-    put("[" + section.record.class_id.ToString() + "]");
+    std::string header(1, '[');
+    header += section.record.class_id.ToString();
+    header += ']';
+    put(header);
     for (const auto& [key, value] : section.record.values) {
       if (key.empty()) {
         put(value);  // a comment between values
@@ -189,7 +192,10 @@ void WriteAll(int fd, std::string_view text, const fs::path& path) {
 // its permissions; a new store is readable by its owner only.
 void ReplaceFile(const fs::path& path, std::string_view text) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string name(1, '.');  // a hidden name beside the store
+  name += path.filename().string();
+  name += ".XXXXXX";
+  std::string pattern = (folder / name).string();
   const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (raw < 0) FailIo("cannot create a new registration store beside", path);
   const fs::path temp = pattern;

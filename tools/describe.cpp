@@ -99,17 +99,27 @@ void Optional(Json& out, std::string_view key, const std::optional<T>& value) {
   if (value) out[std::string(key)] = *value;
 }
 
+// The list under the key, one element as `describe` gives it, in the order
+// the host holds them; nothing when the host object has no list.
+template <class ListRef, class Describe>
+void List(Json& out, std::string_view key, const ListRef& list, Describe describe) {
+  if (!list) return;
+  Json elements = Json::array();
+  for (const auto& element : list->elements()) elements.push_back(describe(element));
+  out[std::string(key)] = std::move(elements);
+}
+
+template <class Item>
+void LabelAndHelp(const Item& item, Json& out) {
+  Optional(out, "Label", item.label());
+  Optional(out, "Help", item.help());
+}
+
 // The item that an object reference names, by its item reference; its
 // object name when it is no registered item.
 Json ItemOf(const Ref<hart::HartItem>& item) {
   if (!item) return nullptr;
   return item->item_ref() ? DescribeReference(item->item_ref()) : Json(item->id());
-}
-
-Json References(const std::vector<Ref<hart::HartItemRef>>& refs) {
-  Json out = Json::array();
-  for (const auto& ref : refs) out.push_back(DescribeReference(ref));
-  return out;
 }
 
 Json Limits(const std::map<std::int32_t, hart::Variant>& limits) {
@@ -122,14 +132,10 @@ Json DescribeStatusClasses(const Ref<hart::HartStatusClasses>& classes) {
   if (!classes) return nullptr;
   Json out = FlagNames(kStatusClassFlags, [&](std::int32_t i) { return classes->flag(i); });
   Json described{{"Flags", std::move(out)}};
-  if (const auto& list = classes->output_classes()) {
-    Json outputs = Json::array();
-    for (const auto& output : list->elements()) {
-      outputs.push_back({{"Kind", CodeName(kOutputKinds, output->kind())},
-                         {"Flags", FlagNames(kOutputFlags, [&](std::int32_t i) { return output->flag(i); })}});
-    }
-    described["OutputClasses"] = std::move(outputs);
-  }
+  List(described, "OutputClasses", classes->output_classes(), [](const auto& output) {
+    return Json{{"Kind", CodeName(kOutputKinds, output->kind())},
+                {"Flags", FlagNames(kOutputFlags, [&](std::int32_t i) { return output->flag(i); })}};
+  });
   return described;
 }
 
@@ -169,11 +175,7 @@ Json DescribeType(const Ref<hart::HartVariableType>& type) {
     out["BitEnumValues"] = std::move(entries);
   }
   if (s.indexed_array) out["IndexedArray"] = ItemOf(s.indexed_array);
-  if (s.index_list) {
-    Json list = Json::array();
-    for (const auto& value : s.index_list->elements()) list.push_back(DescribeValue(value));
-    out["IndexList"] = std::move(list);
-  }
+  List(out, "IndexList", s.index_list, DescribeValue);
   return out;
 }
 
@@ -184,95 +186,69 @@ void DescribeVariable(const hart::HartVariable& v, Json& out) {
   out["Handling"] = FlagNames(kHandlingFlags, [&](std::int32_t i) { return v.handling(i); });
   if (v.var_type()) out["VarType"] = DescribeType(v.var_type());
   Optional(out, "ConstantUnit", v.constant_unit());
-  if (v.edit_actions()) out["EditActions"] = References(v.edit_actions()->elements());
+  List(out, "EditActions", v.edit_actions(), DescribeReference);
   if (!v.value().is_empty()) out["Value"] = DescribeValue(v.value());
 }
 
-Json DescribeDataItems(const Ref<hart::HartDataItemList>& list) {
-  Json out = Json::array();
-  for (const auto& item : list->elements()) {
-    Json d = Json::object();
-    if (item->data_kind()) d["DataKind"] = CodeName(kDataKinds, *item->data_kind());
-    if (item->value()) d["Value"] = DescribeValue(*item->value());
-    if (item->reference_set()) d["Reference"] = DescribeReference(item->reference());
-    Optional(d, "Mask", item->mask());
-    d["IsIndex"] = item->is_index();
-    d["IsInfo"] = item->is_info();
-    out.push_back(std::move(d));
-  }
-  return out;
+Json DescribeDataItem(const Ref<hart::HartDataItem>& item) {
+  Json d = Json::object();
+  if (item->data_kind()) d["DataKind"] = CodeName(kDataKinds, *item->data_kind());
+  if (item->value()) d["Value"] = DescribeValue(*item->value());
+  if (item->reference_set()) d["Reference"] = DescribeReference(item->reference());
+  Optional(d, "Mask", item->mask());
+  d["IsIndex"] = item->is_index();
+  d["IsInfo"] = item->is_info();
+  return d;
 }
 
 void DescribeCommand(const hart::HartCommand& c, Json& out) {
   Optional(out, "Number", c.number());
   if (c.operation()) out["Operation"] = CodeName(kOperations, *c.operation());
-  if (c.transactions()) {
-    Json transactions = Json::array();
-    for (const auto& t : c.transactions()->elements()) {
-      Json d{{"Number", t->number()}};
-      if (t->request()) d["Request"] = DescribeDataItems(t->request());
-      if (t->reply()) d["Reply"] = DescribeDataItems(t->reply());
-      transactions.push_back(std::move(d));
-    }
-    out["Transactions"] = std::move(transactions);
-  }
-  if (c.response_codes()) {
-    Json codes = Json::array();
-    for (const auto& r : c.response_codes()->elements()) {
-      codes.push_back({{"Code", r->code()},
-                       {"CodeType", CodeName(kResponseCodeTypes, r->code_type())},
-                       {"Description", r->description()},
-                       {"Help", r->help()}});
-    }
-    out["ResponseCodes"] = std::move(codes);
-  }
+  List(out, "Transactions", c.transactions(), [](const auto& t) {
+    Json d{{"Number", t->number()}};
+    List(d, "Request", t->request(), DescribeDataItem);
+    List(d, "Reply", t->reply(), DescribeDataItem);
+    return d;
+  });
+  List(out, "ResponseCodes", c.response_codes(), [](const auto& r) {
+    return Json{{"Code", r->code()},
+                {"CodeType", CodeName(kResponseCodeTypes, r->code_type())},
+                {"Description", r->description()},
+                {"Help", r->help()}};
+  });
 }
 
 void DescribeMenu(const hart::HartMenu& m, Json& out) {
   Optional(out, "Label", m.label());
-  if (m.items()) {
-    Json items = Json::array();
-    for (const auto& entry : m.items()->elements()) {
-      items.push_back({{"Reference", DescribeReference(entry->reference())},
-                       {"Qualifier", FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i); })}});
-    }
-    out["Items"] = std::move(items);
-  }
+  List(out, "Items", m.items(), [](const auto& entry) {
+    return Json{{"Reference", DescribeReference(entry->reference())},
+                {"Qualifier", FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i); })}};
+  });
 }
 
 void DescribeArray(const hart::HartArray& a, Json& out) {
-  Optional(out, "Label", a.label());
-  Optional(out, "Help", a.help());
-  if (a.elements()) {
-    Json elements = Json::array();
-    for (const auto& e : a.elements()->elements()) {
-      elements.push_back({{"Index", e->index()},
-                          {"Description", e->description()},
-                          {"Help", e->help()},
-                          {"Reference", DescribeReference(e->reference())}});
-    }
-    out["Elements"] = std::move(elements);
-  }
+  LabelAndHelp(a, out);
+  List(out, "Elements", a.elements(), [](const auto& e) {
+    return Json{{"Index", e->index()},
+                {"Description", e->description()},
+                {"Help", e->help()},
+                {"Reference", DescribeReference(e->reference())}};
+  });
 }
 
 void DescribeCollection(const hart::HartCollection& c, Json& out) {
-  Optional(out, "Label", c.label());
-  Optional(out, "Help", c.help());
-  if (c.members()) {
-    Json members = Json::array();
-    for (const auto& m : c.members()->elements()) {
-      members.push_back({{"Name", m->name()},
-                         {"Description", m->description()},
-                         {"Help", m->help()},
-                         {"Reference", DescribeReference(m->reference())}});
-    }
-    out["Members"] = std::move(members);
-  }
+  LabelAndHelp(c, out);
+  List(out, "Members", c.members(), [](const auto& m) {
+    return Json{{"Name", m->name()},
+                {"Description", m->description()},
+                {"Help", m->help()},
+                {"Reference", DescribeReference(m->reference())}};
+  });
 }
 
 void DescribeRelation(const hart::HartRelation& r, Json& out) {
   if (r.unit_variable()) out["UnitVariable"] = DescribeReference(r.unit_variable());
-  if (r.dependents()) out["Dependents"] = References(r.dependents()->elements());
+  List(out, "Dependents", r.dependents(), DescribeReference);
 }
 
 }  // namespace
@@ -325,10 +301,7 @@ Json DescribeItem(const Ref<hart::HartItem>& item) {
   if (const auto v = hart::TryAs<hart::HartVariable>(item)) DescribeVariable(*v, out);
   if (const auto c = hart::TryAs<hart::HartCommand>(item)) DescribeCommand(*c, out);
   if (const auto m = hart::TryAs<hart::HartMenu>(item)) DescribeMenu(*m, out);
-  if (const auto m = hart::TryAs<hart::HartMethod>(item)) {
-    Optional(out, "Label", m->label());
-    Optional(out, "Help", m->help());
-  }
+  if (const auto m = hart::TryAs<hart::HartMethod>(item)) LabelAndHelp(*m, out);
   if (const auto a = hart::TryAs<hart::HartArray>(item)) DescribeArray(*a, out);
   if (const auto c = hart::TryAs<hart::HartCollection>(item)) DescribeCollection(*c, out);
   if (const auto r = hart::TryAs<hart::HartRelation>(item)) DescribeRelation(*r, out);

@@ -1,0 +1,143 @@
+// ddhost's JSON view of the host objects: keys, order and code names.
+#include "tools/describe.h"
+
+#include <gtest/gtest.h>
+
+namespace m4q::testing {
+namespace {
+
+using ddhost::Json;
+using hart::MakeHostObject;
+using hart::Ref;
+
+Ref<hart::HartItemRef> ItemRef(std::string_view name, std::int32_t kind) {
+  auto ref = MakeHostObject<hart::HartItemRef>();
+  ref->Init(hart::BStr(name), kind);
+  return ref;
+}
+
+template <class T>
+Ref<T> Item(std::string_view name, std::int32_t kind) {
+  auto item = MakeHostObject<T>();
+  item->ItemRef(ItemRef(name, kind));
+  return item;
+}
+
+void ExpectJson(const Ref<hart::HartItem>& item, std::string_view expected) {
+  EXPECT_EQ(ddhost::DescribeItem(item), Json::parse(expected)) << ddhost::DescribeItem(item).dump(2);
+}
+
+TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
+  auto v = Item<hart::HartVariable>("units", hart::HartItemKind::Variable);
+  v->Help("h");
+  v->Label("l");
+  v->Class()->Flag(hart::HartClassIndex::Class11, true);
+  v->Class()->Flag(hart::HartClassIndex::Class2, true);
+  v->Handling(hart::HartHandlingIndex::HandlingRead, true);
+  v->VarType()->TypeCode(hart::HartTypeCode::TypeEnumerated);
+  v->VarType()->Size(1);
+  v->VarType()->MinValue(0, hart::Variant::R4(0.01f));
+  v->VarType()->EnumUpperBound(250);
+  for (const std::int32_t code : {250, 32}) {
+    auto entry = MakeHostObject<hart::HartEnumValue>();
+    entry->Value(code);
+    entry->Description("d" + std::to_string(code));
+    v->VarType()->EnumValue(code, entry);
+  }
+  auto actions = MakeHostObject<hart::HartReferenceList>();
+  actions->Add(ItemRef("change_units", hart::HartItemKind::Method), 0, 0);
+  v->EditActions(actions);
+  v->set_value(hart::Variant::I2(32));
+  ExpectJson(v, R"({"Name": "units", "Kind": "Variable", "Label": "l", "Help": "h",
+    "Class": ["Class2", "Class11"], "Handling": ["HandlingRead"],
+    "VarType": {"TypeCode": "TypeEnumerated", "Size": 1, "MinValues": [{"Index": 0, "Value": 0.01}],
+                "EnumUpperBound": 250,
+                "EnumValues": [{"Value": 32, "Description": "d32", "Help": ""},
+                               {"Value": 250, "Description": "d250", "Help": ""}]},
+    "EditActions": [{"Name": "change_units", "Kind": "Method"}], "Value": 32})");
+}
+
+TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
+  auto c = Item<hart::HartCommand>("read_pv", hart::HartItemKind::Command);
+  c->Number(1);
+  c->Operation(hart::HartOperation::Read);
+  auto t = MakeHostObject<hart::HartTransaction>();
+  t->Number(0);
+  t->Request(MakeHostObject<hart::HartDataItemList>());
+  auto reply = MakeHostObject<hart::HartDataItemList>();
+  auto field = MakeHostObject<hart::HartDataItem>();
+  field->DataKind(hart::HartDataKind::Reference);
+  field->Reference(ItemRef("pv", hart::HartItemKind::Variable));
+  field->Mask(0x7F);
+  reply->Add(field, 0, 0);
+  auto constant = MakeHostObject<hart::HartDataItem>();
+  constant->DataKind(hart::HartDataKind::Constant);
+  constant->Value(hart::Variant::UI1(5));
+  reply->Add(constant, 1, 0);  // before the reference
+  t->Reply(reply);
+  c->Transactions()->Add(t);
+  auto codes = MakeHostObject<hart::HartResponseCodeList>();
+  auto code = MakeHostObject<hart::HartResponseCode>();
+  code->Code(16);
+  code->CodeType(hart::HartResponseCodeType::ModeError);
+  code->Description("Access restricted");
+  codes->Add(code);
+  c->ResponseCodes(codes);
+  ExpectJson(c, R"({"Name": "read_pv", "Kind": "Command", "Number": 1, "Operation": "Read",
+    "Transactions": [{"Number": 0, "Request": [],
+      "Reply": [{"DataKind": "Constant", "Value": 5, "IsIndex": false, "IsInfo": false},
+                {"DataKind": "Reference", "Reference": {"Name": "pv", "Kind": "Variable"}, "Mask": 127,
+                 "IsIndex": false, "IsInfo": false}]}],
+    "ResponseCodes": [{"Code": 16, "CodeType": "ModeError", "Description": "Access restricted", "Help": ""}]})");
+}
+
+TEST(Describe, MenuArrayCollectionAndRelation) {
+  auto menu = Item<hart::HartMenu>("root_menu", hart::HartItemKind::Menu);
+  auto entries = MakeHostObject<hart::HartMenuItemList>();
+  auto entry = MakeHostObject<hart::HartMenuItem>();
+  entry->Reference(ItemRef("pv", hart::HartItemKind::Variable));
+  entry->Qualifier(hart::HartMenuItemQualifier::ReadOnly, true);
+  entries->Add(entry, 0, 0);
+  menu->Items(entries);
+  ExpectJson(menu, R"({"Name": "root_menu", "Kind": "Menu",
+    "Items": [{"Reference": {"Name": "pv", "Kind": "Variable"}, "Qualifier": ["ReadOnly"]}]})");
+
+  auto array = Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
+  auto elements = MakeHostObject<hart::HartArrayElementList>();
+  auto element = MakeHostObject<hart::HartArrayElement>();
+  element->Index(2);
+  element->Reference(ItemRef("sensor1_measurement", hart::HartItemKind::Collection));
+  elements->Add(element, 0, 0);
+  array->Elements(elements);
+  ExpectJson(array, R"({"Name": "dynamic_variables", "Kind": "Array", "Elements": [{"Index": 2, "Description": "",
+    "Help": "", "Reference": {"Name": "sensor1_measurement", "Kind": "Collection"}}]})");
+
+  auto collection = Item<hart::HartCollection>("ambient", hart::HartItemKind::Collection);
+  collection->Label("Ambient");
+  auto members = MakeHostObject<hart::HartMemberList>();
+  auto member = MakeHostObject<hart::HartMember>();
+  member->Name("DIGITAL_VALUE");
+  members->Add(member);
+  collection->Members(members);
+  ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient",
+    "Members": [{"Name": "DIGITAL_VALUE", "Description": "", "Help": "", "Reference": null}]})");
+
+  auto relation = Item<hart::HartRelation>("units_relation", hart::HartItemKind::UnitRelation);
+  relation->UnitVariable(ItemRef("units", hart::HartItemKind::Variable));
+  auto dependents = MakeHostObject<hart::HartDependentList>();
+  dependents->Add(ItemRef("value", hart::HartItemKind::Variable));
+  relation->Dependents(dependents);
+  ExpectJson(relation, R"({"Name": "units_relation", "Kind": "UnitRelation",
+    "UnitVariable": {"Name": "units", "Kind": "Variable"}, "Dependents": [{"Name": "value", "Kind": "Variable"}]})");
+}
+
+TEST(Describe, UnbuiltItemsKeepTheirNameAndKind) {
+  ExpectJson(Item<hart::HartMethod>("self_test", hart::HartItemKind::Method),
+             R"({"Name": "self_test", "Kind": "Method"})");
+  ExpectJson(Item<hart::HartVariable>("tag", hart::HartItemKind::Variable),
+             R"({"Name": "tag", "Kind": "Variable", "Class": [], "Handling": [], "VarType": {}})");
+  EXPECT_EQ(ddhost::KindName(5), 5);  // a kind the host has no name for
+}
+
+}  // namespace
+}  // namespace m4q::testing
