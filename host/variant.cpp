@@ -75,7 +75,10 @@ std::string Variant::describe() const {
     case VariantKind::IntArray: {
       out += ":[";
       const auto& values = **array();
-      for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ',';
+        out += std::to_string(values[i]);
+      }
       return out + "]";
     }
     case VariantKind::Object: return out + ":" + (*object() ? (*object())->id() : std::string("Nothing"));

@@ -40,7 +40,8 @@ std::string Sections(const std::string& text) {
   if (text.empty()) return "none";
   std::string out;
   for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 4)) {
-    out += (out.empty() ? "" : " ") + text.substr(at + 1, 2);
+    if (!out.empty()) out += ' ';
+    out += text.substr(at + 1, 2);
   }
   return out.empty() ? "English only" : out;
 }

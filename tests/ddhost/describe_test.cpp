@@ -41,7 +41,7 @@ TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
   for (const std::int32_t code : {250, 32}) {
     auto entry = MakeHostObject<hart::HartEnumValue>();
     entry->Value(code);
-    entry->Description("d" + std::to_string(code));
+    entry->Description(std::string("d").append(std::to_string(code)));
     v->VarType()->EnumValue(code, entry);
   }
   auto actions = MakeHostObject<hart::HartReferenceList>();
