@@ -1,7 +1,7 @@
 // The device's menus, in registration order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_MENUS(X)                             \
   X(upload_variables)                            \

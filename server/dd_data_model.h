@@ -4,7 +4,7 @@
 
 #include "host/dd_data_model.h"
 #include "server/com_object.h"
-#include "server/routines.h"
+#include "base/routines.h"
 
 namespace m4q {
 

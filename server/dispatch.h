@@ -4,7 +4,8 @@
 // nothing and, for an attribute request, gives Obj back as it came.
 #pragma once
 
-#include "server/routines.h"
+#include "base/method_dispatch.h"
+#include "base/routines.h"
 
 namespace m4q {
 
@@ -17,8 +18,6 @@ Ref<hart::HartEditDisplay> DispatchEditDisplayAttrs(KernelRef Kernel, ModelRef C
                                                     Ref<hart::HartEditDisplay>& Obj);
 Ref<hart::HartMethod> DispatchMethodAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                           Ref<hart::HartMethod>& Obj);
-void DispatchMethodBody(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
-                        hart::VariantBool& InAbort);
 Ref<hart::HartRefreshRelation> DispatchRefreshSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                                         Ref<hart::HartRefreshRelation>& Obj);
 Ref<hart::HartRelation> DispatchUnitSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,

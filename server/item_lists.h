@@ -11,7 +11,7 @@
 #include "menus/menus.h"
 #include "methods/device/device_methods.h"
 #include "methods/output_trim/output_trim_methods.h"
-#include "server/routines.h"
+#include "base/routines.h"
 #include "variables/code_tables/code_tables.h"
 #include "variables/device/device_items.h"
 #include "variables/universal/universal_variables.h"

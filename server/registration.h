@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 namespace m4q {
 

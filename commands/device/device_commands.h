@@ -2,7 +2,7 @@
 // order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_DEVICE_COMMANDS(X)                     \
   X(read_transmitter_variables)                    \

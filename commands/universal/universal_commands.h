@@ -1,7 +1,7 @@
 // The universal HART commands, in registration order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_UNIVERSAL_COMMANDS(X)              \
   X(read_unique_identifier)                    \

@@ -2,7 +2,7 @@
 // and their abort methods, in registration order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_DEVICE_METHODS(X)        \
   X(self_test)                       \

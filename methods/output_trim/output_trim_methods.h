@@ -1,7 +1,7 @@
 // The output trim and loop methods, in registration order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_OUTPUT_TRIM_METHODS(X) \
   X(dac_trim)                      \

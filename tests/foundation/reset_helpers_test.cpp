@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "server/reset_helpers.h"
+#include "base/reset_helpers.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q {

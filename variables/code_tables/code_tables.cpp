@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "server/reset_helpers.h"
+#include "base/reset_helpers.h"
 #include "variables/code_tables/code_table.h"
 
 namespace m4q {

@@ -2,7 +2,7 @@
 // tables, in registration order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_CODE_TABLES(X)          \
   X(unique_device_type_code)        \

@@ -2,7 +2,7 @@
 // relations, each list in registration order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_DEVICE_VARIABLES(X)                   \
   X(ma_analog_output_1_value)                     \

@@ -2,7 +2,7 @@
 // variable-assignment codes, in registration order.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 #define M4Q_UNIVERSAL_VARIABLES(X)   \
   X(response_code)                   \

@@ -2,7 +2,7 @@
 // class flags and handling.
 #pragma once
 
-#include "server/routines.h"
+#include "base/routines.h"
 
 namespace m4q {
 

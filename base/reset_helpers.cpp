@@ -1,4 +1,4 @@
-#include "server/reset_helpers.h"
+#include "base/reset_helpers.h"
 
 namespace m4q {
 
