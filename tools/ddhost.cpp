@@ -30,6 +30,7 @@
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
+#include "tools/delivered.h"
 #include "tools/describe.h"
 #include "tools/elf_file.h"
 #include "tools/loader.h"
@@ -62,21 +63,6 @@ class UsageError : public std::runtime_error {
 };
 
 [[noreturn]] void Fail(const std::string& text) { throw hart::HostError(hart::E_FAIL, text); }
-
-// The current values of a transmitter as delivered: the primary variable is
-// sensor 1, the secondary the terminal temperature, the tertiary and fourth
-// not used; sensor 1 is a PT100 (a=385) resistance thermometer.
-struct Delivered {
-  std::string_view variable;
-  std::uint8_t value;
-};
-constexpr Delivered kAsDelivered[] = {
-    {"primary_variable_code", 2},         {"secondary_variable_code", 1},
-    {"tertiary_variable_code", 250},      {"fourth_variable_code", 250},
-    {"transmitter_variable_code", 2},     {"transmitter_variable_code_1", 2},
-    {"transmitter_variable_code_2", 1},   {"transmitter_variable_code_3", 250},
-    {"transmitter_variable_code_4", 250}, {"sensor_1_type", 1},
-};
 
 struct Setting {
   std::string variable;
@@ -297,7 +283,7 @@ void Prepare(hart::MemoryHost& host, const Library& library, const Component& co
              const std::vector<Setting>& settings) {
   host.Attach(library.Create<hart::IDDDataModel>(component.data_model));
   Check(host.RegisterAll(), "registering the items");
-  for (const Delivered& d : kAsDelivered) host.SetValue(d.variable, hart::Variant::UI1(d.value));
+  SetDelivered(host);
   for (const Setting& s : settings) {
     if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");
   }

@@ -1,0 +1,113 @@
+// Every attribute request survives a failing host call at any point: for
+// each registered item, the request is made once to count its host calls,
+// then once more for every k, with the k-th call failing. Each time the
+// request fails with the host's error, the item keeps what was set before
+// the failure, and nothing crashes or leaks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/item_lists.h"
+#include "tests/support/test_host.h"
+#include "tools/delivered.h"
+#include "tools/describe.h"
+
+namespace m4q {
+namespace {
+
+using testing::TestHost;
+
+struct SweptItem {
+  std::string_view name;
+  std::int32_t kind;
+};
+
+std::vector<SweptItem> AllItems() {
+  std::vector<SweptItem> items;
+  const auto add = [&](const auto& table, std::int32_t kind) {
+    for (const auto& entry : table) items.push_back({entry.name, kind});
+  };
+  add(kVariables, hart::HartItemKind::Variable);
+  add(kCommands, hart::HartItemKind::Command);
+  add(kMenus, hart::HartItemKind::Menu);
+  add(kMethods, hart::HartItemKind::Method);
+  add(kUnitRelations, hart::HartItemKind::UnitRelation);
+  add(kArrays, hart::HartItemKind::Array);
+  add(kCollections, hart::HartItemKind::Collection);
+  return items;
+}
+
+// A host object of the item's class bearing the registered item's reference,
+// not registered itself: every request starts from an untouched object while
+// the kernel still resolves the registered items.
+Ref<hart::HartItem> FreshObject(const Ref<hart::HartItem>& registered) {
+  hart::JournalPause pause;
+  Ref<hart::HartItem> obj;
+  switch (registered->item_ref()->kind()) {
+    case hart::HartItemKind::Variable: obj = hart::MakeHostObject<hart::HartVariable>(); break;
+    case hart::HartItemKind::Command: obj = hart::MakeHostObject<hart::HartCommand>(); break;
+    case hart::HartItemKind::Menu: obj = hart::MakeHostObject<hart::HartMenu>(); break;
+    case hart::HartItemKind::Method: obj = hart::MakeHostObject<hart::HartMethod>(); break;
+    case hart::HartItemKind::UnitRelation: obj = hart::MakeHostObject<hart::HartRelation>(); break;
+    case hart::HartItemKind::Array: obj = hart::MakeHostObject<hart::HartArray>(); break;
+    case hart::HartItemKind::Collection: obj = hart::MakeHostObject<hart::HartCollection>(); break;
+    default: ADD_FAILURE() << "no class for kind " << registered->item_ref()->kind(); return {};
+  }
+  obj->ItemRef(registered->item_ref());
+  return obj;
+}
+
+class FaultSweep : public ::testing::TestWithParam<SweptItem> {
+ protected:
+  void SetUp() override {
+    t_.RegisterAll();
+    ddhost::SetDelivered(t_.host());
+    registered_ = t_.host().Find(GetParam().name, GetParam().kind);
+    ASSERT_TRUE(registered_) << GetParam().name << " is not registered";
+  }
+
+  // One request on a fresh object; the journal holds its calls.
+  hart::Status Request(const Ref<hart::HartItem>& obj) { return t_.host().Compute(obj); }
+
+  TestHost t_;
+  Ref<hart::HartItem> registered_;
+};
+
+TEST_P(FaultSweep, EveryFailingHostCallFailsTheRequestAndKeepsWhatWasSet) {
+  const Ref<hart::HartItem> clean = FreshObject(registered_);
+  t_.journal().Clear();
+  const hart::Status ok = Request(clean);
+  ASSERT_TRUE(ok.ok()) << ok.text;
+  const std::size_t calls = t_.journal().calls().size();
+
+  for (std::size_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
+    const Ref<hart::HartItem> obj = FreshObject(registered_);
+    t_.journal().Clear();
+    t_.journal().FailAt(k);
+    const hart::Status status = Request(obj);
+    const auto& journal = t_.journal().calls();
+    ASSERT_EQ(journal.size(), k) << "the request went on after the failing call";
+    ASSERT_TRUE(journal.back().failed);
+    EXPECT_EQ(status.code, hart::E_FAIL);
+    EXPECT_NE(status.text.find(journal.back().text()), std::string::npos) << status.text;
+
+    // Every property set on the item before the failure is still set.
+    const ddhost::Json shown = ddhost::DescribeItem(obj);
+    for (std::size_t i = 0; i + 1 < k; ++i) {
+      const hart::HostCall& call = journal[i];
+      if (call.kind != hart::CallKind::Put || call.target != obj->id()) continue;
+      EXPECT_TRUE(shown.contains(call.member)) << call.text() << " is lost after the failure";
+    }
+  }
+}
+
+std::string ItemName(const ::testing::TestParamInfo<SweptItem>& info) {
+  return std::string(info.param.name) + "_" + std::to_string(info.param.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllItems, FaultSweep, ::testing::ValuesIn(AllItems()), ItemName);
+
+}  // namespace
+}  // namespace m4q
