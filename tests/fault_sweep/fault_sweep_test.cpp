@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/item_lists.h"
+#include "tests/support/fresh_object.h"
 #include "tests/support/test_host.h"
 #include "tools/delivered.h"
 #include "tools/describe.h"
@@ -16,6 +17,7 @@
 namespace m4q {
 namespace {
 
+using testing::FreshObject;
 using testing::TestHost;
 
 struct SweptItem {
@@ -36,26 +38,6 @@ std::vector<SweptItem> AllItems() {
   add(kArrays, hart::HartItemKind::Array);
   add(kCollections, hart::HartItemKind::Collection);
   return items;
-}
-
-// A host object of the item's class bearing the registered item's reference,
-// not registered itself: every request starts from an untouched object while
-// the kernel still resolves the registered items.
-Ref<hart::HartItem> FreshObject(const Ref<hart::HartItem>& registered) {
-  hart::JournalPause pause;
-  Ref<hart::HartItem> obj;
-  switch (registered->item_ref()->kind()) {
-    case hart::HartItemKind::Variable: obj = hart::MakeHostObject<hart::HartVariable>(); break;
-    case hart::HartItemKind::Command: obj = hart::MakeHostObject<hart::HartCommand>(); break;
-    case hart::HartItemKind::Menu: obj = hart::MakeHostObject<hart::HartMenu>(); break;
-    case hart::HartItemKind::Method: obj = hart::MakeHostObject<hart::HartMethod>(); break;
-    case hart::HartItemKind::UnitRelation: obj = hart::MakeHostObject<hart::HartRelation>(); break;
-    case hart::HartItemKind::Array: obj = hart::MakeHostObject<hart::HartArray>(); break;
-    case hart::HartItemKind::Collection: obj = hart::MakeHostObject<hart::HartCollection>(); break;
-    default: ADD_FAILURE() << "no class for kind " << registered->item_ref()->kind(); return {};
-  }
-  obj->ItemRef(registered->item_ref());
-  return obj;
 }
 
 class FaultSweep : public ::testing::TestWithParam<SweptItem> {
