@@ -1,27 +1,42 @@
 // The whole description as a host meets it: every item registered and
-// requested once; and the cost of one request, kind by kind.
+// requested once; the same host calls replayed without the component; and
+// the cost of one request, kind by kind.
 #include <benchmark/benchmark.h>
 
+#include "bench/host_replay.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
 #include "tests/support/fresh_object.h"
+#include "tests/support/journal_text.h"
 #include "tools/delivered.h"
 
 namespace {
 
-// Registers every item into a new host, sets the values of a delivered
-// transmitter and makes one request for each item, in registration order,
-// with the transactions, entries, elements and members that the requests
-// create. Returns the number of items.
-std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description, benchmark::State& state) {
-  hart::MemoryHost host;
+// Items are requested with what they read first: arrays, collections and
+// relations, then variables, commands, menus and methods, each kind in
+// registration order. The host computes nothing on its own, so each request
+// is made exactly once.
+constexpr std::int32_t kRequestOrder[] = {hart::HartItemKind::Array,    hart::HartItemKind::Collection,
+                                          hart::HartItemKind::UnitRelation, hart::HartItemKind::Variable,
+                                          hart::HartItemKind::Command,  hart::HartItemKind::Menu,
+                                          hart::HartItemKind::Method};
+
+// Registers every item into the host, sets the values of a delivered
+// transmitter and makes one request for each item, with the transactions,
+// entries, elements and members that the requests create. Returns the
+// number of items; an error text where a step failed.
+std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description, hart::MemoryHost& host,
+                             std::string& error) {
   host.Attach(description);
-  if (const hart::Status status = host.RegisterAll(); !status.ok()) state.SkipWithError(status.text.c_str());
+  host.kernel()->set_refresher(nullptr);
+  if (const hart::Status status = host.RegisterAll(); !status.ok()) error = status.text;
   ddhost::SetDelivered(host);
   const auto& items = host.items()->items();
-  for (const auto& item : items) {
-    const hart::Status status = host.Compute(item);
-    if (!status.ok()) state.SkipWithError(status.text.c_str());
+  for (const std::int32_t kind : kRequestOrder) {
+    for (const auto& item : items) {
+      if (item->item_ref()->kind() != kind) continue;
+      if (const hart::Status status = host.Compute(item); !status.ok()) error = status.text;
+    }
   }
   return items.size();
 }
@@ -29,10 +44,56 @@ std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description
 void BM_WholeDescription(benchmark::State& state) {
   const auto description = m4q::DDDataModel::Create();
   std::size_t items = 0;
-  for (auto _ : state) items = WholeDescription(description, state);
+  std::string error;
+  for (auto _ : state) {
+    hart::MemoryHost host;
+    items = WholeDescription(description, host, error);
+  }
+  if (!error.empty()) state.SkipWithError(error.c_str());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
 }
 BENCHMARK(BM_WholeDescription)->Unit(benchmark::kMicrosecond);
+
+// The host calls of one whole description, recorded once and replayed into a
+// new host with the delivered values each time.
+void BM_HostReplay(benchmark::State& state) {
+  std::size_t items = 0;
+  std::string error;
+  hart::Journal journal;
+  {
+    hart::MemoryHost host;
+    hart::JournalScope scope(journal);
+    items = WholeDescription(m4q::DDDataModel::Create(), host, error);
+  }
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  try {
+    const bench::HostReplay replay(journal.calls());
+    // The replay makes exactly the recorded calls.
+    {
+      hart::Journal again;
+      hart::MemoryHost host;
+      hart::JournalScope scope(again);
+      replay.Run(host);
+      if (m4q::testing::NormalizedLines(again) != m4q::testing::NormalizedLines(journal)) {
+        state.SkipWithError("the replay makes other host calls than the recording");
+        return;
+      }
+    }
+    std::size_t calls = 0;
+    for (auto _ : state) {
+      hart::MemoryHost host;
+      calls = replay.Run(host);
+    }
+    state.counters["host_calls"] = static_cast<double>(calls);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
+}
+BENCHMARK(BM_HostReplay)->Unit(benchmark::kMicrosecond);
 
 const char* const kKindNames[] = {"variables", "commands", "menus", "edit displays", "methods", "", "unit relations",
                                   "", "arrays", "collections"};

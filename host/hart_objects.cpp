@@ -23,7 +23,7 @@ void Set(const HostObject& self, std::string_view member, Field& field, const Va
 template <class Field>
 const Field& Get(const HostObject& self, std::string_view member, const Field& field) {
   RecordGet(self, member);
-  return field;
+  return Returned(field);
 }
 
 std::vector<std::int32_t> SetIndices(const std::vector<bool>& flags) {
@@ -73,13 +73,13 @@ void HartItem::ItemRef(const Ref<HartItemRef>& ref) { Set(*this, "ItemRef", item
 
 Ref<HartItem> HartItem::AsItem() {
   RecordGet(*this, "AsItem");
-  return Ref<HartItem>(shared_from_this());
+  return Returned(Ref<HartItem>(shared_from_this()));
 }
 
 template <class T>
 Ref<T> HartItem::As(std::string_view member) {
   RecordGet(*this, member);
-  return Ref<T>(std::dynamic_pointer_cast<T>(shared_from_this()));
+  return Returned(Ref<T>(std::dynamic_pointer_cast<T>(shared_from_this())));
 }
 
 Ref<HartVariable> HartItem::AsVariable() { return As<HartVariable>("AsVariable"); }
@@ -101,7 +101,7 @@ void HartItemCollection::Add(const Ref<HartItem>& item) {
 Ref<HartItem> HartItemCollection::Item(const Ref<HartItemRef>& ref) const {
   RecordGet(*this, "Item", ref);
   if (!ref) throw HostError(E_POINTER, "HartItemCollection.Item: no reference");
-  return find(ref->name(), ref->kind());
+  return Returned(find(ref->name(), ref->kind()));
 }
 
 std::int32_t HartItemCollection::Count() const {
@@ -223,7 +223,7 @@ void HartVariableType::EnumValue(std::int32_t code, const Ref<HartEnumValue>& en
 Ref<HartEnumValue> HartVariableType::EnumValue(std::int32_t code) const {
   RecordGet(*this, "EnumValue", code);
   const auto it = s_.enum_values.find(code);
-  return it == s_.enum_values.end() ? Ref<HartEnumValue>() : it->second;
+  return Returned(it == s_.enum_values.end() ? Ref<HartEnumValue>() : it->second);
 }
 void HartVariableType::BitEnumUpperBound(std::int32_t bound) {
   RecordPut(*this, "BitEnumUpperBound", bound);
@@ -237,7 +237,7 @@ void HartVariableType::BitEnumValue(std::int32_t mask, const Ref<HartBitEnumValu
 Ref<HartBitEnumValue> HartVariableType::BitEnumValue(std::int32_t mask) const {
   RecordGet(*this, "BitEnumValue", mask);
   const auto it = s_.bit_enum_values.find(mask);
-  return it == s_.bit_enum_values.end() ? Ref<HartBitEnumValue>() : it->second;
+  return Returned(it == s_.bit_enum_values.end() ? Ref<HartBitEnumValue>() : it->second);
 }
 void HartVariableType::IndexedArray(const Ref<HartArray>& array) {
   RecordPut(*this, "IndexedArray", array);
@@ -245,7 +245,7 @@ void HartVariableType::IndexedArray(const Ref<HartArray>& array) {
 }
 Ref<HartArray> HartVariableType::IndexedArray() const {
   RecordGet(*this, "IndexedArray");
-  return s_.indexed_array;
+  return Returned(s_.indexed_array);
 }
 void HartVariableType::IndexList(const Ref<HartIndexList>& list) {
   RecordPut(*this, "IndexList", list);
@@ -253,7 +253,7 @@ void HartVariableType::IndexList(const Ref<HartIndexList>& list) {
 }
 Ref<HartIndexList> HartVariableType::IndexList() const {
   RecordGet(*this, "IndexList");
-  return s_.index_list;
+  return Returned(s_.index_list);
 }
 
 // --- HartVariable ------------------------------------------------------------

@@ -66,7 +66,7 @@ class PositionalList : public HostObject {
     if (index < 1 || index > static_cast<std::int32_t>(elements_.size())) {
       throw HostError(E_INVALIDARG, "Item: index out of range");
     }
-    return elements_[static_cast<std::size_t>(index - 1)];
+    return Returned(elements_[static_cast<std::size_t>(index - 1)]);
   }
   const std::vector<Ref<T>>& elements() const noexcept { return elements_; }
 

@@ -85,6 +85,10 @@ void Journal::Record(HostCall call) {
   }
 }
 
+void Journal::NoteResult(std::string result) {
+  if (!calls_.empty()) calls_.back().result = std::move(result);
+}
+
 JournalScope::JournalScope(Journal& journal) : previous_(current_journal) { current_journal = &journal; }
 
 JournalScope::~JournalScope() { current_journal = previous_; }

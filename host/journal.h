@@ -33,6 +33,9 @@ struct HostCall {
   // The arguments, described; for Put the property's indices, then the value.
   std::vector<std::string> args;
   bool failed = false;
+  // What a Get or Call gave back, described, where the host notes it (the
+  // objects it hands out): "HartVariableType#9", "Nothing".
+  std::string result;
 
   // "new HartItemRef#5", "HartVariable#3.Help", "HartClassFlags#4.Flag(0) = False",
   // "HartItemRef#5.Init(\"read_pv\", 1)"
@@ -59,6 +62,8 @@ class Journal {
 
   // Records one call; raises HostError when a failure rule fires on it.
   void Record(HostCall call);
+  // Notes what the call recorded last gave back.
+  void NoteResult(std::string result);
 
  private:
   std::vector<HostCall> calls_;
@@ -103,7 +108,7 @@ std::string Describe(const Ref<T>& v) {
 template <class... Args>
 void Record(const HostObject& self, std::string_view member, CallKind kind, const Args&... args) {
   if (Journal* journal = CurrentJournal()) {
-    journal->Record(HostCall{self.id(), std::string(member), kind, {Describe(args)...}, false});
+    journal->Record(HostCall{self.id(), std::string(member), kind, {Describe(args)...}, false, {}});
   }
 }
 
@@ -123,13 +128,20 @@ void RecordCall(const HostObject& self, std::string_view member, const Args&... 
   detail::Record(self, member, CallKind::Call, args...);
 }
 
+// Notes what a recorded Get or Call gives back, and gives it back.
+template <class T>
+const T& Returned(const T& value) {
+  if (Journal* journal = detail::CurrentJournal()) journal->NoteResult(detail::Describe(value));
+  return value;
+}
+
 // Creates a host object as the component's request: the creation is recorded
 // (and may be made to fail) like any host call.
 template <class T, class... Args>
 Ref<T> New(Args&&... args) {
   auto object = MakeHostObject<T>(std::forward<Args>(args)...);
   if (Journal* journal = detail::CurrentJournal()) {
-    journal->Record(HostCall{object->id(), "new", CallKind::New, {}, false});
+    journal->Record(HostCall{object->id(), "new", CallKind::New, {}, false, {}});
   }
   return object;
 }

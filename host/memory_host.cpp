@@ -6,18 +6,18 @@ namespace hart {
 
 Ref<HartItemCollection> MemoryComponentModel::Items() {
   RecordGet(*this, "Items");
-  return items_;
+  return Returned(items_);
 }
 
 Ref<HartErrorSink> MemoryComponentModel::ErrorSink() {
   RecordGet(*this, "ErrorSink");
-  return sink_;
+  return Returned(sink_);
 }
 
 Ref<HostObject> MemoryComponentModel::GetMethodContext(const Ref<HartItem>& obj, const BStr& name) {
   RecordCall(*this, "GetMethodContext", obj, name);
   if (!context_factory_) throw HostError(E_NOTIMPL, "this host runs no methods");
-  return context_factory_(obj, name.view());
+  return Returned(context_factory_(obj, name.view()));
 }
 
 // --- MemoryKernel ------------------------------------------------------------
@@ -41,22 +41,22 @@ void MemoryKernel::Refresh(const Ref<HartItem>& item) {
 
 Ref<HartVariable> MemoryKernel::GetVariable(const Ref<HartItemRef>& ref) {
   RecordCall(*this, "GetVariable", ref);
-  return TryAs<HartVariable>(Lookup(ref, HartItemKind::Variable));
+  return Returned(TryAs<HartVariable>(Lookup(ref, HartItemKind::Variable)));
 }
 
 Ref<HartArray> MemoryKernel::GetArray(const Ref<HartItemRef>& ref) {
   RecordCall(*this, "GetArray", ref);
-  return TryAs<HartArray>(Lookup(ref, HartItemKind::Array));
+  return Returned(TryAs<HartArray>(Lookup(ref, HartItemKind::Array)));
 }
 
 Ref<HartCollection> MemoryKernel::GetCollection(const Ref<HartItemRef>& ref) {
   RecordCall(*this, "GetCollection", ref);
-  return TryAs<HartCollection>(Lookup(ref, HartItemKind::Collection));
+  return Returned(TryAs<HartCollection>(Lookup(ref, HartItemKind::Collection)));
 }
 
 Ref<HartMethod> MemoryKernel::GetMethod(const Ref<HartItemRef>& ref) {
   RecordCall(*this, "GetMethod", ref);
-  return TryAs<HartMethod>(Lookup(ref, HartItemKind::Method));
+  return Returned(TryAs<HartMethod>(Lookup(ref, HartItemKind::Method)));
 }
 
 Ref<HartItem> MemoryKernel::GetArrayElement(const Ref<HartArray>& array, const Variant& index) {
@@ -65,7 +65,7 @@ Ref<HartItem> MemoryKernel::GetArrayElement(const Ref<HartArray>& array, const V
   Refresh(array);
   if (!array->elements()) return {};
   for (const auto& element : array->elements()->elements()) {
-    if (Variant::I2(element->index()) == index) return Target(element->reference());
+    if (Variant::I2(element->index()) == index) return Returned(Target(element->reference()));
   }
   return {};
 }
@@ -78,7 +78,7 @@ Ref<HartItem> MemoryKernel::GetCollectionMember(const Ref<HartCollection>& colle
   Refresh(collection);
   if (!collection->members()) return {};
   for (const auto& member : collection->members()->elements()) {
-    if (member->name() == *wanted) return Target(member->reference());
+    if (member->name() == *wanted) return Returned(Target(member->reference()));
   }
   return {};
 }
