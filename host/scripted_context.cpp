@@ -592,10 +592,18 @@ BStr ScriptedContext::GetDictionaryString(const BStr& text) {
 }
 
 void ScriptedContext::RegisterLocals(Ref<MethodLocals>& locals) {
+  // Each local with its value; a character array with its bytes as they are now.
   std::string entries;
   if (locals) {
     for (const auto& [key, value] : locals->entries()) {
-      entries += (entries.empty() ? "" : ", ") + key + "=" + value.describe();
+      std::string shown = value.describe();
+      if (const auto* object = value.object(); object && TryAs<HartByteArray>(*object)) {
+        const auto& bytes = TryAs<HartByteArray>(*object)->bytes();
+        shown = (*object)->id() + "[";
+        for (std::size_t i = 0; i < bytes.size(); ++i) shown += (i ? "," : "") + std::to_string(bytes[i]);
+        shown += "]";
+      }
+      entries += (entries.empty() ? "" : ", ") + key + "=" + shown;
     }
   }
   RecordCall(*this, "RegisterLocals", locals, entries);
