@@ -84,6 +84,7 @@ struct ResolveCase {
   const MemberReference* reference;
   std::string result;
   std::vector<std::string> messages;
+  friend void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ResolveCases : public ResolverTest, public ::testing::WithParamInterface<ResolveCase> {};

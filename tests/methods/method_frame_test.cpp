@@ -160,6 +160,7 @@ struct AbortCase {
   hart::VariantBool in_abort;
   hart::HResult error;
   std::vector<std::string> calls;  // of the members below, in order
+  friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::vector<std::string> kAbortMembers = {"IsAborted", "GetAbortMethods", "Items",       "Item",
