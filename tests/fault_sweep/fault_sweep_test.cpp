@@ -40,6 +40,8 @@ std::vector<SweptItem> AllItems() {
   return items;
 }
 
+void PrintTo(const SweptItem& item, std::ostream* os) { *os << item.name << " of kind " << item.kind; }
+
 class FaultSweep : public ::testing::TestWithParam<SweptItem> {
  protected:
   void SetUp() override {
