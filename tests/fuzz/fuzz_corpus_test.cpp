@@ -29,6 +29,7 @@ void RunCorpus(const char* target, void (*fuzz)(std::span<const std::uint8_t>)) 
 
 TEST(FuzzCorpus, Names) { RunCorpus("names", &FuzzNames); }
 TEST(FuzzCorpus, Values) { RunCorpus("values", &FuzzValues); }
+TEST(FuzzCorpus, Method) { RunCorpus("method", &FuzzMethod); }
 
 }  // namespace
 }  // namespace m4q::fuzz

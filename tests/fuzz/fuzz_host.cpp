@@ -21,6 +21,16 @@ struct Registered {
       std::abort();
     }
     ddhost::SetDelivered(host);
+    // Each item is computed once, things read first; from then on the
+    // kernel hands items out as they stand, so an input costs only its own
+    // requests.
+    for (const std::int32_t kind : {hart::HartItemKind::Array, hart::HartItemKind::Collection,
+                                    hart::HartItemKind::Variable, hart::HartItemKind::UnitRelation}) {
+      for (const auto& item : host.items()->items()) {
+        if (item->item_ref()->kind() == kind) host.Compute(item);
+      }
+    }
+    host.kernel()->set_refresher(nullptr);
   }
 };
 

@@ -30,5 +30,6 @@ int RequestEverything(std::string_view name);
 // nor trip a sanitizer.
 void FuzzNames(std::span<const std::uint8_t> data);
 void FuzzValues(std::span<const std::uint8_t> data);
+void FuzzMethod(std::span<const std::uint8_t> data);
 
 }  // namespace m4q::fuzz

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "host/scripted_context.h"
 #include "server/item_lists.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/support/fresh_object.h"
@@ -113,6 +114,56 @@ void FuzzValues(std::span<const std::uint8_t> data) {
   }
   host.model()->sink()->clear();
   for (const auto& item : host.items()->items()) host.Compute(testing::FreshObject(item));
+}
+
+// A method run with any script: the method, the host's language, then
+// records of answers, command replies and current values in any order.
+void FuzzMethod(std::span<const std::uint8_t> data) {
+  static const char* const kLanguages[] = {"en", "fr", "de", "kt"};
+  hart::MemoryHost& host = Host();
+  for (const auto& entry : kVariables) host.SetValue(entry.name, hart::Variant());
+  ResetValues();
+  host.model()->sink()->clear();
+
+  Reader in(data);
+  const auto& method = kMethods[in.byte() % std::size(kMethods)];
+  hart::Script script;
+  script.language = kLanguages[in.byte() % 4];
+  while (!in.done()) {
+    switch (in.byte() % 3) {
+      case 0:
+        switch (in.byte() % 4) {
+          case 0: script.answers.push_back(hart::ScriptAnswer::Confirm()); break;
+          case 1: script.answers.push_back(hart::ScriptAnswer::Number(in.value<double>())); break;
+          case 2: script.answers.push_back(hart::ScriptAnswer::Text(in.text())); break;
+          default: script.answers.push_back(hart::ScriptAnswer::Abort()); break;
+        }
+        break;
+      case 1: {
+        const std::int32_t command = in.byte();
+        hart::ScriptReply reply;
+        reply.response_code = in.byte();
+        reply.device_status = in.byte();
+        reply.comm_status = in.byte();
+        reply.no_device = (in.byte() & 1) != 0;
+        reply.more_status.resize(in.byte() % 8);
+        for (auto& b : reply.more_status) b = in.byte();
+        if (in.byte() & 1) {
+          reply.values.emplace_back(kVariables[in.byte() % std::size(kVariables)].name, AnyValue(in));
+        }
+        script.replies[command].push_back(std::move(reply));
+        break;
+      }
+      default:
+        script.values.emplace_back(kVariables[in.byte() % std::size(kVariables)].name, AnyValue(in));
+        break;
+    }
+  }
+  Ref<hart::HartItem> obj = host.Find(method.name, hart::HartItemKind::Method);
+  hart::ScriptedRun run(host, std::move(script));
+  BStr name(method.name);
+  hart::VariantBool in_abort = hart::VARIANT_FALSE;
+  Description().ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
 }
 
 }  // namespace m4q::fuzz
