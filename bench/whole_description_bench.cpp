@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/host_replay.h"
+#include "host/scripted_context.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
 #include "tests/support/fresh_object.h"
@@ -126,5 +127,35 @@ BENCHMARK(BM_RequestsOfKind)
     ->Arg(hart::HartItemKind::Array)
     ->Arg(hart::HartItemKind::Collection)
     ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// One run of a method under a scripted context: every prompt confirmed,
+// every command answered with success, on a host whose items are computed.
+void BM_MethodRun(benchmark::State& state, const char* method) {
+  hart::MemoryHost host;
+  const auto description = m4q::DDDataModel::Create();
+  std::string error;
+  WholeDescription(description, host, error);
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  hart::Ref<hart::HartItem> obj = host.Find(method, hart::HartItemKind::Method);
+  std::size_t steps = 0;
+  for (auto _ : state) {
+    hart::Script script;
+    script.answers.assign(40, hart::ScriptAnswer::Confirm());
+    hart::ScriptedRun run(host, std::move(script));
+    hart::BStr name(method);
+    hart::VariantBool in_abort = hart::VARIANT_FALSE;
+    const hart::Status status = description->ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
+    if (!status.ok()) state.SkipWithError(status.text.c_str());
+    steps = run.transcript().size();
+    host.model()->sink()->clear();
+  }
+  state.counters["builtins"] = static_cast<double>(steps);
+}
+BENCHMARK_CAPTURE(BM_MethodRun, self_test, "self_test")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MethodRun, dac_trim, "dac_trim")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
