@@ -38,6 +38,19 @@ class CommandWorld {
   KernelRef kernel() const { return host_.kernel(); }
   ModelRef model() const { return host_.model(); }
 
+  // The whole device description registered, its items computed on demand,
+  // with the variable codes of a transmitter as delivered.
+  void RegisterDescription() {
+    hart::JournalPause pause;
+    host_.Attach(description_);
+    const hart::Status status = host_.RegisterAll();
+    ASSERT_TRUE(status.ok()) << status.text;
+    const std::pair<std::string_view, std::int16_t> codes[] = {
+        {"primary_variable_code", 2}, {"secondary_variable_code", 1}, {"tertiary_variable_code", 250},
+        {"fourth_variable_code", 250}};
+    for (const auto& [name, value] : codes) ASSERT_TRUE(host_.SetValue(name, Variant::I2(value))) << name;
+  }
+
   template <class T>
   Ref<T> Place(std::string_view name, std::int32_t kind) {
     hart::JournalPause pause;

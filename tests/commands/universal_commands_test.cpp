@@ -110,6 +110,20 @@ TEST_F(UniversalCommands, EachDefinitionIsItsTable) {
   EXPECT_THAT(world_.messages(), IsEmpty());
 }
 
+TEST(UniversalCommandsRegistered, TheWholeDescriptionGivesTheSameDefinitions) {
+  CommandWorld world;
+  world.RegisterDescription();
+  for (const Golden& g : kGolden) {
+    SCOPED_TRACE(g.command);
+    const auto c = hart::TryAs<hart::HartCommand>(world.host().Find(g.command, hart::HartItemKind::Command));
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(world.host().Compute(c).ok());
+    EXPECT_EQ(TransactionsText(*c), g.transactions);
+    EXPECT_EQ(CodesText(*c), g.codes);
+  }
+  EXPECT_THAT(world.messages(), IsEmpty());
+}
+
 TEST_F(UniversalCommands, EveryFieldHasItsOwnDataItemAndNamedFieldsTheirOwnReference) {
   for (const Golden& g : kGolden) {
     SCOPED_TRACE(g.command);
