@@ -91,6 +91,15 @@ class MemoryHost {
   // variable of that name is registered.
   bool SetValue(std::string_view variable, Variant value);
 
+  // The host without the item of that name and kind, as a host that lacks
+  // it; true when there was one.
+  bool Remove(std::string_view name, std::int32_t kind);
+  // Puts a hand-made item in place of the registered one of its name and
+  // kind (or adds it). The host holds it as it stands: the kernel hands it
+  // out and walks it without having the description compute it, so whatever
+  // the caller sets on it, now or later, is what later requests read.
+  void Place(const Ref<HartItem>& item);
+
  private:
   void Refresh(const Ref<HartItem>& item);
 
@@ -100,6 +109,7 @@ class MemoryHost {
   Ref<HartReferenceList> relation_list_ = MakeHostObject<HartReferenceList>();
   ComPtr<IDDDataModel> description_;
   std::set<const HartItem*> refreshing_;
+  std::set<const HartItem*> placed_;
   Ref<HartErrorSink> background_sink_ = MakeHostObject<HartErrorSink>();
 };
 

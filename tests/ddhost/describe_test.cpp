@@ -50,10 +50,10 @@ TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
   v->set_value(hart::Variant::I2(32));
   ExpectJson(v, R"({"Name": "units", "Kind": "Variable", "Label": "l", "Help": "h",
     "Class": ["Class2", "Class11"], "Handling": ["HandlingRead"],
-    "VarType": {"TypeCode": "TypeEnumerated", "Size": 1, "MinValues": [{"Index": 0, "Value": 0.01}],
+    "VarType": {"TypeCode": "TypeEnumerated", "Size": 1, "MinValues": [{"Index": 0, "Value": {"Kind": "R4", "Value": 0.01}}],
                 "EnumUpperBound": 250,
-                "EnumValues": [{"Value": 32, "Description": "d32", "Help": ""},
-                               {"Value": 250, "Description": "d250", "Help": ""}]},
+                "EnumValues": [{"Value": 32, "Description": "d32"},
+                               {"Value": 250, "Description": "d250"}]},
     "EditActions": [{"Name": "change_units", "Kind": "Method"}], "Value": 32})");
 }
 
