@@ -256,23 +256,32 @@ void DescribeMenu(const hart::HartMenu& m, Json& out) {
   });
 }
 
+// A reference property: absent when never set, null when set to Nothing.
+void OptionalReference(Json& out, const std::optional<Ref<hart::HartItemRef>>& ref) {
+  if (ref) out["Reference"] = DescribeReference(*ref);
+}
+
 void DescribeArray(const hart::HartArray& a, Json& out) {
   LabelAndHelp(a, out);
   List(out, "Elements", a.elements(), [](const auto& e) {
-    return Json{{"Index", e->index()},
-                {"Description", e->description()},
-                {"Help", e->help()},
-                {"Reference", DescribeReference(e->reference())}};
+    Json d = Json::object();
+    Optional(d, "Index", e->index());
+    Optional(d, "Description", e->description());
+    Optional(d, "Help", e->help());
+    OptionalReference(d, e->reference());
+    return d;
   });
 }
 
 void DescribeCollection(const hart::HartCollection& c, Json& out) {
   LabelAndHelp(c, out);
   List(out, "Members", c.members(), [](const auto& m) {
-    return Json{{"Name", m->name()},
-                {"Description", m->description()},
-                {"Help", m->help()},
-                {"Reference", DescribeReference(m->reference())}};
+    Json d = Json::object();
+    Optional(d, "Name", m->name());
+    Optional(d, "Description", m->description());
+    Optional(d, "Help", m->help());
+    OptionalReference(d, m->reference());
+    return d;
   });
 }
 
