@@ -1,291 +1,238 @@
-// The 27 common-practice and device-specific commands: each definition as
-// the host receives it, the info and index flags where request and reply
-// differ, and the figures of the whole set of 41 commands.
+// The 27 common-practice and device-specific commands as the host receives
+// them: the whole definition of each, the info and index flags where request
+// and reply differ, and the figures of the whole set of 41 commands.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "commands/engine/response_texts.h"
 #include "server/item_lists.h"
-#include "tests/device_commands/command_host.h"
-#include "tests/device_commands/command_text.h"
+#include "tests/commands/command_text.h"
+#include "tests/device_commands/device_world.h"
 
 namespace m4q::testing {
 namespace {
 
-using ::testing::ElementsAreArray;
-namespace op = hart::HartOperation;
-namespace rc = hart::HartResponseCodeType;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
-struct GoldenTransaction {
-  int number;
-  std::vector<std::string> request;
-  std::vector<std::string> reply;
-};
-
-struct GoldenCode {
-  int code;
-  int type;
-  // The description's English section; for an English-only text the whole.
-  std::string_view english;
-};
-
-struct GoldenCommand {
-  std::string_view name;
+struct Golden {
+  const char* command;
   int number;
   int operation;
-  std::vector<GoldenTransaction> transactions;
-  std::vector<GoldenCode> codes;
+  const char* transactions;
+  const char* codes;
 };
 
-// Command 139's transactions differ only in the selector and the variable.
-GoldenTransaction InfoTransaction(int number, int selector, const std::string& variable) {
-  const std::string s = "I2:" + std::to_string(selector);
-  return {number,
-          {"I2:1", "I2:0", s},
-          {"response_code", "device_status", "I2:1", "I2:0", s, variable}};
-}
+#define STATUS "response_code&0 device_status&0"
+#define SUCCESS "0 Success No specific error"
+#define TOO_FEW "5 MiscError Too few data bytes received"
+#define DEVICE_ERROR "6 MiscError Field device specific error"
+#define WRITE_PROTECT "7 ModeError In write protect mode"
+#define RESTRICTED "16 ModeError Access restricted"
+#define VALUE_LIMITS "3 DataEntryError Value was too high, 4 DataEntryError Value was too low"
+#define INFO(number, selector, variable)                                                              \
+  "#" #number " [=I2:1 =I2:0 =I2:" #selector "] [" STATUS " =I2:1 =I2:0 =I2:" #selector " " variable \
+  "&0]"
 
-const GoldenCode kNoError{0, rc::Success, "No specific error"};
-const GoldenCode kTooFew{5, rc::MiscError, "Too few data bytes received"};
-const GoldenCode kDeviceError{6, rc::MiscError, "Field device specific error"};
-const GoldenCode kWriteProtect{7, rc::ModeError, "In write protect mode"};
-const GoldenCode kRestricted{16, rc::ModeError, "Access restricted"};
-
-// Under the test host's mapping: primary variable sensor 1, slot codes 2, 1,
-// 250, 1, `transmitter_variable_code` 2.
-const std::vector<GoldenCommand>& Golden() {
-  static const std::vector<GoldenCommand> golden{
-      {"read_transmitter_variables", 33, op::Read,
-       {{0,
-         {"transmitter_variable_code_1 info index", "transmitter_variable_code_2 info index",
-          "transmitter_variable_code_3 info index", "transmitter_variable_code_4 info index"},
-         {"response_code", "device_status",
-          "transmitter_variable_code_1", "sensor1_digital_units", "sensor1_digital_value",
-          "transmitter_variable_code_2", "electronics_temperature_digital_units",
-          "electronics_temperature_digital_value",
-          "transmitter_variable_code_3", "not_used_measurement_digital_units", "not_used_measurement_digital_value",
-          "transmitter_variable_code_4", "electronics_temperature_digital_units",
-          "electronics_temperature_digital_value"}}},
-       {kNoError, {2, rc::MiscError, "Invalid selection"}, kTooFew, {8, rc::MiscWarning, "Update fail"}}},
-      {"write_pv_damping_value", 34, op::Write,
-       {{0, {"sensor1_damping_value"}, {"response_code", "device_status", "sensor1_damping_value"}}},
-       {kNoError, {3, rc::DataEntryError, "Value was too high"}, {4, rc::DataEntryError, "Value was too low"},
-        kTooFew, kDeviceError, kWriteProtect, {8, rc::DataEntryWarning, "Set to nearest possible value"},
-        kRestricted}},
-      {"write_pv_range_values", 35, op::Write,
-       {{0,
-         {"sensor1_digital_units info", "sensor1_upper_range_value", "sensor1_lower_range_value"},
-         {"response_code", "device_status", "sensor1_digital_units info", "sensor1_upper_range_value",
-          "sensor1_lower_range_value"}}},
-       {kNoError, {2, rc::DataEntryError, "Invalid selection"}, kTooFew, kWriteProtect,
-        {9, rc::DataEntryError, "Lower range value too high"}, {10, rc::DataEntryError, "Lower range value too low"},
-        {11, rc::DataEntryError, "Upper range value too high"}, {12, rc::DataEntryError, "Upper range value too low"},
-        {13, rc::DataEntryError, "Lower range value and upper range value out of limits"},
-        {14, rc::DataEntryError, "Span too small"}, kRestricted}},
-      {"reset_configuration_change_flag", 38, op::Command,
-       {{0, {}, {"response_code", "device_status"}}},
-       {kNoError, kDeviceError, kWriteProtect, kRestricted}},
-      {"enter_exit_fixed_pv_current_mode", 40, op::Command,
-       {{0, {"ma_analog_output_1_value"}, {"response_code", "device_status", "ma_analog_output_1_value"}}},
-       {kNoError, {3, rc::DataEntryError, "Value was too high"}, {4, rc::DataEntryError, "Value was too low"},
-        kTooFew, kDeviceError, kWriteProtect, {11, rc::ModeError, "In multidrop mode"}, kRestricted}},
-      {"perform_transmitter_self_test", 41, op::Command,
-       {{0, {}, {"response_code", "device_status"}}},
-       {kNoError, kDeviceError, kRestricted}},
-      {"perform_master_reset", 42, op::Command,
-       {{0, {}, {"response_code", "device_status"}}},
-       {kNoError, kDeviceError, kRestricted}},
-      {"write_pv_units", 44, op::Write,
-       {{0, {"sensor1_digital_units"}, {"response_code", "device_status", "sensor1_digital_units"}}},
-       {kNoError, {2, rc::DataEntryError, "Invalid selection"}, kTooFew, kDeviceError, kWriteProtect, kRestricted}},
-      {"trim_pv_current_dac_zero", 45, op::Command,
-       {{0, {"ma_analog_output_1_value"}, {"response_code", "device_status", "ma_analog_output_1_value"}}},
-       {kNoError, {3, rc::DataEntryError, "Value was too high"}, {4, rc::DataEntryError, "Value was too low"},
-        kTooFew, kDeviceError, kWriteProtect, {9, rc::ModeError, "Not in fixed current mode"},
-        {11, rc::ModeError, "In multidrop mode"}, kRestricted}},
-      {"trim_pv_current_dac_gain", 46, op::Command,
-       {{0, {"ma_analog_output_1_value"}, {"response_code", "device_status", "ma_analog_output_1_value"}}},
-       {kNoError, {3, rc::DataEntryError, "Value was too high"}, {4, rc::DataEntryError, "Value was too low"},
-        kTooFew, kDeviceError, kWriteProtect, {9, rc::ModeError, "Not in fixed current mode"},
-        {11, rc::ModeError, "In multidrop mode"}, kRestricted}},
-      {"read_additional_transmitter_status", 48, op::Read,
-       {{0,
-         {},
-         {"response_code", "device_status", "xmtr_specific_status_0", "xmtr_specific_status_1",
-          "xmtr_specific_status_2", "xmtr_specific_status_3", "xmtr_specific_status_4"}}},
-       {kNoError, {8, rc::MiscWarning, "Update In progress"}}},
-      {"read_transmitter_variable_assignments", 50, op::Read,
-       {{0,
-         {},
-         {"response_code", "device_status", "primary_variable_code", "secondary_variable_code",
-          "tertiary_variable_code", "fourth_variable_code"}}},
-       {kNoError, kDeviceError, kRestricted}},
-      {"write_transmitter_variable_assignments", 51, op::Write,
-       {{0,
-         {"primary_variable_code", "secondary_variable_code", "tertiary_variable_code", "fourth_variable_code"},
-         {"response_code", "device_status", "primary_variable_code", "secondary_variable_code",
-          "tertiary_variable_code", "fourth_variable_code"}}},
-       {kNoError, {2, rc::DataEntryError, "Invalid selection"}, kTooFew, kDeviceError, kWriteProtect, kRestricted}},
-      {"write_transmitter_variable_units", 53, op::Write,
-       {{0,
-         {"transmitter_variable_code info index", "sensor1_digital_units"},
-         {"response_code", "device_status", "transmitter_variable_code info index", "sensor1_digital_units"}}},
-       {kNoError, kTooFew, kDeviceError, kWriteProtect,
-        {11, rc::DataEntryError, "Invalid field device variable code"}, {12, rc::DataEntryError, "Invalid unit"},
-        kRestricted}},
-      {"read_transmitter_variable_information", 54, op::Read,
-       {{0,
-         {"transmitter_variable_code info index"},
-         {"response_code", "device_status", "transmitter_variable_code", "sensor1_serial_number",
-          "sensor1_digital_units", "sensor1_upper_sensor_limit", "sensor1_lower_sensor_limit",
-          "sensor1_damping_value", "sensor1_minimum_span"}}},
-       {kNoError, {2, rc::MiscError, "Invalid selection"}, kTooFew, kDeviceError, kRestricted}},
-      {"write_transmitter_variable_damping_value", 55, op::Write,
-       {{0,
-         {"transmitter_variable_code info index", "sensor1_damping_value"},
-         {"response_code", "device_status", "transmitter_variable_code info index", "sensor1_damping_value"}}},
-       {kNoError, {2, rc::DataEntryError, "Invalid selection"}, {3, rc::DataEntryError, "Value was too high"},
-        {4, rc::DataEntryError, "Value was too low"}, kTooFew, kDeviceError, kWriteProtect,
-        {8, rc::DataEntryWarning, "Set to nearest possible value"}, kRestricted}},
-      {"read_2_wire_ohms_lead_correction", 136, op::Read,
-       {{0, {"I2:0"}, {"response_code", "device_status", "I2:0", "sensor_1_two_wire_offset"}}},
-       {kNoError, kTooFew, {9, rc::DataEntryError, "Invalid Sensor Number"}, kRestricted}},
-      {"read_write_additional_info", 139, op::Read,
-       {InfoTransaction(0, 74, "absolute_accuracy"), InfoTransaction(1, 75, "approval_versions"),
-        InfoTransaction(2, 76, "protection_fitting"), InfoTransaction(3, 77, "issue_date"),
-        InfoTransaction(4, 108, "trans_model"), InfoTransaction(5, 110, "mount_length")},
-       {kNoError, kTooFew, kRestricted}},
-      {"read_static_data_configuration", 140, op::Read,
-       {{0, {"I2:0"}, {"response_code", "device_status", "I2:0", "sensor_1_type", "sensor_1_connection"}}},
-       {kNoError, kTooFew, {9, rc::DataEntryError, "Invalid Sensor Number"}, kRestricted}},
-      {"read_a_to_d_conversion_info", 150, op::Read,
-       {{0, {}, {"response_code", "device_status", "a_to_d_conversion_info"}}},
-       {kNoError, kRestricted}},
-      {"write_a_to_d_conversion_info", 151, op::Write,
-       {{0, {"a_to_d_conversion_info"}, {"response_code", "device_status", "a_to_d_conversion_info"}}},
-       {kNoError, {2, rc::DataEntryError, "Invalid selection"}, kTooFew, kWriteProtect, kRestricted}},
-      {"write_alarm_levels", 155, op::Write,
-       {{0,
-         {"high_alarm_value", "low_alarm_value", "high_sat_value", "low_sat_value"},
-         {"response_code", "device_status", "high_alarm_value", "low_alarm_value", "high_sat_value",
-          "low_sat_value"}}},
-       {kNoError, kTooFew, kWriteProtect, {10, rc::DataEntryError, "Invalid High Alarm Value"},
-        {11, rc::DataEntryError, "Invalid High Saturation Value"}, {12, rc::DataEntryError, "Invalid Low Alarm Value"},
-        {13, rc::DataEntryError, "Invalid Low Saturation Value"}, kRestricted}},
-      {"write_alarm_select_code", 162, op::Write,
-       {{0,
-         {"ma_analog_output_1_alarm_select"},
-         {"response_code", "device_status", "ma_analog_output_1_alarm_select"}}},
-       {kNoError, kTooFew, kWriteProtect, kRestricted}},
-      {"read_calibrator_mode", 180, op::Read,
-       {{0, {}, {"response_code", "device_status", "calibrator_mode"}}},
-       {kNoError, kRestricted}},
-      {"write_calibrator_mode", 181, op::Write,
-       {{0, {"calibrator_mode"}, {"response_code", "device_status", "calibrator_mode"}}},
-       {kNoError, {2, rc::MiscError, "Invalid selection"}, kTooFew, kWriteProtect, kRestricted}},
-      {"read_alarm_levels", 189, op::Read,
-       {{0,
-         {},
-         {"response_code", "device_status", "high_alarm_value", "low_alarm_value", "high_sat_value",
-          "low_sat_value"}}},
-       {kNoError, kRestricted}},
-      {"write_write_protect_flag", 195, op::Write,
-       {{0,
-         {"write_protect_passwd info", "write_protect"},
-         {"response_code", "device_status", "write_protect_passwd", "write_protect"}}},
-       {kNoError, {2, rc::DataEntryError, "Invalid selection"}, kTooFew, kRestricted}},
-  };
-  return golden;
-}
-
-// The whole texts that the commands share.
-bool IsSharedText(std::string_view text) {
-  for (const std::string_view t : commands::texts::kAll) {
-    if (t == text) return true;
-  }
-  return false;
-}
+// Primary variable sensor 1; slot codes 2, 1, 250, 1; transmitter variable
+// code 2.
+const Golden kGolden[] = {
+    {"read_transmitter_variables", 33, 0,
+     "#0 [transmitter_variable_code_1&0+info+index transmitter_variable_code_2&0+info+index "
+     "transmitter_variable_code_3&0+info+index transmitter_variable_code_4&0+info+index] [" STATUS
+     " transmitter_variable_code_1&0 sensor1_digital_units&0 sensor1_digital_value&0 "
+     "transmitter_variable_code_2&0 electronics_temperature_digital_units&0 electronics_temperature_digital_value&0 "
+     "transmitter_variable_code_3&0 not_used_measurement_digital_units&0 not_used_measurement_digital_value&0 "
+     "transmitter_variable_code_4&0 electronics_temperature_digital_units&0 "
+     "electronics_temperature_digital_value&0]",
+     SUCCESS ", 2 MiscError Invalid selection, " TOO_FEW ", 8 MiscWarning Update fail"},
+    {"write_pv_damping_value", 34, 1, "#0 [sensor1_damping_value&0] [" STATUS " sensor1_damping_value&0]",
+     SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
+     ", 8 DataEntryWarning Set to nearest possible value, " RESTRICTED},
+    {"write_pv_range_values", 35, 1,
+     "#0 [sensor1_digital_units&0+info sensor1_upper_range_value&0 sensor1_lower_range_value&0] [" STATUS
+     " sensor1_digital_units&0+info sensor1_upper_range_value&0 sensor1_lower_range_value&0]",
+     SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " WRITE_PROTECT
+     ", 9 DataEntryError Lower range value too high, 10 DataEntryError Lower range value too low, "
+     "11 DataEntryError Upper range value too high, 12 DataEntryError Upper range value too low, "
+     "13 DataEntryError Lower range value and upper range value out of limits, 14 DataEntryError Span too small, "
+     RESTRICTED},
+    {"reset_configuration_change_flag", 38, 2, "#0 [] [" STATUS "]",
+     SUCCESS ", " DEVICE_ERROR ", " WRITE_PROTECT ", " RESTRICTED},
+    {"enter_exit_fixed_pv_current_mode", 40, 2,
+     "#0 [ma_analog_output_1_value&0] [" STATUS " ma_analog_output_1_value&0]",
+     SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT ", 11 ModeError In multidrop mode, "
+     RESTRICTED},
+    {"perform_transmitter_self_test", 41, 2, "#0 [] [" STATUS "]", SUCCESS ", " DEVICE_ERROR ", " RESTRICTED},
+    {"perform_master_reset", 42, 2, "#0 [] [" STATUS "]", SUCCESS ", " DEVICE_ERROR ", " RESTRICTED},
+    {"write_pv_units", 44, 1, "#0 [sensor1_digital_units&0] [" STATUS " sensor1_digital_units&0]",
+     SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT ", " RESTRICTED},
+    {"trim_pv_current_dac_zero", 45, 2, "#0 [ma_analog_output_1_value&0] [" STATUS " ma_analog_output_1_value&0]",
+     SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
+     ", 9 ModeError Not in fixed current mode, 11 ModeError In multidrop mode, " RESTRICTED},
+    {"trim_pv_current_dac_gain", 46, 2, "#0 [ma_analog_output_1_value&0] [" STATUS " ma_analog_output_1_value&0]",
+     SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
+     ", 9 ModeError Not in fixed current mode, 11 ModeError In multidrop mode, " RESTRICTED},
+    {"read_additional_transmitter_status", 48, 0,
+     "#0 [] [" STATUS " xmtr_specific_status_0&0 xmtr_specific_status_1&0 xmtr_specific_status_2&0 "
+     "xmtr_specific_status_3&0 xmtr_specific_status_4&0]",
+     SUCCESS ", 8 MiscWarning Update In progress"},
+    {"read_transmitter_variable_assignments", 50, 0,
+     "#0 [] [" STATUS " primary_variable_code&0 secondary_variable_code&0 tertiary_variable_code&0 "
+     "fourth_variable_code&0]",
+     SUCCESS ", " DEVICE_ERROR ", " RESTRICTED},
+    {"write_transmitter_variable_assignments", 51, 1,
+     "#0 [primary_variable_code&0 secondary_variable_code&0 tertiary_variable_code&0 fourth_variable_code&0] "
+     "[" STATUS " primary_variable_code&0 secondary_variable_code&0 tertiary_variable_code&0 "
+     "fourth_variable_code&0]",
+     SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT ", " RESTRICTED},
+    {"write_transmitter_variable_units", 53, 1,
+     "#0 [transmitter_variable_code&0+info+index sensor1_digital_units&0] [" STATUS
+     " transmitter_variable_code&0+info+index sensor1_digital_units&0]",
+     SUCCESS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
+     ", 11 DataEntryError Invalid field device variable code, 12 DataEntryError Invalid unit, " RESTRICTED},
+    {"read_transmitter_variable_information", 54, 0,
+     "#0 [transmitter_variable_code&0+info+index] [" STATUS
+     " transmitter_variable_code&0 sensor1_serial_number&0 sensor1_digital_units&0 sensor1_upper_sensor_limit&0 "
+     "sensor1_lower_sensor_limit&0 sensor1_damping_value&0 sensor1_minimum_span&0]",
+     SUCCESS ", 2 MiscError Invalid selection, " TOO_FEW ", " DEVICE_ERROR ", " RESTRICTED},
+    {"write_transmitter_variable_damping_value", 55, 1,
+     "#0 [transmitter_variable_code&0+info+index sensor1_damping_value&0] [" STATUS
+     " transmitter_variable_code&0+info+index sensor1_damping_value&0]",
+     SUCCESS ", 2 DataEntryError Invalid selection, " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
+     ", 8 DataEntryWarning Set to nearest possible value, " RESTRICTED},
+    {"read_2_wire_ohms_lead_correction", 136, 0, "#0 [=I2:0] [" STATUS " =I2:0 sensor_1_two_wire_offset&0]",
+     SUCCESS ", " TOO_FEW ", 9 DataEntryError Invalid Sensor Number, " RESTRICTED},
+    {"read_write_additional_info", 139, 0,
+     INFO(0, 74, "absolute_accuracy") "; " INFO(1, 75, "approval_versions") "; " INFO(2, 76, "protection_fitting")
+     "; " INFO(3, 77, "issue_date") "; " INFO(4, 108, "trans_model") "; " INFO(5, 110, "mount_length"),
+     SUCCESS ", " TOO_FEW ", " RESTRICTED},
+    {"read_static_data_configuration", 140, 0,
+     "#0 [=I2:0] [" STATUS " =I2:0 sensor_1_type&0 sensor_1_connection&0]",
+     SUCCESS ", " TOO_FEW ", 9 DataEntryError Invalid Sensor Number, " RESTRICTED},
+    {"read_a_to_d_conversion_info", 150, 0, "#0 [] [" STATUS " a_to_d_conversion_info&0]",
+     SUCCESS ", " RESTRICTED},
+    {"write_a_to_d_conversion_info", 151, 1,
+     "#0 [a_to_d_conversion_info&0] [" STATUS " a_to_d_conversion_info&0]",
+     SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " WRITE_PROTECT ", " RESTRICTED},
+    {"write_alarm_levels", 155, 1,
+     "#0 [high_alarm_value&0 low_alarm_value&0 high_sat_value&0 low_sat_value&0] [" STATUS
+     " high_alarm_value&0 low_alarm_value&0 high_sat_value&0 low_sat_value&0]",
+     SUCCESS ", " TOO_FEW ", " WRITE_PROTECT
+     ", 10 DataEntryError Invalid High Alarm Value, 11 DataEntryError Invalid High Saturation Value, "
+     "12 DataEntryError Invalid Low Alarm Value, 13 DataEntryError Invalid Low Saturation Value, " RESTRICTED},
+    {"write_alarm_select_code", 162, 1,
+     "#0 [ma_analog_output_1_alarm_select&0] [" STATUS " ma_analog_output_1_alarm_select&0]",
+     SUCCESS ", " TOO_FEW ", " WRITE_PROTECT ", " RESTRICTED},
+    {"read_calibrator_mode", 180, 0, "#0 [] [" STATUS " calibrator_mode&0]", SUCCESS ", " RESTRICTED},
+    {"write_calibrator_mode", 181, 1, "#0 [calibrator_mode&0] [" STATUS " calibrator_mode&0]",
+     SUCCESS ", 2 MiscError Invalid selection, " TOO_FEW ", " WRITE_PROTECT ", " RESTRICTED},
+    {"read_alarm_levels", 189, 0,
+     "#0 [] [" STATUS " high_alarm_value&0 low_alarm_value&0 high_sat_value&0 low_sat_value&0]",
+     SUCCESS ", " RESTRICTED},
+    {"write_write_protect_flag", 195, 1,
+     "#0 [write_protect_passwd&0+info write_protect&0] [" STATUS " write_protect_passwd&0 write_protect&0]",
+     SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " RESTRICTED},
+};
+#undef STATUS
+#undef SUCCESS
+#undef TOO_FEW
+#undef DEVICE_ERROR
+#undef WRITE_PROTECT
+#undef RESTRICTED
+#undef VALUE_LIMITS
+#undef INFO
 
 class DeviceCommands : public ::testing::Test {
  protected:
-  void SetUp() override { host_.SetUp(); }
-  CommandHost host_;
+  void SetUp() override { DeviceWorld(world_); }
+  CommandWorld world_;
 };
 
-TEST_F(DeviceCommands, EachCommandIsItsTable) {
-  ASSERT_EQ(Golden().size(), 27u);
-  for (const GoldenCommand& g : Golden()) {
-    SCOPED_TRACE(g.name);
-    const Ref<hart::HartCommand> c = host_.Request(g.name);
+TEST_F(DeviceCommands, EachDefinitionIsItsTable) {
+  ASSERT_EQ(std::size(kGolden), 27u);
+  for (const Golden& g : kGolden) {
+    SCOPED_TRACE(g.command);
+    const Ref<hart::HartCommand> c = world_.Request(g.command);
     EXPECT_EQ(c->number(), g.number);
     EXPECT_EQ(c->operation(), g.operation);
-    const auto& transactions = c->transactions()->elements();
-    ASSERT_EQ(transactions.size(), g.transactions.size());
-    for (std::size_t t = 0; t < transactions.size(); ++t) {
-      SCOPED_TRACE("transaction " + std::to_string(t));
-      EXPECT_EQ(transactions[t]->number(), g.transactions[t].number);
-      EXPECT_THAT(FieldTexts(transactions[t]->request()), ElementsAreArray(g.transactions[t].request));
-      EXPECT_THAT(FieldTexts(transactions[t]->reply()), ElementsAreArray(g.transactions[t].reply));
-    }
-    ASSERT_TRUE(c->response_codes());
-    const auto& codes = c->response_codes()->elements();
-    ASSERT_EQ(codes.size(), g.codes.size());
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-      SCOPED_TRACE("code " + std::to_string(g.codes[i].code));
-      EXPECT_EQ(codes[i]->code(), g.codes[i].code);
-      EXPECT_EQ(codes[i]->code_type(), g.codes[i].type);
-      ASSERT_TRUE(codes[i]->description());
-      const std::string& text = *codes[i]->description();
-      EXPECT_EQ(text.substr(0, text.find('|')), g.codes[i].english);
-      EXPECT_TRUE(IsSharedText(text)) << text;
-      EXPECT_EQ(codes[i]->help(), "");
+    EXPECT_EQ(TransactionsText(*c), g.transactions);
+    EXPECT_EQ(CodesText(*c), g.codes);
+    // Each description is the whole shared text of its English section, and
+    // each help the empty text, set.
+    for (const auto& r : c->response_codes()->elements()) {
+      const auto whole = std::find_if(std::begin(commands::texts::kAll), std::end(commands::texts::kAll),
+                                      [&](std::string_view t) { return EnglishOf(t) == EnglishOf(*r->description()); });
+      ASSERT_NE(whole, std::end(commands::texts::kAll)) << *r->description();
+      EXPECT_EQ(*r->description(), *whole);
+      EXPECT_EQ(r->help(), "");
     }
   }
-  EXPECT_THAT(host_.messages(), ::testing::IsEmpty());
+  EXPECT_THAT(world_.messages(), IsEmpty());
 }
 
-// Where a variable is flagged in one list and not, or otherwise, in the
-// other.
+// A variable flagged in one list and not, or otherwise, in the other.
 struct FlagCase {
-  std::string_view command;
-  bool reply;
-  int field;  // wire position, 1 first
-  bool info;
-  bool index;
+  const char* command;
+  const char* request;  // the flagged variable's field in the request
+  const char* reply;    // and in the reply
 };
 
-TEST_F(DeviceCommands, FlagsDifferBetweenRequestAndReplyAsEachTableGives) {
+TEST_F(DeviceCommands, FlagsOfRequestAndReplyDifferAsEachTableGives) {
   const FlagCase cases[] = {
-      {"read_transmitter_variables", false, 1, true, true},
-      {"read_transmitter_variables", false, 4, true, true},
-      {"read_transmitter_variables", true, 3, false, false},
-      {"read_transmitter_variables", true, 6, false, false},
-      {"read_transmitter_variables", true, 9, false, false},
-      {"read_transmitter_variables", true, 12, false, false},
-      {"read_transmitter_variable_information", false, 1, true, true},
-      {"read_transmitter_variable_information", true, 3, false, false},
-      {"write_transmitter_variable_units", false, 1, true, true},
-      {"write_transmitter_variable_units", true, 3, true, true},
-      {"write_transmitter_variable_damping_value", false, 1, true, true},
-      {"write_transmitter_variable_damping_value", true, 3, true, true},
-      {"write_pv_range_values", false, 1, true, false},
-      {"write_pv_range_values", true, 3, true, false},
-      {"write_write_protect_flag", false, 1, true, false},
-      {"write_write_protect_flag", true, 3, false, false},
+      {"read_transmitter_variables", "transmitter_variable_code_1&0+info+index", "transmitter_variable_code_1&0"},
+      {"read_transmitter_variable_information", "transmitter_variable_code&0+info+index",
+       "transmitter_variable_code&0"},
+      {"write_transmitter_variable_units", "transmitter_variable_code&0+info+index",
+       "transmitter_variable_code&0+info+index"},
+      {"write_transmitter_variable_damping_value", "transmitter_variable_code&0+info+index",
+       "transmitter_variable_code&0+info+index"},
+      {"write_pv_range_values", "sensor1_digital_units&0+info", "sensor1_digital_units&0+info"},
+      {"write_write_protect_flag", "write_protect_passwd&0+info", "write_protect_passwd&0"},
   };
   for (const FlagCase& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + (c.reply ? " reply " : " request ") + std::to_string(c.field));
-    const Ref<hart::HartCommand> command = host_.Request(c.command);
-    const auto& transaction = command->transactions()->elements().at(0);
-    const auto& list = c.reply ? transaction->reply() : transaction->request();
-    const auto& item = list->elements().at(static_cast<std::size_t>(c.field - 1));
-    EXPECT_EQ(item->is_info().value_or(false), c.info);
-    EXPECT_EQ(item->is_index().value_or(false), c.index);
+    SCOPED_TRACE(c.command);
+    const Ref<hart::HartCommand> command = world_.Request(c.command);
+    const auto& t = command->transactions()->elements().at(0);
+    EXPECT_EQ(FieldText(t->request()->elements().at(0)), c.request);
+    EXPECT_EQ(FieldText(t->reply()->elements().at(2)), c.reply);
   }
+}
+
+TEST_F(DeviceCommands, TheWholeSetOf41HasItsFigures) {
+  int operations[3] = {0, 0, 0};
+  std::size_t transactions = 0, references = 0, constants = 0, codes = 0;
+  for (const auto& entry : kCommands) {
+    SCOPED_TRACE(entry.name);
+    const Ref<hart::HartCommand> command = world_.Request(entry.name);
+    ++operations[command->operation().value_or(0)];
+    for (const auto& t : command->transactions()->elements()) {
+      ++transactions;
+      for (const auto& list : {t->request(), t->reply()}) {
+        for (const auto& item : list->elements()) {
+          (item->data_kind() == hart::HartDataKind::Constant ? constants : references) += 1;
+        }
+      }
+    }
+    codes += command->response_codes()->elements().size();
+  }
+  EXPECT_THAT(operations, ElementsAre(19, 15, 7));
+  EXPECT_EQ(transactions, 46u);
+  EXPECT_EQ(references, 254u);
+  EXPECT_EQ(constants, 42u);
+  EXPECT_EQ(codes, 193u);
+  // Every field went in ahead of the others.
+  std::size_t inserts = 0;
+  for (const hart::HostCall& call : world_.journal().calls()) {
+    if (call.member != "Add" || !call.target.starts_with("HartDataItemList#")) continue;
+    ++inserts;
+    EXPECT_THAT(call.args, ElementsAre(::testing::_, "1", "0"));
+  }
+  EXPECT_EQ(inserts, 296u);
+  EXPECT_THAT(world_.messages(), IsEmpty());
 }
 
 }  // namespace
