@@ -5,6 +5,7 @@
 #include <array>
 
 #include "commands/engine/command_engine.h"
+#include "commands/engine/response_codes.h"
 #include "commands/engine/response_texts.h"
 
 namespace m4q {
@@ -12,6 +13,7 @@ namespace definition {
 namespace {
 
 using namespace ::m4q::commands;
+using namespace ::m4q::commands::codes;
 namespace texts = ::m4q::commands::texts;
 namespace op = ::hart::HartOperation;
 namespace type = ::hart::HartResponseCodeType;
@@ -19,21 +21,29 @@ namespace type = ::hart::HartResponseCodeType;
 // The source of the common-practice commands, which their reports name.
 constexpr std::string_view kCommon7 = "00\\\\03\\\\0701\\\\COMMON7";
 
-// Response codes that several commands carry alike.
-constexpr ResponseCode kNoError{0, type::Success, texts::kNoSpecificError};
+// Response codes that several of these commands carry alike, besides those
+// that all commands share.
 constexpr ResponseCode kInvalidSelectionEntry{2, type::DataEntryError, texts::kInvalidSelection};
 constexpr ResponseCode kInvalidSelectionMisc{2, type::MiscError, texts::kInvalidSelection};
 constexpr ResponseCode kTooHigh{3, type::DataEntryError, texts::kValueTooHigh};
 constexpr ResponseCode kTooLow{4, type::DataEntryError, texts::kValueTooLow};
-constexpr ResponseCode kTooFewBytes{5, type::MiscError, texts::kTooFewDataBytes};
-constexpr ResponseCode kDeviceError{6, type::MiscError, texts::kFieldDeviceError};
-constexpr ResponseCode kWriteProtected{7, type::ModeError, texts::kInWriteProtectMode};
 constexpr ResponseCode kSetToNearest{8, type::DataEntryWarning, texts::kSetToNearestValue};
 constexpr ResponseCode kMultidrop{11, type::ModeError, texts::kInMultidropMode};
-constexpr ResponseCode kRestricted{16, type::ModeError, texts::kAccessRestricted};
 
 // The reply of a command that only acknowledges.
 constexpr std::array kStatusOnly{kResponseCode, kDeviceStatus};
+// The reply of a command that returns one field after the status fields.
+constexpr std::array<Field, 3> StatusAnd(const Field& field) { return {kResponseCode, kDeviceStatus, field}; }
+
+// A member of the primary variable that the request carries and the reply
+// echoes; in the source the request field stands at column 48 of its line,
+// the reply field at column 78.
+constexpr std::array<Field, 1> PvRequest(std::string_view member, int line) {
+  return {DynamicMember(1, member, line, 48)};
+}
+constexpr std::array<Field, 3> PvReply(std::string_view member, int line) {
+  return StatusAnd(DynamicMember(1, member, line, 78));
+}
 
 // ---------------------------------------------------------------------------
 // Command 33: four transmitter variables chosen by their codes.
@@ -62,20 +72,20 @@ constexpr std::array kReadVariablesReply{
 };
 constexpr std::array kReadVariablesTransactions{Transaction{0, kReadVariablesRequest, kReadVariablesReply}};
 constexpr std::array kReadVariablesCodes{
-    kNoError,
+    kSuccess,
     kInvalidSelectionMisc,
-    kTooFewBytes,
+    kTooFewDataBytes,
     ResponseCode{8, type::MiscWarning, texts::kUpdateFail},
 };
 
 // ---------------------------------------------------------------------------
 // Commands 34, 35, 44: the primary variable's damping, range and units.
 
-constexpr std::array kPvDampingRequest{DynamicMember(1, "DAMPING_VALUE", 129, 48)};
-constexpr std::array kPvDampingReply{kResponseCode, kDeviceStatus, DynamicMember(1, "DAMPING_VALUE", 134, 78)};
+constexpr auto kPvDampingRequest = PvRequest("DAMPING_VALUE", 129);
+constexpr auto kPvDampingReply = PvReply("DAMPING_VALUE", 134);
 constexpr std::array kPvDampingTransactions{Transaction{0, kPvDampingRequest, kPvDampingReply}};
 constexpr std::array kPvDampingCodes{
-    kNoError, kTooHigh, kTooLow, kTooFewBytes, kDeviceError, kWriteProtected, kSetToNearest, kRestricted,
+    kSuccess, kTooHigh, kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kSetToNearest, kAccessRestricted,
 };
 
 constexpr std::array kPvRangeRequest{
@@ -92,59 +102,59 @@ constexpr std::array kPvRangeReply{
 };
 constexpr std::array kPvRangeTransactions{Transaction{0, kPvRangeRequest, kPvRangeReply}};
 constexpr std::array kPvRangeCodes{
-    kNoError,
+    kSuccess,
     kInvalidSelectionEntry,
-    kTooFewBytes,
-    kWriteProtected,
+    kTooFewDataBytes,
+    kInWriteProtectMode,
     ResponseCode{9, type::DataEntryError, texts::kLowerRangeTooHigh},
     ResponseCode{10, type::DataEntryError, texts::kLowerRangeTooLow},
     ResponseCode{11, type::DataEntryError, texts::kUpperRangeTooHigh},
     ResponseCode{12, type::DataEntryError, texts::kUpperRangeTooLow},
     ResponseCode{13, type::DataEntryError, texts::kRangeOutOfLimits},
     ResponseCode{14, type::DataEntryError, texts::kSpanTooSmall},
-    kRestricted,
+    kAccessRestricted,
 };
 
-constexpr std::array kPvUnitsRequest{DynamicMember(1, "DIGITAL_UNITS", 439, 48)};
-constexpr std::array kPvUnitsReply{kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_UNITS", 444, 78)};
+constexpr auto kPvUnitsRequest = PvRequest("DIGITAL_UNITS", 439);
+constexpr auto kPvUnitsReply = PvReply("DIGITAL_UNITS", 444);
 constexpr std::array kPvUnitsTransactions{Transaction{0, kPvUnitsRequest, kPvUnitsReply}};
 constexpr std::array kPvUnitsCodes{
-    kNoError, kInvalidSelectionEntry, kTooFewBytes, kDeviceError, kWriteProtected, kRestricted,
+    kSuccess, kInvalidSelectionEntry, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kAccessRestricted,
 };
 
 // ---------------------------------------------------------------------------
 // Commands 38, 40, 41, 42: device actions.
 
 constexpr std::array kStatusOnlyTransactions{Transaction{0, {}, kStatusOnly}};
-constexpr std::array kResetFlagCodes{kNoError, kDeviceError, kWriteProtected, kRestricted};
-constexpr std::array kActionCodes{kNoError, kDeviceError, kRestricted};
+constexpr std::array kResetFlagCodes{kSuccess, kFieldDeviceError, kInWriteProtectMode, kAccessRestricted};
+constexpr std::array kActionCodes{kSuccess, kFieldDeviceError, kAccessRestricted};
 
-constexpr std::array kFixedCurrentRequest{DynamicMember(1, "ANALOG_VALUE", 330, 48)};
-constexpr std::array kFixedCurrentReply{kResponseCode, kDeviceStatus, DynamicMember(1, "ANALOG_VALUE", 334, 78)};
+constexpr auto kFixedCurrentRequest = PvRequest("ANALOG_VALUE", 330);
+constexpr auto kFixedCurrentReply = PvReply("ANALOG_VALUE", 334);
 constexpr std::array kFixedCurrentTransactions{Transaction{0, kFixedCurrentRequest, kFixedCurrentReply}};
 constexpr std::array kFixedCurrentCodes{
-    kNoError, kTooHigh, kTooLow, kTooFewBytes, kDeviceError, kWriteProtected, kMultidrop, kRestricted,
+    kSuccess, kTooHigh, kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kMultidrop, kAccessRestricted,
 };
 
 // ---------------------------------------------------------------------------
 // Commands 45, 46: output current trim, zero and gain.
 
-constexpr std::array kTrimZeroRequest{DynamicMember(1, "ANALOG_VALUE", 469, 48)};
-constexpr std::array kTrimZeroReply{kResponseCode, kDeviceStatus, DynamicMember(1, "ANALOG_VALUE", 474, 78)};
+constexpr auto kTrimZeroRequest = PvRequest("ANALOG_VALUE", 469);
+constexpr auto kTrimZeroReply = PvReply("ANALOG_VALUE", 474);
 constexpr std::array kTrimZeroTransactions{Transaction{0, kTrimZeroRequest, kTrimZeroReply}};
-constexpr std::array kTrimGainRequest{DynamicMember(1, "ANALOG_VALUE", 502, 48)};
-constexpr std::array kTrimGainReply{kResponseCode, kDeviceStatus, DynamicMember(1, "ANALOG_VALUE", 507, 78)};
+constexpr auto kTrimGainRequest = PvRequest("ANALOG_VALUE", 502);
+constexpr auto kTrimGainReply = PvReply("ANALOG_VALUE", 507);
 constexpr std::array kTrimGainTransactions{Transaction{0, kTrimGainRequest, kTrimGainReply}};
 constexpr std::array kTrimCodes{
-    kNoError,
+    kSuccess,
     kTooHigh,
     kTooLow,
-    kTooFewBytes,
-    kDeviceError,
-    kWriteProtected,
+    kTooFewDataBytes,
+    kFieldDeviceError,
+    kInWriteProtectMode,
     ResponseCode{9, type::ModeError, texts::kNotInFixedCurrentMode},
     kMultidrop,
-    kRestricted,
+    kAccessRestricted,
 };
 
 // ---------------------------------------------------------------------------
@@ -161,7 +171,7 @@ constexpr std::array kAdditionalStatusReply{
 };
 constexpr std::array kAdditionalStatusTransactions{Transaction{0, {}, kAdditionalStatusReply}};
 constexpr std::array kAdditionalStatusCodes{
-    kNoError,
+    kSuccess,
     ResponseCode{8, type::MiscWarning, texts::kUpdateInProgress},
 };
 
@@ -178,7 +188,7 @@ constexpr std::array kAssignmentsReply{
 constexpr std::array kReadAssignmentsTransactions{Transaction{0, {}, kAssignmentsReply}};
 constexpr std::array kWriteAssignmentsTransactions{Transaction{0, kAssignments, kAssignmentsReply}};
 constexpr std::array kWriteAssignmentsCodes{
-    kNoError, kInvalidSelectionEntry, kTooFewBytes, kDeviceError, kWriteProtected, kRestricted,
+    kSuccess, kInvalidSelectionEntry, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kAccessRestricted,
 };
 
 // ---------------------------------------------------------------------------
@@ -186,25 +196,26 @@ constexpr std::array kWriteAssignmentsCodes{
 
 constexpr std::string_view kCode = "transmitter_variable_code";
 
-constexpr std::array kVariableUnitsRequest{
-    Var(kCode).InfoIndex(),
-    TransmitterMember(kCode, "DIGITAL_UNITS", 1424, 74),
-};
-constexpr std::array kVariableUnitsReply{
-    kResponseCode,
-    kDeviceStatus,
-    Var(kCode).InfoIndex(),
-    TransmitterMember(kCode, "DIGITAL_UNITS", 1430, 74),
-};
+// The writes 53 and 55: the code (info and index in both lists) and one
+// member of the variable it selects, at column 74 of its line.
+constexpr std::array<Field, 2> CodedRequest(std::string_view member, int line) {
+  return {Var(kCode).InfoIndex(), TransmitterMember(kCode, member, line, 74)};
+}
+constexpr std::array<Field, 4> CodedReply(std::string_view member, int line) {
+  return {kResponseCode, kDeviceStatus, Var(kCode).InfoIndex(), TransmitterMember(kCode, member, line, 74)};
+}
+
+constexpr auto kVariableUnitsRequest = CodedRequest("DIGITAL_UNITS", 1424);
+constexpr auto kVariableUnitsReply = CodedReply("DIGITAL_UNITS", 1430);
 constexpr std::array kVariableUnitsTransactions{Transaction{0, kVariableUnitsRequest, kVariableUnitsReply}};
 constexpr std::array kVariableUnitsCodes{
-    kNoError,
-    kTooFewBytes,
-    kDeviceError,
-    kWriteProtected,
+    kSuccess,
+    kTooFewDataBytes,
+    kFieldDeviceError,
+    kInWriteProtectMode,
     ResponseCode{11, type::DataEntryError, texts::kInvalidVariableCode},
     ResponseCode{12, type::DataEntryError, texts::kInvalidUnit},
-    kRestricted,
+    kAccessRestricted,
 };
 
 constexpr std::array kVariableInfoRequest{Var(kCode).InfoIndex()};
@@ -220,22 +231,14 @@ constexpr std::array kVariableInfoReply{
     TransmitterMember(kCode, "MINIMUM_SPAN", 1467, 74),
 };
 constexpr std::array kVariableInfoTransactions{Transaction{0, kVariableInfoRequest, kVariableInfoReply}};
-constexpr std::array kVariableInfoCodes{kNoError, kInvalidSelectionMisc, kTooFewBytes, kDeviceError, kRestricted};
+constexpr std::array kVariableInfoCodes{kSuccess, kInvalidSelectionMisc, kTooFewDataBytes, kFieldDeviceError, kAccessRestricted};
 
-constexpr std::array kVariableDampingRequest{
-    Var(kCode).InfoIndex(),
-    TransmitterMember(kCode, "DAMPING_VALUE", 1492, 74),
-};
-constexpr std::array kVariableDampingReply{
-    kResponseCode,
-    kDeviceStatus,
-    Var(kCode).InfoIndex(),
-    TransmitterMember(kCode, "DAMPING_VALUE", 1498, 74),
-};
+constexpr auto kVariableDampingRequest = CodedRequest("DAMPING_VALUE", 1492);
+constexpr auto kVariableDampingReply = CodedReply("DAMPING_VALUE", 1498);
 constexpr std::array kVariableDampingTransactions{Transaction{0, kVariableDampingRequest, kVariableDampingReply}};
 constexpr std::array kVariableDampingCodes{
-    kNoError, kInvalidSelectionEntry, kTooHigh, kTooLow, kTooFewBytes,
-    kDeviceError, kWriteProtected, kSetToNearest, kRestricted,
+    kSuccess, kInvalidSelectionEntry, kTooHigh, kTooLow, kTooFewDataBytes,
+    kFieldDeviceError, kInWriteProtectMode, kSetToNearest, kAccessRestricted,
 };
 
 // ---------------------------------------------------------------------------
@@ -258,25 +261,25 @@ constexpr std::array kStaticDataReply{
 };
 constexpr std::array kStaticDataTransactions{Transaction{0, kSensorNumber, kStaticDataReply}};
 constexpr std::array kSensorCodes{
-    kNoError,
-    kTooFewBytes,
+    kSuccess,
+    kTooFewDataBytes,
     ResponseCode{9, type::DataEntryError, texts::kInvalidSensorNumber},
-    kRestricted,
+    kAccessRestricted,
 };
 
 constexpr Field kConversionInfo = Var("a_to_d_conversion_info");
 constexpr std::array kConversionInfoRequest{kConversionInfo};
-constexpr std::array kConversionInfoReply{kResponseCode, kDeviceStatus, kConversionInfo};
+constexpr auto kConversionInfoReply = StatusAnd(kConversionInfo);
 constexpr std::array kReadConversionInfoTransactions{Transaction{0, {}, kConversionInfoReply}};
 constexpr std::array kWriteConversionInfoTransactions{
     Transaction{0, kConversionInfoRequest, kConversionInfoReply},
 };
 constexpr std::array kWriteConversionInfoCodes{
-    kNoError, kInvalidSelectionEntry, kTooFewBytes, kWriteProtected, kRestricted,
+    kSuccess, kInvalidSelectionEntry, kTooFewDataBytes, kInWriteProtectMode, kAccessRestricted,
 };
 
 // The codes of a plain read: 150, 180, 189.
-constexpr std::array kReadCodes{kNoError, kRestricted};
+constexpr std::array kReadCodes{kSuccess, kAccessRestricted};
 
 // ---------------------------------------------------------------------------
 // Command 139: six pieces of additional information, one transaction each,
@@ -306,7 +309,7 @@ constexpr std::array kAdditionalInfoTransactions{
     Transaction{4, kModelRequest, kModelReply},
     Transaction{5, kMountLengthRequest, kMountLengthReply},
 };
-constexpr std::array kAdditionalInfoCodes{kNoError, kTooFewBytes, kRestricted};
+constexpr std::array kAdditionalInfoCodes{kSuccess, kTooFewDataBytes, kAccessRestricted};
 
 // ---------------------------------------------------------------------------
 // Commands 155, 162, 180, 181, 189, 195: alarm levels and selection,
@@ -325,30 +328,30 @@ constexpr std::array kAlarmLevelsReply{
 constexpr std::array kWriteAlarmLevelsTransactions{Transaction{0, kAlarmLevels, kAlarmLevelsReply}};
 constexpr std::array kReadAlarmLevelsTransactions{Transaction{0, {}, kAlarmLevelsReply}};
 constexpr std::array kWriteAlarmLevelsCodes{
-    kNoError,
-    kTooFewBytes,
-    kWriteProtected,
+    kSuccess,
+    kTooFewDataBytes,
+    kInWriteProtectMode,
     ResponseCode{10, type::DataEntryError, texts::kInvalidHighAlarm},
     ResponseCode{11, type::DataEntryError, texts::kInvalidHighSaturation},
     ResponseCode{12, type::DataEntryError, texts::kInvalidLowAlarm},
     ResponseCode{13, type::DataEntryError, texts::kInvalidLowSaturation},
-    kRestricted,
+    kAccessRestricted,
 };
 
 constexpr Field kAlarmSelect = Var("ma_analog_output_1_alarm_select");
 constexpr std::array kAlarmSelectRequest{kAlarmSelect};
-constexpr std::array kAlarmSelectReply{kResponseCode, kDeviceStatus, kAlarmSelect};
+constexpr auto kAlarmSelectReply = StatusAnd(kAlarmSelect);
 constexpr std::array kAlarmSelectTransactions{Transaction{0, kAlarmSelectRequest, kAlarmSelectReply}};
 // The codes of a plain write: 162.
-constexpr std::array kWriteCodes{kNoError, kTooFewBytes, kWriteProtected, kRestricted};
+constexpr std::array kWriteCodes{kSuccess, kTooFewDataBytes, kInWriteProtectMode, kAccessRestricted};
 
 constexpr Field kCalibratorMode = Var("calibrator_mode");
 constexpr std::array kCalibratorModeRequest{kCalibratorMode};
-constexpr std::array kCalibratorModeReply{kResponseCode, kDeviceStatus, kCalibratorMode};
+constexpr auto kCalibratorModeReply = StatusAnd(kCalibratorMode);
 constexpr std::array kReadCalibratorModeTransactions{Transaction{0, {}, kCalibratorModeReply}};
 constexpr std::array kWriteCalibratorModeTransactions{Transaction{0, kCalibratorModeRequest, kCalibratorModeReply}};
 constexpr std::array kWriteCalibratorModeCodes{
-    kNoError, kInvalidSelectionMisc, kTooFewBytes, kWriteProtected, kRestricted,
+    kSuccess, kInvalidSelectionMisc, kTooFewDataBytes, kInWriteProtectMode, kAccessRestricted,
 };
 
 // The password is marked info in the request only.
@@ -360,7 +363,7 @@ constexpr std::array kWriteProtectReply{
     Var("write_protect"),
 };
 constexpr std::array kWriteProtectTransactions{Transaction{0, kWriteProtectRequest, kWriteProtectReply}};
-constexpr std::array kWriteProtectCodes{kNoError, kInvalidSelectionEntry, kTooFewBytes, kRestricted};
+constexpr std::array kWriteProtectCodes{kSuccess, kInvalidSelectionEntry, kTooFewDataBytes, kAccessRestricted};
 
 }  // namespace
 

@@ -4,10 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
-#include "commands/engine/response_texts.h"
 #include "server/item_lists.h"
 #include "tests/commands/command_text.h"
 #include "tests/device_commands/device_world.h"
@@ -17,14 +15,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-struct Golden {
-  const char* command;
-  int number;
-  int operation;
-  const char* transactions;
-  const char* codes;
-};
 
 #define STATUS "response_code&0 device_status&0"
 #define SUCCESS "0 Success No specific error"
@@ -154,23 +144,7 @@ class DeviceCommands : public ::testing::Test {
 
 TEST_F(DeviceCommands, EachDefinitionIsItsTable) {
   ASSERT_EQ(std::size(kGolden), 27u);
-  for (const Golden& g : kGolden) {
-    SCOPED_TRACE(g.command);
-    const Ref<hart::HartCommand> c = world_.Request(g.command);
-    EXPECT_EQ(c->number(), g.number);
-    EXPECT_EQ(c->operation(), g.operation);
-    EXPECT_EQ(TransactionsText(*c), g.transactions);
-    EXPECT_EQ(CodesText(*c), g.codes);
-    // Each description is the whole shared text of its English section, and
-    // each help the empty text, set.
-    for (const auto& r : c->response_codes()->elements()) {
-      const auto whole = std::find_if(std::begin(commands::texts::kAll), std::end(commands::texts::kAll),
-                                      [&](std::string_view t) { return EnglishOf(t) == EnglishOf(*r->description()); });
-      ASSERT_NE(whole, std::end(commands::texts::kAll)) << *r->description();
-      EXPECT_EQ(*r->description(), *whole);
-      EXPECT_EQ(r->help(), "");
-    }
-  }
+  ExpectGolden(world_, kGolden);
   EXPECT_THAT(world_.messages(), IsEmpty());
 }
 
