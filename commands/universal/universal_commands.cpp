@@ -2,6 +2,7 @@
 #include "commands/universal/universal_commands.h"
 
 #include "commands/engine/command_engine.h"
+#include "commands/engine/response_codes.h"
 #include "commands/engine/response_texts.h"
 
 namespace m4q {
@@ -26,12 +27,12 @@ constexpr std::string_view kSource = "00\\\\02\\\\0501\\\\UNIV5";
 
 // --- Response codes ------------------------------------------------------------
 
-constexpr ResponseCode kSuccess{0, rc::Success, texts::kNoSpecificError};
-constexpr ResponseCode kTooFewDataBytes{5, rc::MiscError, texts::kTooFewDataBytes};
-constexpr ResponseCode kFieldDeviceError{6, rc::MiscError, texts::kFieldDeviceError};
-constexpr ResponseCode kInWriteProtectMode{7, rc::ModeError, texts::kInWriteProtectMode};
+using commands::codes::kAccessRestricted;
+using commands::codes::kFieldDeviceError;
+using commands::codes::kInWriteProtectMode;
+using commands::codes::kSuccess;
+using commands::codes::kTooFewDataBytes;
 constexpr ResponseCode kUpdateFail{8, rc::MiscWarning, texts::kUpdateFail};
-constexpr ResponseCode kAccessRestricted{16, rc::ModeError, texts::kAccessRestricted};
 
 constexpr ResponseCode kReadCodes[] = {kSuccess, kFieldDeviceError, kAccessRestricted};
 constexpr ResponseCode kIdentifierWithTagCodes[] = {kSuccess, kTooFewDataBytes, kFieldDeviceError, kAccessRestricted};

@@ -11,11 +11,24 @@
 //                English section of each description
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/routines.h"
+#include "commands/engine/response_texts.h"
 
 namespace m4q::testing {
+
+// One command of a golden table: its number, operation, transactions as
+// TransactionsText writes them and codes as CodesText writes them.
+struct Golden {
+  const char* command;
+  int number;
+  int operation;
+  const char* transactions;
+  const char* codes;
+};
 
 inline std::string TypeName(std::int32_t type) {
   switch (type) {
@@ -87,6 +100,22 @@ inline std::string CodesText(const hart::HartCommand& c) {
            (r->description() ? EnglishOf(*r->description()) : std::string("?"));
   }
   return out;
+}
+
+// What is wrong with the response codes' texts: each description must be
+// the whole shared text of its English section, each help the empty text,
+// set. Empty when all are right.
+inline std::vector<std::string> ResponseTextFaults(const hart::HartCommand& c) {
+  std::vector<std::string> faults;
+  if (!c.response_codes()) return {"no response codes"};
+  for (const auto& r : c.response_codes()->elements()) {
+    const std::string description = r->description().value_or("(unset)");
+    const auto whole = std::find_if(std::begin(commands::texts::kAll), std::end(commands::texts::kAll),
+                                    [&](std::string_view t) { return EnglishOf(t) == EnglishOf(description); });
+    if (whole == std::end(commands::texts::kAll) || description != *whole) faults.push_back("description " + description);
+    if (r->help() != "") faults.push_back("help of " + description);
+  }
+  return faults;
 }
 
 }  // namespace m4q::testing

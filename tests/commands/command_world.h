@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/journal.h"
+#include "tests/commands/command_text.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
 
@@ -174,5 +176,19 @@ class CommandWorld {
   hart::Journal journal_;
   hart::JournalScope scope_;
 };
+
+// Asks the world for each command of a golden table and checks what the
+// host receives against the table.
+inline void ExpectGolden(CommandWorld& world, std::span<const Golden> golden) {
+  for (const Golden& g : golden) {
+    SCOPED_TRACE(g.command);
+    const Ref<hart::HartCommand> c = world.Request(g.command);
+    EXPECT_EQ(c->number(), g.number);
+    EXPECT_EQ(c->operation(), g.operation);
+    EXPECT_EQ(TransactionsText(*c), g.transactions);
+    EXPECT_EQ(CodesText(*c), g.codes);
+    EXPECT_TRUE(ResponseTextFaults(*c).empty()) << ResponseTextFaults(*c).front();
+  }
+}
 
 }  // namespace m4q::testing

@@ -18,14 +18,6 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-struct Golden {
-  const char* command;
-  int number;
-  int operation;
-  const char* transactions;
-  const char* codes;
-};
-
 constexpr const char* kReadCodes = "0 Success No specific error, 6 MiscError Field device specific error, "
                                    "16 ModeError Access restricted";
 constexpr const char* kWriteCodes =
@@ -90,23 +82,7 @@ class UniversalCommands : public ::testing::Test {
 };
 
 TEST_F(UniversalCommands, EachDefinitionIsItsTable) {
-  for (const Golden& g : kGolden) {
-    SCOPED_TRACE(g.command);
-    const Ref<hart::HartCommand> c = world_.Request(g.command);
-    EXPECT_EQ(c->number(), g.number);
-    EXPECT_EQ(c->operation(), g.operation);
-    EXPECT_EQ(TransactionsText(*c), g.transactions);
-    EXPECT_EQ(CodesText(*c), g.codes);
-    // Each description is the whole shared text of its English section, and
-    // each help the empty text, set.
-    for (const auto& r : c->response_codes()->elements()) {
-      const auto whole = std::find_if(std::begin(commands::texts::kAll), std::end(commands::texts::kAll),
-                                      [&](std::string_view t) { return EnglishOf(t) == EnglishOf(*r->description()); });
-      ASSERT_NE(whole, std::end(commands::texts::kAll)) << *r->description();
-      EXPECT_EQ(*r->description(), *whole);
-      EXPECT_EQ(r->help(), "");
-    }
-  }
+  ExpectGolden(world_, kGolden);
   EXPECT_THAT(world_.messages(), IsEmpty());
 }
 
