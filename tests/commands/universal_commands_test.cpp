@@ -89,14 +89,7 @@ TEST_F(UniversalCommands, EachDefinitionIsItsTable) {
 TEST(UniversalCommandsRegistered, TheWholeDescriptionGivesTheSameDefinitions) {
   CommandWorld world;
   world.RegisterDescription();
-  for (const Golden& g : kGolden) {
-    SCOPED_TRACE(g.command);
-    const auto c = hart::TryAs<hart::HartCommand>(world.host().Find(g.command, hart::HartItemKind::Command));
-    ASSERT_TRUE(c);
-    ASSERT_TRUE(world.host().Compute(c).ok());
-    EXPECT_EQ(TransactionsText(*c), g.transactions);
-    EXPECT_EQ(CodesText(*c), g.codes);
-  }
+  ExpectGolden(world, kGolden);
   EXPECT_THAT(world.messages(), IsEmpty());
 }
 
