@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,11 @@ std::string Describe(T v) {
 template <class T>
 std::string Describe(const Ref<T>& v) {
   return v ? v->id() : std::string("Nothing");
+}
+
+template <class T>
+std::string Describe(const std::optional<T>& v) {
+  return v ? Describe(*v) : std::string("Unset");
 }
 
 template <class... Args>

@@ -227,7 +227,7 @@ std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const 
       if (code && type) {
         const auto& entries = type->state().enum_values;
         if (const auto entry = entries.find(*code); entry != entries.end() && entry->second) {
-          return SelectLanguage(entry->second->description(), run_->script.language);
+          return SelectLanguage(entry->second->description().value_or(""), run_->script.language);
         }
       }
       return ValueText(variable->value());
@@ -554,7 +554,7 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   std::string shown = "Command " + std::to_string(command) + ": response code " + std::to_string(code);
   if (const auto found = ComputedCommand(*run_->host, command); found && found->response_codes()) {
     for (const auto& entry : found->response_codes()->elements()) {
-      if (entry && entry->code() == code) shown = SelectLanguage(entry->description(), run_->script.language);
+      if (entry && entry->code() == code) shown = SelectLanguage(entry->description().value_or(""), run_->script.language);
     }
   }
   run_->transcript.back().shown = shown;
@@ -568,7 +568,7 @@ void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_
   if (const auto v = ComputedVariable(*run_->host, variable.view()); v && v->var_type()) {
     const auto& bits = v->var_type()->state().bit_enum_values;
     if (const auto entry = bits.find(mask); entry != bits.end() && entry->second) {
-      shown = SelectLanguage(entry->second->description(), run_->script.language);
+      shown = SelectLanguage(entry->second->description().value_or(""), run_->script.language);
     }
   }
   run_->transcript.back().shown = shown;
