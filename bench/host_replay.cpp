@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -205,18 +206,19 @@ const std::map<std::pair<std::string, hart::CallKind>, Compiler>& Members() {
     m[{"HartItemCollection.Item", K::Get}] = Of(&HartItemCollection::Item);
     m[{"HartItemCollection.Count", K::Get}] = Of(&HartItemCollection::Count);
     // Lists.
-    m[{"HartReferenceList.Add", K::Call}] = Of(&HartReferenceList::Add);
-    m[{"HartReferenceList.Count", K::Get}] = Of(&HartReferenceList::Count);
-    m[{"HartReferenceList.Item", K::Get}] = Of(&HartReferenceList::Item);
-    m[{"HartDataItemList.Add", K::Call}] = Of(&HartDataItemList::Add);
-    m[{"HartMenuItemList.Add", K::Call}] = Of(&HartMenuItemList::Add);
-    m[{"HartArrayElementList.Add", K::Call}] = Of(&HartArrayElementList::Add);
-    m[{"HartOutputClassList.Add", K::Call}] = Of(&HartOutputClassList::Add);
-    m[{"HartIndexList.Add", K::Call}] = Of(&HartIndexList::Add);
-    m[{"HartTransactionList.Add", K::Call}] = Of(&HartTransactionList::Add);
-    m[{"HartResponseCodeList.Add", K::Call}] = Of(&HartResponseCodeList::Add);
-    m[{"HartMemberList.Add", K::Call}] = Of(&HartMemberList::Add);
-    m[{"HartDependentList.Add", K::Call}] = Of(&HartDependentList::Add);
+#define M4Q_POSITIONAL_LIST(C)                       \
+  m[{#C ".Add", K::Call}] = Of(&C::Add);             \
+  m[{#C ".Count", K::Get}] = Of(&C::Count);          \
+  m[{#C ".Item", K::Get}] = Of(&C::Item);
+#define M4Q_APPEND_LIST(C)               \
+  m[{#C ".Add", K::Call}] = Of(&C::Add); \
+  m[{#C ".Count", K::Get}] = Of(&C::Count);
+    M4Q_POSITIONAL_LIST(HartReferenceList) M4Q_POSITIONAL_LIST(HartDataItemList)
+    M4Q_POSITIONAL_LIST(HartMenuItemList) M4Q_POSITIONAL_LIST(HartArrayElementList)
+    M4Q_APPEND_LIST(HartOutputClassList) M4Q_APPEND_LIST(HartIndexList) M4Q_APPEND_LIST(HartTransactionList)
+    M4Q_APPEND_LIST(HartResponseCodeList) M4Q_APPEND_LIST(HartMemberList) M4Q_APPEND_LIST(HartDependentList)
+#undef M4Q_POSITIONAL_LIST
+#undef M4Q_APPEND_LIST
     // Variables and their parts.
     m[{"HartClassFlags.Flag", K::Put}] = Of(static_cast<void (HartClassFlags::*)(std::int32_t, bool)>(&HartClassFlags::Flag));
     m[{"HartClassFlags.Flag", K::Get}] = Of(static_cast<bool (HartClassFlags::*)(std::int32_t) const>(&HartClassFlags::Flag));
@@ -251,6 +253,7 @@ const std::map<std::pair<std::string, hart::CallKind>, Compiler>& Members() {
     m[{"HartVariableType.BitEnumUpperBound", K::Put}] = Of(&VT::BitEnumUpperBound);
     m[{"HartVariableType.BitEnumValue", K::Put}] = Of(static_cast<void (VT::*)(std::int32_t, const Ref<HartBitEnumValue>&)>(&VT::BitEnumValue));
     m[{"HartVariableType.IndexedArray", K::Put}] = Of(static_cast<void (VT::*)(const Ref<HartArray>&)>(&VT::IndexedArray));
+    m[{"HartVariableType.IndexedArray", K::Get}] = Of(static_cast<Ref<HartArray> (VT::*)() const>(&VT::IndexedArray));
     m[{"HartVariableType.IndexList", K::Put}] = Of(static_cast<void (VT::*)(const Ref<HartIndexList>&)>(&VT::IndexList));
     m[{"HartVariableType.IndexList", K::Get}] = Of(static_cast<Ref<HartIndexList> (VT::*)() const>(&VT::IndexList));
     using V = HartVariable;
@@ -274,6 +277,9 @@ const std::map<std::pair<std::string, hart::CallKind>, Compiler>& Members() {
     m[{"HartTransaction.Number", K::Put}] = Of(&HartTransaction::Number);
     m[{"HartTransaction.Request", K::Put}] = Of(static_cast<void (HartTransaction::*)(const Ref<HartDataItemList>&)>(&HartTransaction::Request));
     m[{"HartTransaction.Reply", K::Put}] = Of(static_cast<void (HartTransaction::*)(const Ref<HartDataItemList>&)>(&HartTransaction::Reply));
+    m[{"HartTransaction.Request", K::Get}] = Of(static_cast<Ref<HartDataItemList> (HartTransaction::*)() const>(&HartTransaction::Request));
+    m[{"HartTransaction.Reply", K::Get}] = Of(static_cast<Ref<HartDataItemList> (HartTransaction::*)() const>(&HartTransaction::Reply));
+    m[{"HartCommand.ResponseCodes", K::Get}] = Of(static_cast<Ref<HartResponseCodeList> (HartCommand::*)() const>(&HartCommand::ResponseCodes));
     m[{"HartResponseCode.Code", K::Put}] = Of(&HartResponseCode::Code);
     m[{"HartResponseCode.CodeType", K::Put}] = Of(&HartResponseCode::CodeType);
     m[{"HartResponseCode.Description", K::Put}] = Of(&HartResponseCode::Description);
@@ -291,6 +297,7 @@ const std::map<std::pair<std::string, hart::CallKind>, Compiler>& Members() {
     m[{"HartMethod.Label", K::Put}] = Of(&HartMethod::Label);
     m[{"HartMethod.Help", K::Put}] = Of(&HartMethod::Help);
     m[{"HartArrayElement.Index", K::Put}] = Of(static_cast<void (HartArrayElement::*)(std::int16_t)>(&HartArrayElement::Index));
+    m[{"HartArrayElement.Index", K::Get}] = Of(static_cast<std::int16_t (HartArrayElement::*)() const>(&HartArrayElement::Index));
     m[{"HartArrayElement.Description", K::Put}] = Of(&HartArrayElement::Description);
     m[{"HartArrayElement.Help", K::Put}] = Of(&HartArrayElement::Help);
     m[{"HartArrayElement.Reference", K::Put}] = Of(&HartArrayElement::Reference);
@@ -333,6 +340,7 @@ const std::string kItemClasses[] = {"HartVariable", "HartCommand", "HartMenu", "
 HostReplay::HostReplay(const std::vector<HostCall>& calls) {
   std::map<std::string, std::size_t> known;  // id -> slot, for the objects seen so far
   std::map<std::string, int> roots_of_class;
+  std::set<std::string> missing;  // members without a replay, told all at once
   const auto see = [&](const std::string& id) {
     if (known.contains(id)) return known[id];
     const std::size_t slot = known.size();
@@ -371,12 +379,21 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
         if (cls == item) it = Members().find({"HartItem." + call.member, call.kind});
       }
     }
-    if (it == Members().end()) Unreplayable(call, "no replay for this member");
+    if (it == Members().end()) {
+      static const char* const kKinds[] = {"new", "get", "put", "call"};
+      missing.insert(cls + "." + call.member + " (" + kKinds[static_cast<int>(call.kind)] + ")");
+      continue;
+    }
     try {
       operations_.push_back(it->second(call, target, arg_slots, result));
     } catch (const std::invalid_argument& e) {
       Unreplayable(call, e.what());
     }
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+    throw std::invalid_argument("no replay for the members " + names);
   }
 }
 
