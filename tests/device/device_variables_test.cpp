@@ -232,13 +232,11 @@ const std::vector<VarCase>& Cases() {
 }
 
 TEST(DeviceVariableList, TheCasesCoverEveryDeviceVariableInRegistrationOrder) {
-  std::vector<std::string> registered;
-#define M4Q_NAME(item) registered.push_back(#item);
-  M4Q_DEVICE_VARIABLES(M4Q_NAME)
+#define M4Q_NAME(item) #item,
+  const std::vector<std::string> registered{M4Q_DEVICE_VARIABLES(M4Q_NAME)};
 #undef M4Q_NAME
-  std::vector<std::string> covered;
-  for (const VarCase& c : Cases()) covered.emplace_back(c.name);
-  EXPECT_EQ(covered, registered);
+  ASSERT_EQ(Cases().size(), registered.size());
+  for (std::size_t i = 0; i < registered.size(); ++i) EXPECT_EQ(Cases()[i].name, registered[i]);
 }
 
 class EveryDeviceVariable : public DeviceRequest, public ::testing::WithParamInterface<VarCase> {};
@@ -288,14 +286,15 @@ TEST_P(EveryDeviceVariable, EndsWithExactlyItsOwnAttributes) {
   EXPECT_EQ(bits ? type().bit_enum_upper_bound : type().enum_upper_bound, c.upper_bound);
   EXPECT_EQ(Stored(), c.values);
 
-  if (*c.edit_action) {
-    ASSERT_TRUE(var_->edit_actions());
-    ASSERT_EQ(var_->edit_actions()->elements().size(), 1u);
-    EXPECT_EQ(var_->edit_actions()->elements()[0]->name(), c.edit_action);
-    EXPECT_EQ(var_->edit_actions()->elements()[0]->kind(), hart::HartItemKind::Method);
-  } else {
-    EXPECT_FALSE(var_->edit_actions());
+  // The one method reference of the edit actions (kind 4), or no list.
+  std::vector<std::string> actions;
+  if (var_->edit_actions()) {
+    for (const auto& ref : var_->edit_actions()->elements()) {
+      actions.push_back(std::string(ref->name()) + " (" + std::to_string(ref->kind()) + ")");
+    }
   }
+  EXPECT_EQ(actions, *c.edit_action ? std::vector<std::string>{std::string(c.edit_action) + " (4)"}
+                                    : std::vector<std::string>{});
 
   // A second request leaves the same attributes.
   const auto label = var_->label();
