@@ -188,6 +188,23 @@ TEST_F(UniversalRequest, AMissingArrayFailsTheRequestWithoutAMessageAfterTheType
   EXPECT_EQ(host_.journal().count("ErrorSink"), 0u);
 }
 
+// --- the host stand-in --------------------------------------------------------------
+
+TEST_F(UniversalRequest, TheHostHandsOutAPlacedItemAsItStandsAndNothingForARemovedOne) {
+  const Ref<hart::HartVariable> table = MakeCodeTable("units_code", {{32, "hand-made"}});
+  host_.host().Place(table);
+  const auto found = host_.kernel()->GetVariable(MakeItemRef("units_code", hart::HartItemKind::Variable));
+  EXPECT_EQ(found, table);
+  EXPECT_EQ(table->var_type()->state().enum_values.size(), 1u) << "not computed by the description";
+
+  EXPECT_TRUE(host_.host().Remove("units_code", hart::HartItemKind::Variable));
+  EXPECT_FALSE(host_.host().Remove("units_code", hart::HartItemKind::Variable));
+  EXPECT_FALSE(host_.kernel()->GetVariable(MakeItemRef("units_code", hart::HartItemKind::Variable)));
+  // Items of another kind or name stay.
+  EXPECT_TRUE(host_.host().Find("units_code", hart::HartItemKind::Variable) == nullptr);
+  EXPECT_TRUE(host_.host().Find("material_code", hart::HartItemKind::Variable));
+}
+
 // --- failing host calls -----------------------------------------------------------
 
 TEST_F(UniversalRequest, AFailingHostCallEndsTheRequestWithItsErrorAndKeepsWhatWasSet) {
