@@ -62,14 +62,8 @@ enum class Departure : std::uint8_t {
   UnitAfterClassFlags,  // constant unit between class flags and handling (device order)
 };
 
-inline constexpr std::size_t kMaxSteps = 14;
-// The steps of an order with a departure, in running order.
-struct StepList {
-  std::array<Step, kMaxSteps> steps{};
-  std::size_t count = 0;
-  constexpr const Step* begin() const { return steps.data(); }
-  constexpr const Step* end() const { return steps.data() + count; }
-};
+// Every step, in running order, of an order with a departure.
+using StepList = std::array<Step, 14>;
 StepList StepsOf(Order order, Departure departure);
 
 // --- row parts -----------------------------------------------------------------
