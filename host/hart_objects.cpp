@@ -348,7 +348,11 @@ void HartMethod::Help(std::string_view text) { Set(*this, "Help", help_, text); 
 // --- Arrays, collections, relations ------------------------------------------
 
 void HartArrayElement::Index(std::int16_t index) { Set(*this, "Index", index_, index); }
-std::int16_t HartArrayElement::Index() const { return Get(*this, "Index", index_); }
+std::int16_t HartArrayElement::Index() const {
+  RecordGet(*this, "Index");
+  if (!index_) throw HostError(E_UNEXPECTED, "HartArrayElement.Index: the element has no index");
+  return *index_;
+}
 void HartArrayElement::Description(std::string_view text) { Set(*this, "Description", description_, text); }
 void HartArrayElement::Help(std::string_view text) { Set(*this, "Help", help_, text); }
 void HartArrayElement::Reference(const Ref<HartItemRef>& ref) { Set(*this, "Reference", reference_, ref); }

@@ -369,8 +369,8 @@ class HartDataItem : public HostObject {
   bool reference_set() const noexcept { return reference_set_; }
   const std::optional<Variant>& value() const noexcept { return value_; }
   std::optional<std::int32_t> mask() const noexcept { return mask_; }
-  bool is_info() const noexcept { return is_info_; }
-  bool is_index() const noexcept { return is_index_; }
+  std::optional<bool> is_info() const noexcept { return is_info_; }
+  std::optional<bool> is_index() const noexcept { return is_index_; }
 
  private:
   std::optional<std::int32_t> data_kind_;
@@ -378,8 +378,8 @@ class HartDataItem : public HostObject {
   bool reference_set_ = false;
   std::optional<Variant> value_;
   std::optional<std::int32_t> mask_;
-  bool is_info_ = false;
-  bool is_index_ = false;
+  std::optional<bool> is_info_;
+  std::optional<bool> is_index_;
 };
 
 class HartDataItemList : public PositionalList<HartDataItem> {
@@ -395,12 +395,12 @@ class HartTransaction : public HostObject {
   void Reply(const Ref<HartDataItemList>& list);
   Ref<HartDataItemList> Reply() const;
 
-  std::int32_t number() const noexcept { return number_; }
+  std::optional<std::int32_t> number() const noexcept { return number_; }
   const Ref<HartDataItemList>& request() const noexcept { return request_; }
   const Ref<HartDataItemList>& reply() const noexcept { return reply_; }
 
  private:
-  std::int32_t number_ = 0;
+  std::optional<std::int32_t> number_;
   Ref<HartDataItemList> request_;
   Ref<HartDataItemList> reply_;
 };
@@ -417,16 +417,16 @@ class HartResponseCode : public HostObject {
   void Description(std::string_view text);
   void Help(std::string_view text);
 
-  std::int32_t code() const noexcept { return code_; }
-  std::int32_t code_type() const noexcept { return code_type_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
+  std::optional<std::int32_t> code() const noexcept { return code_; }
+  std::optional<std::int32_t> code_type() const noexcept { return code_type_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
 
  private:
-  std::int32_t code_ = 0;
-  std::int32_t code_type_ = 0;
-  std::string description_;
-  std::string help_;
+  std::optional<std::int32_t> code_;
+  std::optional<std::int32_t> code_type_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
 };
 
 class HartResponseCodeList : public AppendList<Ref<HartResponseCode>> {
@@ -503,25 +503,29 @@ class HartMethod : public HartItem {
   std::optional<std::string> help_;
 };
 
+// An array element; each property stays unset until the component sets it
+// (an index of 0 is a real index).
 class HartArrayElement : public HostObject {
   HART_HOST_CLASS(HartArrayElement)
  public:
   void Index(std::int16_t index);
+  // The index; an element whose index was never set fails.
   std::int16_t Index() const;
   void Description(std::string_view text);
   void Help(std::string_view text);
   void Reference(const Ref<HartItemRef>& ref);
 
-  std::int16_t index() const noexcept { return index_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
-  const Ref<HartItemRef>& reference() const noexcept { return reference_; }
+  const std::optional<std::int16_t>& index() const noexcept { return index_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
+  // Unset, set to Nothing, or set to a reference.
+  const std::optional<Ref<HartItemRef>>& reference() const noexcept { return reference_; }
 
  private:
-  std::int16_t index_ = 0;
-  std::string description_;
-  std::string help_;
-  Ref<HartItemRef> reference_;
+  std::optional<std::int16_t> index_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
+  std::optional<Ref<HartItemRef>> reference_;
 };
 
 class HartArrayElementList : public PositionalList<HartArrayElement> {
@@ -546,6 +550,8 @@ class HartArray : public HartItem {
   Ref<HartArrayElementList> elements_;
 };
 
+// A collection member; each property stays unset until the component sets
+// it.
 class HartMember : public HostObject {
   HART_HOST_CLASS(HartMember)
  public:
@@ -554,16 +560,17 @@ class HartMember : public HostObject {
   void Help(std::string_view text);
   void Reference(const Ref<HartItemRef>& ref);
 
-  const std::string& name() const noexcept { return name_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
-  const Ref<HartItemRef>& reference() const noexcept { return reference_; }
+  const std::optional<std::string>& name() const noexcept { return name_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
+  // Unset, set to Nothing, or set to a reference.
+  const std::optional<Ref<HartItemRef>>& reference() const noexcept { return reference_; }
 
  private:
-  std::string name_;
-  std::string description_;
-  std::string help_;
-  Ref<HartItemRef> reference_;
+  std::optional<std::string> name_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
+  std::optional<Ref<HartItemRef>> reference_;
 };
 
 class HartMemberList : public AppendList<Ref<HartMember>> {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,7 +59,7 @@ class MemoryKernel : public IHartKernel {
 
  private:
   Ref<HartItem> Lookup(const Ref<HartItemRef>& ref, std::int32_t kind);
-  Ref<HartItem> Target(const Ref<HartItemRef>& ref) const;
+  Ref<HartItem> Target(const std::optional<Ref<HartItemRef>>& ref) const;
   void Refresh(const Ref<HartItem>& item);
 
   Ref<HartItemCollection> items_;

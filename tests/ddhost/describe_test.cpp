@@ -111,6 +111,7 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   field->DataKind(hart::HartDataKind::Reference);
   field->Reference(ItemRef("pv", hart::HartItemKind::Variable));
   field->Mask(0x7F);
+  field->IsInfo(true);
   reply->Add(field, 0, 0);
   auto constant = MakeHostObject<hart::HartDataItem>();
   constant->DataKind(hart::HartDataKind::Constant);
@@ -127,10 +128,15 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   c->ResponseCodes(codes);
   ExpectJson(c, R"({"Name": "read_pv", "Kind": "Command", "Number": 1, "Operation": "Read",
     "Transactions": [{"Number": 0, "Request": [],
-      "Reply": [{"DataKind": "Constant", "Value": 5, "IsIndex": false, "IsInfo": false},
+      "Reply": [{"DataKind": "Constant", "Value": 5},
                 {"DataKind": "Reference", "Reference": {"Name": "pv", "Kind": "Variable"}, "Mask": 127,
-                 "IsIndex": false, "IsInfo": false}]}],
-    "ResponseCodes": [{"Code": 16, "CodeType": "ModeError", "Description": "Access restricted", "Help": ""}]})");
+                 "IsInfo": true}]}],
+    "ResponseCodes": [{"Code": 16, "CodeType": "ModeError", "Description": "Access restricted"}]})");
+  // What was never set stays out, a transaction's number and a code's help too.
+  c->Transactions()->Add(MakeHostObject<hart::HartTransaction>());
+  code->Help("");
+  EXPECT_EQ(ddhost::DescribeItem(c)["Transactions"][1], ddhost::Json::object());
+  EXPECT_EQ(ddhost::DescribeItem(c)["ResponseCodes"][0]["Help"], "");
 }
 
 TEST(Describe, MenuArrayCollectionAndRelation) {
@@ -144,15 +150,25 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   ExpectJson(menu, R"({"Name": "root_menu", "Kind": "Menu",
     "Items": [{"Reference": {"Name": "pv", "Kind": "Variable"}, "Qualifier": ["ReadOnly"]}]})");
 
+  // Element and member properties show only once set; index 0 is a real
+  // index, a reference set to Nothing shows as null.
   auto array = Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
   auto elements = MakeHostObject<hart::HartArrayElementList>();
   auto element = MakeHostObject<hart::HartArrayElement>();
   element->Index(2);
   element->Reference(ItemRef("sensor1_measurement", hart::HartItemKind::Collection));
   elements->Add(element, 0, 0);
+  auto zero = MakeHostObject<hart::HartArrayElement>();
+  zero->Index(0);
+  zero->Description("");
+  zero->Reference(nullptr);
+  elements->Add(zero, 0, 0);
+  elements->Add(MakeHostObject<hart::HartArrayElement>(), 0, 0);
   array->Elements(elements);
-  ExpectJson(array, R"({"Name": "dynamic_variables", "Kind": "Array", "Elements": [{"Index": 2, "Description": "",
-    "Help": "", "Reference": {"Name": "sensor1_measurement", "Kind": "Collection"}}]})");
+  ExpectJson(array, R"({"Name": "dynamic_variables", "Kind": "Array", "Elements": [
+    {"Index": 2, "Reference": {"Name": "sensor1_measurement", "Kind": "Collection"}},
+    {"Index": 0, "Description": "", "Reference": null},
+    {}]})");
 
   auto collection = Item<hart::HartCollection>("ambient", hart::HartItemKind::Collection);
   collection->Label("Ambient");
@@ -160,9 +176,16 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   auto member = MakeHostObject<hart::HartMember>();
   member->Name("DIGITAL_VALUE");
   members->Add(member);
+  auto full = MakeHostObject<hart::HartMember>();
+  full->Name("DIGITAL_UNITS");
+  full->Description("");
+  full->Help("");
+  full->Reference(ItemRef("units", hart::HartItemKind::Variable));
+  members->Add(full);
   collection->Members(members);
-  ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient",
-    "Members": [{"Name": "DIGITAL_VALUE", "Description": "", "Help": "", "Reference": null}]})");
+  ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient", "Members": [
+    {"Name": "DIGITAL_VALUE"},
+    {"Name": "DIGITAL_UNITS", "Description": "", "Help": "", "Reference": {"Name": "units", "Kind": "Variable"}}]})");
 
   auto relation = Item<hart::HartRelation>("units_relation", hart::HartItemKind::UnitRelation);
   relation->UnitVariable(ItemRef("units", hart::HartItemKind::Variable));
