@@ -144,7 +144,13 @@ hart::ScriptedRun::Asker TerminalAsker() {
   return [](const hart::PromptView& prompt) -> std::optional<hart::ScriptAnswer> {
     std::cerr << "\n[" << prompt.method << "] " << prompt.builtin << ":\n" << prompt.text << "\n";
     for (std::size_t i = 0; i < prompt.options.size(); ++i) std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
-    std::cerr << (prompt.options.empty() ? "(Enter to confirm, a value, or abort) > " : "(number, or abort) > ");
+    if (!prompt.options.empty()) {
+      std::cerr << "(the option's number, or abort) > ";
+    } else if (prompt.builtin == "Acknowledge") {
+      std::cerr << "(Enter to confirm, or abort) > ";
+    } else {
+      std::cerr << "(a value, Enter to keep the current one, or abort) > ";
+    }
     std::string line;
     if (!std::getline(std::cin, line)) return std::nullopt;  // no more input: as Abort
     if (line.empty()) return hart::ScriptAnswer::Confirm();
