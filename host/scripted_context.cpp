@@ -98,6 +98,10 @@ std::vector<std::string> SplitOptions(std::string_view text) {
   }
 }
 
+void SetBits(std::uint8_t& bits, std::uint8_t mask, bool on) {
+  bits = static_cast<std::uint8_t>(on ? (bits | mask) : (bits & ~mask));
+}
+
 // "|xx|" with two lower-case letters at the position.
 bool IsTag(std::string_view text, std::size_t at) {
   return at + 4 <= text.size() && text[at] == '|' && text[at + 3] == '|' && std::islower(static_cast<unsigned char>(text[at + 1])) &&
@@ -353,16 +357,14 @@ void ScriptedContext::SetCommStatusAction(std::uint8_t mask, std::int32_t action
   RecordCall(*this, "SetCommStatusAction", mask, action);
   Step("SetCommStatusAction", {std::to_string(mask), std::to_string(action)});
   CheckAction(action);
-  actions_.comm_abort = static_cast<std::uint8_t>(action == HartStatusAction::Abort ? (actions_.comm_abort | mask)
-                                                                                      : (actions_.comm_abort & ~mask));
+  SetBits(actions_.comm_abort, mask, action == HartStatusAction::Abort);
 }
 
 void ScriptedContext::SetDeviceStatusAction(std::uint8_t mask, std::int32_t action) {
   RecordCall(*this, "SetDeviceStatusAction", mask, action);
   Step("SetDeviceStatusAction", {std::to_string(mask), std::to_string(action)});
   CheckAction(action);
-  actions_.device_abort = static_cast<std::uint8_t>(action == HartStatusAction::Abort ? (actions_.device_abort | mask)
-                                                                                        : (actions_.device_abort & ~mask));
+  SetBits(actions_.device_abort, mask, action == HartStatusAction::Abort);
 }
 
 void ScriptedContext::SetAllResponseCodesAction(std::int32_t action) {

@@ -18,19 +18,31 @@ constexpr std::string_view kUnitNotice =
 constexpr std::string_view kAlarmWarning =
     "\r\n   -WARNING-   \r\nProcessor failures\r\ncause High Alarm\r\nregardless of Alarm\r\nDirection choice.";
 
-// What the self test and the master reset hand to the status report.
-struct StatusReportTexts {
+// The locals of the self test and the master reset.
+struct SelfTestLocals {
+  explicit SelfTestLocals(MethodFrame& m)
+      : status(m, "status", 3), xmtr_status(m, "xmtr_status", 25), number_of_tries(m, "number_of_tries") {}
+  CharArray status;
+  CharArray xmtr_status;
+  Integer number_of_tries;
+};
+
+// Where the self test and the master reset differ up to the end of the
+// status report.
+struct SelfTestKind {
+  std::string_view abort_method;
+  std::int32_t command;
   std::int32_t wait_seconds;
   std::string_view wait_prompt;
   std::string_view stuck;
   std::string_view passed;
 };
 
-constexpr StatusReportTexts kSelfTestReport{
-    6, " Self Test\r\n in progress.\r\n   Please wait...", "Device may be stuck in selftest.", "Self Test OK"};
-constexpr StatusReportTexts kMasterResetReport{
-    5, " Master Reset\r\n in progress.\r\n   Please wait...", "Device may be stuck in master reset.",
-    "Master Reset OK"};
+constexpr SelfTestKind kSelfTest{"auto_loop_msg", 41, 6, " Self Test\r\n in progress.\r\n   Please wait...",
+                                 "Device may be stuck in selftest.", "Self Test OK"};
+constexpr SelfTestKind kMasterReset{"AM_read_active_calibrator_mode", 42, 5,
+                                    " Master Reset\r\n in progress.\r\n   Please wait...",
+                                    "Device may be stuck in master reset.", "Master Reset OK"};
 
 // The transmitter-specific status bytes 0 to 4 of the additional status, and
 // the variables whose bit entries say what each bit means.
@@ -40,37 +52,50 @@ constexpr std::string_view kStatusVariables[] = {"xmtr_specific_status_0", "xmtr
 constexpr std::int32_t kBusy = 32;
 constexpr std::int32_t kMorePolls = 4;
 
-// The wait after the command, the busy poll (five status reads at most, one
-// second apart) and the outcome: stuck, the set status bits, or passed.
-void StatusReport(MethodFrame& m, CharArray& status, CharArray& xmtr_status, Integer& number_of_tries,
-                  const StatusReportTexts& texts) {
-  m.Delay(texts.wait_seconds, texts.wait_prompt);
-  number_of_tries = 0;
-  m.GetMoreStatus(status, xmtr_status);
+// The self-test status report: the wait after the command, the busy poll
+// (five status reads at most, one second apart) and the outcome: stuck, the
+// set status bits, or passed.
+void StatusReport(MethodFrame& m, SelfTestLocals& l, const SelfTestKind& kind) {
+  m.Delay(kind.wait_seconds, kind.wait_prompt);
+  l.number_of_tries = 0;
+  m.GetMoreStatus(l.status, l.xmtr_status);
   auto busy = [&] {
-    const std::int32_t tries = number_of_tries;
-    number_of_tries = tries + 1;
-    return status[0] == kBusy && tries < kMorePolls;
+    const std::int32_t tries = l.number_of_tries;
+    l.number_of_tries = tries + 1;
+    return l.status[0] == kBusy && tries < kMorePolls;
   };
   while (busy()) {
     m.Delay(1, "");
-    m.GetMoreStatus(status, xmtr_status);
+    m.GetMoreStatus(l.status, l.xmtr_status);
   }
-  if (status[0] == kBusy) {
-    m.Acknowledge(texts.stuck);
+  if (l.status[0] == kBusy) {
+    m.Acknowledge(kind.stuck);
     return;
   }
   bool all_clear = true;
-  for (std::int32_t i = 0; i < 5 && all_clear; ++i) all_clear = xmtr_status[i] == 0;
+  for (std::int32_t i = 0; i < 5 && all_clear; ++i) all_clear = l.xmtr_status[i] == 0;
   if (all_clear) {
-    m.Acknowledge(texts.passed);
+    m.Acknowledge(kind.passed);
     return;
   }
   for (std::int32_t i = 0; i < 5; ++i) {
     for (std::int32_t bit = 1; bit <= 128; bit <<= 1) {
-      if (xmtr_status[i] & bit) m.DisplayTransmitterStatus(kStatusVariables[i], bit);
+      if (l.xmtr_status[i] & bit) m.DisplayTransmitterStatus(kStatusVariables[i], bit);
     }
   }
+}
+
+// What the self test and the master reset share: the opening warning, their
+// abort method, the presets, their command and the status report.
+void TestAndReport(MethodFrame& m, SelfTestLocals& l, const SelfTestKind& kind) {
+  m.Acknowledge(kOpeningWarning);
+  m.AddAbortMethod(kind.abort_method);
+  m.SetCommStatusAction(255, Ignore);
+  m.SetAllResponseCodesAction(Ignore);
+  m.SetDeviceStatusAction(255, Ignore);
+  m.SetNoDeviceAction(Ignore);
+  m.SendCommand(kind.command);
+  StatusReport(m, l, kind);
 }
 
 }  // namespace
@@ -86,18 +111,9 @@ Ref<hart::HartMethod> MethodAttrs_self_test(KernelRef, ModelRef, Ref<hart::HartM
 void MethodBody_self_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
                           hart::VariantBool& InAbort) {
   MethodFrame m(Kernel, ComponentModel, Obj, InAbort);
-  CharArray status(m, "status", 3);
-  CharArray xmtr_status(m, "xmtr_status", 25);
-  Integer number_of_tries(m, "number_of_tries");
+  SelfTestLocals locals(m);
   m.Run(Name, [&] {
-    m.Acknowledge(kOpeningWarning);
-    m.AddAbortMethod("auto_loop_msg");
-    m.SetCommStatusAction(255, Ignore);
-    m.SetAllResponseCodesAction(Ignore);
-    m.SetDeviceStatusAction(255, Ignore);
-    m.SetNoDeviceAction(Ignore);
-    m.SendCommand(41);
-    StatusReport(m, status, xmtr_status, number_of_tries, kSelfTestReport);
+    TestAndReport(m, locals, kSelfTest);
     m.Acknowledge(kLoopReturnNotice);
   });
 }
@@ -114,19 +130,10 @@ Ref<hart::HartMethod> MethodAttrs_master_reset(KernelRef, ModelRef, Ref<hart::Ha
 void MethodBody_master_reset(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
                              hart::VariantBool& InAbort) {
   MethodFrame m(Kernel, ComponentModel, Obj, InAbort);
-  CharArray status(m, "status", 3);
-  CharArray xmtr_status(m, "xmtr_status", 25);
-  Integer number_of_tries(m, "number_of_tries");
+  SelfTestLocals locals(m);
   m.Run(Name, [&] {
-    m.Acknowledge(kOpeningWarning);
-    m.AddAbortMethod("AM_read_active_calibrator_mode");
-    m.SetCommStatusAction(255, Ignore);
-    m.SetAllResponseCodesAction(Ignore);
-    m.SetDeviceStatusAction(255, Ignore);
-    m.SetNoDeviceAction(Ignore);
-    m.SendCommand(42);
-    StatusReport(m, status, xmtr_status, number_of_tries, kMasterResetReport);
-    m.RemoveAbortMethod("AM_read_active_calibrator_mode");
+    TestAndReport(m, locals, kMasterReset);
+    m.RemoveAbortMethod(kMasterReset.abort_method);
     m.SendCommand(180);
     m.Acknowledge(kLoopReturnNotice);
   });
