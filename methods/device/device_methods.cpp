@@ -18,6 +18,13 @@ constexpr std::string_view kUnitNotice =
 constexpr std::string_view kAlarmWarning =
     "\r\n   -WARNING-   \r\nProcessor failures\r\ncause High Alarm\r\nregardless of Alarm\r\nDirection choice.";
 
+// The attribute routines of these methods set the help first, then the label.
+Ref<hart::HartMethod>& HelpThenLabel(Ref<hart::HartMethod>& Obj, std::string_view help, std::string_view label) {
+  Obj->Help(help);
+  Obj->Label(label);
+  return Obj;
+}
+
 // The locals of the self test and the master reset.
 struct SelfTestLocals {
   explicit SelfTestLocals(MethodFrame& m)
@@ -38,11 +45,15 @@ struct SelfTestKind {
   std::string_view passed;
 };
 
-constexpr SelfTestKind kSelfTest{"auto_loop_msg", 41, 6, " Self Test\r\n in progress.\r\n   Please wait...",
-                                 "Device may be stuck in selftest.", "Self Test OK"};
-constexpr SelfTestKind kMasterReset{"AM_read_active_calibrator_mode", 42, 5,
+constexpr SelfTestKind kSelfTest{
+    "auto_loop_msg", 41, 6, " Self Test\r\n in progress.\r\n   Please wait...", "Device may be stuck in selftest.",
+    "Self Test OK"};
+constexpr SelfTestKind kMasterReset{"AM_read_active_calibrator_mode",
+                                    42,
+                                    5,
                                     " Master Reset\r\n in progress.\r\n   Please wait...",
-                                    "Device may be stuck in master reset.", "Master Reset OK"};
+                                    "Device may be stuck in master reset.",
+                                    "Master Reset OK"};
 
 // The transmitter-specific status bytes 0 to 4 of the additional status, and
 // the variables whose bit entries say what each bit means.
@@ -103,9 +114,9 @@ void TestAndReport(MethodFrame& m, SelfTestLocals& l, const SelfTestKind& kind) 
 // --- self_test ---------------------------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_self_test(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help("Self Test- Directs the electronics to perform a selftest. Reports any errors that occured.");
-  Obj->Label("Self test|fr|Autotest|de|Selbsttest|kt|seruhu tesuto");
-  return Obj;
+  return HelpThenLabel(Obj,
+                       "Self Test- Directs the electronics to perform a selftest. Reports any errors that occured.",
+                       "Self test|fr|Autotest|de|Selbsttest|kt|seruhu tesuto");
 }
 
 void MethodBody_self_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
@@ -121,10 +132,9 @@ void MethodBody_self_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
 // --- master_reset ------------------------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_master_reset(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help(
-      "A Master Reset Commands the electronics to reset and perform a selftest. Reports any errors that occured.");
-  Obj->Label("Master Reset");
-  return Obj;
+  return HelpThenLabel(
+      Obj, "A Master Reset Commands the electronics to reset and perform a selftest. Reports any errors that occured.",
+      "Master Reset");
 }
 
 void MethodBody_master_reset(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
@@ -142,9 +152,7 @@ void MethodBody_master_reset(KernelRef Kernel, ModelRef ComponentModel, BStr& Na
 // --- AM_read_active_calibrator_mode ------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_AM_read_active_calibrator_mode(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help("Re-reads the active calibrator mode.");
-  Obj->Label("Re-read ACM");
-  return Obj;
+  return HelpThenLabel(Obj, "Re-reads the active calibrator mode.", "Re-read ACM");
 }
 
 void MethodBody_AM_read_active_calibrator_mode(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
@@ -163,9 +171,7 @@ void MethodBody_AM_read_active_calibrator_mode(KernelRef Kernel, ModelRef Compon
 // --- METHOD_Alarm_Select_Code -------------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_METHOD_Alarm_Select_Code(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help("Alarm select code Selection");
-  Obj->Label("Alarm Direction");
-  return Obj;
+  return HelpThenLabel(Obj, "Alarm select code Selection", "Alarm Direction");
 }
 
 void MethodBody_METHOD_Alarm_Select_Code(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
@@ -183,9 +189,7 @@ void MethodBody_METHOD_Alarm_Select_Code(KernelRef Kernel, ModelRef ComponentMod
 // --- auto_loop_msg -----------------------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_auto_loop_msg(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help("Notify the operator that the control loop should be return to automatic");
-  Obj->Label("Loop Notice");
-  return Obj;
+  return HelpThenLabel(Obj, "Notify the operator that the control loop should be return to automatic", "Loop Notice");
 }
 
 void MethodBody_auto_loop_msg(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
@@ -197,9 +201,8 @@ void MethodBody_auto_loop_msg(KernelRef Kernel, ModelRef ComponentModel, BStr& N
 // --- give_unit_notice --------------------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_give_unit_notice(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help("Notify the operator that this information must be sent before further editing.");
-  Obj->Label("Edit Notice");
-  return Obj;
+  return HelpThenLabel(Obj, "Notify the operator that this information must be sent before further editing.",
+                       "Edit Notice");
 }
 
 void MethodBody_give_unit_notice(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
@@ -215,7 +218,8 @@ void MethodBody_give_unit_notice(KernelRef Kernel, ModelRef ComponentModel, BStr
 // --- METHOD_change_sensor_units ----------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_METHOD_change_sensor_units(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help(
+  return HelpThenLabel(
+      Obj,
       "Field Device Variable Unit- Engineering unit to be displayed with the Digital Value representation, Minimum "
       "Span, Upper Range Value, Lower Range Value, Lower Sensor Limit, and Upper Sensor Limit."
       "|fr|Unité de variable d'instrument- Unité physique à afficher avec la représentation numérique, l'étendue de "
@@ -224,9 +228,8 @@ Ref<hart::HartMethod> MethodAttrs_METHOD_change_sensor_units(KernelRef, ModelRef
       "|de|Einheit Variable Feldgerät- Physikal.Einheit angezeigt mit dem digitalen Wert für min.Meßspanne, Meßende, "
       "Meßanfang, untere Meßbereichsgrenze und obere Meßbereichsgrenze."
       "|kt|fwi-rudodebaisu bariaburu tanni - tanniha dezitaruti, saisyousupann, .b.Upper .e.rennziti, .b.Lower "
-      ".e.rennziti, .b.Lower .e.sennsa-rimiltuto, .b.Upper .e.sennsa-rimiltutono hyouzini siyousaremasu.");
-  Obj->Label("Post Units Check");
-  return Obj;
+      ".e.rennziti, .b.Lower .e.sennsa-rimiltuto, .b.Upper .e.sennsa-rimiltutono hyouzini siyousaremasu.",
+      "Post Units Check");
 }
 
 void MethodBody_METHOD_change_sensor_units(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
@@ -238,9 +241,7 @@ void MethodBody_METHOD_change_sensor_units(KernelRef Kernel, ModelRef ComponentM
 // --- AM_re_read_mapping ------------------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_AM_re_read_mapping(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  Obj->Help("Re-reads the variable mapping.");
-  Obj->Label("Re-read Var Map");
-  return Obj;
+  return HelpThenLabel(Obj, "Re-reads the variable mapping.", "Re-read Var Map");
 }
 
 void MethodBody_AM_re_read_mapping(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
