@@ -16,6 +16,7 @@ struct ScriptedRunState {
   std::vector<std::string> abort_list;
   std::vector<TranscriptStep> transcript;
   ScriptedRun::Asker asker;
+  ScriptedRun::Display display;
   bool offers_ex = true;
 };
 
@@ -185,6 +186,7 @@ std::optional<std::string> ScriptedRun::Check(const MemoryHost& host, const Scri
 
 void ScriptedRun::Abort() { state_->aborted = true; }
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
+void ScriptedRun::set_display(Display display) { state_->display = std::move(display); }
 void ScriptedRun::set_offers_ex(bool offers) { state_->offers_ex = offers; }
 const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return state_->transcript; }
 bool ScriptedRun::aborted() const { return state_->aborted; }
@@ -276,6 +278,10 @@ std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const 
     }
   }
   return out;
+}
+
+void ScriptedContext::Display(std::string_view builtin, const std::string& shown) const {
+  if (run_->display) run_->display({method_, builtin, shown, {}});
 }
 
 std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptView view) {
@@ -403,6 +409,7 @@ void ScriptedContext::Delay(std::int32_t seconds, const BStr& prompt, Variant& i
   RecordCall(*this, "Delay", seconds, prompt, ids);
   TranscriptStep& step = Step("Delay", {std::to_string(seconds), detail::Describe(prompt), ids.describe()});
   step.shown = Show(prompt, ids);
+  Display("Delay", *step.shown);
 }
 
 std::int32_t ScriptedContext::SelectFromList(const BStr& prompt, Variant& ids, const BStr& options) {
@@ -561,6 +568,7 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   }
   run_->transcript.back().shown = shown;
   (void)step;
+  Display("DisplayResponseStatus", shown);
 }
 
 void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_t mask) {
@@ -575,6 +583,7 @@ void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_
   }
   run_->transcript.back().shown = shown;
   (void)step;
+  Display("DisplayTransmitterStatus", shown);
 }
 
 std::int16_t ScriptedContext::GetVariableId(const BStr& variable) {
