@@ -442,8 +442,12 @@ void ScriptedContext::EditDeviceVariable(const BStr& prompt, Variant& ids, const
   step.shown = Show(prompt, ids);
   const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}});
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
-  const Variant value = answer->kind == ScriptAnswer::Kind::Number ? Variant::R8(answer->number)
-                                                                  : Variant::Text(answer->text);
+  // A whole number is kept as an integer, as the host holds integer variables.
+  const double n = answer->number;
+  const bool whole = n == std::trunc(n) && std::abs(n) <= std::numeric_limits<std::int32_t>::max();
+  const Variant value = answer->kind != ScriptAnswer::Kind::Number ? Variant::Text(answer->text)
+                        : whole                                     ? Variant::I4(static_cast<std::int32_t>(n))
+                                                                    : Variant::R8(n);
   run_->host->SetValue(variable.view(), value);  // a name that no variable has keeps nothing
 }
 
