@@ -16,6 +16,7 @@ struct ScriptedRunState {
   std::vector<std::string> abort_list;
   std::vector<TranscriptStep> transcript;
   ScriptedRun::Asker asker;
+  ScriptedRun::Display display;
   bool offers_ex = true;
 };
 
@@ -96,6 +97,10 @@ std::vector<std::string> SplitOptions(std::string_view text) {
     if (semicolon == std::string_view::npos) return out;
     text.remove_prefix(semicolon + 1);
   }
+}
+
+void SetBits(std::uint8_t& bits, std::uint8_t mask, bool on) {
+  bits = static_cast<std::uint8_t>(on ? (bits | mask) : (bits & ~mask));
 }
 
 // "|xx|" with two lower-case letters at the position.
@@ -181,6 +186,7 @@ std::optional<std::string> ScriptedRun::Check(const MemoryHost& host, const Scri
 
 void ScriptedRun::Abort() { state_->aborted = true; }
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
+void ScriptedRun::set_display(Display display) { state_->display = std::move(display); }
 void ScriptedRun::set_offers_ex(bool offers) { state_->offers_ex = offers; }
 const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return state_->transcript; }
 bool ScriptedRun::aborted() const { return state_->aborted; }
@@ -226,8 +232,9 @@ std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const 
       const auto& type = variable->var_type();
       if (code && type) {
         const auto& entries = type->state().enum_values;
-        if (const auto entry = entries.find(*code); entry != entries.end() && entry->second) {
-          return SelectLanguage(entry->second->description().value_or(""), run_->script.language);
+        if (const auto entry = entries.find(*code); entry != entries.end() && entry->second &&
+                                                    entry->second->description()) {
+          return SelectLanguage(*entry->second->description(), run_->script.language);
         }
       }
       return ValueText(variable->value());
@@ -272,6 +279,10 @@ std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const 
     }
   }
   return out;
+}
+
+void ScriptedContext::Display(std::string_view builtin, const std::string& shown) const {
+  if (run_->display) run_->display({method_, builtin, shown, {}});
 }
 
 std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptView view) {
@@ -353,16 +364,14 @@ void ScriptedContext::SetCommStatusAction(std::uint8_t mask, std::int32_t action
   RecordCall(*this, "SetCommStatusAction", mask, action);
   Step("SetCommStatusAction", {std::to_string(mask), std::to_string(action)});
   CheckAction(action);
-  actions_.comm_abort = static_cast<std::uint8_t>(action == HartStatusAction::Abort ? (actions_.comm_abort | mask)
-                                                                                      : (actions_.comm_abort & ~mask));
+  SetBits(actions_.comm_abort, mask, action == HartStatusAction::Abort);
 }
 
 void ScriptedContext::SetDeviceStatusAction(std::uint8_t mask, std::int32_t action) {
   RecordCall(*this, "SetDeviceStatusAction", mask, action);
   Step("SetDeviceStatusAction", {std::to_string(mask), std::to_string(action)});
   CheckAction(action);
-  actions_.device_abort = static_cast<std::uint8_t>(action == HartStatusAction::Abort ? (actions_.device_abort | mask)
-                                                                                        : (actions_.device_abort & ~mask));
+  SetBits(actions_.device_abort, mask, action == HartStatusAction::Abort);
 }
 
 void ScriptedContext::SetAllResponseCodesAction(std::int32_t action) {
@@ -401,6 +410,7 @@ void ScriptedContext::Delay(std::int32_t seconds, const BStr& prompt, Variant& i
   RecordCall(*this, "Delay", seconds, prompt, ids);
   TranscriptStep& step = Step("Delay", {std::to_string(seconds), detail::Describe(prompt), ids.describe()});
   step.shown = Show(prompt, ids);
+  Display("Delay", *step.shown);
 }
 
 std::int32_t ScriptedContext::SelectFromList(const BStr& prompt, Variant& ids, const BStr& options) {
@@ -433,8 +443,12 @@ void ScriptedContext::EditDeviceVariable(const BStr& prompt, Variant& ids, const
   step.shown = Show(prompt, ids);
   const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}});
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
-  const Variant value = answer->kind == ScriptAnswer::Kind::Number ? Variant::R8(answer->number)
-                                                                  : Variant::Text(answer->text);
+  // A whole number is kept as an integer, as the host holds integer variables.
+  const double n = answer->number;
+  const bool whole = n == std::trunc(n) && std::abs(n) <= std::numeric_limits<std::int32_t>::max();
+  const Variant value = answer->kind != ScriptAnswer::Kind::Number ? Variant::Text(answer->text)
+                        : whole                                     ? Variant::I4(static_cast<std::int32_t>(n))
+                                                                    : Variant::R8(n);
   run_->host->SetValue(variable.view(), value);  // a name that no variable has keeps nothing
 }
 
@@ -554,11 +568,14 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   std::string shown = "Command " + std::to_string(command) + ": response code " + std::to_string(code);
   if (const auto found = ComputedCommand(*run_->host, command); found && found->response_codes()) {
     for (const auto& entry : found->response_codes()->elements()) {
-      if (entry && entry->code() == code) shown = SelectLanguage(entry->description().value_or(""), run_->script.language);
+      if (entry && entry->code() == code && entry->description()) {
+        shown = SelectLanguage(*entry->description(), run_->script.language);
+      }
     }
   }
   run_->transcript.back().shown = shown;
   (void)step;
+  Display("DisplayResponseStatus", shown);
 }
 
 void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_t mask) {
@@ -567,12 +584,13 @@ void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_
   std::string shown = std::string(variable.view()) + ": bit " + Hex(mask);
   if (const auto v = ComputedVariable(*run_->host, variable.view()); v && v->var_type()) {
     const auto& bits = v->var_type()->state().bit_enum_values;
-    if (const auto entry = bits.find(mask); entry != bits.end() && entry->second) {
-      shown = SelectLanguage(entry->second->description().value_or(""), run_->script.language);
+    if (const auto entry = bits.find(mask); entry != bits.end() && entry->second && entry->second->description()) {
+      shown = SelectLanguage(*entry->second->description(), run_->script.language);
     }
   }
   run_->transcript.back().shown = shown;
   (void)step;
+  Display("DisplayTransmitterStatus", shown);
 }
 
 std::int16_t ScriptedContext::GetVariableId(const BStr& variable) {

@@ -144,7 +144,13 @@ hart::ScriptedRun::Asker TerminalAsker() {
   return [](const hart::PromptView& prompt) -> std::optional<hart::ScriptAnswer> {
     std::cerr << "\n[" << prompt.method << "] " << prompt.builtin << ":\n" << prompt.text << "\n";
     for (std::size_t i = 0; i < prompt.options.size(); ++i) std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
-    std::cerr << (prompt.options.empty() ? "(Enter to confirm, a value, or abort) > " : "(number, or abort) > ");
+    if (!prompt.options.empty()) {
+      std::cerr << "(the option's number, or abort) > ";
+    } else if (prompt.builtin == "Acknowledge") {
+      std::cerr << "(Enter to confirm, or abort) > ";
+    } else {
+      std::cerr << "(a value, Enter to keep the current one, or abort) > ";
+    }
     std::string line;
     if (!std::getline(std::cin, line)) return std::nullopt;  // no more input: as Abort
     if (line.empty()) return hart::ScriptAnswer::Confirm();
@@ -153,6 +159,12 @@ hart::ScriptedRun::Asker TerminalAsker() {
     const double n = std::strtod(line.c_str(), &end);
     if (end && *end == '\0' && std::isfinite(n)) return hart::ScriptAnswer::Number(n);
     return hart::ScriptAnswer::Text(line);
+  };
+}
+
+hart::ScriptedRun::Display TerminalDisplay() {
+  return [](const hart::PromptView& shown) {
+    std::cerr << "\n[" << shown.method << "] " << shown.builtin << ":\n" << shown.text << "\n";
   };
 }
 
@@ -173,7 +185,8 @@ Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps) {
 }
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
-                    hart::Script script, const hart::ScriptedRun::Asker& asker) {
+                    hart::Script script, const hart::ScriptedRun::Asker& asker,
+                    const hart::ScriptedRun::Display& display) {
   hart::Ref<hart::HartItem> obj = host.Find(method, hart::HartItemKind::Method);
   if (!obj) Bad("no method " + method + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) Bad("the script " + *fault);
@@ -181,6 +194,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   const std::string language = script.language;
   hart::ScriptedRun run(host, std::move(script));
   if (asker) run.set_asker(asker);
+  if (display) run.set_display(display);
   const std::size_t messages_before = host.messages().size();
   hart::BStr name(method);
   hart::VariantBool in_abort = hart::VARIANT_FALSE;
