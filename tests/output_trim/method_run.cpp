@@ -121,6 +121,16 @@ MethodHost::MethodHost(Primary primary) {
   MapPrimaryVariable(t_, primary);
 }
 
+void MethodHost::AddMember(std::string_view collection, std::string_view member, std::string_view variable) {
+  hart::JournalPause pause;
+  auto target = t_.Item<hart::HartCollection>(collection, Collection);
+  ASSERT_TRUE(target && target->members()) << collection;
+  auto m = hart::MakeHostObject<hart::HartMember>();
+  m->Name(member);
+  m->Reference(MakeRef(variable, Variable));
+  target->members()->Add(m);
+}
+
 RunOutcome MethodHost::Run(std::string_view method, hart::Script script, bool in_abort) {
   hart::ScriptedRun run(t_.host(), std::move(script));
   BStr name(method);

@@ -43,6 +43,8 @@ class MethodHost {
   explicit MethodHost(Primary primary = Primary::Sensor1);
 
   TestHost& test() { return t_; }
+  // Adds a member that refers to the variable to the collection.
+  void AddMember(std::string_view collection, std::string_view member, std::string_view variable);
   // Runs the method through ExecuteMethodBody with the script.
   RunOutcome Run(std::string_view method, hart::Script script, bool in_abort = false);
 
