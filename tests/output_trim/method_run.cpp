@@ -103,7 +103,7 @@ std::vector<std::string> RunLines(const std::vector<hart::TranscriptStep>& trans
     } else if (b == "EditDeviceVariable") {
       line += " " + arg(2) + ": " + Shown(s) + " -> " + s.answer.value_or("?");
     } else if (b == "EditLocalVariable") {
-      line += ": " + Shown(s) + " -> " + s.answer.value_or("?");
+      line += " " + arg(2) + ": " + Shown(s) + " -> " + s.answer.value_or("?");
     } else if (b == "SendCommandWithStatus") {
       line += " " + arg(0) + " -> " + (s.reply ? std::to_string(s.reply->response_code) : "?");
     } else if (b == "GetIntegerValue" || b == "GetFloatValue" || b == "GetVariableId") {
