@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "tests/output_trim/method_run.h"
-#include "tests/output_trim/scenario.h"
+#include "tests/method_runs/method_run.h"
+#include "tests/method_runs/scenario.h"
 
 namespace m4q::testing {
 namespace {

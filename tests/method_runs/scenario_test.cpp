@@ -1,5 +1,5 @@
 // The runs of the scenario tables of each method.
-#include "tests/output_trim/scenario.h"
+#include "tests/method_runs/scenario.h"
 
 namespace m4q::testing {
 
