@@ -179,6 +179,7 @@ std::optional<std::string> ScriptedRun::Check(const MemoryHost& host, const Scri
   return std::nullopt;
 }
 
+void ScriptedRun::Abort() { state_->aborted = true; }
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
 void ScriptedRun::set_offers_ex(bool offers) { state_->offers_ex = offers; }
 const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return state_->transcript; }
@@ -189,6 +190,11 @@ std::vector<std::string> ScriptedRun::abort_list() const { return state_->abort_
 
 ScriptedContext::ScriptedContext(std::shared_ptr<ScriptedRunState> run, std::string method)
     : run_(std::move(run)), method_(std::move(method)) {}
+
+void ScriptedContext::AbortRun() {
+  if (!run_->transcript.empty() && !run_->aborted) run_->transcript.back().aborted_run = true;
+  run_->aborted = true;
+}
 
 TranscriptStep& ScriptedContext::Step(std::string_view builtin, std::vector<std::string> arguments) {
   if (!run_->host) throw HostError(E_UNEXPECTED, "the scripted run has ended");
@@ -592,10 +598,18 @@ BStr ScriptedContext::GetDictionaryString(const BStr& text) {
 }
 
 void ScriptedContext::RegisterLocals(Ref<MethodLocals>& locals) {
+  // Each local with its value; a character array with its bytes as they are now.
   std::string entries;
   if (locals) {
     for (const auto& [key, value] : locals->entries()) {
-      entries += (entries.empty() ? "" : ", ") + key + "=" + value.describe();
+      std::string shown = value.describe();
+      if (const auto* object = value.object(); object && TryAs<HartByteArray>(*object)) {
+        const auto& bytes = TryAs<HartByteArray>(*object)->bytes();
+        shown = (*object)->id() + "[";
+        for (std::size_t i = 0; i < bytes.size(); ++i) shown += (i ? "," : "") + std::to_string(bytes[i]);
+        shown += "]";
+      }
+      entries += (entries.empty() ? "" : ", ") + key + "=" + shown;
     }
   }
   RecordCall(*this, "RegisterLocals", locals, entries);

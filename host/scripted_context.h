@@ -135,6 +135,9 @@ class ScriptedRun {
   // or not.
   void set_offers_ex(bool offers);
 
+  // Aborts the run now, as a user pressing Abort.
+  void Abort();
+
   const std::vector<TranscriptStep>& transcript() const;
   bool aborted() const;
   std::vector<std::string> abort_list() const;
@@ -186,6 +189,10 @@ class ScriptedContext : public HartMethodContext {
   void RegisterLocals(Ref<MethodLocals>& locals) override;
 
   const std::string& method() const noexcept { return method_; }
+
+ protected:
+  // Aborts the run, as a user pressing Abort while this builtin runs.
+  void AbortRun();
 
  private:
   struct Actions {
