@@ -70,6 +70,39 @@ void AbortForLastError(MethodFrame& m, CharArray& disp_string1) {
   m.ProcessAbort();
 }
 
+// Shows the notice, assigns the end value to the analog output named at the
+// site and fixes the output there with command 40; any answer but 0 takes the
+// error exit.
+void FixOutput(MethodFrame& m, CharArray& status, CharArray& disp_string1, std::string_view notice,
+               const MemberReference& site, float value) {
+  m.GetDictionaryString(notice, disp_string1);
+  m.Acknowledge(disp_string1);
+  m.AssignFloat(m.ResolveMemberVariableName(site), value);
+  m.SendCommandWithStatus(kFixCurrent, status);
+  if (status[0] != 0) {
+    m.DisplayResponseStatus(kFixCurrent, status[0]);
+    AbortForLastError(m, disp_string1);
+  }
+}
+
+// The answer to a trim command: a value too high or too low asks for the
+// reading again, another refusal takes the error exit, success asks whether
+// the output now matches the meter ("Yes" ends the trim loop).
+void JudgeTrim(MethodFrame& m, CharArray& status, CharArray& disp_string1, CharArray& disp_string2, Integer& retry,
+               std::int32_t command, std::string_view question, const Ids& ids = {}) {
+  if (ResponseCodeIsOneOf(status, {kValueTooHigh, kValueTooLow})) {
+    m.DisplayResponseStatus(command, status[0]);
+    retry = 1;
+  } else if (status[0] != 0) {
+    m.DisplayResponseStatus(command, status[0]);
+    AbortForLastError(m, disp_string1);
+  } else {
+    m.GetDictionaryString(question, disp_string1);
+    m.GetDictionaryString(kYesNo, disp_string2);
+    retry = m.SelectFromList(disp_string1, disp_string2, ids);
+  }
+}
+
 // Sets the label, then the help where there is one.
 Ref<hart::HartMethod> LabelThenHelp(Ref<hart::HartMethod>& Obj, std::string_view label, std::string_view help = {}) {
   Obj->Label(label);
@@ -196,14 +229,7 @@ void MethodBody_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, 
     m.SetNoDeviceAction(Ignore);
 
     for (const TrimHalf& half : kDacTrimHalves) {
-      m.GetDictionaryString(half.notice, disp_string1);
-      m.Acknowledge(disp_string1);
-      m.AssignFloat(m.ResolveMemberVariableName(half.level), half.end_value);
-      m.SendCommandWithStatus(kFixCurrent, status);
-      if (status[0] != 0) {
-        m.DisplayResponseStatus(kFixCurrent, status[0]);
-        AbortForLastError(m, disp_string1);
-      }
+      FixOutput(m, status, disp_string1, half.notice, half.level, half.end_value);
       if (half.fixes_output) {
         m.RemoveAbortMethod(kReturnToNormal);
         m.AddAbortMethod(kLeaveFixedCurrentMode);
@@ -216,17 +242,7 @@ void MethodBody_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, 
         m.EditDeviceVariable(disp_string1, output);
         m.SendCommandWithStatus(half.trim_command, status);
         m.AssignFloat(m.ResolveMemberVariableName(half.reassignment), half.end_value);
-        if (ResponseCodeIsOneOf(status, {kValueTooHigh, kValueTooLow})) {
-          m.DisplayResponseStatus(half.trim_command, status[0]);
-          retry = 1;
-        } else if (status[0] != 0) {
-          m.DisplayResponseStatus(half.trim_command, status[0]);
-          AbortForLastError(m, disp_string1);
-        } else {
-          m.GetDictionaryString(kDacTrimMatchQuestion, disp_string1);
-          m.GetDictionaryString(kYesNo, disp_string2);
-          retry = m.SelectFromList(disp_string1, disp_string2, var_ids);
-        }
+        JudgeTrim(m, status, disp_string1, disp_string2, retry, half.trim_command, kDacTrimMatchQuestion, var_ids);
       } while (retry != 0);
     }
     m.ProcessAbort();
@@ -420,14 +436,7 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
     m.Acknowledge(disp_string1);
 
     for (const ScaledTrimPoint& point : kScaledTrimPoints) {
-      m.GetDictionaryString(point.notice, disp_string1);
-      m.Acknowledge(disp_string1);
-      m.AssignFloat(m.ResolveMemberVariableName(point.fix), point.current);
-      m.SendCommandWithStatus(kFixCurrent, status);
-      if (status[0] != 0) {
-        m.DisplayResponseStatus(kFixCurrent, status[0]);
-        AbortForLastError(m, disp_string1);
-      }
+      FixOutput(m, status, disp_string1, point.notice, point.fix, point.current);
       if (point.fixes_output) {
         m.RemoveAbortMethod(kReturnToNormal);
         m.AddAbortMethod(kLeaveFixedCurrentMode);
@@ -440,17 +449,7 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
         const std::string output = m.ResolveMemberVariableName(point.reading);
         m.AssignFloat(output, ScaledCurrent(low, high, tmp_av));
         m.SendCommandWithStatus(point.trim_command, status);
-        if (ResponseCodeIsOneOf(status, {kValueTooHigh, kValueTooLow})) {
-          m.DisplayResponseStatus(point.trim_command, status[0]);
-          retry = 1;
-        } else if (status[0] != 0) {
-          m.DisplayResponseStatus(point.trim_command, status[0]);
-          AbortForLastError(m, disp_string1);
-        } else {
-          m.GetDictionaryString(point.question, disp_string1);
-          m.GetDictionaryString(kYesNo, disp_string2);
-          retry = m.SelectFromList(disp_string1, disp_string2);
-        }
+        JudgeTrim(m, status, disp_string1, disp_string2, retry, point.trim_command, point.question);
       } while (retry != 0);
     }
     m.ProcessAbort();
