@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "tests/method_runs/method_run.h"
-#include "tests/method_runs/scenario.h"
+#include "tests/method_scenarios/method_run.h"
+#include "tests/method_scenarios/scenario.h"
 
 namespace m4q::testing {
 namespace {

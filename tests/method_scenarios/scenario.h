@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/method_runs/method_run.h"
+#include "tests/method_scenarios/method_run.h"
 
 namespace m4q::testing {
 

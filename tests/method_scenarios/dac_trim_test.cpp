@@ -3,8 +3,8 @@
 // clean-up through the pending abort method.
 #include <gtest/gtest.h>
 
-#include "tests/method_runs/method_run.h"
-#include "tests/method_runs/scenario.h"
+#include "tests/method_scenarios/method_run.h"
+#include "tests/method_scenarios/scenario.h"
 
 namespace m4q::testing {
 namespace {

@@ -2,7 +2,7 @@
 // the rules that every body keeps around its statements.
 #include <set>
 
-#include "tests/method_runs/scenario.h"
+#include "tests/method_scenarios/scenario.h"
 
 namespace m4q::testing {
 

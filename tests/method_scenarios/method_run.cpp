@@ -1,4 +1,4 @@
-#include "tests/method_runs/method_run.h"
+#include "tests/method_scenarios/method_run.h"
 
 #include <map>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "methods/output_trim/output_trim_methods.h"
-#include "tests/method_runs/method_run.h"
-#include "tests/method_runs/scenario.h"
+#include "tests/method_scenarios/method_run.h"
+#include "tests/method_scenarios/scenario.h"
 
 namespace m4q::testing {
 namespace {
