@@ -16,6 +16,7 @@ struct ScriptedRunState {
   std::vector<std::string> abort_list;
   std::vector<TranscriptStep> transcript;
   ScriptedRun::Asker asker;
+  ScriptedRun::Display display;
   bool offers_ex = true;
 };
 
@@ -96,6 +97,10 @@ std::vector<std::string> SplitOptions(std::string_view text) {
     if (semicolon == std::string_view::npos) return out;
     text.remove_prefix(semicolon + 1);
   }
+}
+
+void SetBits(std::uint8_t& bits, std::uint8_t mask, bool on) {
+  bits = static_cast<std::uint8_t>(on ? (bits | mask) : (bits & ~mask));
 }
 
 // "|xx|" with two lower-case letters at the position.
@@ -181,6 +186,7 @@ std::optional<std::string> ScriptedRun::Check(const MemoryHost& host, const Scri
 
 void ScriptedRun::Abort() { state_->aborted = true; }
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
+void ScriptedRun::set_display(Display display) { state_->display = std::move(display); }
 void ScriptedRun::set_offers_ex(bool offers) { state_->offers_ex = offers; }
 const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return state_->transcript; }
 bool ScriptedRun::aborted() const { return state_->aborted; }
@@ -274,6 +280,10 @@ std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const 
   return out;
 }
 
+void ScriptedContext::Display(std::string_view builtin, const std::string& shown) const {
+  if (run_->display) run_->display({method_, builtin, shown, {}});
+}
+
 std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptView view) {
   view.method = method_;
   const std::size_t at = &step - run_->transcript.data();
@@ -353,16 +363,14 @@ void ScriptedContext::SetCommStatusAction(std::uint8_t mask, std::int32_t action
   RecordCall(*this, "SetCommStatusAction", mask, action);
   Step("SetCommStatusAction", {std::to_string(mask), std::to_string(action)});
   CheckAction(action);
-  actions_.comm_abort = static_cast<std::uint8_t>(action == HartStatusAction::Abort ? (actions_.comm_abort | mask)
-                                                                                      : (actions_.comm_abort & ~mask));
+  SetBits(actions_.comm_abort, mask, action == HartStatusAction::Abort);
 }
 
 void ScriptedContext::SetDeviceStatusAction(std::uint8_t mask, std::int32_t action) {
   RecordCall(*this, "SetDeviceStatusAction", mask, action);
   Step("SetDeviceStatusAction", {std::to_string(mask), std::to_string(action)});
   CheckAction(action);
-  actions_.device_abort = static_cast<std::uint8_t>(action == HartStatusAction::Abort ? (actions_.device_abort | mask)
-                                                                                        : (actions_.device_abort & ~mask));
+  SetBits(actions_.device_abort, mask, action == HartStatusAction::Abort);
 }
 
 void ScriptedContext::SetAllResponseCodesAction(std::int32_t action) {
@@ -401,6 +409,7 @@ void ScriptedContext::Delay(std::int32_t seconds, const BStr& prompt, Variant& i
   RecordCall(*this, "Delay", seconds, prompt, ids);
   TranscriptStep& step = Step("Delay", {std::to_string(seconds), detail::Describe(prompt), ids.describe()});
   step.shown = Show(prompt, ids);
+  Display("Delay", *step.shown);
 }
 
 std::int32_t ScriptedContext::SelectFromList(const BStr& prompt, Variant& ids, const BStr& options) {
@@ -559,6 +568,7 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   }
   run_->transcript.back().shown = shown;
   (void)step;
+  Display("DisplayResponseStatus", shown);
 }
 
 void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_t mask) {
@@ -573,6 +583,7 @@ void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_
   }
   run_->transcript.back().shown = shown;
   (void)step;
+  Display("DisplayTransmitterStatus", shown);
 }
 
 std::int16_t ScriptedContext::GetVariableId(const BStr& variable) {

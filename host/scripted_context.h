@@ -118,6 +118,7 @@ struct ScriptedRunState;
 class ScriptedRun {
  public:
   using Asker = std::function<std::optional<ScriptAnswer>(const PromptView&)>;
+  using Display = std::function<void(const PromptView&)>;
 
   // Sets the script's values on the host and attaches the run to it.
   ScriptedRun(MemoryHost& host, Script script);
@@ -131,6 +132,9 @@ class ScriptedRun {
 
   // Answers prompts from elsewhere (a terminal) instead of the script's list.
   void set_asker(Asker asker);
+  // Shows the texts that wait for no answer (Delay, DisplayResponseStatus,
+  // DisplayTransmitterStatus) as they come.
+  void set_display(Display display);
   // Contexts given out from now on offer HartMethodContextEx (the default)
   // or not.
   void set_offers_ex(bool offers);
@@ -204,6 +208,7 @@ class ScriptedContext : public HartMethodContext {
 
   TranscriptStep& Step(std::string_view builtin, std::vector<std::string> arguments);
   std::string Show(const BStr& prompt, const Variant& ids) const;
+  void Display(std::string_view builtin, const std::string& shown) const;
   std::optional<ScriptAnswer> Ask(TranscriptStep& step, PromptView view);
   const ScriptReply& Exchange(TranscriptStep& step, std::int32_t number);
   static void CheckAction(std::int32_t action);

@@ -376,7 +376,8 @@ int Run(const Options& o) {
     const auto description = library.Create<hart::IDDDataModel>(component.data_model);
     const bool ask = !o.script && isatty(STDIN_FILENO);
     MethodRun run = RunMethod(host, *description.get(), o.names.front(), std::move(script),
-                              ask ? TerminalAsker() : hart::ScriptedRun::Asker{});
+                              ask ? TerminalAsker() : hart::ScriptedRun::Asker{},
+                              ask ? TerminalDisplay() : hart::ScriptedRun::Display{});
     out = std::move(run.out);
     ok = run.returned;
   } else {

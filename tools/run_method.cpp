@@ -162,6 +162,12 @@ hart::ScriptedRun::Asker TerminalAsker() {
   };
 }
 
+hart::ScriptedRun::Display TerminalDisplay() {
+  return [](const hart::PromptView& shown) {
+    std::cerr << "\n[" << shown.method << "] " << shown.builtin << ":\n" << shown.text << "\n";
+  };
+}
+
 Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps) {
   Json out = Json::array();
   for (const auto& step : steps) {
@@ -179,7 +185,8 @@ Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps) {
 }
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
-                    hart::Script script, const hart::ScriptedRun::Asker& asker) {
+                    hart::Script script, const hart::ScriptedRun::Asker& asker,
+                    const hart::ScriptedRun::Display& display) {
   hart::Ref<hart::HartItem> obj = host.Find(method, hart::HartItemKind::Method);
   if (!obj) Bad("no method " + method + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) Bad("the script " + *fault);
@@ -187,6 +194,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   const std::string language = script.language;
   hart::ScriptedRun run(host, std::move(script));
   if (asker) run.set_asker(asker);
+  if (display) run.set_display(display);
   const std::size_t messages_before = host.messages().size();
   hart::BStr name(method);
   hart::VariantBool in_abort = hart::VARIANT_FALSE;

@@ -41,6 +41,8 @@ hart::Script ReadScript(const std::string& path);
 // input: an empty line confirms, "abort" aborts, a number is a number (a
 // selection's index), anything else a text.
 hart::ScriptedRun::Asker TerminalAsker();
+// Shows each text that waits for no answer on standard error.
+hart::ScriptedRun::Display TerminalDisplay();
 
 struct MethodRun {
   Json out;
@@ -50,8 +52,11 @@ struct MethodRun {
 // Runs the method through ExecuteMethodBody with the script, on a host that
 // has the description registered and its values set. ScriptError when the
 // method is not registered or the script names a variable that is not.
+// With an asker, prompts are answered by it instead of the script's answers;
+// with a display, the texts that wait for no answer are shown there too.
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
-                    hart::Script script, const hart::ScriptedRun::Asker& asker = {});
+                    hart::Script script, const hart::ScriptedRun::Asker& asker = {},
+                    const hart::ScriptedRun::Display& display = {});
 
 // The transcript of a run: each builtin call in order.
 Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps);

@@ -136,7 +136,9 @@ TEST_P(StatusReportTest, RunsAsTheDeviceAndTheUserAnswer) {
   if (s.abort_on_delay) AbortOnDelay(s.abort_on_delay);
   ASSERT_TRUE(Execute(s.method).ok());
   EXPECT_THAT(Run(), ElementsAreArray(s.expected));
-  if (!s.tries.empty()) EXPECT_EQ(LastTries(s.method), s.tries);
+  if (!s.tries.empty()) {
+    EXPECT_EQ(LastTries(s.method), s.tries);
+  }
 }
 
 const std::string S = "self_test";

@@ -313,3 +313,58 @@ TEST_F(ScriptedContextTest, OptionsAndDictionaryTextsFollowTheLanguage) {
 
 }  // namespace
 }  // namespace m4q::testing
+
+namespace m4q::testing {
+namespace {
+
+// Status displays take their texts from the host's command and variable
+// definitions, in the host's language, and go to the display as they come.
+TEST(ScriptedDisplayTest, ShowsTheDefinitionsTextsOrSaysWhatWasAsked) {
+  hart::MemoryHost host;
+  {
+    hart::JournalPause pause;
+    auto ref = [](std::string_view name, std::int32_t kind) {
+      auto r = hart::MakeHostObject<hart::HartItemRef>();
+      r->Init(BStr(name), kind);
+      return r;
+    };
+    auto command = hart::MakeHostObject<hart::HartCommand>();
+    command->ItemRef(ref("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command));
+    command->Number(40);
+    auto codes = hart::MakeHostObject<hart::HartResponseCodeList>();
+    auto code = hart::MakeHostObject<hart::HartResponseCode>();
+    code->Code(3);
+    code->Description("Value was too high|fr|Val trop haute");
+    codes->Add(code);
+    command->ResponseCodes(codes);
+    host.items()->Add(command);
+    auto variable = hart::MakeHostObject<hart::HartVariable>();
+    variable->ItemRef(ref("xmtr_specific_status_2", hart::HartItemKind::Variable));
+    auto type = hart::MakeHostObject<hart::HartVariableType>();
+    auto bit = hart::MakeHostObject<hart::HartBitEnumValue>();
+    bit->Description("Sensor open|fr|Capteur ouvert");
+    type->BitEnumValue(128, bit);
+    variable->VarType(type);
+    host.items()->Add(variable);
+  }
+  hart::Script script;
+  script.language = "fr";
+  hart::ScriptedRun run(host, script);
+  std::vector<std::string> displayed;
+  run.set_display([&](const hart::PromptView& v) { displayed.push_back(std::string(v.builtin) + ": " + v.text); });
+  Ref<hart::HartItem> obj;
+  auto context = hart::QueryInterface<hart::HartMethodContext>(host.model()->GetMethodContext(obj, BStr("probe")));
+  Variant ids = Variant::I2(0);
+  context->DisplayResponseStatus(40, 3);
+  context->DisplayResponseStatus(40, 9);
+  context->DisplayTransmitterStatus(BStr("xmtr_specific_status_2"), 128);
+  context->DisplayTransmitterStatus(BStr("xmtr_specific_status_2"), 1);
+  context->Delay(2, BStr("Wait|fr|Attendez"), ids);
+  EXPECT_THAT(displayed, ElementsAre("DisplayResponseStatus: Val trop haute",
+                                     "DisplayResponseStatus: Command 40: response code 9",
+                                     "DisplayTransmitterStatus: Capteur ouvert",
+                                     "DisplayTransmitterStatus: xmtr_specific_status_2: bit 0x01", "Delay: Attendez"));
+}
+
+}  // namespace
+}  // namespace m4q::testing
