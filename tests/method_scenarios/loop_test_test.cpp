@@ -50,6 +50,10 @@ const Scenario kScenarios[] = {
      Script({Ok(), Pick(0), Ok(), Pick(4), Ok()}),
      Join({kStart, {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"}, kSwap,
            FixedAt("4"), kExit, kLeaveFixedCurrentMode})},
+    {"4 mA with the terminal temperature as primary variable names the same output",
+     Script({Ok(), Pick(0), Ok(), Pick(4), Ok()}), Primary::Terminal, false,
+     Join({kStart, {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"}, kSwap,
+           FixedAt("4"), kExit, kLeaveFixedCurrentMode})},
     {"two values: the second notice changes the abort list no more",
      Script({Ok(), Pick(0), Ok(), Pick(1), Ok(), Pick(4), Ok()}),
      Join({kStart, {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"}, kSwap,
@@ -117,28 +121,24 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(LoopTest, ScenarioTest, ::testing::ValuesIn(ScenariosOf("loop_test", kScenarios)),
                          ScenarioName);
 
-TEST(LoopTest, UnresolvedOutputIsReportedAtEachSiteBeforeTheValueIsRead) {
-  MethodHost host(Primary::NotUsed);
-  // The collection of "not used" given an alarm direction (low) but still no
-  // analog output, so that the low alarm site is reached.
-  host.AddMember("not_used_measurement", "ALARM_CODE", "ma_analog_output_1_alarm_select");
-  hart::Script script = Script({Ok(), Pick(0), Ok(), Pick(1), Ok(), Pick(2), Ok(), Pick(3), Enter(12), Ok(), Pick(4),
-                                Ok()},
-                               {}, AlarmLevels(1));
-  const RunOutcome out = host.Run("loop_test", script);
+// The output is resolved, and a reference that does not resolve reported,
+// before the alarm level is read; the level goes out all the same.
+TEST(LoopTest, OutputResolvedBeforeTheAlarmLevelIsRead) {
+  MethodHost host(Primary::OutputNotAVariable);
+  const RunOutcome out = host.Run("loop_test", Script({Ok(), Pick(2), Ok(), Pick(4), Ok()}, {}, AlarmLevels(1)));
   ASSERT_TRUE(out.status.ok()) << out.status.text;
-  const std::string file = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
-  const auto nothing = [&](std::string_view at) { return file + ":" + std::string(at) + ": reference evaluates to Nothing"; };
-  EXPECT_EQ(out.messages, (Lines{nothing(" 841, 61"), nothing(" 907, 63"), nothing(" 845, 61"), nothing(" 907, 63"),
-                                 nothing(" 859, 64"), nothing(" 907, 63"), nothing(" 866, 85"), nothing(" 907, 63"),
-                                 R"(00\\03\\0702\\CMN7_2: 433, 69: reference evaluates to Nothing)"}));
-  // The alarm direction resolves; the output name is "!Nothing!", resolved
-  // before the alarm level is read, and the level goes out all the same.
-  const Lines& lines = out.lines;
-  const auto at = std::find(lines.begin(), lines.end(), "GetIntegerValue ma_analog_output_1_alarm_select = 1");
-  ASSERT_NE(at, lines.end());
-  EXPECT_EQ(Lines(at + 1, at + 4),
-            (Lines{"GetFloatValue low_alarm_value = 3.6", "AssignFloat !Nothing! 3.6", "SendCommandWithStatus 40 -> 0"}));
+  Lines calls;
+  for (const auto& call : host.test().journal().calls()) {
+    if (call.member == "ReportError" || call.member == "GetFloatValue" || call.member == "AssignFloat") {
+      calls.push_back(call.member + " " + call.args[0]);
+    }
+  }
+  ASSERT_EQ(out.messages.size(), 3u);  // the alarm level's site, the id's, then leave_fixed_current_mode's
+  EXPECT_NE(out.messages[0].find("M4Q_51x: 859, 64: reference must evaluate to Variable"), std::string::npos);
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(Lines(calls.begin(), calls.begin() + 3),
+            (Lines{"ReportError " + hart::Quote(out.messages[0]), "GetFloatValue \"low_alarm_value\"",
+                   "AssignFloat \"!Nothing!\""}));
 }
 
 TEST(LoopTest, AlarmLevelThatDoesNotFitASingleEndsTheRunWithAnError) {

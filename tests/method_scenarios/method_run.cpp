@@ -23,40 +23,52 @@ void MapPrimaryVariable(TestHost& t, Primary primary) {
   hart::JournalPause pause;
   struct Mapping {
     std::int32_t code;
-    std::string_view collection;
+    std::string_view element;
+    std::int32_t kind;
   };
-  static const std::map<Primary, Mapping> kMappings = {{Primary::Sensor1, {2, "sensor1_measurement"}},
-                                                       {Primary::Terminal, {1, "ambient_temperature"}},
-                                                       {Primary::NotUsed, {250, "not_used_measurement"}}};
+  static const std::map<Primary, Mapping> kMappings = {
+      {Primary::Sensor1, {2, "sensor1_measurement", Collection}},
+      {Primary::Terminal, {1, "ambient_temperature", Collection}},
+      {Primary::NotUsed, {250, "not_used_measurement", Collection}},
+      {Primary::NotACollection, {2, "primary_variable_code", Variable}},
+      {Primary::OutputNotAVariable, {1, "ambient_temperature", Collection}},
+  };
   const Mapping& mapping = kMappings.at(primary);
   ASSERT_TRUE(t.host().SetValue("primary_variable_code", Variant::I4(mapping.code)));
 
   auto element = hart::MakeHostObject<hart::HartArrayElement>();
   element->Index(1);
-  element->Reference(MakeRef(mapping.collection, Collection));
+  element->Reference(MakeRef(mapping.element, mapping.kind));
   auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
   elements->Add(element, 0, 0);
   auto array = t.Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
   ASSERT_TRUE(array);
   array->Elements(elements);
 
-  const std::pair<std::string_view, std::vector<std::pair<std::string_view, std::string_view>>> kCollections[] = {
-      {"sensor1_measurement",
-       {{"ANALOG_VALUE", "ma_analog_output_1_value"}, {"ALARM_CODE", "ma_analog_output_1_alarm_select"}}},
-      {"ambient_temperature",
-       {{"ANALOG_VALUE", "ma_analog_output_1_value"}, {"ALARM_CODE", "ma_analog_output_1_alarm_select"}}},
+  struct Member {
+    std::string_view name;
+    std::string_view item;
+    std::int32_t kind;
+  };
+  const Member output = primary == Primary::OutputNotAVariable
+                            ? Member{"ANALOG_VALUE", "leave_fixed_current_mode", hart::HartItemKind::Method}
+                            : Member{"ANALOG_VALUE", "ma_analog_output_1_value", Variable};
+  const Member alarm{"ALARM_CODE", "ma_analog_output_1_alarm_select", Variable};
+  const std::pair<std::string_view, std::vector<Member>> kCollections[] = {
+      {"sensor1_measurement", {output, alarm}},
+      {"ambient_temperature", {output, alarm}},
       {"not_used_measurement",
-       {{"DIGITAL_UNITS", "not_used_measurement_digital_units"},
-        {"DIGITAL_VALUE", "not_used_measurement_digital_value"}}},
+       {{"DIGITAL_UNITS", "not_used_measurement_digital_units", Variable},
+        {"DIGITAL_VALUE", "not_used_measurement_digital_value", Variable}}},
   };
   for (const auto& [name, members] : kCollections) {
     auto collection = t.Item<hart::HartCollection>(name, Collection);
     ASSERT_TRUE(collection) << name;
     auto list = hart::MakeHostObject<hart::HartMemberList>();
-    for (const auto& [member, variable] : members) {
+    for (const Member& member : members) {
       auto m = hart::MakeHostObject<hart::HartMember>();
-      m->Name(member);
-      m->Reference(MakeRef(variable, Variable));
+      m->Name(member.name);
+      m->Reference(MakeRef(member.item, member.kind));
       list->Add(m);
     }
     collection->Members(list);
@@ -119,16 +131,6 @@ std::vector<std::string> RunLines(const std::vector<hart::TranscriptStep>& trans
 MethodHost::MethodHost(Primary primary) {
   t_.RegisterAll();
   MapPrimaryVariable(t_, primary);
-}
-
-void MethodHost::AddMember(std::string_view collection, std::string_view member, std::string_view variable) {
-  hart::JournalPause pause;
-  auto target = t_.Item<hart::HartCollection>(collection, Collection);
-  ASSERT_TRUE(target && target->members()) << collection;
-  auto m = hart::MakeHostObject<hart::HartMember>();
-  m->Name(member);
-  m->Reference(MakeRef(variable, Variable));
-  target->members()->Add(m);
 }
 
 RunOutcome MethodHost::Run(std::string_view method, hart::Script script, bool in_abort) {

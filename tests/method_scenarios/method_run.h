@@ -16,8 +16,9 @@ namespace m4q::testing {
 
 // Which transmitter variable is mapped to the primary variable: the value of
 // primary_variable_code, and the collection that dynamic_variables[1] then
-// refers to.
-enum class Primary { Sensor1, Terminal, NotUsed };
+// refers to. The last two are faults of the host's items: element 1 refers
+// to a variable, or the terminal temperature's ANALOG_VALUE to a method.
+enum class Primary { Sensor1, Terminal, NotUsed, NotACollection, OutputNotAVariable };
 
 struct RunOutcome {
   hart::Status status;
@@ -43,8 +44,6 @@ class MethodHost {
   explicit MethodHost(Primary primary = Primary::Sensor1);
 
   TestHost& test() { return t_; }
-  // Adds a member that refers to the variable to the collection.
-  void AddMember(std::string_view collection, std::string_view member, std::string_view variable);
   // Runs the method through ExecuteMethodBody with the script.
   RunOutcome Run(std::string_view method, hart::Script script, bool in_abort = false);
 
