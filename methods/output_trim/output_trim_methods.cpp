@@ -70,6 +70,19 @@ void AbortForLastError(MethodFrame& m, CharArray& disp_string1) {
   m.ProcessAbort();
 }
 
+// The start that the trim and loop methods share once the user has been
+// warned: return_to_normal becomes their abort method, command 15 brings the
+// device's write protection, and a write-protected device ends the run with
+// the refusal.
+void RefuseIfWriteProtected(MethodFrame& m, std::string_view refusal) {
+  m.AddAbortMethod(kReturnToNormal);
+  m.SendCommand(kReadOutputInfo);
+  if (m.GetIntegerValue("write_protect") == 1) {
+    m.Acknowledge(refusal);
+    m.ProcessAbort();
+  }
+}
+
 // Shows the notice, assigns the end value to the analog output named at the
 // site and fixes the output there with command 40; any answer but 0 takes the
 // error exit.
@@ -215,12 +228,7 @@ void MethodBody_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, 
     slen2 = 60;
     m.GetDictionaryString(kAutomaticControlWarning, disp_string1);
     m.Acknowledge(disp_string1);
-    m.AddAbortMethod(kReturnToNormal);
-    m.SendCommand(kReadOutputInfo);
-    if (m.GetIntegerValue("write_protect") == 1) {
-      m.Acknowledge(kDacTrimWriteProtected);
-      m.ProcessAbort();
-    }
+    RefuseIfWriteProtected(m, kDacTrimWriteProtected);
     m.GetDictionaryString(kConnectReferenceMeter, disp_string1);
     m.Acknowledge(disp_string1);
     m.SetCommStatusAction(255, Ignore);
@@ -268,12 +276,7 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
   m.Run(Name, [&] {
     slen1 = 60;
     m.Acknowledge(kLoopTestWarning);
-    m.AddAbortMethod(kReturnToNormal);
-    m.SendCommand(kReadOutputInfo);
-    if (m.GetIntegerValue("write_protect") == 1) {
-      m.Acknowledge(kLoopTestWriteProtected);
-      m.ProcessAbort();
-    }
+    RefuseIfWriteProtected(m, kLoopTestWriteProtected);
     m.SetAllResponseCodesAction(Ignore);
     m.SetCommStatusAction(255, Ignore);
     m.SetDeviceStatusAction(255, Ignore);
@@ -408,12 +411,7 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
     high = 20.0f;
     m.GetDictionaryString(kAutomaticControlWarning, disp_string1);
     m.Acknowledge(disp_string1);
-    m.AddAbortMethod(kReturnToNormal);
-    m.SendCommand(kReadOutputInfo);
-    if (m.GetIntegerValue("write_protect") == 1) {
-      m.Acknowledge(kScaledTrimWriteProtected);
-      m.ProcessAbort();
-    }
+    RefuseIfWriteProtected(m, kScaledTrimWriteProtected);
 
     do {
       m.GetDictionaryString(kScaledTrimScale, disp_string1);
