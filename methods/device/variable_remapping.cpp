@@ -61,7 +61,9 @@ struct MappingStep {
 // Transmitter variable codes: 1 terminal temperature, 2 sensor 1, 250 not used.
 constexpr MappingStep kMappingSteps[] = {
     {"Select PV", "primary_variable_code", {"TermTemp;Snsr 1", {1, 2}, 2}, {"TermTemp", {1}, 1}},
-    {"Select SV", "secondary_variable_code", {"TermTemp;Snsr 1;Not Used", {1, 2, 250}, 3},
+    {"Select SV",
+     "secondary_variable_code",
+     {"TermTemp;Snsr 1;Not Used", {1, 2, 250}, 3},
      {"TermTemp;Not Used", {1, 250}, 2}},
 };
 

@@ -9,7 +9,8 @@ namespace {
 
 void RequireFinite(double value, const char* what) {
   if (!std::isfinite(value)) {
-    throw hart::HostError(kFloatingPointError, std::string("floating-point error: ") + what + " is not a finite number");
+    throw hart::HostError(kFloatingPointError,
+                          std::string("floating-point error: ") + what + " is not a finite number");
   }
 }
 

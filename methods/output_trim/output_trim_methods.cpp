@@ -26,9 +26,9 @@ using hart::HartStatusAction::Ignore;
 constexpr std::string_view kReturnToNormal = "return_to_normal";
 constexpr std::string_view kLeaveFixedCurrentMode = "leave_fixed_current_mode";
 
-constexpr std::int32_t kFixCurrent = 40;   // enter_exit_fixed_pv_current_mode
-constexpr std::int32_t kTrimZero = 45;     // trim_pv_current_dac_zero
-constexpr std::int32_t kTrimGain = 46;     // trim_pv_current_dac_gain
+constexpr std::int32_t kFixCurrent = 40;  // enter_exit_fixed_pv_current_mode
+constexpr std::int32_t kTrimZero = 45;    // trim_pv_current_dac_zero
+constexpr std::int32_t kTrimGain = 46;    // trim_pv_current_dac_gain
 constexpr std::int32_t kReadOutputInfo = 15;
 constexpr std::int32_t kReadAlarmLevels = 189;
 
@@ -39,7 +39,8 @@ constexpr std::int32_t kValueTooLow = 4;
 
 // The source files of the references below; their parts are separated by
 // two backslash characters.
-constexpr std::string_view kDeviceSource = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+constexpr std::string_view kDeviceSource =
+    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
 constexpr std::string_view kCommonPracticeSource = R"(00\\03\\0702\\CMN7_2)";
 
 // dynamic_variables[1].MEMBER, the member of the primary variable's
@@ -138,10 +139,13 @@ struct TrimHalf {
   MemberReference reassignment;
 };
 
+// The 20 mA half reads no id.
+constexpr MemberReference kNoSite{};
+
 constexpr TrimHalf kDacTrimHalves[] = {
-    {kSetting4mA, 4.0f, kTrimZero, true, AnalogValue(582, 63, 69), AnalogValue(595, 69, 75),
-     AnalogValue(599, 95, 101), AnalogValue(601, 71, 77)},
-    {kSetting20mA, 20.0f, kTrimGain, false, AnalogValue(621, 63, 69), {}, AnalogValue(633, 95, 101),
+    {kSetting4mA, 4.0f, kTrimZero, true, AnalogValue(582, 63, 69), AnalogValue(595, 69, 75), AnalogValue(599, 95, 101),
+     AnalogValue(601, 71, 77)},
+    {kSetting20mA, 20.0f, kTrimGain, false, AnalogValue(621, 63, 69), kNoSite, AnalogValue(633, 95, 101),
      AnalogValue(635, 71, 77)},
 };
 
@@ -173,8 +177,10 @@ struct ScaledTrimPoint {
 };
 
 constexpr ScaledTrimPoint kScaledTrimPoints[] = {
-    {kSetting4mA, 4.0f, true, AnalogValue(727, 63, 69), false, AnalogValue(743, 71, 77), kTrimZero, kScaledTrimZeroCheck},
-    {kSetting20mA, 20.0f, false, AnalogValue(764, 63, 69), true, AnalogValue(777, 71, 77), kTrimGain, kScaledTrimGainCheck},
+    {kSetting4mA, 4.0f, true, AnalogValue(727, 63, 69), false, AnalogValue(743, 71, 77), kTrimZero,
+     kScaledTrimZeroCheck},
+    {kSetting20mA, 20.0f, false, AnalogValue(764, 63, 69), true, AnalogValue(777, 71, 77), kTrimGain,
+     kScaledTrimGainCheck},
 };
 
 // --- Leaving fixed-current mode -------------------------------------------------------------

@@ -115,7 +115,8 @@ inline constexpr std::string_view kScaledTrimHigh =
     "Set scale- Hi output value|fr|Régl maxi d'échelle|de|Skalierung best. ob. Wert"
     "|kt|seltuto suke-ru - .b.Hi .e.syuturyokuti";
 inline constexpr std::string_view kScaledTrimInvalidScale =
-    "high - low = 0 is invalid|fr|Maxi - mini = 0 ; incorrect|de|Ob. - Unt.Wert = 0 ungült|kt|hai - ro- = 0ha mukoudesu";
+    "high - low = 0 is invalid|fr|Maxi - mini = 0 ; incorrect|de|Ob. - Unt.Wert = 0 ungült|kt|hai - ro- = 0ha "
+    "mukoudesu";
 inline constexpr std::string_view kScaledTrimZeroCheck =
     "Scaled output: %{low} equal readout device?|fr|Sortie mise à l'échelle : %{low} égal à indicateur ?"
     "|de|Skalierter Ausg: %{low} gleich Ablesegerät?"

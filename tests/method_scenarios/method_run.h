@@ -22,9 +22,9 @@ enum class Primary { Sensor1, Terminal, NotUsed, NotACollection, OutputNotAVaria
 
 struct RunOutcome {
   hart::Status status;
-  std::vector<std::string> lines;      // the run, as RunLines() shows it
-  std::vector<std::string> messages;   // what went to the message sink
-  std::vector<std::string> abort_list; // the run's abort list at the end
+  std::vector<std::string> lines;       // the run, as RunLines() shows it
+  std::vector<std::string> messages;    // what went to the message sink
+  std::vector<std::string> abort_list;  // the run's abort list at the end
   std::vector<hart::TranscriptStep> transcript;
 };
 

@@ -19,18 +19,24 @@ TEST(MethodShape, AttributesInTheOrderOfEachMethod) {
     std::string_view method;
     Lines calls;
   } const cases[] = {
-      {"dac_trim", {"Label = D/A trim", "Help = Digital to Analog Trim- Allows the calibration of a selected Analog "
-                                        "Output with an external reference at the operating endpoints of the Analog "
-                                        "Output."}},
-      {"loop_test", {"Label = Loop test", "Help = Loop test- Allows the User to manually manipulate the Analog Output "
-                                          "to a selected constant output value."}},
+      {"dac_trim",
+       {"Label = D/A trim",
+        "Help = Digital to Analog Trim- Allows the calibration of a selected Analog "
+        "Output with an external reference at the operating endpoints of the Analog "
+        "Output."}},
+      {"loop_test",
+       {"Label = Loop test",
+        "Help = Loop test- Allows the User to manually manipulate the Analog Output "
+        "to a selected constant output value."}},
       {"leave_fixed_current_mode",
        {"Label = Leaving fixed crnt mode",
         "Help = Leaving Fixed Current Mode- Takes the Analog Output out of a mode where the output was a constant "
         "value, and returns the output to a mode where the output the tracks the input."}},
-      {"scaled_dac_trim", {"Label = Scaled D/A trim", "Help = Digital to Analog Scaled Trim- Allows the calibration of "
-                                                     "the Analog Output with an external reference at the operating "
-                                                     "endpoints of the Analog Output."}},
+      {"scaled_dac_trim",
+       {"Label = Scaled D/A trim",
+        "Help = Digital to Analog Scaled Trim- Allows the calibration of "
+        "the Analog Output with an external reference at the operating "
+        "endpoints of the Analog Output."}},
       {"return_to_normal", {"Label = Aborting return to normal"}},
       {"warning_message", {"Label = Set loop to manual"}},
       {"METHOD_variable_remapping",
@@ -67,17 +73,29 @@ TEST(MethodShape, LocalsInDeclarationOrder) {
     std::string keys;
     std::string first_values;  // what the first registration holds of the locals set at the start
   } const cases[] = {
-      {"dac_trim", Script({Abort()}), {"3", "60", "60"},
-       "retry status var_ids disp_string1 disp_string2 slen1 slen2", "slen1=I4:60, slen2=I4:60"},
-      {"loop_test", Script({Abort()}), {"3", "60", "60"},
-       "status choice var_id use_abort_method disp_string1 disp_string2 slen1", "slen1=I4:60"},
+      {"dac_trim",
+       Script({Abort()}),
+       {"3", "60", "60"},
+       "retry status var_ids disp_string1 disp_string2 slen1 slen2",
+       "slen1=I4:60, slen2=I4:60"},
+      {"loop_test",
+       Script({Abort()}),
+       {"3", "60", "60"},
+       "status choice var_id use_abort_method disp_string1 disp_string2 slen1",
+       "slen1=I4:60"},
       {"leave_fixed_current_mode", Script({Abort()}), {"3", "60"}, "status var_id disp_string1 slen1", "slen1=I4:60"},
-      {"scaled_dac_trim", Script({Abort()}), {"3", "60", "60"},
-       "retry status low high tmp_av disp_string1 disp_string2 slen1 slen2", "low=R4:4, high=R4:20"},
+      {"scaled_dac_trim",
+       Script({Abort()}),
+       {"3", "60", "60"},
+       "retry status low high tmp_av disp_string1 disp_string2 slen1 slen2",
+       "low=R4:4, high=R4:20"},
       {"return_to_normal", Script({Abort()}), {"60"}, "disp_string1 slen1", "slen1=I4:60"},
       {"warning_message", Script({Abort()}), {"126"}, "disp_string1 slen1", "slen1=I4:125"},
-      {"METHOD_variable_remapping", Script({Ok(), Pick(0), Abort()}), {"3"},
-       "v_id usrInput inputOffset notUsedIndex i status", "v_id=Array:[0,0], usrInput=I4:0"},
+      {"METHOD_variable_remapping",
+       Script({Ok(), Pick(0), Abort()}),
+       {"3"},
+       "v_id usrInput inputOffset notUsedIndex i status",
+       "v_id=Array:[0,0], usrInput=I4:0"},
   };
   static const std::regex key(R"((?:^|, )(\w+)=)");
   for (const Case& c : cases) {
@@ -128,9 +146,8 @@ TEST(MethodShape, AFailingHostCallAnywhereEndsTheRunWithItsError) {
                                   Enter(100), Pick(0), Ok()})},
       {"leave_fixed_current_mode", Script({Ok()}, {{40, Replies({11, 0})}})},
       {"warning_message", Script({Ok()})},
-      {"METHOD_variable_remapping",
-       Script({Ok(), Pick(1), Pick(0), Pick(1), Pick(2), Ok(), Ok()}, {{51, Replies({6, 0})}},
-              {{"sensor_1_type", Variant::I4(1)}})},
+      {"METHOD_variable_remapping", Script({Ok(), Pick(1), Pick(0), Pick(1), Pick(2), Ok(), Ok()},
+                                           {{51, Replies({6, 0})}}, {{"sensor_1_type", Variant::I4(1)}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);

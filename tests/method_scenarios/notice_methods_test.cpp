@@ -28,14 +28,14 @@ Lines RefusedToTheBound() {
 }
 
 const Scenario kLeaveScenarios[] = {
-    {"accepted at once: one pass, no status shown, the note", Script({Ok()}),
-     Join({kPresets, Pass(0), {kLoopNote}})},
+    {"accepted at once: one pass, no status shown, the note", Script({Ok()}), Join({kPresets, Pass(0), {kLoopNote}})},
     {"refused twice, then accepted: three passes, two status displays", Script({Ok()}, {{40, Replies({11, 11, 0})}}),
      Join({kPresets, Pass(11), Pass(11), Pass(0), {kLoopNote}})},
     {"never accepted: the passes end at the bound with the note that the output may still be fixed",
      Script({Ok()}, {{40, Replies({32})}}), RefusedToTheBound()},
-    {"as an abort method it runs to its end, the abort answered at the note included", Script({Abort()}, {{40, Replies({11, 0})}}),
-     Primary::Sensor1, true, Join({kPresets, Pass(11), Pass(0), {kLoopNote}})},
+    {"as an abort method it runs to its end, the abort answered at the note included",
+     Script({Abort()}, {{40, Replies({11, 0})}}), Primary::Sensor1, true,
+     Join({kPresets, Pass(11), Pass(0), {kLoopNote}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(LeaveFixedCurrentMode, ScenarioTest,
@@ -43,14 +43,14 @@ INSTANTIATE_TEST_SUITE_P(LeaveFixedCurrentMode, ScenarioTest,
 
 const Scenario kReturnToNormalScenarios[] = {
     {"shows the loop note", Script({Ok()}), {kLoopNote}},
-    {"as an abort method of an aborted run it still shows it", Script({Abort()}), Primary::Sensor1, true,
-     {kLoopNote}},
+    {"as an abort method of an aborted run it still shows it", Script({Abort()}), Primary::Sensor1, true, {kLoopNote}},
 };
 INSTANTIATE_TEST_SUITE_P(ReturnToNormal, ScenarioTest,
                          ::testing::ValuesIn(ScenariosOf("return_to_normal", kReturnToNormalScenarios)), ScenarioName);
 
 const Scenario kWarningScenarios[] = {
-    {"shows the warning", Script({Ok()}),
+    {"shows the warning",
+     Script({Ok()}),
      {"Acknowledge: WARN-Remove loop from automatic control before sending. You may return loop to automatic control "
       "after sending."}},
 };
@@ -65,14 +65,16 @@ TEST(WarningMessage, BufferOf126BytesAndTheFrenchSectionAsItStands) {
   MethodHost host;
   const RunOutcome out = host.Run("warning_message", script);
   ASSERT_TRUE(out.status.ok()) << out.status.text;
-  EXPECT_EQ(out.lines, (Lines{"Acknowledge: ATTENTION- Sortir la boucle du mode automatique avant de transmettre. vous"}));
+  EXPECT_EQ(out.lines,
+            (Lines{"Acknowledge: ATTENTION- Sortir la boucle du mode automatique avant de transmettre. vous"}));
   Lines sizes;
   for (const auto& call : host.test().journal().calls()) {
     if (call.member == "Size") sizes.push_back(call.args.back());
   }
   EXPECT_EQ(sizes, (Lines{"126"}));
   for (const auto& s : out.transcript) {
-    if (s.builtin == "RegisterLocals") EXPECT_NE(s.arguments[1].find("slen1=I4:125"), std::string::npos) << s.arguments[1];
+    if (s.builtin == "RegisterLocals")
+      EXPECT_NE(s.arguments[1].find("slen1=I4:125"), std::string::npos) << s.arguments[1];
   }
 }
 

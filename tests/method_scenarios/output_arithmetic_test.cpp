@@ -1,11 +1,11 @@
 // The scaled trim's arithmetic and the narrowing of currents to single
 // precision, with the floating-point errors that end a body.
+#include "methods/output_trim/output_arithmetic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "methods/output_trim/output_arithmetic.h"
 
 namespace m4q::output_trim {
 namespace {
@@ -21,11 +21,19 @@ struct Scaled {
 TEST(ScaledCurrent, ConvertsTheReadingLinearlyAndExtendsTheLine) {
   const Scaled cases[] = {
       // The scale 4 to 20 is the identity.
-      {4, 20, 4, 4}, {4, 20, 20, 20}, {4, 20, 12.5f, 12.5f}, {4, 20, 3.999f, 3.999f}, {4, 20, 21.3f, 21.3f},
+      {4, 20, 4, 4},
+      {4, 20, 20, 20},
+      {4, 20, 12.5f, 12.5f},
+      {4, 20, 3.999f, 3.999f},
+      {4, 20, 21.3f, 21.3f},
       // A meter reading percent.
-      {0, 100, 50, 12}, {0, 100, 0, 4}, {0, 100, 100, 20}, {0, 100, -25, 0},
+      {0, 100, 50, 12},
+      {0, 100, 0, 4},
+      {0, 100, 100, 20},
+      {0, 100, -25, 0},
       // A falling scale.
-      {100, 0, 100, 4}, {100, 0, 0, 20},
+      {100, 0, 100, 4},
+      {100, 0, 0, 20},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ScaledCurrent(c.low, c.high, c.reading), c.current)
@@ -42,10 +50,10 @@ TEST(ScaledCurrent, RoundsOnceToSingle) {
 
 TEST(ScaledCurrent, RaisesForOperandsAndResultsThatAreNoFiniteSingle) {
   const Scaled faults[] = {
-      {kNaN, 20, 4, 0},   {4, kNaN, 4, 0},  {4, 20, kNaN, 0},  // not a number
-      {4, kInf, 12, 0},   {-kInf, 20, 4, 0}, {4, 20, kInf, 0},  // infinite: a finite but wrong current otherwise
-      {0, 1e-30f, kMax, 0}, {0, 1e-38f, -1e30f, 0},             // overflow at the narrowing
-      {4, 4, 10, 0},                                            // no span: division by zero
+      {kNaN, 20, 4, 0},     {4, kNaN, 4, 0},        {4, 20, kNaN, 0},  // not a number
+      {4, kInf, 12, 0},     {-kInf, 20, 4, 0},      {4, 20, kInf, 0},  // infinite: a finite but wrong current otherwise
+      {0, 1e-30f, kMax, 0}, {0, 1e-38f, -1e30f, 0},                    // overflow at the narrowing
+      {4, 4, 10, 0},                                                   // no span: division by zero
   };
   for (const auto& c : faults) {
     try {
@@ -61,8 +69,8 @@ TEST(ScaleSpanIsZero, HoldsExactlyWhenTheEndsAreEqual) {
   struct Case {
     float low, high;
     bool zero;
-  } const cases[] = {{10, 10, true}, {0.0f, -0.0f, true}, {-0.0f, 0.0f, true}, {10, 20, false},
-                     {4, 4.0000005f, false}, {kMax, -kMax, false}};
+  } const cases[] = {{10, 10, true},  {0.0f, -0.0f, true},    {-0.0f, 0.0f, true},
+                     {10, 20, false}, {4, 4.0000005f, false}, {kMax, -kMax, false}};
   for (const auto& c : cases) EXPECT_EQ(ScaleSpanIsZero(c.low, c.high), c.zero) << c.low << ".." << c.high;
   // A NaN would pass the test "high - low = 0" and reach the division.
   EXPECT_THROW(ScaleSpanIsZero(kNaN, 20), hart::HostError);

@@ -16,7 +16,8 @@ struct Position {
 };
 using Positions = std::vector<Position>;
 
-constexpr std::string_view kDeviceSource = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+constexpr std::string_view kDeviceSource =
+    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
 constexpr std::string_view kCommonPractice = R"(00\\03\\0702\\CMN7_2)";
 
 // The messages at the positions; the last one is leave_fixed_current_mode's,
@@ -76,8 +77,8 @@ TEST(ReferenceSites, EachSiteReportsAtItsOwnPosition) {
     } const faults[] = {
         {Primary::NotACollection, Messages(c.array_columns, "reference must evaluate to collections")},
         {Primary::NotUsed, Messages(c.member_columns, "reference evaluates to Nothing")},
-        {Primary::OutputNotAVariable, Messages(resolving_alarm.empty() ? c.member_columns : resolving_alarm,
-                                               "reference must evaluate to Variable")},
+        {Primary::OutputNotAVariable,
+         Messages(resolving_alarm.empty() ? c.member_columns : resolving_alarm, "reference must evaluate to Variable")},
     };
     for (const Fault& f : faults) {
       const RunOutcome out = RunMethod(c.method, c.script, f.primary);

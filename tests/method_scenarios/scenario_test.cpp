@@ -1,18 +1,20 @@
 // The runs of the scenario tables of each method. Each run is also held to
 // the rules that every body keeps around its statements.
-#include <set>
-
 #include "tests/method_scenarios/scenario.h"
+
+#include <set>
 
 namespace m4q::testing {
 
 namespace {
 
 // The builtins that are followed by the abort check, and those that prompt.
-const std::set<std::string> kChecked = {"Acknowledge",       "Delay",          "DisplayResponseStatus",
-                                        "DisplayTransmitterStatus", "EditDeviceVariable", "EditLocalVariable",
-                                        "GetMoreStatus",     "GetVariableId",  "ProcessAbort",
-                                        "SelectFromList",    "SendCommand",    "SendCommandWithStatus"};
+const std::set<std::string> kChecked = {"Acknowledge",           "Delay",
+                                        "DisplayResponseStatus", "DisplayTransmitterStatus",
+                                        "EditDeviceVariable",    "EditLocalVariable",
+                                        "GetMoreStatus",         "GetVariableId",
+                                        "ProcessAbort",          "SelectFromList",
+                                        "SendCommand",           "SendCommandWithStatus"};
 const std::set<std::string> kPrompting = {"Acknowledge", "Delay", "EditDeviceVariable", "EditLocalVariable",
                                           "SelectFromList"};
 

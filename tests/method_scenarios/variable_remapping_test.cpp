@@ -39,14 +39,13 @@ Lines Refused(int code, int answer) {
               std::to_string(answer)};
 }
 Lines Mapping(std::string_view pv, std::string_view sv) {
-  return {"RemoveAbortMethod AM_re_read_mapping",
-          "SendCommand 50",
-          "GetVariableId primary_variable_code = 43",
-          "GetVariableId secondary_variable_code = 44",
-          "Acknowledge: Variable mapping:\\r\\n  PV is " + std::string(pv) + "\\r\\n  SV is " + std::string(sv) +
-              "\\r\\n"};
+  return {
+      "RemoveAbortMethod AM_re_read_mapping", "SendCommand 50", "GetVariableId primary_variable_code = 43",
+      "GetVariableId secondary_variable_code = 44",
+      "Acknowledge: Variable mapping:\\r\\n  PV is " + std::string(pv) + "\\r\\n  SV is " + std::string(sv) + "\\r\\n"};
 }
-const std::string kLoopReturn = "Acknowledge: \\r\\n   -WARNING-   \\r\\n\\r\\nReturn control loop \\r\\nto automatic control.";
+const std::string kLoopReturn =
+    "Acknowledge: \\r\\n   -WARNING-   \\r\\n\\r\\nReturn control loop \\r\\nto automatic control.";
 const Lines kEnd = {"RemoveAbortMethod auto_loop_msg", kLoopReturn};
 // The abort methods of the step loop, in list order.
 const Lines kReReadMapping = {"[AM_re_read_mapping] SetAllResponseCodesAction 0",
@@ -65,8 +64,7 @@ hart::Script Remap(std::vector<hart::ScriptAnswer> answers,
 }
 
 const Scenario kScenarios[] = {
-    {"PV sensor 1, SV not used: commands 140, 50, 51, 15, 14, 51, 50",
-     Remap({Ok(), Pick(1), Pick(2), Ok(), Ok()}),
+    {"PV sensor 1, SV not used: commands 140, 50, 51, 15, 14, 51, 50", Remap({Ok(), Pick(1), Pick(2), Ok(), Ok()}),
      Join({kStart, PvStep(1, 2), SvStep(2, 250), Mapping("2", "250"), kEnd})},
     {"no sensor 1: the PV list offers the terminal temperature alone, the SV list no sensor 1",
      Remap({Ok(), Pick(0), Pick(1), Ok(), Ok()}, {}, 250),
@@ -80,11 +78,11 @@ const Scenario kScenarios[] = {
      Join({kStart, PvStep(1, 2), SvStep(1, 2, 16), Refused(16, 0), SvStep(0, 1), Mapping("2", "1"), kEnd})},
     {"sensor 1 removed between two tries: the repeated PV step offers the list that fits",
      Remap({Ok(), Pick(1), Pick(0), Pick(0), Pick(1), Ok(), Ok()},
-            {{51, Replies({6, 0})}, {15, {[] {
-                                       hart::ScriptReply r;
-                                       r.values = {{"sensor_1_type", Variant::I4(250)}};
-                                       return r;
-                                     }()}}}),
+           {{51, Replies({6, 0})}, {15, {[] {
+                                      hart::ScriptReply r;
+                                      r.values = {{"sensor_1_type", Variant::I4(250)}};
+                                      return r;
+                                    }()}}}),
      Join({kStart, PvStep(1, 2, 6), Refused(6, 0), PvStep(0, 1, 0, "TermTemp", 250),
            SvStep(1, 250, 0, "TermTemp|Not Used", 250), Mapping("1", "250"), kEnd})},
     {"\"No- Abort method\": AM_re_read_mapping, then auto_loop_msg; no mapping display",
@@ -95,23 +93,24 @@ const Scenario kScenarios[] = {
      Join({kStart,
            {"GetIntegerValue sensor_1_type = 1", "SelectFromList: Select PV [TermTemp|Snsr 1] -> 1",
             "AssignInteger primary_variable_code 2", "SendCommandWithStatus 51 -> 5"},
-           kReReadMapping, kAutoLoopMsg})},
-    {"response code 9 to command 140 aborts at once through the preset",
-     Remap({Ok(), Ok()}, {{140, Replies({9})}}),
-     Join({kPresets, {kWarning, "AddAbortMethod AM_re_read_mapping", "AddAbortMethod auto_loop_msg", "SendCommand 140"},
-           kReReadMapping, kAutoLoopMsg})},
+           kReReadMapping,
+           kAutoLoopMsg})},
+    {"response code 9 to command 140 aborts at once through the preset", Remap({Ok(), Ok()}, {{140, Replies({9})}}),
+     Join({kPresets,
+           {kWarning, "AddAbortMethod AM_re_read_mapping", "AddAbortMethod auto_loop_msg", "SendCommand 140"},
+           kReReadMapping,
+           kAutoLoopMsg})},
     {"response code 5 to the final command 50: only auto_loop_msg is pending",
      Remap({Ok(), Pick(1), Pick(2), Ok()}, {{50, Replies({0, 5})}}),
-     Join({kStart, PvStep(1, 2), SvStep(2, 250), {"RemoveAbortMethod AM_re_read_mapping", "SendCommand 50"},
+     Join({kStart,
+           PvStep(1, 2),
+           SvStep(2, 250),
+           {"RemoveAbortMethod AM_re_read_mapping", "SendCommand 50"},
            kAutoLoopMsg})},
-    {"aborted at the mapping display: only auto_loop_msg runs",
-     Remap({Ok(), Pick(1), Pick(2), Abort(), Ok()}),
+    {"aborted at the mapping display: only auto_loop_msg runs", Remap({Ok(), Pick(1), Pick(2), Abort(), Ok()}),
      Join({kStart, PvStep(1, 2), SvStep(2, 250), Mapping("2", "250"), kAutoLoopMsg})},
-    {"aborted at the opening warning: no abort method of its own runs",
-     Remap({Abort()}),
-     Join({kPresets, {kWarning}})},
-    {"aborted at the closing notice: nothing is pending any more",
-     Remap({Ok(), Pick(1), Pick(2), Ok(), Abort()}),
+    {"aborted at the opening warning: no abort method of its own runs", Remap({Abort()}), Join({kPresets, {kWarning}})},
+    {"aborted at the closing notice: nothing is pending any more", Remap({Ok(), Pick(1), Pick(2), Ok(), Abort()}),
      Join({kStart, PvStep(1, 2), SvStep(2, 250), Mapping("2", "250"), kEnd})},
     {"run as an abort method, \"No- Abort method\" goes on with the next step",
      Remap({Ok(), Pick(1), Pick(1), Pick(0), Ok(), Ok()}, {{51, Replies({6, 0})}}), Primary::Sensor1, true,
@@ -130,8 +129,8 @@ TEST(VariableRemapping, SelectionTable) {
   };
   for (const Row& r : rows) {
     const RunOutcome out =
-        RunMethod("METHOD_variable_remapping", Remap({Ok(), Pick(r.pv_choice), Pick(r.sv_choice), Ok(), Ok()}, {},
-                                                     r.sensor_type));
+        RunMethod("METHOD_variable_remapping",
+                  Remap({Ok(), Pick(r.pv_choice), Pick(r.sv_choice), Ok(), Ok()}, {}, r.sensor_type));
     ASSERT_TRUE(out.status.ok()) << out.status.text;
     Lines assigned;
     for (const auto& line : out.lines) {
