@@ -3,6 +3,7 @@
 // with its own source position, in the order of the run, and the run goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/method_scenarios/method_run.h"
@@ -86,6 +87,35 @@ TEST(ReferenceSites, EachSiteReportsAtItsOwnPosition) {
       EXPECT_EQ(out.messages, f.messages);
       EXPECT_EQ(out.abort_list.size(), 1u);  // it ran to its end: leave_fixed_current_mode is pending
     }
+  }
+}
+
+// Where a prompt names the output, its text is fetched first, then the
+// reference is resolved (and reported), then the locals are registered right
+// before the prompt.
+TEST(ReferenceSites, ResolvedBetweenThePromptTextAndTheRegistration) {
+  const struct {
+    std::string_view method;
+    hart::Script script;
+  } cases[] = {
+      {"loop_test", Script({Ok(), Pick(3), Enter(12), Ok(), Pick(4), Ok()})},
+      {"dac_trim", Script({Ok(), Ok(), Ok(), Enter(4), Pick(0), Ok(), Enter(20), Pick(0), Ok()})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    MethodHost host(Primary::NotUsed);
+    ASSERT_TRUE(host.Run(c.method, c.script).status.ok());
+    Lines calls;
+    for (const auto& call : host.test().journal().calls()) {
+      if (call.member == "GetDictionaryString" || call.member == "ReportError" || call.member == "RegisterLocals" ||
+          call.member == "EditDeviceVariable") {
+        calls.push_back(call.member);
+      }
+    }
+    const auto edit = std::find(calls.begin(), calls.end(), "EditDeviceVariable");
+    ASSERT_GE(edit - calls.begin(), 3);
+    EXPECT_EQ(Lines(edit - 3, edit + 1),
+              (Lines{"GetDictionaryString", "ReportError", "RegisterLocals", "EditDeviceVariable"}));
   }
 }
 
