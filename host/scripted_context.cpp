@@ -232,8 +232,9 @@ std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const 
       const auto& type = variable->var_type();
       if (code && type) {
         const auto& entries = type->state().enum_values;
-        if (const auto entry = entries.find(*code); entry != entries.end() && entry->second) {
-          return SelectLanguage(entry->second->description(), run_->script.language);
+        if (const auto entry = entries.find(*code); entry != entries.end() && entry->second &&
+                                                    entry->second->description()) {
+          return SelectLanguage(*entry->second->description(), run_->script.language);
         }
       }
       return ValueText(variable->value());
@@ -442,8 +443,12 @@ void ScriptedContext::EditDeviceVariable(const BStr& prompt, Variant& ids, const
   step.shown = Show(prompt, ids);
   const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}});
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
-  const Variant value = answer->kind == ScriptAnswer::Kind::Number ? Variant::R8(answer->number)
-                                                                  : Variant::Text(answer->text);
+  // A whole number is kept as an integer, as the host holds integer variables.
+  const double n = answer->number;
+  const bool whole = n == std::trunc(n) && std::abs(n) <= std::numeric_limits<std::int32_t>::max();
+  const Variant value = answer->kind != ScriptAnswer::Kind::Number ? Variant::Text(answer->text)
+                        : whole                                     ? Variant::I4(static_cast<std::int32_t>(n))
+                                                                    : Variant::R8(n);
   run_->host->SetValue(variable.view(), value);  // a name that no variable has keeps nothing
 }
 
@@ -563,7 +568,9 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   std::string shown = "Command " + std::to_string(command) + ": response code " + std::to_string(code);
   if (const auto found = ComputedCommand(*run_->host, command); found && found->response_codes()) {
     for (const auto& entry : found->response_codes()->elements()) {
-      if (entry && entry->code() == code) shown = SelectLanguage(entry->description(), run_->script.language);
+      if (entry && entry->code() == code && entry->description()) {
+        shown = SelectLanguage(*entry->description(), run_->script.language);
+      }
     }
   }
   run_->transcript.back().shown = shown;
@@ -577,8 +584,8 @@ void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_
   std::string shown = std::string(variable.view()) + ": bit " + Hex(mask);
   if (const auto v = ComputedVariable(*run_->host, variable.view()); v && v->var_type()) {
     const auto& bits = v->var_type()->state().bit_enum_values;
-    if (const auto entry = bits.find(mask); entry != bits.end() && entry->second) {
-      shown = SelectLanguage(entry->second->description(), run_->script.language);
+    if (const auto entry = bits.find(mask); entry != bits.end() && entry->second && entry->second->description()) {
+      shown = SelectLanguage(*entry->second->description(), run_->script.language);
     }
   }
   run_->transcript.back().shown = shown;

@@ -128,14 +128,18 @@ TEST_F(DdhostRunTest, SelfTestRunsToItsEndWithTheScript) {
     if (step.contains("Command")) line += " " + std::to_string(step["Command"].get<int>()) + " -> " +
                                            std::to_string(step["Reply"]["ResponseCode"].get<int>());
     if (step.contains("Answer")) line += " [" + step["Answer"].get<std::string>() + "]";
-    if (builtin == "DisplayTransmitterStatus") line += " " + step["Shown"].get<std::string>();
+    if (builtin == "DisplayTransmitterStatus") {
+      line += " " + step["Arguments"][0].get<std::string>() + " " + step["Arguments"][1].get<std::string>() + ": " +
+              step["Shown"].get<std::string>();
+    }
     calls.push_back(line);
   }
   EXPECT_THAT(calls, ElementsAre("Acknowledge [confirm]", "AddAbortMethod", "SendCommand 41 -> 0", "Delay",
                                  "GetMoreStatus 48 -> 32", "Delay", "GetMoreStatus 48 -> 0",
-                                 "DisplayTransmitterStatus xmtr_specific_status_2: bit 0x01",
-                                 "DisplayTransmitterStatus xmtr_specific_status_2: bit 0x80",
-                                 "DisplayTransmitterStatus xmtr_specific_status_4: bit 0x02", "Acknowledge [confirm]"));
+                                 "DisplayTransmitterStatus \"xmtr_specific_status_2\" 1: Status Bit 2-0",
+                                 "DisplayTransmitterStatus \"xmtr_specific_status_2\" 128: Excessive EMFs",
+                                 "DisplayTransmitterStatus \"xmtr_specific_status_4\" 2: Sensor 1 Shorted",
+                                 "Acknowledge [confirm]"));
   EXPECT_EQ(out["Transcript"][1]["Shown"], "   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.");
 }
 

@@ -178,7 +178,7 @@ TEST_F(ScriptedContextTest, AbortStateAndAbortListLastForTheRunAndBuiltinsKeepAn
 }
 
 TEST_F(ScriptedContextTest, NamesThatNoVariableHasGetNeutralAnswers) {
-  context = Context({{ScriptAnswer::Number(12.5)}, {}, {}});
+  context = Context({{ScriptAnswer::Number(12.5), ScriptAnswer::Number(1), ScriptAnswer::Number(21.5)}, {}, {}});
   const BStr nothing("!Nothing!");
   EXPECT_EQ(context->GetIntegerValue(nothing), 0);
   EXPECT_EQ(context->GetFloatValue(nothing), 0.0);
@@ -193,6 +193,10 @@ TEST_F(ScriptedContextTest, NamesThatNoVariableHasGetNeutralAnswers) {
   context->AssignFloat(BStr("ma_analog_output_1_value"), 4.0f);
   EXPECT_EQ(context->GetFloatValue(BStr("ma_analog_output_1_value")), 4.0);
   EXPECT_GT(context->GetVariableId(BStr("ma_analog_output_1_value")), 0);
+  context->EditDeviceVariable(BStr("Enter"), ids, BStr("write_protect"));
+  EXPECT_EQ(t.Variable("write_protect")->value().kind(), hart::VariantKind::I4);
+  context->EditDeviceVariable(BStr("Enter"), ids, BStr("high_alarm_value"));
+  EXPECT_EQ(t.Variable("high_alarm_value")->value(), Variant::R8(21.5));
 }
 
 TEST_F(ScriptedContextTest, AnswersAreCheckedAndRunningOutAborts) {
