@@ -157,6 +157,31 @@ TEST_F(DdhostTest, DumpDescribesEveryItemWithTheValuesAsDelivered) {
   EXPECT_EQ(values, delivered);
 }
 
+TEST_F(DdhostTest, DumpHoldsTheWholeCommandSet) {
+  const Json dump = RunJson({"--library", M4Q_COMPONENT_LIBRARY, "dump"});
+  std::map<std::string, int> operations;
+  std::size_t commands = 0, transactions = 0, references = 0, constants = 0, codes = 0;
+  for (const Json& item : dump) {
+    if (item["Kind"] != "Command") continue;
+    ++commands;
+    ++operations[item["Operation"]];
+    EXPECT_EQ(item["Messages"], Json::array()) << item["Name"];
+    for (const Json& t : item["Transactions"]) {
+      ++transactions;
+      for (const char* list : {"Request", "Reply"}) {
+        for (const Json& field : t[list]) (field["DataKind"] == "Constant" ? constants : references) += 1;
+      }
+    }
+    codes += item["ResponseCodes"].size();
+  }
+  EXPECT_EQ(commands, 41u);
+  EXPECT_EQ(operations, (std::map<std::string, int>{{"Command", 7}, {"Read", 19}, {"Write", 15}}));
+  EXPECT_EQ(transactions, 46u);
+  EXPECT_EQ(references, 254u);
+  EXPECT_EQ(constants, 42u);
+  EXPECT_EQ(codes, 193u);
+}
+
 TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   struct Case {
     std::string value;
