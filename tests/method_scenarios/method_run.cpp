@@ -1,6 +1,7 @@
 #include "tests/method_scenarios/method_run.h"
 
 #include <map>
+#include <tuple>
 
 namespace m4q::testing {
 
@@ -15,63 +16,45 @@ Ref<hart::HartItemRef> MakeRef(std::string_view name, std::int32_t kind) {
   return ref;
 }
 
-// The arrays and collections as the host holds them for the mapping: element
-// 1 of dynamic_variables refers to the collection of the mapped transmitter
-// variable, whose members ANALOG_VALUE and ALARM_CODE name the analog output
-// (the collection of "not used" has neither).
+// Maps the primary variable by the value of primary_variable_code; the
+// description works out dynamic_variables and the collections from it. The
+// two faults are hand-made items that the host holds in place of the
+// description's: an array whose element 1 refers to a variable, and a
+// terminal-temperature collection whose ANALOG_VALUE refers to a method.
 void MapPrimaryVariable(TestHost& t, Primary primary) {
   hart::JournalPause pause;
-  struct Mapping {
-    std::int32_t code;
-    std::string_view element;
-    std::int32_t kind;
+  static const std::map<Primary, std::int32_t> kCodes = {
+      {Primary::Sensor1, 2},        {Primary::Terminal, 1},           {Primary::NotUsed, 250},
+      {Primary::NotACollection, 2}, {Primary::OutputNotAVariable, 1},
   };
-  static const std::map<Primary, Mapping> kMappings = {
-      {Primary::Sensor1, {2, "sensor1_measurement", Collection}},
-      {Primary::Terminal, {1, "ambient_temperature", Collection}},
-      {Primary::NotUsed, {250, "not_used_measurement", Collection}},
-      {Primary::NotACollection, {2, "primary_variable_code", Variable}},
-      {Primary::OutputNotAVariable, {1, "ambient_temperature", Collection}},
-  };
-  const Mapping& mapping = kMappings.at(primary);
-  ASSERT_TRUE(t.host().SetValue("primary_variable_code", Variant::I4(mapping.code)));
+  ASSERT_TRUE(t.host().SetValue("primary_variable_code", Variant::I4(kCodes.at(primary))));
 
-  auto element = hart::MakeHostObject<hart::HartArrayElement>();
-  element->Index(1);
-  element->Reference(MakeRef(mapping.element, mapping.kind));
-  auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
-  elements->Add(element, 0, 0);
-  auto array = t.Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
-  ASSERT_TRUE(array);
-  array->Elements(elements);
-
-  struct Member {
-    std::string_view name;
-    std::string_view item;
-    std::int32_t kind;
-  };
-  const Member output = primary == Primary::OutputNotAVariable
-                            ? Member{"ANALOG_VALUE", "leave_fixed_current_mode", hart::HartItemKind::Method}
-                            : Member{"ANALOG_VALUE", "ma_analog_output_1_value", Variable};
-  const Member alarm{"ALARM_CODE", "ma_analog_output_1_alarm_select", Variable};
-  const std::pair<std::string_view, std::vector<Member>> kCollections[] = {
-      {"sensor1_measurement", {output, alarm}},
-      {"ambient_temperature", {output, alarm}},
-      {"not_used_measurement",
-       {{"DIGITAL_UNITS", "not_used_measurement_digital_units", Variable},
-        {"DIGITAL_VALUE", "not_used_measurement_digital_value", Variable}}},
-  };
-  for (const auto& [name, members] : kCollections) {
-    auto collection = t.Item<hart::HartCollection>(name, Collection);
-    ASSERT_TRUE(collection) << name;
-    auto list = hart::MakeHostObject<hart::HartMemberList>();
-    for (const Member& member : members) {
+  if (primary == Primary::NotACollection) {
+    auto element = hart::MakeHostObject<hart::HartArrayElement>();
+    element->Index(1);
+    element->Reference(MakeRef("primary_variable_code", Variable));
+    auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
+    elements->Add(element, 0, 0);
+    auto array = hart::MakeHostObject<hart::HartArray>();
+    array->ItemRef(MakeRef("dynamic_variables", hart::HartItemKind::Array));
+    array->Elements(elements);
+    t.host().Place(array);
+  }
+  if (primary == Primary::OutputNotAVariable) {
+    auto members = hart::MakeHostObject<hart::HartMemberList>();
+    const std::tuple<std::string_view, std::string_view, std::int32_t> kMembers[] = {
+        {"ANALOG_VALUE", "leave_fixed_current_mode", hart::HartItemKind::Method},
+        {"ALARM_CODE", "ma_analog_output_1_alarm_select", Variable}};
+    for (const auto& [name, item, kind] : kMembers) {
       auto m = hart::MakeHostObject<hart::HartMember>();
-      m->Name(member.name);
-      m->Reference(MakeRef(member.item, member.kind));
-      list->Add(m);
+      m->Name(name);
+      m->Reference(MakeRef(item, kind));
+      members->Add(m);
     }
-    collection->Members(list);
+    auto collection = hart::MakeHostObject<hart::HartCollection>();
+    collection->ItemRef(MakeRef("ambient_temperature", Collection));
+    collection->Members(members);
+    t.host().Place(collection);
   }
 }
 

@@ -14,10 +14,11 @@
 
 namespace m4q::testing {
 
-// Which transmitter variable is mapped to the primary variable: the value of
-// primary_variable_code, and the collection that dynamic_variables[1] then
-// refers to. The last two are faults of the host's items: element 1 refers
-// to a variable, or the terminal temperature's ANALOG_VALUE to a method.
+// Which transmitter variable is mapped to the primary variable (the value of
+// primary_variable_code, from which the description works out what
+// dynamic_variables[1] refers to). The last two are faults of the host's
+// items: element 1 refers to a variable, or the terminal temperature's
+// ANALOG_VALUE to a method.
 enum class Primary { Sensor1, Terminal, NotUsed, NotACollection, OutputNotAVariable };
 
 struct RunOutcome {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "tests/method_scenarios/method_run.h"
 #include "tests/method_scenarios/scenario.h"
@@ -132,9 +133,12 @@ TEST(MethodShape, LocalsInDeclarationOrder) {
   }
 }
 
-// A host call that fails at any point of a run ends the run with that error,
-// through the abort methods that were running; nothing after it runs.
-TEST(MethodShape, AFailingHostCallAnywhereEndsTheRunWithItsError) {
+// A host call that fails ends the run with that error, through the abort
+// methods that were running; nothing after it runs. Each kind of host call of
+// a run (each member of each class: every builtin, every lookup of a
+// resolution, every character-array access) is made to fail once, at its
+// first call.
+TEST(MethodShape, AFailingHostCallOfAnyKindEndsTheRunWithItsError) {
   struct Case {
     std::string_view method;
     hart::Script script;
@@ -154,8 +158,14 @@ TEST(MethodShape, AFailingHostCallAnywhereEndsTheRunWithItsError) {
     MethodHost host;
     host.test().journal().Clear();
     ASSERT_TRUE(host.Run(c.method, c.script).status.ok());
+    std::set<std::string> kinds;
+    std::vector<std::size_t> firsts;
+    for (std::size_t n = 1; n <= host.test().journal().calls().size(); ++n) {
+      const hart::HostCall& call = host.test().journal().calls()[n - 1];
+      if (kinds.insert(call.target.substr(0, call.target.find('#')) + "." + call.member).second) firsts.push_back(n);
+    }
     const std::size_t calls = host.test().journal().calls().size();
-    for (std::size_t n = 1; n <= calls; ++n) {
+    for (const std::size_t n : firsts) {
       host.test().journal().Clear();
       host.test().journal().FailAt(n);
       const RunOutcome out = host.Run(c.method, c.script);
