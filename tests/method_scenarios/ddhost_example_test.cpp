@@ -28,10 +28,11 @@ TEST(DdhostExample, DacTrimWithAReadingTooHighAtFourMilliamperes) {
       exchanges.push_back(step["Method"].get<std::string>() + " " + std::to_string(step["Command"].get<int>()) +
                           " -> " + std::to_string(step["Reply"]["ResponseCode"].get<int>()));
     }
-    if (step["Builtin"] == "DisplayResponseStatus") exchanges.push_back("shown: " + step["Arguments"].dump());
+    if (step["Builtin"] == "DisplayResponseStatus") exchanges.push_back("shown: " + step["Shown"].get<std::string>());
+    if (step["Builtin"] == "AssignFloat") EXPECT_EQ(step["Arguments"][0], "\"ma_analog_output_1_value\"");
   }
   EXPECT_EQ(exchanges, (std::vector<std::string>{"dac_trim 15 -> 0", "dac_trim 40 -> 0", "dac_trim 45 -> 3",
-                                                 R"(shown: ["45","3"])", "dac_trim 45 -> 0", "dac_trim 40 -> 0",
+                                                 "shown: Value was too high", "dac_trim 45 -> 0", "dac_trim 40 -> 0",
                                                  "dac_trim 46 -> 0", "leave_fixed_current_mode 40 -> 0"}));
 }
 
