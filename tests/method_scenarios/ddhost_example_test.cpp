@@ -17,6 +17,8 @@ TEST(DdhostExample, DacTrimWithAReadingTooHighAtFourMilliamperes) {
   const hart::ComPtr<hart::IDDDataModel> description = DDDataModel::Create();
   host.Attach(description);
   ASSERT_TRUE(host.RegisterAll().ok());
+  // ddhost's transmitter as delivered: the primary variable is sensor 1.
+  ASSERT_TRUE(host.SetValue("primary_variable_code", hart::Variant::UI1(2)));
   const ddhost::MethodRun run = ddhost::RunMethod(host, *description.get(), "dac_trim", script);
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(run.out["Outcome"], ddhost::Json::parse(
