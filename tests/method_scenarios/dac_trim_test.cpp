@@ -44,6 +44,9 @@ const Lines kTrim20mA = {
     "AssignFloat ma_analog_output_1_value 20",
     "SelectFromList: Fld dev output 20 mA equal to reference meter? [Yes|No] -> 0",
 };
+// The 20 mA half answered 0 and "Yes", then the run's own abort and its
+// clean-up.
+const Lines kEnd20mA = Join({kFix20mA, kTrim20mA, {"ProcessAbort"}, kLeaveFixedCurrentMode});
 const Lines kErrorExit = {
     "Delay 2: Aborting method due to last error",
     "ProcessAbort",
@@ -61,14 +64,7 @@ std::vector<hart::ScriptAnswer> Through(std::vector<hart::ScriptAnswer> at_4mA) 
 
 const Scenario kScenarios[] = {
     {"trims both ends and leaves fixed-current mode at the end", Script(Through({Enter(4.01), Pick(0)})),
-     Join({kStart,
-           kFix4mA,
-           Trim4mA("4.01", 0),
-           {kMatch4mA + "0"},
-           kFix20mA,
-           kTrim20mA,
-           {"ProcessAbort"},
-           kLeaveFixedCurrentMode})},
+     Join({kStart, kFix4mA, Trim4mA("4.01", 0), {kMatch4mA + "0"}, kEnd20mA})},
     {"write-protected device: refusal, then return_to_normal; no preset, no command 40",
      Script({Ok(), Ok(), Ok()}, {}, {{"write_protect", Variant::I4(1)}}),
      {"Acknowledge: WARN-Loop should be removed from automatic control", "AddAbortMethod return_to_normal",
@@ -83,10 +79,7 @@ const Scenario kScenarios[] = {
            {"DisplayResponseStatus 45 3"},
            Trim4mA("4.01", 0),
            {kMatch4mA + "0"},
-           kFix20mA,
-           kTrim20mA,
-           {"ProcessAbort"},
-           kLeaveFixedCurrentMode})},
+           kEnd20mA})},
     {"\"No\" twice at 4 mA: three passes before the 20 mA notice",
      Script(Through({Enter(4.1), Pick(1), Enter(3.9), Pick(1), Enter(4.01), Pick(0)})),
      Join({kStart,
@@ -97,10 +90,7 @@ const Scenario kScenarios[] = {
            {kMatch4mA + "1"},
            Trim4mA("4.01", 0),
            {kMatch4mA + "0"},
-           kFix20mA,
-           kTrim20mA,
-           {"ProcessAbort"},
-           kLeaveFixedCurrentMode})},
+           kEnd20mA})},
     {"command 40 refused at 4 mA: return_to_normal runs, leave_fixed_current_mode is never added",
      Script({Ok(), Ok(), Ok(), Ok()}, {{40, Replies({7})}}),
      Join({kStart,

@@ -42,24 +42,19 @@ std::vector<std::pair<std::string, Variant>> AlarmLevels(int direction) {
           {"low_alarm_value", Variant::R4(3.6f)}};
 }
 
+const Lines k4mAThenExit = Join({kStart,
+                                 {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"},
+                                 kSwap,
+                                 FixedAt("4"),
+                                 kExit,
+                                 kLeaveFixedCurrentMode});
+
 const Scenario kScenarios[] = {
     {"Exit at once: return_to_normal runs, command 40 is never sent", Script({Ok(), Pick(4), Ok()}),
      Join({kStart, kExit, {kReturnToNormalNote}})},
-    {"4 mA, then Exit: leave_fixed_current_mode runs", Script({Ok(), Pick(0), Ok(), Pick(4), Ok()}),
-     Join({kStart,
-           {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"},
-           kSwap,
-           FixedAt("4"),
-           kExit,
-           kLeaveFixedCurrentMode})},
+    {"4 mA, then Exit: leave_fixed_current_mode runs", Script({Ok(), Pick(0), Ok(), Pick(4), Ok()}), k4mAThenExit},
     {"4 mA with the terminal temperature as primary variable names the same output",
-     Script({Ok(), Pick(0), Ok(), Pick(4), Ok()}), Primary::Terminal, false,
-     Join({kStart,
-           {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"},
-           kSwap,
-           FixedAt("4"),
-           kExit,
-           kLeaveFixedCurrentMode})},
+     Script({Ok(), Pick(0), Ok(), Pick(4), Ok()}), Primary::Terminal, false, k4mAThenExit},
     {"two values: the second notice changes the abort list no more",
      Script({Ok(), Pick(0), Ok(), Pick(1), Ok(), Pick(4), Ok()}),
      Join({kStart,
