@@ -201,6 +201,22 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   }
 }
 
+TEST_F(DdhostTest, ShowGivesTheUniversalVariablesWithTheVariantKindsOfWhatTheyHandOver) {
+  const Json shown = RunJson({"show", "final_assembly_number", "primary_variable_code", "device_flags"});
+  ASSERT_EQ(shown.size(), 3u);
+  const Json& number = shown[0]["VarType"];
+  EXPECT_EQ(number["ScalingFactor"], Json::parse(R"({"Kind": "I2", "Value": 1})"));
+  EXPECT_EQ(number["MaxValues"], Json::parse(R"([{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}])"));
+  EXPECT_FALSE(number.contains("MinValues"));
+  EXPECT_EQ(number["EditFormat"], "8u");
+  EXPECT_EQ(shown[1]["VarType"]["IndexList"],
+            Json::parse(R"([{"Kind": "I2", "Value": 2}, {"Kind": "I2", "Value": 250}, {"Kind": "I2", "Value": 1}])"));
+  for (const Json& bit : shown[2]["VarType"]["BitEnumValues"]) {
+    EXPECT_EQ(bit["Help"], "");
+    EXPECT_TRUE(bit["Action"].is_null() && bit["Class"].is_null() && bit["StatusClasses"].is_null()) << bit.dump();
+  }
+}
+
 TEST_F(DdhostTest, ShowGivesEachRequestsMessagesInOrder) {
   const Json shown = RunJson({"--library", M4Q_FAKE_COMPONENT, "show", "reporting_variable"});
   ASSERT_EQ(shown.size(), 1u);
