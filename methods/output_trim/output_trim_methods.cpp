@@ -37,10 +37,9 @@ constexpr std::int32_t kReadAlarmLevels = 189;
 constexpr std::int32_t kValueTooHigh = 3;
 constexpr std::int32_t kValueTooLow = 4;
 
-// The source files of the references below; their parts are separated by
-// two backslash characters.
-constexpr std::string_view kDeviceSource =
-    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+// The common-practice library file of leave_fixed_current_mode's reference;
+// its parts are separated by two backslash characters. The other references
+// stand in the device's own source file (kDeviceSourceFile).
 constexpr std::string_view kCommonPracticeSource = R"(00\\03\\0702\\CMN7_2)";
 
 // dynamic_variables[1].MEMBER, the member of the primary variable's
@@ -50,7 +49,7 @@ constexpr MemberReference PrimaryMember(std::string_view member, std::string_vie
   return {"dynamic_variables", 1, member, file, line, array_column, member_column};
 }
 constexpr MemberReference AnalogValue(int line, int array_column, int member_column) {
-  return PrimaryMember("ANALOG_VALUE", kDeviceSource, line, array_column, member_column);
+  return PrimaryMember("ANALOG_VALUE", kDeviceSourceFile, line, array_column, member_column);
 }
 
 // Byte 0 of the status, read anew for each value it is compared with (every
@@ -153,7 +152,7 @@ constexpr TrimHalf kDacTrimHalves[] = {
 
 constexpr MemberReference kLoopTest4mA = AnalogValue(841, 55, 61);
 constexpr MemberReference kLoopTest20mA = AnalogValue(845, 55, 61);
-constexpr MemberReference kLoopTestAlarmCode = PrimaryMember("ALARM_CODE", kDeviceSource, 852, 56, 62);
+constexpr MemberReference kLoopTestAlarmCode = PrimaryMember("ALARM_CODE", kDeviceSourceFile, 852, 56, 62);
 constexpr MemberReference kLoopTestHighAlarm = AnalogValue(855, 58, 64);
 constexpr MemberReference kLoopTestLowAlarm = AnalogValue(859, 58, 64);
 constexpr MemberReference kLoopTestOther = AnalogValue(866, 79, 85);

@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(DacTrim, ScenarioTest, ::testing::ValuesIn(ScenariosOf(
 TEST(DacTrim, PrimaryVariableNotUsedReportsEachReferenceSiteInOrder) {
   const RunOutcome out = RunMethod("dac_trim", Script(Through({Enter(4.01), Pick(0)})), Primary::NotUsed);
   ASSERT_TRUE(out.status.ok()) << out.status.text;
-  const std::string file = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+  const std::string file(kDeviceSource);
   EXPECT_EQ(
       out.messages,
       (Lines{file + ": 582, 69: reference evaluates to Nothing", file + ": 595, 75: reference evaluates to Nothing",

@@ -17,8 +17,6 @@ struct Position {
 };
 using Positions = std::vector<Position>;
 
-constexpr std::string_view kDeviceSource =
-    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
 constexpr std::string_view kCommonPractice = R"(00\\03\\0702\\CMN7_2)";
 
 // The messages at the positions; the last one is leave_fixed_current_mode's,

@@ -39,6 +39,10 @@ inline hart::Script Script(std::vector<hart::ScriptAnswer> answers,
   return script;
 }
 
+// The device's own source file, as messages about its references name it.
+inline constexpr std::string_view kDeviceSource =
+    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+
 // The clean-ups that the trim and loop methods rely on, as they show in a run.
 inline const std::string kReturnToNormalNote =
     "[return_to_normal] Acknowledge: NOTE-Loop may be returned to automatic control";
