@@ -11,16 +11,12 @@
 #include <vector>
 
 #include "tests/method_scenarios/method_run.h"
+#include "tests/support/variable_calls.h"
 
 namespace m4q::testing {
 
-using Lines = std::vector<std::string>;
-
-inline Lines Join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+// Expected lines, joined piece by piece with Join.
+using Lines = CallLines;
 
 // Answers to the prompts that wait for the user.
 inline hart::ScriptAnswer Ok() { return hart::ScriptAnswer::Confirm(); }
