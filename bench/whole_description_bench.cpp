@@ -7,39 +7,25 @@
 #include "host/scripted_context.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
+#include "tests/support/computed_host.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/journal_text.h"
 #include "tools/delivered.h"
 
 namespace {
 
-// Items are requested with what they read first: arrays, collections and
-// relations, then variables, commands, menus and methods, each kind in
-// registration order. The host computes nothing on its own, so each request
-// is made exactly once.
-constexpr std::int32_t kRequestOrder[] = {hart::HartItemKind::Array,    hart::HartItemKind::Collection,
-                                          hart::HartItemKind::UnitRelation, hart::HartItemKind::Variable,
-                                          hart::HartItemKind::Command,  hart::HartItemKind::Menu,
-                                          hart::HartItemKind::Method};
-
 // Registers every item into the host, sets the values of a delivered
 // transmitter and makes one request for each item, with the transactions,
-// entries, elements and members that the requests create. Returns the
+// entries, elements and members that the requests create; items are
+// requested with what they read first, each once. Returns the
 // number of items; an error text where a step failed.
 std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description, hart::MemoryHost& host,
                              std::string& error) {
   host.Attach(description);
-  host.kernel()->set_refresher(nullptr);
   if (const hart::Status status = host.RegisterAll(); !status.ok()) error = status.text;
   ddhost::SetDelivered(host);
-  const auto& items = host.items()->items();
-  for (const std::int32_t kind : kRequestOrder) {
-    for (const auto& item : items) {
-      if (item->item_ref()->kind() != kind) continue;
-      if (const hart::Status status = host.Compute(item); !status.ok()) error = status.text;
-    }
-  }
-  return items.size();
+  if (const hart::Status status = m4q::testing::ComputeEveryItemOnce(host); !status.ok()) error = status.text;
+  return host.items()->items().size();
 }
 
 void BM_WholeDescription(benchmark::State& state) {

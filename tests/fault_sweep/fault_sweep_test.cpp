@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "server/item_lists.h"
+#include "tests/fault_sweep/sweep_points.h"
 #include "tests/support/fresh_object.h"
+#include "tests/support/computed_host.h"
 #include "tests/support/test_host.h"
 #include "tools/delivered.h"
 #include "tools/describe.h"
@@ -47,6 +49,11 @@ class FaultSweep : public ::testing::TestWithParam<SweptItem> {
   void SetUp() override {
     t_.RegisterAll();
     ddhost::SetDelivered(t_.host());
+    {
+      hart::JournalPause pause;
+      const hart::Status computed = testing::ComputeEveryItemOnce(t_.host());
+      ASSERT_TRUE(computed.ok()) << computed.text;
+    }
     registered_ = t_.host().Find(GetParam().name, GetParam().kind);
     ASSERT_TRUE(registered_) << GetParam().name << " is not registered";
   }
@@ -65,7 +72,7 @@ TEST_P(FaultSweep, EveryFailingHostCallFailsTheRequestAndKeepsWhatWasSet) {
   ASSERT_TRUE(ok.ok()) << ok.text;
   const std::size_t calls = t_.journal().calls().size();
 
-  for (std::size_t k = 1; k <= calls; ++k) {
+  for (const std::size_t k : testing::SweepPoints(calls)) {
     SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
     const Ref<hart::HartItem> obj = FreshObject(registered_);
     t_.journal().Clear();

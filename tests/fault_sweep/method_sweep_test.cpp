@@ -1,9 +1,9 @@
 // Every method run survives a failing host call at any point, its builtins
-// included: each method under three scripted paths (every prompt confirmed,
-// aborted at the first prompt, every command refused by the device) is run
-// once to count its host calls, then once more for every k with the k-th
-// call failing. Each time the run ends with the host's error and nothing
-// crashes or leaks.
+// included: each method under four scripted paths (the first option taken
+// at every choice, the last option taken, aborted at the first prompt, every
+// command refused by the device) is run once to count its host calls, then
+// once more for every k with the k-th call failing. Each time the run ends
+// with the host's error and nothing crashes or leaks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,8 @@
 
 #include "host/scripted_context.h"
 #include "server/item_lists.h"
+#include "tests/fault_sweep/sweep_points.h"
+#include "tests/support/computed_host.h"
 #include "tests/support/test_host.h"
 #include "tools/delivered.h"
 
@@ -19,34 +21,37 @@ namespace {
 
 using testing::TestHost;
 
-enum class Path { ConfirmEverything, AbortAtFirstPrompt, CommandsRefused };
+enum class Path { FirstOption, LastOption, AbortAtFirstPrompt, CommandsRefused };
 
 struct MethodPath {
   std::string_view method;
   Path path;
 };
 
-// Enough answers for every prompt a method shows before it ends; the run
-// is aborted where they run out.
-constexpr int kAnswers = 40;
+// How many prompts a run gets answered; where they run out the run is
+// aborted, so that a method that loops until the user ends it ends too.
+constexpr int kAnswers = 20;
+
+// Each prompt answered as its kind wants: a choice by index, anything else
+// confirmed (an edit keeps its value).
+hart::ScriptedRun::Asker AskerFor(Path path) {
+  return [path, asked = 0](const hart::PromptView& prompt) mutable -> std::optional<hart::ScriptAnswer> {
+    if (++asked > kAnswers) return std::nullopt;
+    if (path == Path::AbortAtFirstPrompt) return hart::ScriptAnswer::Abort();
+    if (prompt.builtin != "SelectFromList") return hart::ScriptAnswer::Confirm();
+    const auto last = prompt.options.empty() ? 0 : prompt.options.size() - 1;
+    return hart::ScriptAnswer::Number(path == Path::LastOption ? static_cast<double>(last) : 0.0);
+  };
+}
 
 hart::Script ScriptFor(Path path) {
   hart::Script script;
-  switch (path) {
-    case Path::ConfirmEverything:
-      script.answers.assign(kAnswers, hart::ScriptAnswer::Confirm());
-      break;
-    case Path::AbortAtFirstPrompt:
-      script.answers.push_back(hart::ScriptAnswer::Abort());
-      break;
-    case Path::CommandsRefused:
-      script.answers.assign(kAnswers, hart::ScriptAnswer::Confirm());
-      for (std::int32_t command = 0; command < 256; ++command) {
-        hart::ScriptReply refused;
-        refused.response_code = 16;  // access restricted
-        script.replies[command].push_back(refused);
-      }
-      break;
+  if (path == Path::CommandsRefused) {
+    for (std::int32_t command = 0; command < 256; ++command) {
+      hart::ScriptReply refused;
+      refused.response_code = 16;  // access restricted
+      script.replies[command].push_back(refused);
+    }
   }
   return script;
 }
@@ -54,7 +59,7 @@ hart::Script ScriptFor(Path path) {
 std::vector<MethodPath> AllMethodPaths() {
   std::vector<MethodPath> out;
   for (const auto& entry : kMethods) {
-    for (const Path path : {Path::ConfirmEverything, Path::AbortAtFirstPrompt, Path::CommandsRefused}) {
+    for (const Path path : {Path::FirstOption, Path::LastOption, Path::AbortAtFirstPrompt, Path::CommandsRefused}) {
       out.push_back({entry.name, path});
     }
   }
@@ -68,6 +73,11 @@ class MethodFaultSweep : public ::testing::TestWithParam<MethodPath> {
   void SetUp() override {
     t_.RegisterAll();
     ddhost::SetDelivered(t_.host());
+    {
+      hart::JournalPause pause;
+      const hart::Status computed = testing::ComputeEveryItemOnce(t_.host());
+      ASSERT_TRUE(computed.ok()) << computed.text;
+    }
     obj_ = t_.host().Find(GetParam().method, hart::HartItemKind::Method);
     ASSERT_TRUE(obj_) << GetParam().method << " is not registered";
   }
@@ -79,6 +89,7 @@ class MethodFaultSweep : public ::testing::TestWithParam<MethodPath> {
       ddhost::SetDelivered(t_.host());
     }
     hart::ScriptedRun run(t_.host(), ScriptFor(GetParam().path));
+    run.set_asker(AskerFor(GetParam().path));
     BStr name(GetParam().method);
     hart::VariantBool in_abort = hart::VARIANT_FALSE;
     return t_.dd().ExecuteMethodBody(t_.kernel(), t_.model(), name, obj_, in_abort);
@@ -95,7 +106,7 @@ TEST_P(MethodFaultSweep, EveryFailingHostCallEndsTheRunWithItsError) {
   const std::size_t calls = t_.journal().calls().size();
   if (calls == 0) GTEST_SKIP() << GetParam().method << " makes no host call";
 
-  for (std::size_t k = 1; k <= calls; ++k) {
+  for (const std::size_t k : testing::SweepPoints(calls)) {
     SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
     t_.journal().Clear();
     t_.journal().FailAt(k);
@@ -109,7 +120,8 @@ TEST_P(MethodFaultSweep, EveryFailingHostCallEndsTheRunWithItsError) {
 }
 
 std::string PathName(const ::testing::TestParamInfo<MethodPath>& info) {
-  static const char* const kPaths[] = {"confirmed", "aborted_at_first_prompt", "commands_refused"};
+  static const char* const kPaths[] = {"first_options", "last_options", "aborted_at_first_prompt",
+                                       "commands_refused"};
   return std::string(info.param.method) + "_" + kPaths[static_cast<int>(info.param.path)];
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "server/dd_data_model.h"
+#include "tests/support/computed_host.h"
 #include "tools/delivered.h"
 
 namespace m4q::fuzz {
@@ -21,16 +22,10 @@ struct Registered {
       std::abort();
     }
     ddhost::SetDelivered(host);
-    // Each item is computed once, things read first; from then on the
+    // Each item is computed once, what it reads first; from then on the
     // kernel hands items out as they stand, so an input costs only its own
     // requests.
-    for (const std::int32_t kind : {hart::HartItemKind::Array, hart::HartItemKind::Collection,
-                                    hart::HartItemKind::Variable, hart::HartItemKind::UnitRelation}) {
-      for (const auto& item : host.items()->items()) {
-        if (item->item_ref()->kind() == kind) host.Compute(item);
-      }
-    }
-    host.kernel()->set_refresher(nullptr);
+    testing::ComputeEveryItemOnce(host);
   }
 };
 

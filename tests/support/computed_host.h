@@ -1,0 +1,34 @@
+// A host whose items are each computed once, with what they read first, and
+// from then on handed out by the kernel as they stand: requests on it cost
+// only their own work, not the host computing other items on demand.
+#pragma once
+
+#include <cstdint>
+
+#include "host/memory_host.h"
+
+namespace m4q::testing {
+
+// Arrays, collections and relations first, then variables, commands, menus
+// and methods, each kind in registration order.
+inline constexpr std::int32_t kReadOrder[] = {hart::HartItemKind::Array,   hart::HartItemKind::Collection,
+                                              hart::HartItemKind::UnitRelation, hart::HartItemKind::Variable,
+                                              hart::HartItemKind::Command, hart::HartItemKind::Menu,
+                                              hart::HartItemKind::Method};
+
+// Stops the kernel from computing items on demand and computes every
+// registered item once in read order; the first failure, else success.
+inline hart::Status ComputeEveryItemOnce(hart::MemoryHost& host) {
+  host.kernel()->set_refresher(nullptr);
+  hart::Status first;
+  for (const std::int32_t kind : kReadOrder) {
+    for (const auto& item : host.items()->items()) {
+      if (item->item_ref()->kind() != kind) continue;
+      const hart::Status status = host.Compute(item);
+      if (!status.ok() && first.ok()) first = status;
+    }
+  }
+  return first;
+}
+
+}  // namespace m4q::testing
