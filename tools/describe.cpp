@@ -220,9 +220,17 @@ void DescribeCommand(const hart::HartCommand& c, Json& out) {
 
 void DescribeMenu(const hart::HartMenu& m, Json& out) {
   Optional(out, "Label", m.label());
+  // An entry shows only what was set: a reference (null when set to
+  // Nothing), and each qualifier that was set, with its value.
   List(out, "Items", m.items(), [](const auto& entry) {
-    return Json{{"Reference", DescribeReference(entry->reference())},
-                {"Qualifier", FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i); })}};
+    Json d = Json::object();
+    if (entry->reference_set()) d["Reference"] = DescribeReference(entry->reference());
+    Json qualifiers = Json::object();
+    for (const Name& q : kQualifiers) {
+      if (const auto value = entry->qualifier(q.code)) qualifiers[std::string(q.name)] = *value;
+    }
+    if (!qualifiers.empty()) d["Qualifier"] = std::move(qualifiers);
+    return d;
   });
 }
 
