@@ -220,16 +220,16 @@ void DescribeCommand(const hart::HartCommand& c, Json& out) {
 
 void DescribeMenu(const hart::HartMenu& m, Json& out) {
   Optional(out, "Label", m.label());
-  // An entry shows only what was set: a reference (null when set to
-  // Nothing), and each qualifier that was set, with its value.
+  // An entry shows only what was set: its reference (null when set to
+  // Nothing), the qualifiers switched on under "Qualifier" and any switched
+  // off under "ClearedQualifier"; a qualifier never set shows in neither.
   List(out, "Items", m.items(), [](const auto& entry) {
     Json d = Json::object();
     if (entry->reference_set()) d["Reference"] = DescribeReference(entry->reference());
-    Json qualifiers = Json::object();
-    for (const Name& q : kQualifiers) {
-      if (const auto value = entry->qualifier(q.code)) qualifiers[std::string(q.name)] = *value;
-    }
-    if (!qualifiers.empty()) d["Qualifier"] = std::move(qualifiers);
+    Json on = FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i) == true; });
+    Json off = FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i) == false; });
+    if (!on.empty()) d["Qualifier"] = std::move(on);
+    if (!off.empty()) d["ClearedQualifier"] = std::move(off);
     return d;
   });
 }

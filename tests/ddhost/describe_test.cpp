@@ -106,8 +106,8 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   entries->Add(MakeHostObject<hart::HartMenuItem>(), 0, 0);
   menu->Items(entries);
   ExpectJson(menu, R"({"Name": "root_menu", "Kind": "Menu",
-    "Items": [{"Reference": {"Name": "pv", "Kind": "Variable"}, "Qualifier": {"ReadOnly": true}},
-              {"Reference": null, "Qualifier": {"DisplayValue": true, "ReadOnly": false}},
+    "Items": [{"Reference": {"Name": "pv", "Kind": "Variable"}, "Qualifier": ["ReadOnly"]},
+              {"Reference": null, "Qualifier": ["DisplayValue"], "ClearedQualifier": ["ReadOnly"]},
               {}]})");
 
   auto array = Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
