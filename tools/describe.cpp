@@ -122,21 +122,48 @@ Json ItemOf(const Ref<hart::HartItem>& item) {
   return item->item_ref() ? DescribeReference(item->item_ref()) : Json(item->id());
 }
 
+// A value that the component handed over, with the Variant kind it gave.
+Json TypedValue(const hart::Variant& value) {
+  return {{"Kind", std::string(hart::Variant::kind_name(value.kind()))}, {"Value", DescribeValue(value)}};
+}
+
 Json Limits(const std::map<std::int32_t, hart::Variant>& limits) {
   Json out = Json::array();
-  for (const auto& [index, value] : limits) out.push_back({{"Index", index}, {"Value", DescribeValue(value)}});
+  for (const auto& [index, value] : limits) out.push_back({{"Index", index}, {"Value", TypedValue(value)}});
   return out;
+}
+
+// The flags of an index set, by name: those set True under "Flags", those
+// set False under "ClearedFlags" (only when there are any); a flag that was
+// never set shows in neither.
+template <std::size_t N, class FlagOf>
+void SetFlags(Json& out, const std::array<Name, N>& names, FlagOf flag_of) {
+  out["Flags"] = FlagNames(names, [&](std::int32_t i) { return flag_of(i) == true; });
+  Json cleared = FlagNames(names, [&](std::int32_t i) { return flag_of(i) == false; });
+  if (!cleared.empty()) out["ClearedFlags"] = std::move(cleared);
 }
 
 Json DescribeStatusClasses(const Ref<hart::HartStatusClasses>& classes) {
   if (!classes) return nullptr;
-  Json out = FlagNames(kStatusClassFlags, [&](std::int32_t i) { return classes->flag(i); });
-  Json described{{"Flags", std::move(out)}};
+  Json described = Json::object();
+  SetFlags(described, kStatusClassFlags, [&](std::int32_t i) { return classes->flag(i); });
   List(described, "OutputClasses", classes->output_classes(), [](const auto& output) {
-    return Json{{"Kind", CodeName(kOutputKinds, output->kind())},
-                {"Flags", FlagNames(kOutputFlags, [&](std::int32_t i) { return output->flag(i); })}};
+    Json d = Json::object();
+    if (output->kind()) d["Kind"] = CodeName(kOutputKinds, *output->kind());
+    SetFlags(d, kOutputFlags, [&](std::int32_t i) { return output->flag(i); });
+    return d;
   });
   return described;
+}
+
+// Value, description and help of an entry, each only where it was set.
+template <class Entry>
+Json EntryTexts(const Entry& entry) {
+  Json e = Json::object();
+  Optional(e, "Value", entry.value());
+  Optional(e, "Description", entry.description());
+  Optional(e, "Help", entry.help());
+  return e;
 }
 
 Json DescribeType(const Ref<hart::HartVariableType>& type) {
@@ -144,7 +171,7 @@ Json DescribeType(const Ref<hart::HartVariableType>& type) {
   Json out = Json::object();
   if (s.type_code) out["TypeCode"] = CodeName(kTypeCodes, *s.type_code);
   Optional(out, "Size", s.size);
-  if (s.scaling_factor) out["ScalingFactor"] = DescribeValue(*s.scaling_factor);
+  if (s.scaling_factor) out["ScalingFactor"] = TypedValue(*s.scaling_factor);
   Optional(out, "DisplayFormat", s.display_format);
   Optional(out, "EditFormat", s.edit_format);
   Optional(out, "MinMaxUpperBound", s.min_max_upper_bound);
@@ -154,8 +181,7 @@ Json DescribeType(const Ref<hart::HartVariableType>& type) {
   if (!s.enum_values.empty()) {
     Json entries = Json::array();
     for (const auto& [code, entry] : s.enum_values) {  // ascending code
-      if (!entry) continue;
-      entries.push_back({{"Value", entry->value()}, {"Description", entry->description()}, {"Help", entry->help()}});
+      if (entry) entries.push_back(EntryTexts(*entry));
     }
     out["EnumValues"] = std::move(entries);
   }
@@ -164,18 +190,19 @@ Json DescribeType(const Ref<hart::HartVariableType>& type) {
     Json entries = Json::array();
     for (const auto& [mask, entry] : s.bit_enum_values) {
       if (!entry) continue;
-      Json e{{"Value", entry->value()}, {"Description", entry->description()}, {"Help", entry->help()}};
+      Json e = EntryTexts(*entry);
+      // An object property set to Nothing shows as null; one never set is left out.
+      if (const auto& action = entry->action()) e["Action"] = DescribeReference(*action);
       if (const auto& flags = entry->class_flags()) {
-        e["Class"] = FlagNames(kClassFlags, [&](std::int32_t i) { return flags->flag(i); });
+        e["Class"] = *flags ? FlagNames(kClassFlags, [&](std::int32_t i) { return (*flags)->flag(i); }) : Json(nullptr);
       }
-      if (entry->status_classes()) e["StatusClasses"] = DescribeStatusClasses(entry->status_classes());
-      if (entry->action()) e["Action"] = DescribeReference(entry->action());
+      if (const auto& classes = entry->status_classes()) e["StatusClasses"] = DescribeStatusClasses(*classes);
       entries.push_back(std::move(e));
     }
     out["BitEnumValues"] = std::move(entries);
   }
   if (s.indexed_array) out["IndexedArray"] = ItemOf(s.indexed_array);
-  List(out, "IndexList", s.index_list, DescribeValue);
+  List(out, "IndexList", s.index_list, TypedValue);
   return out;
 }
 
@@ -234,23 +261,32 @@ void DescribeMenu(const hart::HartMenu& m, Json& out) {
   });
 }
 
+// A reference property: absent when never set, null when set to Nothing.
+void OptionalReference(Json& out, const std::optional<Ref<hart::HartItemRef>>& ref) {
+  if (ref) out["Reference"] = DescribeReference(*ref);
+}
+
 void DescribeArray(const hart::HartArray& a, Json& out) {
   LabelAndHelp(a, out);
   List(out, "Elements", a.elements(), [](const auto& e) {
-    return Json{{"Index", e->index()},
-                {"Description", e->description()},
-                {"Help", e->help()},
-                {"Reference", DescribeReference(e->reference())}};
+    Json d = Json::object();
+    Optional(d, "Index", e->index());
+    Optional(d, "Description", e->description());
+    Optional(d, "Help", e->help());
+    OptionalReference(d, e->reference());
+    return d;
   });
 }
 
 void DescribeCollection(const hart::HartCollection& c, Json& out) {
   LabelAndHelp(c, out);
   List(out, "Members", c.members(), [](const auto& m) {
-    return Json{{"Name", m->name()},
-                {"Description", m->description()},
-                {"Help", m->help()},
-                {"Reference", DescribeReference(m->reference())}};
+    Json d = Json::object();
+    Optional(d, "Name", m->name());
+    Optional(d, "Description", m->description());
+    Optional(d, "Help", m->help());
+    OptionalReference(d, m->reference());
+    return d;
   });
 }
 

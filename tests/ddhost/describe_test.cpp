@@ -50,10 +50,10 @@ TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
   v->set_value(hart::Variant::I2(32));
   ExpectJson(v, R"({"Name": "units", "Kind": "Variable", "Label": "l", "Help": "h",
     "Class": ["Class2", "Class11"], "Handling": ["HandlingRead"],
-    "VarType": {"TypeCode": "TypeEnumerated", "Size": 1, "MinValues": [{"Index": 0, "Value": 0.01}],
+    "VarType": {"TypeCode": "TypeEnumerated", "Size": 1, "MinValues": [{"Index": 0, "Value": {"Kind": "R4", "Value": 0.01}}],
                 "EnumUpperBound": 250,
-                "EnumValues": [{"Value": 32, "Description": "d32", "Help": ""},
-                               {"Value": 250, "Description": "d250", "Help": ""}]},
+                "EnumValues": [{"Value": 32, "Description": "d32"},
+                               {"Value": 250, "Description": "d250"}]},
     "EditActions": [{"Name": "change_units", "Kind": "Method"}], "Value": 32})");
 }
 
@@ -110,15 +110,25 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
               {"Reference": null, "Qualifier": ["DisplayValue"], "ClearedQualifier": ["ReadOnly"]},
               {}]})");
 
+  // Element and member properties show only once set; index 0 is a real
+  // index, a reference set to Nothing shows as null.
   auto array = Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
   auto elements = MakeHostObject<hart::HartArrayElementList>();
   auto element = MakeHostObject<hart::HartArrayElement>();
   element->Index(2);
   element->Reference(ItemRef("sensor1_measurement", hart::HartItemKind::Collection));
   elements->Add(element, 0, 0);
+  auto zero = MakeHostObject<hart::HartArrayElement>();
+  zero->Index(0);
+  zero->Description("");
+  zero->Reference(nullptr);
+  elements->Add(zero, 0, 0);
+  elements->Add(MakeHostObject<hart::HartArrayElement>(), 0, 0);
   array->Elements(elements);
-  ExpectJson(array, R"({"Name": "dynamic_variables", "Kind": "Array", "Elements": [{"Index": 2, "Description": "",
-    "Help": "", "Reference": {"Name": "sensor1_measurement", "Kind": "Collection"}}]})");
+  ExpectJson(array, R"({"Name": "dynamic_variables", "Kind": "Array", "Elements": [
+    {"Index": 2, "Reference": {"Name": "sensor1_measurement", "Kind": "Collection"}},
+    {"Index": 0, "Description": "", "Reference": null},
+    {}]})");
 
   auto collection = Item<hart::HartCollection>("ambient", hart::HartItemKind::Collection);
   collection->Label("Ambient");
@@ -126,9 +136,16 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   auto member = MakeHostObject<hart::HartMember>();
   member->Name("DIGITAL_VALUE");
   members->Add(member);
+  auto full = MakeHostObject<hart::HartMember>();
+  full->Name("DIGITAL_UNITS");
+  full->Description("");
+  full->Help("");
+  full->Reference(ItemRef("units", hart::HartItemKind::Variable));
+  members->Add(full);
   collection->Members(members);
-  ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient",
-    "Members": [{"Name": "DIGITAL_VALUE", "Description": "", "Help": "", "Reference": null}]})");
+  ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient", "Members": [
+    {"Name": "DIGITAL_VALUE"},
+    {"Name": "DIGITAL_UNITS", "Description": "", "Help": "", "Reference": {"Name": "units", "Kind": "Variable"}}]})");
 
   auto relation = Item<hart::HartRelation>("units_relation", hart::HartItemKind::UnitRelation);
   relation->UnitVariable(ItemRef("units", hart::HartItemKind::Variable));
