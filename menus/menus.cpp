@@ -89,8 +89,10 @@ constexpr MenuEntry kTestDevice[] = {
 };
 
 constexpr MenuEntry kStatusDisplay[] = {
-    Submenu("MENU_status_byte_0", kReadOnly), Submenu("MENU_status_byte_1", kReadOnly),
-    Submenu("MENU_status_byte_2", kReadOnly), Submenu("MENU_status_byte_3", kReadOnly),
+    Submenu("MENU_status_byte_0", kReadOnly),
+    Submenu("MENU_status_byte_1", kReadOnly),
+    Submenu("MENU_status_byte_2", kReadOnly),
+    Submenu("MENU_status_byte_3", kReadOnly),
     Submenu("MENU_status_byte_4", kReadOnly),
 };
 
@@ -318,9 +320,9 @@ constexpr MenuTable MENU_status_byte_4{"Sensor Info", kStatusByte4};
 
 }  // namespace menus
 
-#define M4Q_MENU_ATTRS(item)                                                                            \
+#define M4Q_MENU_ATTRS(item)                                                                                  \
   Ref<hart::HartMenu> MenuAttrs_##item(KernelRef Kernel, ModelRef ComponentModel, Ref<hart::HartMenu>& Obj) { \
-    return menus::FillMenu(menus::item, Kernel, ComponentModel, Obj);                                   \
+    return menus::FillMenu(menus::item, Kernel, ComponentModel, Obj);                                         \
   }
 M4Q_MENUS(M4Q_MENU_ATTRS)
 #undef M4Q_MENU_ATTRS
