@@ -369,8 +369,8 @@ class HartDataItem : public HostObject {
   bool reference_set() const noexcept { return reference_set_; }
   const std::optional<Variant>& value() const noexcept { return value_; }
   std::optional<std::int32_t> mask() const noexcept { return mask_; }
-  bool is_info() const noexcept { return is_info_; }
-  bool is_index() const noexcept { return is_index_; }
+  std::optional<bool> is_info() const noexcept { return is_info_; }
+  std::optional<bool> is_index() const noexcept { return is_index_; }
 
  private:
   std::optional<std::int32_t> data_kind_;
@@ -378,8 +378,8 @@ class HartDataItem : public HostObject {
   bool reference_set_ = false;
   std::optional<Variant> value_;
   std::optional<std::int32_t> mask_;
-  bool is_info_ = false;
-  bool is_index_ = false;
+  std::optional<bool> is_info_;
+  std::optional<bool> is_index_;
 };
 
 class HartDataItemList : public PositionalList<HartDataItem> {
@@ -395,12 +395,12 @@ class HartTransaction : public HostObject {
   void Reply(const Ref<HartDataItemList>& list);
   Ref<HartDataItemList> Reply() const;
 
-  std::int32_t number() const noexcept { return number_; }
+  std::optional<std::int32_t> number() const noexcept { return number_; }
   const Ref<HartDataItemList>& request() const noexcept { return request_; }
   const Ref<HartDataItemList>& reply() const noexcept { return reply_; }
 
  private:
-  std::int32_t number_ = 0;
+  std::optional<std::int32_t> number_;
   Ref<HartDataItemList> request_;
   Ref<HartDataItemList> reply_;
 };
@@ -417,16 +417,16 @@ class HartResponseCode : public HostObject {
   void Description(std::string_view text);
   void Help(std::string_view text);
 
-  std::int32_t code() const noexcept { return code_; }
-  std::int32_t code_type() const noexcept { return code_type_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
+  std::optional<std::int32_t> code() const noexcept { return code_; }
+  std::optional<std::int32_t> code_type() const noexcept { return code_type_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
 
  private:
-  std::int32_t code_ = 0;
-  std::int32_t code_type_ = 0;
-  std::string description_;
-  std::string help_;
+  std::optional<std::int32_t> code_;
+  std::optional<std::int32_t> code_type_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
 };
 
 class HartResponseCodeList : public AppendList<Ref<HartResponseCode>> {

@@ -74,7 +74,7 @@ Ref<HartItem> MemoryKernel::GetCollectionMember(const Ref<HartCollection>& colle
   RecordCall(*this, "GetCollectionMember", collection, name);
   if (!collection) throw HostError(E_POINTER, "GetCollectionMember: no collection");
   const auto wanted = name.text();
-  if (!wanted) throw HostError(E_INVALIDARG, "GetCollectionMember: the member name is no text");
+  if (!wanted) return {};  // no member has a name that is no text
   Refresh(collection);
   if (!collection->members()) return {};
   for (const auto& member : collection->members()->elements()) {

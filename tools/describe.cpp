@@ -223,8 +223,8 @@ Json DescribeDataItem(const Ref<hart::HartDataItem>& item) {
   if (item->value()) d["Value"] = DescribeValue(*item->value());
   if (item->reference_set()) d["Reference"] = DescribeReference(item->reference());
   Optional(d, "Mask", item->mask());
-  d["IsIndex"] = item->is_index();
-  d["IsInfo"] = item->is_info();
+  Optional(d, "IsInfo", item->is_info());
+  Optional(d, "IsIndex", item->is_index());
   return d;
 }
 
@@ -232,16 +232,19 @@ void DescribeCommand(const hart::HartCommand& c, Json& out) {
   Optional(out, "Number", c.number());
   if (c.operation()) out["Operation"] = CodeName(kOperations, *c.operation());
   List(out, "Transactions", c.transactions(), [](const auto& t) {
-    Json d{{"Number", t->number()}};
+    Json d = Json::object();
+    Optional(d, "Number", t->number());
     List(d, "Request", t->request(), DescribeDataItem);
     List(d, "Reply", t->reply(), DescribeDataItem);
     return d;
   });
   List(out, "ResponseCodes", c.response_codes(), [](const auto& r) {
-    return Json{{"Code", r->code()},
-                {"CodeType", CodeName(kResponseCodeTypes, r->code_type())},
-                {"Description", r->description()},
-                {"Help", r->help()}};
+    Json d = Json::object();
+    Optional(d, "Code", r->code());
+    if (r->code_type()) d["CodeType"] = CodeName(kResponseCodeTypes, *r->code_type());
+    Optional(d, "Description", r->description());
+    Optional(d, "Help", r->help());
+    return d;
   });
 }
 

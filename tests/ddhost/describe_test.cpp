@@ -69,6 +69,7 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   field->DataKind(hart::HartDataKind::Reference);
   field->Reference(ItemRef("pv", hart::HartItemKind::Variable));
   field->Mask(0x7F);
+  field->IsInfo(true);
   reply->Add(field, 0, 0);
   auto constant = MakeHostObject<hart::HartDataItem>();
   constant->DataKind(hart::HartDataKind::Constant);
@@ -85,10 +86,15 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   c->ResponseCodes(codes);
   ExpectJson(c, R"({"Name": "read_pv", "Kind": "Command", "Number": 1, "Operation": "Read",
     "Transactions": [{"Number": 0, "Request": [],
-      "Reply": [{"DataKind": "Constant", "Value": 5, "IsIndex": false, "IsInfo": false},
+      "Reply": [{"DataKind": "Constant", "Value": 5},
                 {"DataKind": "Reference", "Reference": {"Name": "pv", "Kind": "Variable"}, "Mask": 127,
-                 "IsIndex": false, "IsInfo": false}]}],
-    "ResponseCodes": [{"Code": 16, "CodeType": "ModeError", "Description": "Access restricted", "Help": ""}]})");
+                 "IsInfo": true}]}],
+    "ResponseCodes": [{"Code": 16, "CodeType": "ModeError", "Description": "Access restricted"}]})");
+  // What was never set stays out, a transaction's number and a code's help too.
+  c->Transactions()->Add(MakeHostObject<hart::HartTransaction>());
+  code->Help("");
+  EXPECT_EQ(ddhost::DescribeItem(c)["Transactions"][1], ddhost::Json::object());
+  EXPECT_EQ(ddhost::DescribeItem(c)["ResponseCodes"][0]["Help"], "");
 }
 
 TEST(Describe, MenuArrayCollectionAndRelation) {

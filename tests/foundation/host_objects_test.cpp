@@ -161,10 +161,11 @@ TEST_F(KernelTest, FindsArrayElementsByIndexValueAndCollectionMembersByName) {
   EXPECT_TRUE(kernel->GetArrayElement(array, Variant::R8(2.0)) == collection);
   EXPECT_FALSE(kernel->GetArrayElement(array, Variant::I2(250)));
   EXPECT_FALSE(kernel->GetArrayElement(array, Variant()));
+  EXPECT_FALSE(kernel->GetArrayElement(array, Variant::Text("2")));
   EXPECT_FALSE(kernel->GetArrayElement(array, Variant::I2(0)));  // an unset index is no index 0
   EXPECT_TRUE(kernel->GetCollectionMember(collection, Variant::Text("DIGITAL_VALUE")) == value);
   EXPECT_FALSE(kernel->GetCollectionMember(collection, Variant::Text("ANALOG_VALUE")));
-  EXPECT_THROW(kernel->GetCollectionMember(collection, Variant::I2(1)), HostError);
+  EXPECT_FALSE(kernel->GetCollectionMember(collection, Variant::I2(1)));  // no member has a number for a name
 }
 
 }  // namespace
