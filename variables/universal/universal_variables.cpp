@@ -633,6 +633,7 @@ constexpr VariableRow transmitter_variable_code_4 = TransmitterVariableCode(
 }  // namespace universal
 
 #define M4Q_UNIVERSAL_VAR_ATTRS(item)                                                                     \
+  static_assert(variables::CheckRow(universal::item));                                                    \
   Ref<hart::HartVariable> VarAttrs_##item(KernelRef Kernel, ModelRef ComponentModel,                      \
                                           Ref<hart::HartVariable>& Obj) {                                 \
     return variables::FillVariable(universal::item, std::move(Kernel), std::move(ComponentModel), Obj); \
