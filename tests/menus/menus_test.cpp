@@ -20,9 +20,8 @@
 #include <vector>
 
 #include "host/journal.h"
-#include "host/memory_host.h"
-#include "server/dd_data_model.h"
 #include "server/item_lists.h"
+#include "tests/support/hand_made_host.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q {
@@ -44,129 +43,54 @@ std::string Message(int line, int column, std::string_view text) {
   return std::string(kFile) + place + std::string(text);
 }
 
-// --- the collections that element 1 of dynamic_variables can refer to --------
-
-using Members = std::vector<std::pair<std::string, std::string>>;  // member, variable
-
-Members MeasurementMembers(const std::string& prefix) {
-  return {{"DIGITAL_UNITS", prefix + "_digital_units"},
-          {"RANGE_UNITS", prefix + "_digital_units"},
-          {"SENSOR_UNITS", prefix + "_digital_units"},
-          {"DIGITAL_VALUE", prefix + "_digital_value"},
-          {"UPPER_RANGE_VALUE", prefix + "_upper_range_value"},
-          {"LOWER_RANGE_VALUE", prefix + "_lower_range_value"},
-          {"UPPER_SENSOR_LIMIT", prefix + "_upper_sensor_limit"},
-          {"LOWER_SENSOR_LIMIT", prefix + "_lower_sensor_limit"},
-          {"MINIMUM_SPAN", prefix + "_minimum_span"},
-          {"DAMPING_VALUE", prefix + "_damping_value"},
-          {"SENSOR_SERIAL_NUMBER", prefix + "_serial_number"},
-          {"PERCENT_RANGE", "input_percent_range"},
-          {"ANALOG_VALUE", "ma_analog_output_1_value"},
-          {"ALARM_CODE", "ma_analog_output_1_alarm_select"},
-          {"TRANSFER_FUNCTION", "transfer_function_code"}};
-}
-
-const std::map<std::string, Members>& Collections() {
-  static const std::map<std::string, Members> collections = {
-      {"sensor1_measurement", MeasurementMembers("sensor1")},
-      {"ambient_temperature", MeasurementMembers("electronics_temperature")},
-      {"not_used_measurement",
-       {{"DIGITAL_UNITS", "not_used_measurement_digital_units"},
-        {"DIGITAL_VALUE", "not_used_measurement_digital_value"}}},
-  };
-  return collections;
-}
-
 // The collection that primary_variable_code selects.
 const std::map<int, std::string> kSelected = {
     {2, "sensor1_measurement"}, {1, "ambient_temperature"}, {250, "not_used_measurement"}};
 
 // --- the host -------------------------------------------------------------------
 
-Ref<hart::HartItemRef> ItemRef(std::string_view name, std::int32_t kind) {
-  auto ref = hart::MakeHostObject<hart::HartItemRef>();
-  ref->Init(BStr(name), kind);
-  return ref;
-}
+using Members = std::vector<std::pair<std::string, std::string>>;  // member, target
 
-Ref<hart::HartItem> MakeItem(std::string_view name, std::int32_t kind) {
-  Ref<hart::HartItem> item;
-  switch (kind) {
-    case hart::HartItemKind::Variable: item = hart::MakeHostObject<hart::HartVariable>(); break;
-    case hart::HartItemKind::Command: item = hart::MakeHostObject<hart::HartCommand>(); break;
-    case hart::HartItemKind::EditDisplay: item = hart::MakeHostObject<hart::HartEditDisplay>(); break;
-    case hart::HartItemKind::UnitRelation: item = hart::MakeHostObject<hart::HartRelation>(); break;
-    case hart::HartItemKind::Array: item = hart::MakeHostObject<hart::HartArray>(); break;
-    case hart::HartItemKind::Collection: item = hart::MakeHostObject<hart::HartCollection>(); break;
-    default: item = hart::MakeHostObject<hart::HartMenu>(); break;
-  }
-  item->ItemRef(ItemRef(name, kind));
-  return item;
-}
-
-class MenuHost {
+// The hand-made host with dynamic_variables' element 1 wherever a test puts
+// it, and requests for menus.
+class MenuHost : public testing::HandMadeHost {
  public:
-  MenuHost() : description_(DDDataModel::Create()), scope_(journal_) {}
-
-  hart::Journal& journal() { return journal_; }
-  const Strings& messages() const { return host_.messages(); }
-
   // dynamic_variables, its element 1 referring to the item of that name and
   // kind.
   void MapPrimaryVariable(std::string_view name, std::int32_t kind = hart::HartItemKind::Collection) {
-    hart::JournalPause pause;
-    if (!element_) {
-      auto array = hart::TryAs<hart::HartArray>(MakeItem("dynamic_variables", hart::HartItemKind::Array));
-      auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
-      element_ = hart::MakeHostObject<hart::HartArrayElement>();
-      elements->Add(element_, 0, 0);
-      array->Elements(elements);
-      host_.items()->Add(array);
-    }
-    element_->Index(1);
-    element_->Reference(ItemRef(name, kind));
+    Array("dynamic_variables", {{1, name, kind}});
   }
   // dynamic_variables with no element 1.
-  void NoPrimaryVariable() {
-    MapPrimaryVariable("none");
-    hart::JournalPause pause;
-    element_->Index(2);
-  }
-  // A collection whose members refer to the variables given, all added.
-  void AddCollection(std::string_view name, const Members& members) {
-    AddCollection(name, members, hart::HartItemKind::Variable);
-  }
-  // A collection whose members refer to items of that kind, each of the
-  // member's own name.
+  void NoPrimaryVariable() { Array("dynamic_variables", {{2, "sensor1_measurement"}}); }
+  // A collection whose members refer to items of that kind, each placed.
   void AddCollection(std::string_view name, const Members& members, std::int32_t kind) {
-    hart::JournalPause pause;
-    auto collection = hart::TryAs<hart::HartCollection>(MakeItem(name, hart::HartItemKind::Collection));
-    auto list = hart::MakeHostObject<hart::HartMemberList>();
+    std::vector<Member> list;
     for (const auto& [member, target] : members) {
-      auto m = hart::MakeHostObject<hart::HartMember>();
-      m->Name(member);
-      m->Reference(ItemRef(target, kind));
-      list->Add(m);
-      if (!host_.items()->find(target, kind)) host_.items()->Add(MakeItem(target, kind));
+      list.push_back({member, target, kind});
+      PlaceItem(target, kind);
     }
-    collection->Members(list);
-    host_.items()->Add(collection);
+    Collection(name, list);
   }
-  void AddMeasurementCollections() {
-    for (const auto& [name, members] : Collections()) AddCollection(name, members);
+  // The name of the item that the collection's member refers to, "" when it
+  // has no such member.
+  std::string Target(std::string_view collection, std::string_view member) {
+    const auto c = hart::TryAs<hart::HartCollection>(host().Find(collection, hart::HartItemKind::Collection));
+    for (const auto& m : c->members()->elements()) {
+      if (m->name() == member) return std::string((*m->reference())->name());
+    }
+    return "";
   }
 
   // One request for the menu's attributes, on the menu object given.
   hart::Status Request(std::string_view menu, Ref<hart::HartMenu>& obj) {
     BStr name(menu);
     Ref<hart::HartMenu> result;
-    return description_->ComputeMenuAttrs(host_.kernel(), host_.model(), name, obj, result);
+    return description()->ComputeMenuAttrs(kernel(), model(), name, obj, result);
   }
   // One request on a new menu object, with an empty journal and sink.
   Ref<hart::HartMenu> Fresh(std::string_view menu, hart::Status* status = nullptr) {
-    auto obj = hart::TryAs<hart::HartMenu>(MakeItem(menu, hart::HartItemKind::Menu));
-    journal_.Clear();
-    host_.model()->sink()->clear();
+    auto obj = NewMenu(menu);
+    Forget();
     const hart::Status s = Request(menu, obj);
     if (status) {
       *status = s;
@@ -175,13 +99,25 @@ class MenuHost {
     }
     return obj;
   }
+  static Ref<hart::HartMenu> NewMenu(std::string_view menu) {
+    hart::JournalPause pause;
+    auto obj = hart::MakeHostObject<hart::HartMenu>();
+    obj->ItemRef(NewRef(menu, hart::HartItemKind::Menu));
+    return obj;
+  }
 
  private:
-  hart::MemoryHost host_;
-  hart::ComPtr<hart::IDDDataModel> description_;
-  hart::Journal journal_;
-  hart::JournalScope scope_;
-  Ref<hart::HartArrayElement> element_;
+  void PlaceItem(std::string_view name, std::int32_t kind) {
+    switch (kind) {
+      case hart::HartItemKind::Variable: Place<hart::HartVariable>(name, kind); break;
+      case hart::HartItemKind::Command: Place<hart::HartCommand>(name, kind); break;
+      case hart::HartItemKind::EditDisplay: Place<hart::HartEditDisplay>(name, kind); break;
+      case hart::HartItemKind::UnitRelation: Place<hart::HartRelation>(name, kind); break;
+      case hart::HartItemKind::Array: Place<hart::HartArray>(name, kind); break;
+      case hart::HartItemKind::Collection: Place<hart::HartCollection>(name, kind); break;
+      default: FAIL() << "no item of kind " << kind;
+    }
+  }
 };
 
 // The entries' references as "name" (kind variable), "menu name" or "method
@@ -431,7 +367,7 @@ Strings Entries(const Ref<hart::HartMenu>& menu, const hart::Journal& journal, c
 class EveryMenu : public ::testing::TestWithParam<MenuCase> {
  protected:
   EveryMenu() {
-    host_.AddCollection("no_members", {});
+    host_.Collection("no_members", {});
     host_.MapPrimaryVariable("no_members");
   }
   MenuHost host_;
@@ -481,7 +417,7 @@ TEST(EveryMenuTogether, CoversTheRegisteredMenusAndNamesRegisteredItems) {
 
 TEST(EveryMenuTogether, WholeSetFigures) {
   MenuHost host;
-  host.AddCollection("no_members", {});
+  host.Collection("no_members", {});
   host.MapPrimaryVariable("no_members");
   std::map<std::string, int> qualifiers;
   std::map<std::string, int> kinds;
@@ -563,7 +499,7 @@ class PrimaryVariableEntries : public ::testing::TestWithParam<std::tuple<const 
  protected:
   void SetUp() override {
     const Mapping& mapping = std::get<1>(GetParam());
-    host_.AddMeasurementCollections();
+    host_.Measurements();
     if (mapping.code != 0) {
       host_.MapPrimaryVariable(kSelected.at(mapping.code));
     } else if (mapping.member_kind >= 0) {
@@ -597,11 +533,9 @@ TEST_P(PrimaryVariableEntries, ReferencesAndMessagesInOrder) {
   for (const Mapped& m : MappedEntries(menu)) {
     std::string reference = "Nothing";
     if (mapping.code != 0) {
-      const Members& members = Collections().at(kSelected.at(mapping.code));
-      const auto it = std::find_if(members.begin(), members.end(), [&](const auto& p) { return p.first == m.member; });
-      if (it != members.end()) {
-        reference = it->second;
-      } else {
+      reference = host_.Target(kSelected.at(mapping.code), m.member);
+      if (reference.empty()) {
+        reference = "Nothing";
         messages.push_back(Message(m.line, m.column, kNothing));
       }
     } else if (mapping.member_kind == hart::HartItemKind::EditDisplay) {
@@ -638,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Menus, PrimaryVariableEntries,
 
 TEST(PrimaryVariableMessages, ReadInFull) {
   MenuHost host;
-  host.AddMeasurementCollections();
+  host.Measurements();
   host.NoPrimaryVariable();
   host.Fresh("root_menu");
   EXPECT_EQ(host.messages().at(0),
@@ -661,7 +595,7 @@ TEST(PrimaryVariableMessages, ReadInFull) {
 // The host calls of one menu, each primary-variable entry resolved anew.
 TEST(PrimaryVariableLookup, HostCallsInOrder) {
   MenuHost host;
-  host.AddMeasurementCollections();
+  host.Measurements();
   host.MapPrimaryVariable("sensor1_measurement");
   const auto menu = host.Fresh("root_menu");
   const Strings lines = testing::NormalizedLines(host.journal());
@@ -722,7 +656,7 @@ TEST(PrimaryVariableLookup, HostCallsInOrder) {
 
 TEST(PrimaryVariableLookup, EachMessageFetchesTheSinkAnew) {
   MenuHost host;
-  host.AddMeasurementCollections();
+  host.Measurements();
   host.NoPrimaryVariable();
   host.Fresh("hot_key");
   EXPECT_EQ(host.messages().size(), 12u);
@@ -732,7 +666,7 @@ TEST(PrimaryVariableLookup, EachMessageFetchesTheSinkAnew) {
 
 TEST(PrimaryVariableLookup, ARepeatedRequestFollowsTheNewMapping) {
   MenuHost host;
-  host.AddMeasurementCollections();
+  host.Measurements();
   host.MapPrimaryVariable("sensor1_measurement");
   auto menu = host.Fresh("root_menu");
   const auto first_list = menu->items();
@@ -755,7 +689,7 @@ TEST(MissingArray, FailsAtTheFirstPrimaryVariableEntryWithoutAMessage) {
   for (const char* name : kMappedMenus) {
     SCOPED_TRACE(name);
     MenuHost host;
-    host.AddMeasurementCollections();
+    host.Measurements();
     hart::Status status;
     const auto menu = host.Fresh(name, &status);
     EXPECT_FALSE(status.ok());
@@ -783,7 +717,7 @@ TEST(MissingArray, FixedMenusDoNotLookItUp) {
 // that is no collection fails the request.
 TEST(PrimaryVariableLookup, AnElementThatIsNoCollectionFailsTheRequest) {
   MenuHost host;
-  host.AddCollection("sensor1_measurement", Collections().at("sensor1_measurement"));
+  host.Measurements();
   host.MapPrimaryVariable("sensor1_digital_value", hart::HartItemKind::Variable);
   hart::Status status;
   const auto menu = host.Fresh("root_menu", &status);
@@ -805,14 +739,14 @@ TEST(FailingHostCall, KeepsWhatWasSetBefore) {
   };
   for (const Case& c : cases) {
     MenuHost host;
-    host.AddMeasurementCollections();
+    host.Measurements();
     c.map(host);
     host.Fresh("root_menu");
     const std::size_t calls = host.journal().calls().size();
     for (std::size_t k = 1; k <= calls; ++k) {
       SCOPED_TRACE(std::string(c.name) + ", failing call " + std::to_string(k));
-      auto menu = hart::TryAs<hart::HartMenu>(MakeItem("root_menu", hart::HartItemKind::Menu));
-      host.journal().Clear();
+      auto menu = MenuHost::NewMenu("root_menu");
+      host.Forget();
       host.journal().FailAt(k);
       EXPECT_FALSE(host.Request("root_menu", menu).ok());
       const auto& journal = host.journal().calls();
