@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/device/device_test_support.h"
+#include "tests/support/variable_calls.h"
 #include "tests/variables/universal_fixture.h"
 #include "variables/device/device_items.h"
 
@@ -21,7 +22,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using Ints = std::vector<std::int32_t>;
-using Calls = std::vector<std::string>;
 namespace C = hart::HartClassIndex;
 namespace T = hart::HartTypeCode;
 constexpr std::int32_t kRead = hart::HartHandlingIndex::HandlingRead;
@@ -393,46 +393,17 @@ TEST_F(DeviceRequest, ConstantEntriesCarryTheirTexts) {
 
 // --- departures from the device order ------------------------------------------------
 
-// The host calls of the standard steps, for a variable #1 whose type object
-// is `type` and class-flag set `flags`.
-Calls OnType(const std::string& type, std::initializer_list<std::string> settings) {
-  Calls out;
-  for (const std::string& setting : settings) {
-    out.push_back("HartVariable#1.VarType");
-    out.push_back(type + "." + setting);
-  }
-  return out;
-}
-Calls NumericDefaults(const std::string& type) {
+CallLines NumericDefaults(const std::string& type) {
   return OnType(type, {"ScalingFactor = I2:1", "DisplayFormat = \"%G\"", "EditFormat = \"%G\"",
                        "MinMaxUpperBound = 0"});
-}
-Calls ClassFlags(const std::string& flags, std::initializer_list<int> set) {
-  Calls out{"HartVariable#1.Class"};
-  for (int index = 0; index <= 12; ++index) out.push_back(flags + ".Flag(" + std::to_string(index) + ") = False");
-  for (const int index : set) {
-    out.push_back("HartVariable#1.Class");
-    out.push_back(flags + ".Flag(" + std::to_string(index) + ") = True");
-  }
-  return out;
-}
-Calls Handling(std::initializer_list<int> set) {
-  Calls out{"HartVariable#1.Handling(0) = False", "HartVariable#1.Handling(1) = False"};
-  for (const int index : set) out.push_back("HartVariable#1.Handling(" + std::to_string(index) + ") = True");
-  return out;
-}
-Calls Join(std::initializer_list<Calls> parts) {
-  Calls out;
-  for (const Calls& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
 }
 
 TEST_F(DeviceRequest, EachDepartureMakesItsHostCallsInItsOrder) {
   const std::string type = "HartVariableType#2";
-  const Calls new_type{"new HartVariableType#2", "HartVariable#1.VarType = HartVariableType#2"};
+  const CallLines new_type{"new HartVariableType#2", "HartVariable#1.VarType = HartVariableType#2"};
   struct Case {
     const char* name;
-    Calls expected;
+    CallLines expected;
   };
   const Case cases[] = {
       // The unit before the type object.
@@ -495,11 +466,11 @@ TEST_F(DeviceRequest, SensorUnitsFollowTheSensorTypeWithItsReads) {
   host_.host().SetValue("sensor_1_type", Variant::I2(128));
   ASSERT_TRUE(Request("sensor1_digital_units").ok());
   const std::string type = "HartVariableType#2";
-  const Calls read_type = {"new HartItemRef#3", "HartItemRef#3.Init(\"sensor_1_type\", 0)",
+  const CallLines read_type = {"new HartItemRef#3", "HartItemRef#3.Init(\"sensor_1_type\", 0)",
                            "MemoryKernel#4.GetVariable(HartItemRef#3)", "HartVariable#5.Value",
                            "new HartItemRef#6", "HartItemRef#6.Init(\"sensor_1_type\", 0)",
                            "MemoryKernel#4.GetVariable(HartItemRef#6)", "HartVariable#5.Value"};
-  const Calls entry = {"new HartEnumValue#7",
+  const CallLines entry = {"new HartEnumValue#7",
                        "HartEnumValue#7.Value = 36",
                        "new HartItemRef#8",
                        "HartItemRef#8.Init(\"units_code\", 0)",
