@@ -358,5 +358,48 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   }
 }
 
+
+// The menus as ddhost shows them: under a primary_variable_code that selects
+// no transmitter variable, the 32 primary-variable entries stand without
+// reference beside the 128 fixed ones; under code 1 they follow the terminal
+// temperature.
+TEST_F(DdhostTest, MenusShowTheirEntriesAndFollowTheMapping) {
+  const Json dump = RunJson({"--set", "primary_variable_code=7", "dump"});
+  std::map<std::string, int> qualifiers, kinds;
+  int menus = 0;
+  for (const Json& item : dump) {
+    if (item["Kind"] != "Menu") continue;
+    ++menus;
+    for (const Json& entry : item["Items"]) {
+      std::string q;
+      for (const Json& name : entry.value("Qualifier", Json::array())) q += (q.empty() ? "" : " ") + name.get<std::string>();
+      ++qualifiers[q.empty() ? "none" : q];
+      ++kinds[entry.at("Reference").is_null() ? "unresolved" : entry["Reference"]["Kind"].get<std::string>()];
+      EXPECT_FALSE(entry.contains("ClearedQualifier")) << item["Name"];
+    }
+  }
+  EXPECT_EQ(menus, 37);
+  EXPECT_EQ(qualifiers, (std::map<std::string, int>{
+                            {"none", 42}, {"DisplayValue", 34}, {"DisplayValue ReadOnly", 73}, {"ReadOnly", 11}}));
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"Variable", 89}, {"Menu", 34}, {"Method", 5}, {"unresolved", 32}}));
+
+  const Json unmapped = RunJson({"--set", "primary_variable_code=7", "show", "root_menu"});
+  ASSERT_EQ(unmapped.size(), 1u);
+  EXPECT_EQ(unmapped[0]["Messages"].size(), 10u);
+  EXPECT_EQ(unmapped[0]["Messages"][9],
+            R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x:4286, 36: )"
+            "reference evaluates to Nothing");
+
+  const Json terminal = RunJson({"--set", "primary_variable_code=1", "show", "root_menu"});
+  ASSERT_EQ(terminal.size(), 1u);
+  EXPECT_EQ(terminal[0]["Messages"], Json::array());
+  std::vector<std::string> references;
+  for (const Json& entry : terminal[0]["Items"]) references.push_back(entry["Reference"]["Name"]);
+  EXPECT_EQ(references, (std::vector<std::string>{"device_setup", "primary_variable_code",
+                                                  "electronics_temperature_digital_value", "ma_analog_output_1_value",
+                                                  "input_percent_range", "electronics_temperature_lower_range_value",
+                                                  "electronics_temperature_upper_range_value"}));
+}
+
 }  // namespace
 }  // namespace m4q::testing
