@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +34,10 @@ struct Outcome {
 class DdhostTest : public ::testing::Test {
  protected:
   // Runs ddhost with the arguments, and with the environment variables of
-  // `env` ("NAME=VALUE") on top of this process's own.
-  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // `env` ("NAME=VALUE") on top of this process's own; its output goes to
+  // `to` when one is given.
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const fs::path& to = {}) {
     std::vector<std::string> argv_text{M4Q_DDHOST};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<std::string> env_text = env;
@@ -44,7 +51,8 @@ class DdhostTest : public ::testing::Test {
     const fs::path out = temp_ / "out", err = temp_ / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, to.empty() ? out.c_str() : to.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -58,7 +66,7 @@ class DdhostTest : public ::testing::Test {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadText(out);
+    outcome.out = to.empty() ? ReadText(out) : std::string();
     outcome.err = ReadText(err);
     return outcome;
   }
@@ -104,31 +112,31 @@ std::vector<std::pair<std::string, std::string>> NamesAndKinds(const Json& items
 TEST_F(DdhostTest, InfoGivesTheIdentityVersionBlockAndMenus) {
   const Json info = RunJson({"info"});
   ASSERT_TRUE(info.is_object());
-  EXPECT_EQ(info["ManufacturerName"], "PARLOW");
-  EXPECT_EQ(info["DeviceName"], "M4Q V01.01");
-  EXPECT_EQ(info["DeviceDescription"], "Temperature()");
-  EXPECT_EQ(info["ExternalHelpFile"], "");
-  EXPECT_EQ(info["ServerName"], "KVXWQZH997A0101.dll");
-  EXPECT_EQ(info["ServerPath"], fs::path(M4Q_COMPONENT_LIBRARY).parent_path().string());
-  EXPECT_EQ(info["GetLocalVersion"], " 1.4.181.1");
-  EXPECT_EQ(info["ManufacturerIcon"]["Images"].size(), 1u);
-  EXPECT_EQ(info["DeviceIcon"]["Images"].size(), 2u);
-  EXPECT_EQ(info["DeviceIcon"]["BitDepth"], 4);
-  EXPECT_EQ(info["StdMenuEntry"]["3"], "root_menu");
-  EXPECT_EQ(info["StdMenuEntry"]["6"], "__KVX__status_display");
-  EXPECT_EQ(info["StdMenuEntry"]["12"], "");
-  const Json& version = info["VersionBlock"];
-  EXPECT_EQ(version["FileVersion"], "1.4.181.1");
-  EXPECT_EQ(version["ProductVersion"], "1.4.0.181");
-  const Json& strings = version["StringFileInfo"]["040904B0"];
-  EXPECT_EQ(strings["FileVersion"], "1.04.0181");
-  EXPECT_EQ(strings["ProductVersion"], "1.4.181.1");
-  EXPECT_EQ(strings["ProductName"], "M4Q V01.01");
-  EXPECT_EQ(strings["InternalName"], "KVXWQZH997A0101");
-  EXPECT_EQ(strings["OriginalFilename"], "KVXWQZH997A0101.dll");
-  EXPECT_EQ(strings["OLESelfRegister"], "");
-  EXPECT_EQ(version["VarFileInfo"]["Translation"], "0x0409 0x04B0");
-  EXPECT_EQ(info["StringTable"]["1000"], "WQZHART");
+  EXPECT_EQ(info.at("ManufacturerName"), "PARLOW");
+  EXPECT_EQ(info.at("DeviceName"), "M4Q V01.01");
+  EXPECT_EQ(info.at("DeviceDescription"), "Temperature()");
+  EXPECT_EQ(info.at("ExternalHelpFile"), "");
+  EXPECT_EQ(info.at("ServerName"), "KVXWQZH997A0101.dll");
+  EXPECT_EQ(info.at("ServerPath"), fs::path(M4Q_COMPONENT_LIBRARY).parent_path().string());
+  EXPECT_EQ(info.at("GetLocalVersion"), " 1.4.181.1");
+  EXPECT_EQ(info.at("ManufacturerIcon").at("Images").size(), 1u);
+  EXPECT_EQ(info.at("DeviceIcon").at("Images").size(), 2u);
+  EXPECT_EQ(info.at("DeviceIcon").at("BitDepth"), 4);
+  EXPECT_EQ(info.at("StdMenuEntry").at("3"), "root_menu");
+  EXPECT_EQ(info.at("StdMenuEntry").at("6"), "__KVX__status_display");
+  EXPECT_EQ(info.at("StdMenuEntry").at("12"), "");
+  const Json& version = info.at("VersionBlock");
+  EXPECT_EQ(version.at("FileVersion"), "1.4.181.1");
+  EXPECT_EQ(version.at("ProductVersion"), "1.4.0.181");
+  const Json& strings = version.at("StringFileInfo").at("040904B0");
+  EXPECT_EQ(strings.at("FileVersion"), "1.04.0181");
+  EXPECT_EQ(strings.at("ProductVersion"), "1.4.181.1");
+  EXPECT_EQ(strings.at("ProductName"), "M4Q V01.01");
+  EXPECT_EQ(strings.at("InternalName"), "KVXWQZH997A0101");
+  EXPECT_EQ(strings.at("OriginalFilename"), "KVXWQZH997A0101.dll");
+  EXPECT_EQ(strings.at("OLESelfRegister"), "");
+  EXPECT_EQ(version.at("VarFileInfo").at("Translation"), "0x0409 0x04B0");
+  EXPECT_EQ(info.at("StringTable").at("1000"), "WQZHART");
 }
 
 TEST_F(DdhostTest, ItemsListsTheRegisteredItemsInOrder) {
@@ -145,7 +153,7 @@ TEST_F(DdhostTest, DumpDescribesEveryItemWithTheValuesAsDelivered) {
   for (const Json& item : dump) {
     ASSERT_TRUE(item.contains("Messages")) << item.dump();
     EXPECT_FALSE(item.contains("Error")) << item.dump();
-    if (item.contains("Value")) values[item["Name"]] = item["Value"];
+    if (item.contains("Value")) values[item.at("Name")] = item.at("Value");
   }
   const std::map<std::string, Json> delivered{
       {"primary_variable_code", 2},         {"secondary_variable_code", 1},
@@ -169,18 +177,18 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
     const Json shown = RunJson({"--set", "sensor_1_type=" + c.value, "--set=tag=A=B", "show", "sensor_1_type", "tag",
                                 "primary_variable_code"});
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0]["Name"], "sensor_1_type");
-    EXPECT_EQ(shown[0]["Value"], c.shown);
-    EXPECT_EQ(shown[1]["Value"], "A=B");
-    EXPECT_EQ(shown[2]["Value"], 2);  // as delivered
+    EXPECT_EQ(shown.at(0).at("Name"), "sensor_1_type");
+    EXPECT_EQ(shown.at(0).at("Value"), c.shown);
+    EXPECT_EQ(shown.at(1).at("Value"), "A=B");
+    EXPECT_EQ(shown.at(2).at("Value"), 2);  // as delivered
   }
 }
 
 TEST_F(DdhostTest, ShowGivesEachRequestsMessagesInOrder) {
   const Json shown = RunJson({"--library", M4Q_FAKE_COMPONENT, "show", "reporting_variable"});
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]["Label"], "Reporting");
-  EXPECT_EQ(shown[0]["Messages"], Json::array({"first message", "second message"}));
+  EXPECT_EQ(shown.at(0).at("Label"), "Reporting");
+  EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"first message", "second message"}));
 }
 
 TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
@@ -191,21 +199,21 @@ TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
       << o.err;
   const Json dump = Json::parse(o.out);
   ASSERT_EQ(dump.size(), 2u);
-  EXPECT_EQ(dump[0]["Messages"].size(), 2u);
-  EXPECT_EQ(dump[1]["Error"]["Code"], "0x80004003");
+  EXPECT_EQ(dump.at(0).at("Messages").size(), 2u);
+  EXPECT_EQ(dump.at(1).at("Error").at("Code"), "0x80004003");
 }
 
 TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
   const fs::path store = temp_ / "registrations.txt";
   const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
   const Json registered = RunJson({"register"}, {env});
-  EXPECT_EQ(registered["Registered"], M4Q_COMPONENT_LIBRARY);
-  EXPECT_EQ(registered["Store"], store.string());
+  EXPECT_EQ(registered.at("Registered"), M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(registered.at("Store"), store.string());
 
   const Json items = RunJson({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
   EXPECT_EQ(items.size(), 193u);
   const Json info = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {env});
-  EXPECT_EQ(info["Library"], M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(info.at("Library"), M4Q_COMPONENT_LIBRARY);
 
   RunJson({"unregister"}, {env});
   const Outcome gone = Run({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
@@ -225,6 +233,12 @@ TEST_F(DdhostTest, RegisteringIntoAMalformedStoreSaysWhy) {
 
 TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   WriteText(temp_ / "garbage.so", "no library at all");
+  // A copy cut short inside its loadable segments, a FIFO without a writer,
+  // a folder: what the system loader would fault on, wait for or refuse.
+  WriteText(temp_ / "cut.so", ReadText(M4Q_COMPONENT_LIBRARY).substr(0, 3000));
+  ASSERT_EQ(::mkfifo((temp_ / "fifo.so").c_str(), 0600), 0);
+  fs::create_directories(temp_ / "folder.so");
+  const std::string cut = (temp_ / "cut.so").string();
   const std::string store = std::string(registration::kStoreVariable) + "=" + (temp_ / "empty.txt").string();
   struct Case {
     std::vector<std::string> args;
@@ -238,6 +252,19 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE", 2},
       {{"--set", "no_such_variable=1", "items"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "root_menu=1", "items"}, "--set: no variable root_menu is registered", 1},
+      {{"--set", "no_such_variable=1", "info"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "no_such_variable=1", "register"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "no_such_variable=1", "unregister"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "sensor_1_type=+-5", "items"}, "--set: +-5 is no number", 2},
+      {{"--set", "sensor_1_type=-+5", "items"}, "--set: -+5 is no number", 2},
+      {{"--set", "sensor_1_type=++5", "items"}, "--set: ++5 is no number", 2},
+      {{"--set", "sensor_1_type=-PT100", "items"}, "--set: -PT100 is no number", 2},
+      {{"--library", cut, "info"},
+       "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
+      {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
+      {{"--library", (temp_ / "folder.so").string(), "items"}, "folder.so: no regular file", 1},
+      {{"--library", (temp_ / "garbage.so").string(), "info"}, "garbage.so: no ELF file", 1},
+      {{"--library", (temp_ / "line\nbreak.so").string(), "info"}, "line\\nbreak.so: No such file or directory", 1},
       {{"--library", (temp_ / "missing.so").string(), "info"}, "cannot load the component library", 1},
       {{"--library", (temp_ / "garbage.so").string(), "items"}, "cannot load the component library", 1},
       {{"--library", M4Q_HOST_LIBRARY, "items"}, "lacks the export DllGetClassObject", 1},
@@ -258,9 +285,34 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const Outcome o = Run(c.args, {store});
     EXPECT_EQ(o.exit_code, c.exit_code);
-    EXPECT_NE(o.err.find("ddhost: " ), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
   }
+}
+
+TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
+  const Outcome full = Run({"info"}, {}, "/dev/full");
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(full.err, "ddhost: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+
+  // A folder that nobody may write into, root included.
+  const std::string store = std::string(registration::kStoreVariable) + "=/sys/m4q-registrations.txt";
+  const Outcome registered = Run({"register"}, {store});
+  EXPECT_EQ(registered.exit_code, 1);
+  EXPECT_TRUE(registered.err.starts_with(
+      "ddhost: DllRegisterServer failed (0x80004005): cannot create a new registration store beside "
+      "/sys/m4q-registrations.txt: "))
+      << registered.err;
+}
+
+TEST_F(DdhostTest, InfoReadsOnlyWhatItNeedsOfAHugeLibraryFile) {
+  const fs::path huge = temp_ / "huge.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, huge);
+  fs::resize_file(huge, std::uintmax_t{16} << 30);  // sparse: no room taken on the disk
+  const Json info = RunJson({"--library", huge.string(), "info"});
+  EXPECT_EQ(info.at("DeviceName"), "M4Q V01.01");
+  EXPECT_EQ(info.at("StringTable").at("1000"), "WQZHART");
 }
 
 }  // namespace
