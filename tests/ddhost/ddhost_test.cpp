@@ -141,13 +141,13 @@ TEST_F(DdhostTest, InfoGivesTheIdentityVersionBlockAndMenus) {
 
 TEST_F(DdhostTest, ItemsListsTheRegisteredItemsInOrder) {
   const Json items = RunJson({"items"});
-  ASSERT_EQ(items.size(), 193u);
+  ASSERT_EQ(items.size(), kItemCount);
   EXPECT_EQ(NamesAndKinds(items), RegisteredItems());
 }
 
 TEST_F(DdhostTest, DumpDescribesEveryItemWithTheValuesAsDelivered) {
   const Json dump = RunJson({"--library", M4Q_COMPONENT_LIBRARY, "dump"});
-  ASSERT_EQ(dump.size(), 193u);
+  ASSERT_EQ(dump.size(), kItemCount);
   EXPECT_EQ(NamesAndKinds(dump), RegisteredItems());
   std::map<std::string, Json> values;
   for (const Json& item : dump) {
@@ -211,7 +211,7 @@ TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
   EXPECT_EQ(registered.at("Store"), store.string());
 
   const Json items = RunJson({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
-  EXPECT_EQ(items.size(), 193u);
+  EXPECT_EQ(items.size(), kItemCount);
   const Json info = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {env});
   EXPECT_EQ(info.at("Library"), M4Q_COMPONENT_LIBRARY);
 
