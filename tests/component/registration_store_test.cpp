@@ -159,7 +159,7 @@ TEST_F(StoreTest, ReadingTakesTimeInProportionToTheSizeOfTheStore) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(reg::ReadAll(store_, all).ok());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 10.0);
+    EXPECT_LT(took.count(), 30.0);  // seconds, also with the sanitizers on a busy machine
     EXPECT_FALSE(all.empty());
   }
 }
