@@ -224,7 +224,7 @@ fs::path Resolve(const fs::path& store) {
     std::error_code ec;
     const fs::path target = fs::read_symlink(path, ec);
     if (ec) Fail(hart::E_FAIL, "cannot read the symbolic link " + path.string() + ": " + ec.message());
-    path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+    path = target.is_absolute() ? target : path.parent_path() / target;
   }
 }
 
