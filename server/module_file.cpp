@@ -65,11 +65,16 @@ std::filesystem::path ModuleFile() {
     if (mapped.ends_with(" (deleted)")) Refuse("it was deleted after loading: " + hart::Quote(mapped));
     path = mapped;
   }
+  return path.lexically_normal();
+}
+
+std::filesystem::path RecordableModuleFile() {
+  std::filesystem::path path = ModuleFile();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Refuse(hart::Quote(path.string()) + " no longer names a file (was it moved or deleted after loading?)");
   }
-  return path.lexically_normal();
+  return path;
 }
 
 }  // namespace m4q

@@ -269,12 +269,13 @@ TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
     fs::path folder;      // below the temporary folder
     bool relative;        // loaded by a path relative to the working folder
     bool delete_library;  // deleted after loading
+    bool folder_known;    // ServerPath can still tell the folder
   };
   const Case cases[] = {
-      {"a folder name with a line break, loaded by a relative path", "line\nbreak", true, false},
-      {"a folder name with a backslash, loaded by a relative path", "back\\slash", true, false},
-      {"deleted after loading by an absolute path", "gone", false, true},
-      {"deleted after loading by a relative path", "gone_too", true, true},
+      {"a folder name with a line break, loaded by a relative path", "line\nbreak", true, false, false},
+      {"a folder name with a backslash, loaded by a relative path", "back\\slash", true, false, false},
+      {"deleted after loading by an absolute path", "gone", false, true, true},
+      {"deleted after loading by a relative path", "gone_too", true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,9 +301,14 @@ TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
     const auto info = library->Create<hart::IKernelInformation>(KernelInformation::kClassId);
     hart::BStr path;
     const hart::Status status = info->ServerPath(path);
-    EXPECT_FALSE(status.ok()) << path.view();
-    EXPECT_NE(status.text.find("cannot tell the file this component was loaded from"), std::string::npos)
-        << status.text;
+    if (c.folder_known) {
+      EXPECT_TRUE(status.ok()) << status.text;
+      EXPECT_EQ(path, hart::BStr(copy.parent_path().string()));
+    } else {
+      EXPECT_FALSE(status.ok()) << path.view();
+      EXPECT_NE(status.text.find("cannot tell the file this component was loaded from"), std::string::npos)
+          << status.text;
+    }
   }
 }
 
