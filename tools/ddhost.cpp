@@ -341,6 +341,22 @@ bool Request(hart::MemoryHost& host, const hart::Ref<hart::HartItem>& item, Json
   return false;
 }
 
+// Why the component may have refused to record the library's path, or none.
+std::optional<std::string> UnrecordablePath(const fs::path& library) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(library, ec);
+  const std::string text = absolute.string();
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    return "the library's path holds a line break, which the registration store cannot hold";
+  }
+  if (!fs::is_regular_file(absolute, ec)) return "the library file " + text + " is gone";
+  if (library.is_relative() && text.find('\\') != std::string::npos) {
+    return "the library was loaded by a relative path with a backslash, which the component cannot tell apart "
+           "from the kernel's escapes; load it by its absolute path";
+  }
+  return std::nullopt;
+}
+
 // Runs the library's own DllRegisterServer or DllUnregisterServer, which
 // report a result code only; where the store itself is at fault, its reader
 // tells why.
@@ -353,6 +369,8 @@ Json Registration(const Library& library, bool add) {
     std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
     if (const hart::Status writable = reg::CheckWritable(store); !writable.ok()) {
       text += ": " + writable.text;
+    } else if (const auto why = UnrecordablePath(library.path())) {
+      text += ": " + *why;
     } else {
       text += ", though the registration store " + store.string() + " can be written";
     }

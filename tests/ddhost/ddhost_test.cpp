@@ -306,6 +306,21 @@ TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
       << registered.err;
 }
 
+TEST_F(DdhostTest, RegisteringALibraryWhosePathCannotBeRecordedSaysWhy) {
+  fs::create_directories(temp_ / "line\nbreak");
+  const fs::path library = temp_ / "line\nbreak" / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
+  const fs::path store = temp_ / "registrations.txt";
+  const Outcome o = Run({"--library", library.string(), "register"},
+                        {std::string(registration::kStoreVariable) + "=" + store.string()});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("DllRegisterServer failed (0x80070057): the library's path holds a line break"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_FALSE(fs::exists(store));
+}
+
 TEST_F(DdhostTest, InfoReadsOnlyWhatItNeedsOfAHugeLibraryFile) {
   const fs::path huge = temp_ / "huge.so";
   fs::copy_file(M4Q_COMPONENT_LIBRARY, huge);
