@@ -117,6 +117,13 @@ Ref<HartItem> HartItemCollection::find(std::string_view name, std::int32_t kind)
   return it == items_.rend() ? Ref<HartItem>() : *it;
 }
 
+std::size_t HartItemCollection::remove(std::string_view name, std::int32_t kind) {
+  return std::erase_if(items_, [&](const Ref<HartItem>& item) {
+    const auto& ref = item->item_ref();
+    return ref && ref->name() == name && ref->kind() == kind;
+  });
+}
+
 // --- HartClassFlags ----------------------------------------------------------
 
 void HartClassFlags::Flag(std::int32_t index, bool value) {
@@ -136,11 +143,11 @@ std::vector<std::int32_t> HartClassFlags::set_indices() const { return SetIndice
 // --- HartEnumValue -----------------------------------------------------------
 
 void HartEnumValue::Value(std::int32_t value) { Set(*this, "Value", value_, value); }
-std::int32_t HartEnumValue::Value() const { return Get(*this, "Value", value_); }
+std::int32_t HartEnumValue::Value() const { return Get(*this, "Value", value_).value_or(0); }
 void HartEnumValue::Description(std::string_view text) { Set(*this, "Description", description_, text); }
-std::string HartEnumValue::Description() const { return Get(*this, "Description", description_); }
+std::string HartEnumValue::Description() const { return Get(*this, "Description", description_).value_or(""); }
 void HartEnumValue::Help(std::string_view text) { Set(*this, "Help", help_, text); }
-std::string HartEnumValue::Help() const { return Get(*this, "Help", help_); }
+std::string HartEnumValue::Help() const { return Get(*this, "Help", help_).value_or(""); }
 
 // --- Status bits -------------------------------------------------------------
 
@@ -162,15 +169,23 @@ void HartStatusClasses::OutputClasses(const Ref<HartOutputClassList>& list) { Se
 
 Ref<HartOutputClassList> HartStatusClasses::OutputClasses() const { return Get(*this, "OutputClasses", output_classes_); }
 
-std::vector<std::int32_t> HartStatusClasses::set_indices() const { return SetIndices(flags_); }
+std::vector<std::int32_t> HartStatusClasses::set_indices() const {
+  std::vector<std::int32_t> out;
+  for (std::size_t i = 0; i < flags_.size(); ++i) {
+    if (flags_[i] == true) out.push_back(static_cast<std::int32_t>(i));
+  }
+  return out;
+}
 
 void HartBitEnumValue::Value(std::int32_t mask) { Set(*this, "Value", value_, mask); }
 void HartBitEnumValue::Description(std::string_view text) { Set(*this, "Description", description_, text); }
-std::string HartBitEnumValue::Description() const { return Get(*this, "Description", description_); }
+std::string HartBitEnumValue::Description() const { return Get(*this, "Description", description_).value_or(""); }
 void HartBitEnumValue::Help(std::string_view text) { Set(*this, "Help", help_, text); }
 void HartBitEnumValue::Class(const Ref<HartClassFlags>& flags) { Set(*this, "Class", class_, flags); }
 void HartBitEnumValue::StatusClasses(const Ref<HartStatusClasses>& classes) { Set(*this, "StatusClasses", status_classes_, classes); }
-Ref<HartStatusClasses> HartBitEnumValue::StatusClasses() const { return Get(*this, "StatusClasses", status_classes_); }
+Ref<HartStatusClasses> HartBitEnumValue::StatusClasses() const {
+  return Get(*this, "StatusClasses", status_classes_).value_or(nullptr);
+}
 void HartBitEnumValue::Action(const Ref<HartItemRef>& method) { Set(*this, "Action", action_, method); }
 
 // --- HartVariableType --------------------------------------------------------
@@ -199,7 +214,7 @@ void HartVariableType::EditFormat(std::string_view format) {
   RecordPut(*this, "EditFormat", format);
   s_.edit_format = std::string(format);
 }
-void HartVariableType::MinMaxUpperBound(std::int32_t bound) {
+void HartVariableType::MinMaxUpperBound(std::int16_t bound) {
   RecordPut(*this, "MinMaxUpperBound", bound);
   s_.min_max_upper_bound = bound;
 }
@@ -333,7 +348,11 @@ void HartMethod::Help(std::string_view text) { Set(*this, "Help", help_, text); 
 // --- Arrays, collections, relations ------------------------------------------
 
 void HartArrayElement::Index(std::int16_t index) { Set(*this, "Index", index_, index); }
-std::int16_t HartArrayElement::Index() const { return Get(*this, "Index", index_); }
+std::int16_t HartArrayElement::Index() const {
+  RecordGet(*this, "Index");
+  if (!index_) throw HostError(E_UNEXPECTED, "HartArrayElement.Index: the element has no index");
+  return *index_;
+}
 void HartArrayElement::Description(std::string_view text) { Set(*this, "Description", description_, text); }
 void HartArrayElement::Help(std::string_view text) { Set(*this, "Help", help_, text); }
 void HartArrayElement::Reference(const Ref<HartItemRef>& ref) { Set(*this, "Reference", reference_, ref); }

@@ -149,6 +149,9 @@ class HartItemCollection : public HostObject {
 
   const std::vector<Ref<HartItem>>& items() const noexcept { return items_; }
   Ref<HartItem> find(std::string_view name, std::int32_t kind) const;
+  // The host's own dropping of every item of that name and kind; records
+  // nothing. Returns how many it dropped.
+  std::size_t remove(std::string_view name, std::int32_t kind);
 
  private:
   std::vector<Ref<HartItem>> items_;
@@ -177,14 +180,17 @@ class HartEnumValue : public HostObject {
   void Help(std::string_view text);
   std::string Help() const;
 
-  std::int32_t value() const noexcept { return value_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
+  // Each property as it was set, or nothing when it never was.
+  const std::optional<std::int32_t>& value() const noexcept { return value_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
+  // The host's own editing of an entry it holds; records nothing.
+  void set_description(std::string text) { description_ = std::move(text); }
 
  private:
-  std::int32_t value_ = 0;
-  std::string description_;
-  std::string help_;
+  std::optional<std::int32_t> value_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
 };
 
 class HartOutputClass : public HostObject {
@@ -193,12 +199,13 @@ class HartOutputClass : public HostObject {
   void Kind(std::int32_t kind);
   void Flag(std::int32_t index, bool value);
 
-  std::int32_t kind() const noexcept { return kind_; }
-  bool flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
+  // As set, or nothing when never set.
+  const std::optional<std::int32_t>& kind() const noexcept { return kind_; }
+  std::optional<bool> flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
 
  private:
-  std::int32_t kind_ = 0;
-  std::vector<bool> flags_ = std::vector<bool>(HartOutputClassFlag::Count, false);
+  std::optional<std::int32_t> kind_;
+  std::vector<std::optional<bool>> flags_ = std::vector<std::optional<bool>>(HartOutputClassFlag::Count);
 };
 
 class HartOutputClassList : public AppendList<Ref<HartOutputClass>> {
@@ -212,12 +219,15 @@ class HartStatusClasses : public HostObject {
   void OutputClasses(const Ref<HartOutputClassList>& list);
   Ref<HartOutputClassList> OutputClasses() const;
 
-  bool flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
+  // A flag as set, or nothing when never set.
+  std::optional<bool> flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
+  // The indices of the flags set to True, ascending.
   std::vector<std::int32_t> set_indices() const;
+  // Nothing when never set.
   const Ref<HartOutputClassList>& output_classes() const noexcept { return output_classes_; }
 
  private:
-  std::vector<bool> flags_ = std::vector<bool>(HartStatusClassIndex::Count, false);
+  std::vector<std::optional<bool>> flags_ = std::vector<std::optional<bool>>(HartStatusClassIndex::Count);
   Ref<HartOutputClassList> output_classes_;
 };
 
@@ -233,20 +243,22 @@ class HartBitEnumValue : public HostObject {
   Ref<HartStatusClasses> StatusClasses() const;
   void Action(const Ref<HartItemRef>& method);
 
-  std::int32_t value() const noexcept { return value_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
-  const Ref<HartClassFlags>& class_flags() const noexcept { return class_; }
-  const Ref<HartStatusClasses>& status_classes() const noexcept { return status_classes_; }
-  const Ref<HartItemRef>& action() const noexcept { return action_; }
+  // Each property as it was set, or nothing when it never was; an object
+  // property set to Nothing holds an empty reference.
+  const std::optional<std::int32_t>& value() const noexcept { return value_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
+  const std::optional<Ref<HartClassFlags>>& class_flags() const noexcept { return class_; }
+  const std::optional<Ref<HartStatusClasses>>& status_classes() const noexcept { return status_classes_; }
+  const std::optional<Ref<HartItemRef>>& action() const noexcept { return action_; }
 
  private:
-  std::int32_t value_ = 0;
-  std::string description_;
-  std::string help_;
-  Ref<HartClassFlags> class_;
-  Ref<HartStatusClasses> status_classes_;
-  Ref<HartItemRef> action_;
+  std::optional<std::int32_t> value_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
+  std::optional<Ref<HartClassFlags>> class_;
+  std::optional<Ref<HartStatusClasses>> status_classes_;
+  std::optional<Ref<HartItemRef>> action_;
 };
 
 // The valid values of an index variable.
@@ -263,7 +275,7 @@ class HartVariableType : public HostObject {
   void ScalingFactor(const Variant& factor);
   void DisplayFormat(std::string_view format);
   void EditFormat(std::string_view format);
-  void MinMaxUpperBound(std::int32_t bound);
+  void MinMaxUpperBound(std::int16_t bound);
   void MinValue(std::int32_t index, const Variant& value);
   void MaxValue(std::int32_t index, const Variant& value);
   void EnumUpperBound(std::int32_t bound);
@@ -286,7 +298,7 @@ class HartVariableType : public HostObject {
     std::optional<Variant> scaling_factor;
     std::optional<std::string> display_format;
     std::optional<std::string> edit_format;
-    std::optional<std::int32_t> min_max_upper_bound;
+    std::optional<std::int16_t> min_max_upper_bound;
     std::map<std::int32_t, Variant> min_values;
     std::map<std::int32_t, Variant> max_values;
     std::optional<std::int32_t> enum_upper_bound;
@@ -357,8 +369,8 @@ class HartDataItem : public HostObject {
   bool reference_set() const noexcept { return reference_set_; }
   const std::optional<Variant>& value() const noexcept { return value_; }
   std::optional<std::int32_t> mask() const noexcept { return mask_; }
-  bool is_info() const noexcept { return is_info_; }
-  bool is_index() const noexcept { return is_index_; }
+  std::optional<bool> is_info() const noexcept { return is_info_; }
+  std::optional<bool> is_index() const noexcept { return is_index_; }
 
  private:
   std::optional<std::int32_t> data_kind_;
@@ -366,8 +378,8 @@ class HartDataItem : public HostObject {
   bool reference_set_ = false;
   std::optional<Variant> value_;
   std::optional<std::int32_t> mask_;
-  bool is_info_ = false;
-  bool is_index_ = false;
+  std::optional<bool> is_info_;
+  std::optional<bool> is_index_;
 };
 
 class HartDataItemList : public PositionalList<HartDataItem> {
@@ -383,12 +395,12 @@ class HartTransaction : public HostObject {
   void Reply(const Ref<HartDataItemList>& list);
   Ref<HartDataItemList> Reply() const;
 
-  std::int32_t number() const noexcept { return number_; }
+  std::optional<std::int32_t> number() const noexcept { return number_; }
   const Ref<HartDataItemList>& request() const noexcept { return request_; }
   const Ref<HartDataItemList>& reply() const noexcept { return reply_; }
 
  private:
-  std::int32_t number_ = 0;
+  std::optional<std::int32_t> number_;
   Ref<HartDataItemList> request_;
   Ref<HartDataItemList> reply_;
 };
@@ -405,16 +417,16 @@ class HartResponseCode : public HostObject {
   void Description(std::string_view text);
   void Help(std::string_view text);
 
-  std::int32_t code() const noexcept { return code_; }
-  std::int32_t code_type() const noexcept { return code_type_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
+  std::optional<std::int32_t> code() const noexcept { return code_; }
+  std::optional<std::int32_t> code_type() const noexcept { return code_type_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
 
  private:
-  std::int32_t code_ = 0;
-  std::int32_t code_type_ = 0;
-  std::string description_;
-  std::string help_;
+  std::optional<std::int32_t> code_;
+  std::optional<std::int32_t> code_type_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
 };
 
 class HartResponseCodeList : public AppendList<Ref<HartResponseCode>> {
@@ -491,25 +503,29 @@ class HartMethod : public HartItem {
   std::optional<std::string> help_;
 };
 
+// An array element; each property stays unset until the component sets it
+// (an index of 0 is a real index).
 class HartArrayElement : public HostObject {
   HART_HOST_CLASS(HartArrayElement)
  public:
   void Index(std::int16_t index);
+  // The index; an element whose index was never set fails.
   std::int16_t Index() const;
   void Description(std::string_view text);
   void Help(std::string_view text);
   void Reference(const Ref<HartItemRef>& ref);
 
-  std::int16_t index() const noexcept { return index_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
-  const Ref<HartItemRef>& reference() const noexcept { return reference_; }
+  const std::optional<std::int16_t>& index() const noexcept { return index_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
+  // Unset, set to Nothing, or set to a reference.
+  const std::optional<Ref<HartItemRef>>& reference() const noexcept { return reference_; }
 
  private:
-  std::int16_t index_ = 0;
-  std::string description_;
-  std::string help_;
-  Ref<HartItemRef> reference_;
+  std::optional<std::int16_t> index_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
+  std::optional<Ref<HartItemRef>> reference_;
 };
 
 class HartArrayElementList : public PositionalList<HartArrayElement> {
@@ -534,6 +550,8 @@ class HartArray : public HartItem {
   Ref<HartArrayElementList> elements_;
 };
 
+// A collection member; each property stays unset until the component sets
+// it.
 class HartMember : public HostObject {
   HART_HOST_CLASS(HartMember)
  public:
@@ -542,16 +560,17 @@ class HartMember : public HostObject {
   void Help(std::string_view text);
   void Reference(const Ref<HartItemRef>& ref);
 
-  const std::string& name() const noexcept { return name_; }
-  const std::string& description() const noexcept { return description_; }
-  const std::string& help() const noexcept { return help_; }
-  const Ref<HartItemRef>& reference() const noexcept { return reference_; }
+  const std::optional<std::string>& name() const noexcept { return name_; }
+  const std::optional<std::string>& description() const noexcept { return description_; }
+  const std::optional<std::string>& help() const noexcept { return help_; }
+  // Unset, set to Nothing, or set to a reference.
+  const std::optional<Ref<HartItemRef>>& reference() const noexcept { return reference_; }
 
  private:
-  std::string name_;
-  std::string description_;
-  std::string help_;
-  Ref<HartItemRef> reference_;
+  std::optional<std::string> name_;
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
+  std::optional<Ref<HartItemRef>> reference_;
 };
 
 class HartMemberList : public AppendList<Ref<HartMember>> {

@@ -30,9 +30,9 @@ Ref<HartItem> MemoryKernel::Lookup(const Ref<HartItemRef>& ref, std::int32_t kin
   return item;
 }
 
-Ref<HartItem> MemoryKernel::Target(const Ref<HartItemRef>& ref) const {
-  if (!ref) return {};
-  return items_->find(ref->name(), ref->kind());
+Ref<HartItem> MemoryKernel::Target(const std::optional<Ref<HartItemRef>>& ref) const {
+  if (!ref || !*ref) return {};
+  return items_->find((*ref)->name(), (*ref)->kind());
 }
 
 void MemoryKernel::Refresh(const Ref<HartItem>& item) {
@@ -65,7 +65,7 @@ Ref<HartItem> MemoryKernel::GetArrayElement(const Ref<HartArray>& array, const V
   Refresh(array);
   if (!array->elements()) return {};
   for (const auto& element : array->elements()->elements()) {
-    if (Variant::I2(element->index()) == index) return Target(element->reference());
+    if (element->index() && Variant::I2(*element->index()) == index) return Target(element->reference());
   }
   return {};
 }
@@ -74,7 +74,7 @@ Ref<HartItem> MemoryKernel::GetCollectionMember(const Ref<HartCollection>& colle
   RecordCall(*this, "GetCollectionMember", collection, name);
   if (!collection) throw HostError(E_POINTER, "GetCollectionMember: no collection");
   const auto wanted = name.text();
-  if (!wanted) throw HostError(E_INVALIDARG, "GetCollectionMember: the member name is no text");
+  if (!wanted) return {};  // no member has a name that is no text
   Refresh(collection);
   if (!collection->members()) return {};
   for (const auto& member : collection->members()->elements()) {
@@ -138,7 +138,7 @@ Status MemoryHost::Compute(const Ref<HartItem>& item) {
 }
 
 void MemoryHost::Refresh(const Ref<HartItem>& item) {
-  if (!item || !item->item_ref() || refreshing_.contains(item.get())) return;
+  if (!item || !item->item_ref() || refreshing_.contains(item.get()) || placed_.contains(item.get())) return;
   if (item->item_ref()->kind() == HartItemKind::Method) return;
   // The host's own work: unjournaled, its messages kept apart. Whatever
   // passes through here, the sink and the set of items being brought up to
@@ -171,6 +171,24 @@ bool MemoryHost::SetValue(std::string_view variable, Variant value) {
   if (!v) return false;
   v->set_value(std::move(value));
   return true;
+}
+
+bool MemoryHost::Remove(std::string_view name, std::int32_t kind) {
+  const Ref<HartItem> item = Find(name, kind);
+  if (!item) return false;
+  std::erase_if(placed_, [&](const HartItem* p) {
+    const auto& ref = p->item_ref();
+    return ref && ref->name() == name && ref->kind() == kind;
+  });
+  return items()->remove(name, kind) > 0;
+}
+
+void MemoryHost::Place(const Ref<HartItem>& item) {
+  if (!item || !item->item_ref()) throw HostError(E_POINTER, "MemoryHost.Place: no item with a reference");
+  Remove(item->item_ref()->name(), item->item_ref()->kind());
+  JournalPause pause;
+  items()->Add(item);
+  placed_.insert(item.get());
 }
 
 }  // namespace hart

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,7 +59,7 @@ class MemoryKernel : public IHartKernel {
 
  private:
   Ref<HartItem> Lookup(const Ref<HartItemRef>& ref, std::int32_t kind);
-  Ref<HartItem> Target(const Ref<HartItemRef>& ref) const;
+  Ref<HartItem> Target(const std::optional<Ref<HartItemRef>>& ref) const;
   void Refresh(const Ref<HartItem>& item);
 
   Ref<HartItemCollection> items_;
@@ -94,6 +95,15 @@ class MemoryHost {
   // variable of that name is registered.
   bool SetValue(std::string_view variable, Variant value);
 
+  // The host without the item of that name and kind, as a host that lacks
+  // it; true when there was one.
+  bool Remove(std::string_view name, std::int32_t kind);
+  // Puts a hand-made item in place of the registered one of its name and
+  // kind (or adds it). The host holds it as it stands: the kernel hands it
+  // out and walks it without having the description compute it, so whatever
+  // the caller sets on it, now or later, is what later requests read.
+  void Place(const Ref<HartItem>& item);
+
  private:
   void Refresh(const Ref<HartItem>& item);
 
@@ -103,6 +113,7 @@ class MemoryHost {
   Ref<HartReferenceList> relation_list_ = MakeHostObject<HartReferenceList>();
   ComPtr<IDDDataModel> description_;
   std::set<const HartItem*> refreshing_;
+  std::set<const HartItem*> placed_;
   Ref<HartErrorSink> background_sink_ = MakeHostObject<HartErrorSink>();
 };
 

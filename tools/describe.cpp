@@ -1,7 +1,7 @@
 #include "tools/describe.h"
 
+#include <array>
 #include <charconv>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -11,34 +11,37 @@ namespace {
 
 using hart::Ref;
 
-// The host's name for a code value, or the number where it has none.
-Json CodeName(std::span<const hart::CodeName> names, std::int32_t code) {
+// A code value and its name in the host.
+using Name = hart::CodeName;
+
+template <std::size_t N>
+Json CodeName(const std::array<Name, N>& names, std::int32_t code) {
   if (const auto name = hart::NameOf(names, code)) return *name;
   return code;
 }
 
 // The names of the flags that are set, in index order.
-template <class IsSet>
-Json FlagNames(std::span<const hart::CodeName> names, IsSet is_set) {
+template <std::size_t N, class IsSet>
+Json FlagNames(const std::array<Name, N>& names, IsSet is_set) {
   Json out = Json::array();
-  for (const hart::CodeName& n : names) {
+  for (const Name& n : names) {
     if (is_set(n.code)) out.push_back(n.name);
   }
   return out;
 }
 
-// The value sets of the host, each with its names.
-constexpr auto& kKinds = hart::HartItemKind::kNames;
-constexpr auto& kTypeCodes = hart::HartTypeCode::kNames;
-constexpr auto& kClassFlags = hart::HartClassIndex::kNames;
-constexpr auto& kHandlingFlags = hart::HartHandlingIndex::kNames;
-constexpr auto& kStatusClassFlags = hart::HartStatusClassIndex::kNames;
-constexpr auto& kOutputKinds = hart::HartOutputKind::kNames;
-constexpr auto& kOutputFlags = hart::HartOutputClassFlag::kNames;
-constexpr auto& kOperations = hart::HartOperation::kNames;
-constexpr auto& kDataKinds = hart::HartDataKind::kNames;
-constexpr auto& kResponseCodeTypes = hart::HartResponseCodeType::kNames;
-constexpr auto& kQualifiers = hart::HartMenuItemQualifier::kNames;
+// The value sets of the host, each with the names it gives (host/hart_types.h).
+constexpr auto kKinds = std::to_array(hart::HartItemKind::kNames);
+constexpr auto kTypeCodes = std::to_array(hart::HartTypeCode::kNames);
+constexpr auto kClassFlags = std::to_array(hart::HartClassIndex::kNames);
+constexpr auto kHandlingFlags = std::to_array(hart::HartHandlingIndex::kNames);
+constexpr auto kStatusClassFlags = std::to_array(hart::HartStatusClassIndex::kNames);
+constexpr auto kOutputKinds = std::to_array(hart::HartOutputKind::kNames);
+constexpr auto kOutputFlags = std::to_array(hart::HartOutputClassFlag::kNames);
+constexpr auto kOperations = std::to_array(hart::HartOperation::kNames);
+constexpr auto kDataKinds = std::to_array(hart::HartDataKind::kNames);
+constexpr auto kResponseCodeTypes = std::to_array(hart::HartResponseCodeType::kNames);
+constexpr auto kQualifiers = std::to_array(hart::HartMenuItemQualifier::kNames);
 
 // Sets the key only when the optional property was set.
 template <class T>
@@ -69,21 +72,48 @@ Json ItemOf(const Ref<hart::HartItem>& item) {
   return item->item_ref() ? DescribeReference(item->item_ref()) : Json(item->id());
 }
 
+// A value that the component handed over, with the Variant kind it gave.
+Json TypedValue(const hart::Variant& value) {
+  return {{"Kind", std::string(hart::Variant::kind_name(value.kind()))}, {"Value", DescribeValue(value)}};
+}
+
 Json Limits(const std::map<std::int32_t, hart::Variant>& limits) {
   Json out = Json::array();
-  for (const auto& [index, value] : limits) out.push_back({{"Index", index}, {"Value", DescribeValue(value)}});
+  for (const auto& [index, value] : limits) out.push_back({{"Index", index}, {"Value", TypedValue(value)}});
   return out;
+}
+
+// The flags of an index set, by name: those set True under "Flags", those
+// set False under "ClearedFlags" (only when there are any); a flag that was
+// never set shows in neither.
+template <std::size_t N, class FlagOf>
+void SetFlags(Json& out, const std::array<Name, N>& names, FlagOf flag_of) {
+  out["Flags"] = FlagNames(names, [&](std::int32_t i) { return flag_of(i) == true; });
+  Json cleared = FlagNames(names, [&](std::int32_t i) { return flag_of(i) == false; });
+  if (!cleared.empty()) out["ClearedFlags"] = std::move(cleared);
 }
 
 Json DescribeStatusClasses(const Ref<hart::HartStatusClasses>& classes) {
   if (!classes) return nullptr;
-  Json out = FlagNames(kStatusClassFlags, [&](std::int32_t i) { return classes->flag(i); });
-  Json described{{"Flags", std::move(out)}};
+  Json described = Json::object();
+  SetFlags(described, kStatusClassFlags, [&](std::int32_t i) { return classes->flag(i); });
   List(described, "OutputClasses", classes->output_classes(), [](const auto& output) {
-    return Json{{"Kind", CodeName(kOutputKinds, output->kind())},
-                {"Flags", FlagNames(kOutputFlags, [&](std::int32_t i) { return output->flag(i); })}};
+    Json d = Json::object();
+    if (output->kind()) d["Kind"] = CodeName(kOutputKinds, *output->kind());
+    SetFlags(d, kOutputFlags, [&](std::int32_t i) { return output->flag(i); });
+    return d;
   });
   return described;
+}
+
+// Value, description and help of an entry, each only where it was set.
+template <class Entry>
+Json EntryTexts(const Entry& entry) {
+  Json e = Json::object();
+  Optional(e, "Value", entry.value());
+  Optional(e, "Description", entry.description());
+  Optional(e, "Help", entry.help());
+  return e;
 }
 
 Json DescribeType(const Ref<hart::HartVariableType>& type) {
@@ -91,7 +121,7 @@ Json DescribeType(const Ref<hart::HartVariableType>& type) {
   Json out = Json::object();
   if (s.type_code) out["TypeCode"] = CodeName(kTypeCodes, *s.type_code);
   Optional(out, "Size", s.size);
-  if (s.scaling_factor) out["ScalingFactor"] = DescribeValue(*s.scaling_factor);
+  if (s.scaling_factor) out["ScalingFactor"] = TypedValue(*s.scaling_factor);
   Optional(out, "DisplayFormat", s.display_format);
   Optional(out, "EditFormat", s.edit_format);
   Optional(out, "MinMaxUpperBound", s.min_max_upper_bound);
@@ -101,8 +131,7 @@ Json DescribeType(const Ref<hart::HartVariableType>& type) {
   if (!s.enum_values.empty()) {
     Json entries = Json::array();
     for (const auto& [code, entry] : s.enum_values) {  // ascending code
-      if (!entry) continue;
-      entries.push_back({{"Value", entry->value()}, {"Description", entry->description()}, {"Help", entry->help()}});
+      if (entry) entries.push_back(EntryTexts(*entry));
     }
     out["EnumValues"] = std::move(entries);
   }
@@ -111,18 +140,19 @@ Json DescribeType(const Ref<hart::HartVariableType>& type) {
     Json entries = Json::array();
     for (const auto& [mask, entry] : s.bit_enum_values) {
       if (!entry) continue;
-      Json e{{"Value", entry->value()}, {"Description", entry->description()}, {"Help", entry->help()}};
+      Json e = EntryTexts(*entry);
+      // An object property set to Nothing shows as null; one never set is left out.
+      if (const auto& action = entry->action()) e["Action"] = DescribeReference(*action);
       if (const auto& flags = entry->class_flags()) {
-        e["Class"] = FlagNames(kClassFlags, [&](std::int32_t i) { return flags->flag(i); });
+        e["Class"] = *flags ? FlagNames(kClassFlags, [&](std::int32_t i) { return (*flags)->flag(i); }) : Json(nullptr);
       }
-      if (entry->status_classes()) e["StatusClasses"] = DescribeStatusClasses(entry->status_classes());
-      if (entry->action()) e["Action"] = DescribeReference(entry->action());
+      if (const auto& classes = entry->status_classes()) e["StatusClasses"] = DescribeStatusClasses(*classes);
       entries.push_back(std::move(e));
     }
     out["BitEnumValues"] = std::move(entries);
   }
   if (s.indexed_array) out["IndexedArray"] = ItemOf(s.indexed_array);
-  List(out, "IndexList", s.index_list, DescribeValue);
+  List(out, "IndexList", s.index_list, TypedValue);
   return out;
 }
 
@@ -143,8 +173,8 @@ Json DescribeDataItem(const Ref<hart::HartDataItem>& item) {
   if (item->value()) d["Value"] = DescribeValue(*item->value());
   if (item->reference_set()) d["Reference"] = DescribeReference(item->reference());
   Optional(d, "Mask", item->mask());
-  d["IsIndex"] = item->is_index();
-  d["IsInfo"] = item->is_info();
+  Optional(d, "IsInfo", item->is_info());
+  Optional(d, "IsIndex", item->is_index());
   return d;
 }
 
@@ -152,16 +182,19 @@ void DescribeCommand(const hart::HartCommand& c, Json& out) {
   Optional(out, "Number", c.number());
   if (c.operation()) out["Operation"] = CodeName(kOperations, *c.operation());
   List(out, "Transactions", c.transactions(), [](const auto& t) {
-    Json d{{"Number", t->number()}};
+    Json d = Json::object();
+    Optional(d, "Number", t->number());
     List(d, "Request", t->request(), DescribeDataItem);
     List(d, "Reply", t->reply(), DescribeDataItem);
     return d;
   });
   List(out, "ResponseCodes", c.response_codes(), [](const auto& r) {
-    return Json{{"Code", r->code()},
-                {"CodeType", CodeName(kResponseCodeTypes, r->code_type())},
-                {"Description", r->description()},
-                {"Help", r->help()}};
+    Json d = Json::object();
+    Optional(d, "Code", r->code());
+    if (r->code_type()) d["CodeType"] = CodeName(kResponseCodeTypes, *r->code_type());
+    Optional(d, "Description", r->description());
+    Optional(d, "Help", r->help());
+    return d;
   });
 }
 
@@ -173,23 +206,32 @@ void DescribeMenu(const hart::HartMenu& m, Json& out) {
   });
 }
 
+// A reference property: absent when never set, null when set to Nothing.
+void OptionalReference(Json& out, const std::optional<Ref<hart::HartItemRef>>& ref) {
+  if (ref) out["Reference"] = DescribeReference(*ref);
+}
+
 void DescribeArray(const hart::HartArray& a, Json& out) {
   LabelAndHelp(a, out);
   List(out, "Elements", a.elements(), [](const auto& e) {
-    return Json{{"Index", e->index()},
-                {"Description", e->description()},
-                {"Help", e->help()},
-                {"Reference", DescribeReference(e->reference())}};
+    Json d = Json::object();
+    Optional(d, "Index", e->index());
+    Optional(d, "Description", e->description());
+    Optional(d, "Help", e->help());
+    OptionalReference(d, e->reference());
+    return d;
   });
 }
 
 void DescribeCollection(const hart::HartCollection& c, Json& out) {
   LabelAndHelp(c, out);
   List(out, "Members", c.members(), [](const auto& m) {
-    return Json{{"Name", m->name()},
-                {"Description", m->description()},
-                {"Help", m->help()},
-                {"Reference", DescribeReference(m->reference())}};
+    Json d = Json::object();
+    Optional(d, "Name", m->name());
+    Optional(d, "Description", m->description());
+    Optional(d, "Help", m->help());
+    OptionalReference(d, m->reference());
+    return d;
   });
 }
 

@@ -1,7 +1,167 @@
-// Items whose attributes are still to be built hand their objects back
-// unchanged.
+// The universal HART commands as definitions of the command engine.
 #include "commands/universal/universal_commands.h"
 
+#include "commands/engine/command_engine.h"
+#include "commands/engine/response_codes.h"
+#include "commands/engine/response_texts.h"
+
 namespace m4q {
-M4Q_UNIVERSAL_COMMANDS(M4Q_UNBUILT_CMD_ATTRS)
+
+namespace {
+
+using commands::Command;
+using commands::Const;
+using commands::DynamicMember;
+using commands::Field;
+using commands::kDeviceStatus;
+using commands::kResponseCode;
+using commands::ResponseCode;
+using commands::Transaction;
+using commands::Var;
+namespace op = hart::HartOperation;
+namespace rc = hart::HartResponseCodeType;
+namespace texts = commands::texts;
+
+// The file that the reports of the universal commands name.
+constexpr std::string_view kSource = "00\\\\02\\\\0501\\\\UNIV5";
+
+// --- Response codes ------------------------------------------------------------
+
+using commands::codes::kAccessRestricted;
+using commands::codes::kFieldDeviceError;
+using commands::codes::kInWriteProtectMode;
+using commands::codes::kSuccess;
+using commands::codes::kTooFewDataBytes;
+constexpr ResponseCode kUpdateFail{8, rc::MiscWarning, texts::kUpdateFail};
+
+constexpr ResponseCode kReadCodes[] = {kSuccess, kFieldDeviceError, kAccessRestricted};
+constexpr ResponseCode kIdentifierWithTagCodes[] = {kSuccess, kTooFewDataBytes, kFieldDeviceError, kAccessRestricted};
+constexpr ResponseCode kDynamicReadCodes[] = {kSuccess, kFieldDeviceError, kUpdateFail, kAccessRestricted};
+constexpr ResponseCode kSuccessOnly[] = {kSuccess};
+constexpr ResponseCode kWriteCodes[] = {kSuccess, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode,
+                                        kAccessRestricted};
+constexpr ResponseCode kPollingAddressCodes[] = {
+    kSuccess,         {2, rc::DataEntryError, texts::kInvalidSelection}, kTooFewDataBytes, kFieldDeviceError,
+    kInWriteProtectMode, kAccessRestricted};
+
+// --- Fields ----------------------------------------------------------------------
+
+constexpr Field kIdentityReply[] = {
+    kResponseCode,
+    kDeviceStatus,
+    Const(254),
+    Var("manufacturer_id"),
+    Var("device_type"),
+    Var("request_preambles"),
+    Var("universal_revision"),
+    Var("transmitter_revision"),
+    Var("software_revision"),
+    Var("hardware_revision", 248),
+    Var("physical_signaling_code", 7),
+    Var("device_flags"),
+    Var("device_id"),
+};
+constexpr Field kTagRequest[] = {Var("tag")};
+
+constexpr Field kPvReply[] = {
+    kResponseCode,
+    kDeviceStatus,
+    DynamicMember(1, "DIGITAL_UNITS", 668, 94),
+    DynamicMember(1, "DIGITAL_VALUE", 668, 132),
+};
+constexpr Field kPvCurrentReply[] = {
+    kResponseCode,
+    kDeviceStatus,
+    DynamicMember(1, "ANALOG_VALUE", 694, 94),
+    DynamicMember(1, "PERCENT_RANGE", 694, 131),
+};
+constexpr Field kDynamicVariablesReply[] = {
+    kResponseCode,
+    kDeviceStatus,
+    DynamicMember(1, "ANALOG_VALUE", 721, 64),
+    DynamicMember(1, "DIGITAL_UNITS", 722, 64),
+    DynamicMember(1, "DIGITAL_VALUE", 722, 102),
+    DynamicMember(2, "DIGITAL_UNITS", 723, 64),
+    DynamicMember(2, "DIGITAL_VALUE", 723, 102),
+    DynamicMember(3, "DIGITAL_UNITS", 724, 64),
+    DynamicMember(3, "DIGITAL_VALUE", 724, 102),
+    DynamicMember(4, "DIGITAL_UNITS", 725, 65),
+    DynamicMember(4, "DIGITAL_VALUE", 725, 104),
+};
+constexpr Field kPvSensorReply[] = {
+    kResponseCode,
+    kDeviceStatus,
+    DynamicMember(1, "SENSOR_SERIAL_NUMBER", 929, 64),
+    DynamicMember(1, "SENSOR_UNITS", 929, 109),
+    DynamicMember(1, "UPPER_SENSOR_LIMIT", 930, 64),
+    DynamicMember(1, "LOWER_SENSOR_LIMIT", 930, 107),
+    DynamicMember(1, "MINIMUM_SPAN", 931, 64),
+};
+constexpr Field kPvOutputReply[] = {
+    kResponseCode,
+    kDeviceStatus,
+    DynamicMember(1, "ALARM_CODE", 998, 64),
+    DynamicMember(1, "TRANSFER_FUNCTION", 998, 99),
+    DynamicMember(1, "RANGE_UNITS", 999, 64),
+    DynamicMember(1, "UPPER_RANGE_VALUE", 999, 100),
+    DynamicMember(1, "LOWER_RANGE_VALUE", 999, 142),
+    DynamicMember(1, "DAMPING_VALUE", 1000, 64),
+    Var("write_protect"),
+    Var("private_label_distributor"),
+};
+
+// The identification data, written and read back: the reply is the response
+// code, the device status and the request's fields again.
+constexpr Field kPollingAddress[] = {Var("polling_address")};
+constexpr Field kPollingAddressReply[] = {kResponseCode, kDeviceStatus, Var("polling_address")};
+constexpr Field kMessage[] = {Var("message")};
+constexpr Field kMessageReply[] = {kResponseCode, kDeviceStatus, Var("message")};
+constexpr Field kTagDescriptorDate[] = {Var("tag"), Var("descriptor"), Var("date")};
+constexpr Field kTagDescriptorDateReply[] = {kResponseCode, kDeviceStatus, Var("tag"), Var("descriptor"),
+                                             Var("date")};
+constexpr Field kFinalAssemblyNumber[] = {Var("final_assembly_number")};
+constexpr Field kFinalAssemblyNumberReply[] = {kResponseCode, kDeviceStatus, Var("final_assembly_number")};
+
+// --- Transactions --------------------------------------------------------------
+
+constexpr Transaction kReadUniqueIdentifier[] = {{0, {}, kIdentityReply}};
+constexpr Transaction kReadUniqueIdentifierWithTag[] = {{0, kTagRequest, kIdentityReply}};
+constexpr Transaction kReadPv[] = {{0, {}, kPvReply}};
+constexpr Transaction kReadPvCurrent[] = {{0, {}, kPvCurrentReply}};
+constexpr Transaction kReadDynamicVariables[] = {{0, {}, kDynamicVariablesReply}};
+constexpr Transaction kReadPvSensor[] = {{0, {}, kPvSensorReply}};
+constexpr Transaction kReadPvOutput[] = {{0, {}, kPvOutputReply}};
+constexpr Transaction kReadMessage[] = {{0, {}, kMessageReply}};
+constexpr Transaction kReadTagDescriptorDate[] = {{0, {}, kTagDescriptorDateReply}};
+constexpr Transaction kReadFinalAssemblyNumber[] = {{0, {}, kFinalAssemblyNumberReply}};
+constexpr Transaction kWritePollingAddress[] = {{0, kPollingAddress, kPollingAddressReply}};
+constexpr Transaction kWriteMessage[] = {{0, kMessage, kMessageReply}};
+constexpr Transaction kWriteTagDescriptorDate[] = {{0, kTagDescriptorDate, kTagDescriptorDateReply}};
+constexpr Transaction kWriteFinalAssemblyNumber[] = {{0, kFinalAssemblyNumber, kFinalAssemblyNumberReply}};
+
+// --- The commands, by item name ------------------------------------------------
+
+namespace definition {
+constexpr Command read_unique_identifier{0, op::Read, kReadUniqueIdentifier, kReadCodes};
+constexpr Command read_pv{1, op::Read, kReadPv, kDynamicReadCodes, kSource};
+constexpr Command read_pv_current_and_percent_range{2, op::Read, kReadPvCurrent, kDynamicReadCodes, kSource};
+constexpr Command read_dynamic_variables_and_pv_current{3, op::Read, kReadDynamicVariables, kDynamicReadCodes,
+                                                         kSource};
+constexpr Command write_polling_address{6, op::Write, kWritePollingAddress, kPollingAddressCodes};
+constexpr Command read_unique_identifier_with_tag{11, op::Command, kReadUniqueIdentifierWithTag,
+                                                   kIdentifierWithTagCodes};
+constexpr Command read_message{12, op::Read, kReadMessage, kReadCodes};
+constexpr Command read_tag_descriptor_date{13, op::Read, kReadTagDescriptorDate, kReadCodes};
+constexpr Command read_pv_sensor_info{14, op::Read, kReadPvSensor, kReadCodes, kSource};
+constexpr Command read_pv_output_info{15, op::Read, kReadPvOutput, kSuccessOnly, kSource};
+constexpr Command read_final_assembly_number{16, op::Read, kReadFinalAssemblyNumber, kReadCodes};
+constexpr Command write_message{17, op::Write, kWriteMessage, kWriteCodes};
+constexpr Command write_tag_descriptor_date{18, op::Write, kWriteTagDescriptorDate, kWriteCodes};
+constexpr Command write_final_assembly_number{19, op::Write, kWriteFinalAssemblyNumber, kWriteCodes};
+}  // namespace definition
+
+}  // namespace
+
+M4Q_UNIVERSAL_COMMANDS(M4Q_DEFINE_CMD_ATTRS)
+
 }  // namespace m4q

@@ -105,7 +105,7 @@ TEST_F(CodeTableTexts, ManufacturersOfOneCompanyShareOneName) {
   EXPECT_NE(companies.at(5), companies.at(18));
   // Apart from those, every company has a name of its own.
   std::map<std::string, int> names;
-  for (const auto& [code, entry] : companies) ++names[entry->description()];
+  for (const auto& [code, entry] : companies) ++names[entry->description().value_or("")];
   EXPECT_EQ(names.size(), companies.size() - 3);
 }
 

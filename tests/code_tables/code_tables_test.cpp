@@ -80,7 +80,7 @@ class CodeTableRequest : public ::testing::Test {
  protected:
   hart::Status Request(std::string_view name) { return host_.ComputeVar(name, var_); }
   const hart::HartVariableType::Snapshot& type() const { return var_->var_type()->state(); }
-  std::string Description(std::int32_t code) const { return type().enum_values.at(code)->description(); }
+  std::string Description(std::int32_t code) const { return type().enum_values.at(code)->description().value_or(""); }
 
   testing::TestHost host_;
   Ref<hart::HartVariable> var_ = UsedVariable();
@@ -161,10 +161,11 @@ TEST_P(EveryCodeTable, AnswersWithItsWholeTableAndClassFlag12Alone) {
   for (const auto& [code, entry] : type().enum_values) {
     held.push_back(code);
     EXPECT_EQ(entry->value(), code);
-    EXPECT_FALSE(entry->description().empty()) << code;
+    ASSERT_TRUE(entry->description() && entry->help()) << code;
+    EXPECT_FALSE(entry->description()->empty()) << code;
     EXPECT_EQ(entry.shared().use_count(), 1) << "the routine still holds entry " << code;
-    ++descriptions[Sections(entry->description())];
-    ++helps[Sections(entry->help())];
+    ++descriptions[Sections(*entry->description())];
+    ++helps[Sections(*entry->help())];
     if (code >= 250 && code <= 253) {
       EXPECT_EQ(entry->description(), kClosing[code - 250]);
       EXPECT_EQ(entry->help(), "");

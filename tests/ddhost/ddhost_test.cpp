@@ -191,6 +191,23 @@ TEST_F(DdhostTest, ShowGivesEachRequestsMessagesInOrder) {
   EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"first message", "second message"}));
 }
 
+TEST_F(DdhostTest, ShowResolvesCommandFieldsAndReportsThoseThatDoNot) {
+  // The primary variable not used: its collection has no analog value and no
+  // percent of range.
+  const Json shown =
+      RunJson({"--set", "primary_variable_code=250", "show", "read_pv_current_and_percent_range", "read_pv"});
+  ASSERT_EQ(shown.size(), 2u);
+  const Json& reply = shown[0]["Transactions"][0]["Reply"];
+  ASSERT_EQ(reply.size(), 4u);
+  EXPECT_EQ(reply[1]["Reference"]["Name"], "device_status");
+  EXPECT_EQ(reply[2], Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(reply[3], Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(shown[0]["Messages"], Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
+                                               "00\\\\02\\\\0501\\\\UNIV5: 694, 94: reference evaluates to Nothing"}));
+  EXPECT_EQ(shown[1]["Transactions"][0]["Reply"][3]["Reference"]["Name"], "not_used_measurement_digital_value");
+  EXPECT_EQ(shown[1]["Messages"], Json::array());
+}
+
 TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
   const Outcome o = Run({"--library", M4Q_FAKE_COMPONENT, "dump"});
   EXPECT_EQ(o.exit_code, 1);

@@ -50,10 +50,10 @@ TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
   v->set_value(hart::Variant::I2(32));
   ExpectJson(v, R"({"Name": "units", "Kind": "Variable", "Label": "l", "Help": "h",
     "Class": ["Class2", "Class11"], "Handling": ["HandlingRead"],
-    "VarType": {"TypeCode": "TypeEnumerated", "Size": 1, "MinValues": [{"Index": 0, "Value": 0.01}],
+    "VarType": {"TypeCode": "TypeEnumerated", "Size": 1, "MinValues": [{"Index": 0, "Value": {"Kind": "R4", "Value": 0.01}}],
                 "EnumUpperBound": 250,
-                "EnumValues": [{"Value": 32, "Description": "d32", "Help": ""},
-                               {"Value": 250, "Description": "d250", "Help": ""}]},
+                "EnumValues": [{"Value": 32, "Description": "d32"},
+                               {"Value": 250, "Description": "d250"}]},
     "EditActions": [{"Name": "change_units", "Kind": "Method"}], "Value": 32})");
 }
 
@@ -69,6 +69,7 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   field->DataKind(hart::HartDataKind::Reference);
   field->Reference(ItemRef("pv", hart::HartItemKind::Variable));
   field->Mask(0x7F);
+  field->IsInfo(true);
   reply->Add(field, 0, 0);
   auto constant = MakeHostObject<hart::HartDataItem>();
   constant->DataKind(hart::HartDataKind::Constant);
@@ -85,10 +86,15 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   c->ResponseCodes(codes);
   ExpectJson(c, R"({"Name": "read_pv", "Kind": "Command", "Number": 1, "Operation": "Read",
     "Transactions": [{"Number": 0, "Request": [],
-      "Reply": [{"DataKind": "Constant", "Value": 5, "IsIndex": false, "IsInfo": false},
+      "Reply": [{"DataKind": "Constant", "Value": 5},
                 {"DataKind": "Reference", "Reference": {"Name": "pv", "Kind": "Variable"}, "Mask": 127,
-                 "IsIndex": false, "IsInfo": false}]}],
-    "ResponseCodes": [{"Code": 16, "CodeType": "ModeError", "Description": "Access restricted", "Help": ""}]})");
+                 "IsInfo": true}]}],
+    "ResponseCodes": [{"Code": 16, "CodeType": "ModeError", "Description": "Access restricted"}]})");
+  // What was never set stays out, a transaction's number and a code's help too.
+  c->Transactions()->Add(MakeHostObject<hart::HartTransaction>());
+  code->Help("");
+  EXPECT_EQ(ddhost::DescribeItem(c)["Transactions"][1], ddhost::Json::object());
+  EXPECT_EQ(ddhost::DescribeItem(c)["ResponseCodes"][0]["Help"], "");
 }
 
 TEST(Describe, MenuArrayCollectionAndRelation) {
@@ -102,15 +108,25 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   ExpectJson(menu, R"({"Name": "root_menu", "Kind": "Menu",
     "Items": [{"Reference": {"Name": "pv", "Kind": "Variable"}, "Qualifier": ["ReadOnly"]}]})");
 
+  // Element and member properties show only once set; index 0 is a real
+  // index, a reference set to Nothing shows as null.
   auto array = Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
   auto elements = MakeHostObject<hart::HartArrayElementList>();
   auto element = MakeHostObject<hart::HartArrayElement>();
   element->Index(2);
   element->Reference(ItemRef("sensor1_measurement", hart::HartItemKind::Collection));
   elements->Add(element, 0, 0);
+  auto zero = MakeHostObject<hart::HartArrayElement>();
+  zero->Index(0);
+  zero->Description("");
+  zero->Reference(nullptr);
+  elements->Add(zero, 0, 0);
+  elements->Add(MakeHostObject<hart::HartArrayElement>(), 0, 0);
   array->Elements(elements);
-  ExpectJson(array, R"({"Name": "dynamic_variables", "Kind": "Array", "Elements": [{"Index": 2, "Description": "",
-    "Help": "", "Reference": {"Name": "sensor1_measurement", "Kind": "Collection"}}]})");
+  ExpectJson(array, R"({"Name": "dynamic_variables", "Kind": "Array", "Elements": [
+    {"Index": 2, "Reference": {"Name": "sensor1_measurement", "Kind": "Collection"}},
+    {"Index": 0, "Description": "", "Reference": null},
+    {}]})");
 
   auto collection = Item<hart::HartCollection>("ambient", hart::HartItemKind::Collection);
   collection->Label("Ambient");
@@ -118,9 +134,16 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   auto member = MakeHostObject<hart::HartMember>();
   member->Name("DIGITAL_VALUE");
   members->Add(member);
+  auto full = MakeHostObject<hart::HartMember>();
+  full->Name("DIGITAL_UNITS");
+  full->Description("");
+  full->Help("");
+  full->Reference(ItemRef("units", hart::HartItemKind::Variable));
+  members->Add(full);
   collection->Members(members);
-  ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient",
-    "Members": [{"Name": "DIGITAL_VALUE", "Description": "", "Help": "", "Reference": null}]})");
+  ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient", "Members": [
+    {"Name": "DIGITAL_VALUE"},
+    {"Name": "DIGITAL_UNITS", "Description": "", "Help": "", "Reference": {"Name": "units", "Kind": "Variable"}}]})");
 
   auto relation = Item<hart::HartRelation>("units_relation", hart::HartItemKind::UnitRelation);
   relation->UnitVariable(ItemRef("units", hart::HartItemKind::Variable));

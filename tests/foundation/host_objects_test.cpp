@@ -148,6 +148,7 @@ TEST_F(KernelTest, FindsArrayElementsByIndexValueAndCollectionMembersByName) {
   element->Index(2);
   element->Reference(RefTo("sensor1_measurement", HartItemKind::Collection));
   array->elements()->Add(element, 0, 0);
+  array->elements()->Add(MakeHostObject<HartArrayElement>(), 0, 0);  // no index yet
   collection->Members(MakeHostObject<HartMemberList>());
   auto member = MakeHostObject<HartMember>();
   member->Name("DIGITAL_VALUE");
@@ -160,9 +161,11 @@ TEST_F(KernelTest, FindsArrayElementsByIndexValueAndCollectionMembersByName) {
   EXPECT_TRUE(kernel->GetArrayElement(array, Variant::R8(2.0)) == collection);
   EXPECT_FALSE(kernel->GetArrayElement(array, Variant::I2(250)));
   EXPECT_FALSE(kernel->GetArrayElement(array, Variant()));
+  EXPECT_FALSE(kernel->GetArrayElement(array, Variant::Text("2")));
+  EXPECT_FALSE(kernel->GetArrayElement(array, Variant::I2(0)));  // an unset index is no index 0
   EXPECT_TRUE(kernel->GetCollectionMember(collection, Variant::Text("DIGITAL_VALUE")) == value);
   EXPECT_FALSE(kernel->GetCollectionMember(collection, Variant::Text("ANALOG_VALUE")));
-  EXPECT_THROW(kernel->GetCollectionMember(collection, Variant::I2(1)), HostError);
+  EXPECT_FALSE(kernel->GetCollectionMember(collection, Variant::I2(1)));  // no member has a number for a name
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+// The command engine. Every HART command of the device is one constant
+// definition (a row per field, a row per response code), and one filler,
+// FillCommand, hands a definition to the host's HartCommand object.
+//
+// Row format
+// ----------
+// Command      {number, operation, transactions, response_codes, source_file}
+//   number       the HART command number
+//   operation    hart::HartOperation: Read 0, Write 1, Command 2
+//   transactions the transactions in the order of their numbers
+//   response_codes  ascending by code, each code once
+//   source_file  the file that the reports of unresolved fields name, with
+//                two backslash characters at each separator, as the source
+//                writes it (the C++ literal "00\\\\02\\\\0501\\\\UNIV5"); empty
+//                for a command without checked run-time references
+// Transaction  {number, request, reply}: the fields of each list in wire
+//              order, first field first; an empty span is a list without
+//              fields (the list is still attached).
+// ResponseCode {code, type, description}: type a hart::HartResponseCodeType,
+//              description one of the shared whole texts of
+//              response_texts.h (chosen per command, not by code).
+// Field, made with one of the helpers below:
+//   Const(254)                         a constant, handed over as a 16-bit
+//                                      Variant; no mask and no flag is set
+//   Var("device_status")               a variable named directly, mask 0
+//   Var("hardware_revision", 248)      ... with a mask
+//   DynamicMember(1, "DIGITAL_UNITS", 668, 94)
+//                                      dynamic_variables[1].DIGITAL_UNITS,
+//                                      element by the constant index; the
+//                                      last two are the report position
+//                                      (line, column)
+//   TransmitterMember("transmitter_variable_code_1", "DIGITAL_UNITS", 94, 76)
+//                                      transmitter_variables[code].MEMBER,
+//                                      element by the current value of the
+//                                      code variable, read again for every
+//                                      such field
+//   Sensor1Member("TWO_WIRE_OFFSET")   sensor_1_variables.MEMBER, unchecked:
+//                                      no report; a missing collection or
+//                                      member fails the request
+//   .Info(), .InfoIndex()              set IsInfo, or IsInfo then IsIndex,
+//                                      to True on a reference field; rows are
+//                                      per list, so a request field and its
+//                                      reply twin may carry different flags
+//                                      and positions
+//
+// A subsystem writes its definitions as constants in a namespace
+// `definition`, one per item name, and defines all its routines from its
+// item list, e.g.:
+//   constexpr Field kReply[] = {kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_UNITS", 668, 94)};
+//   constexpr Transaction kTransactions[] = {{0, {}, kReply}};
+//   constexpr ResponseCode kCodes[] = {{0, HartResponseCodeType::Success, texts::kNoSpecificError}};
+//   namespace definition {
+//   constexpr Command read_pv{1, HartOperation::Read, kTransactions, kCodes, kSource};
+//   }
+//   M4Q_UNIVERSAL_COMMANDS(M4Q_DEFINE_CMD_ATTRS)
+// A command of several transactions lists them in one Transaction array,
+// each with its own number and fields.
+//
+// What FillCommand does, in this order: Number, Operation; for each
+// transaction a new HartTransaction with its Number (0 too), a new request
+// list, the request fields from the last to the first, each inserted with
+// Add(item, 1, 0), a new reply list, the reply fields likewise, then the
+// transaction appended to Transactions; then a new response-code list and
+// each code with Code, CodeType, Description and Help "". Every field gets a
+// data item and a reference object of its own, and every run-time field runs
+// its whole lookup again from the array or collection. A failing host call
+// ends the request: what was set on the object stays, the transaction under
+// construction is not appended and the response codes are not replaced.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/messages.h"
+#include "base/routines.h"
+
+namespace m4q::commands {
+
+enum class FieldKind : std::uint8_t {
+  Constant,           // Const
+  Variable,           // Var
+  DynamicMember,      // dynamic_variables[k].MEMBER
+  TransmitterMember,  // transmitter_variables[code].MEMBER
+  Sensor1Member,      // sensor_1_variables.MEMBER
+};
+
+enum class FieldFlags : std::uint8_t { None, Info, InfoIndex };
+
+struct Field {
+  FieldKind kind = FieldKind::Variable;
+  // The variable (Variable) or the member (the three member kinds).
+  std::string_view name = {};
+  // The array or collection that a member field is looked up in.
+  std::string_view container = {};
+  // TransmitterMember: the code variable whose value is the element index.
+  std::string_view code = {};
+  // Constant: the value; DynamicMember: the element index.
+  std::int16_t number = 0;
+  std::int32_t mask = 0;
+  FieldFlags flags = FieldFlags::None;
+  // Where the field stands in the source, for its reports.
+  int line = 0;
+  int column = 0;
+
+  constexpr Field Info() const {
+    Field f = *this;
+    f.flags = FieldFlags::Info;
+    return f;
+  }
+  constexpr Field InfoIndex() const {
+    Field f = *this;
+    f.flags = FieldFlags::InfoIndex;
+    return f;
+  }
+};
+
+inline constexpr std::string_view kDynamicVariables = "dynamic_variables";
+inline constexpr std::string_view kTransmitterVariables = "transmitter_variables";
+inline constexpr std::string_view kSensor1Variables = "sensor_1_variables";
+
+constexpr Field Const(std::int16_t value) {
+  return {.kind = FieldKind::Constant, .number = value};
+}
+constexpr Field Var(std::string_view variable, std::int32_t mask = 0) {
+  return {.kind = FieldKind::Variable, .name = variable, .mask = mask};
+}
+constexpr Field DynamicMember(std::int16_t index, std::string_view member, int line, int column) {
+  return {.kind = FieldKind::DynamicMember,
+          .name = member,
+          .container = kDynamicVariables,
+          .number = index,
+          .line = line,
+          .column = column};
+}
+constexpr Field TransmitterMember(std::string_view code, std::string_view member, int line, int column) {
+  return {.kind = FieldKind::TransmitterMember,
+          .name = member,
+          .container = kTransmitterVariables,
+          .code = code,
+          .line = line,
+          .column = column};
+}
+constexpr Field Sensor1Member(std::string_view member) {
+  return {.kind = FieldKind::Sensor1Member, .name = member, .container = kSensor1Variables};
+}
+
+// The first two fields of every reply.
+inline constexpr Field kResponseCode = Var("response_code");
+inline constexpr Field kDeviceStatus = Var("device_status");
+
+struct Transaction {
+  std::int32_t number = 0;
+  std::span<const Field> request;
+  std::span<const Field> reply;
+};
+
+struct ResponseCode {
+  std::int32_t code = 0;
+  std::int32_t type = 0;
+  std::string_view description = {};
+};
+
+struct Command {
+  std::int32_t number = 0;
+  std::int32_t operation = 0;
+  std::span<const Transaction> transactions;
+  std::span<const ResponseCode> response_codes;
+  std::string_view source_file = {};
+};
+
+// The two report texts of a field that does not resolve.
+inline constexpr std::string_view kReferenceIsNothing = "reference evaluates to Nothing";
+inline constexpr std::string_view kReferenceIsNoVariable = "reference must evaluate to variable";
+
+// Hands the definition to Obj as the description above says and returns Obj.
+Ref<hart::HartCommand> FillCommand(const Command& definition, const KernelRef& Kernel, const ModelRef& ComponentModel,
+                                   Ref<hart::HartCommand>& Obj);
+
+}  // namespace m4q::commands
+
+// Defines the routine CmdAttrs_<item> as the filler run on the constant
+// `definition::<item>`, which must be visible where the macro is used.
+#define M4Q_DEFINE_CMD_ATTRS(item)                                                                           \
+  ::m4q::Ref<::hart::HartCommand> CmdAttrs_##item(::m4q::KernelRef Kernel, ::m4q::ModelRef ComponentModel,   \
+                                                  ::m4q::Ref<::hart::HartCommand>& Obj) {                    \
+    return ::m4q::commands::FillCommand(definition::item, Kernel, ComponentModel, Obj);                      \
+  }

@@ -1,0 +1,77 @@
+// What the tests of the transmitter's items share: a host that holds only the
+// items a test gives it, and ways to read texts and journals briefly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/routines.h"
+#include "host/journal.h"
+#include "host/memory_host.h"
+#include "tests/support/journal_text.h"
+
+namespace m4q::testing {
+
+// The language markers of a multilingual text in their order ("fr de kt"),
+// "English only" for a text without any, "none" for the empty text.
+inline std::string Sections(std::string_view text) {
+  if (text.empty()) return "none";
+  std::string out;
+  for (std::size_t at = text.find('|'); at != std::string_view::npos; at = text.find('|', at + 4)) {
+    if (!out.empty()) out += ' ';
+    out += std::string(text.substr(at + 1, 2));
+  }
+  return out.empty() ? "English only" : out;
+}
+
+// The English section of a multilingual text.
+inline std::string_view English(std::string_view text) { return text.substr(0, text.find('|')); }
+
+// Journal lines, renumbered, with every quoted text longer than 24
+// characters cut to its first 24 and "..": the order and kinds of the calls
+// stand out, the texts are checked elsewhere in full.
+inline std::vector<std::string> BriefLines(const hart::Journal& journal) {
+  static const std::regex quoted(R"re("((?:[^"\\]|\\.){24})(?:[^"\\]|\\.)+")re");
+  std::vector<std::string> out;
+  for (const std::string& line : NormalizedLines(journal)) out.push_back(std::regex_replace(line, quoted, "\"$1..\""));
+  return out;
+}
+
+// A host that holds only the items a test registers, as they are: nothing is
+// computed on demand. Every call the component makes is journaled.
+class BareHost {
+ public:
+  BareHost() : scope_(journal_) {}
+
+  template <class T>
+  Ref<T> Add(std::string_view name, std::int32_t kind) {
+    hart::JournalPause pause;
+    auto item = hart::MakeHostObject<T>();
+    auto ref = hart::MakeHostObject<hart::HartItemRef>();
+    ref->Init(BStr(name), kind);
+    item->ItemRef(ref);
+    host_.items()->Add(item);
+    return item;
+  }
+  Ref<hart::HartVariable> AddVariable(std::string_view name, Variant value = {}) {
+    auto var = Add<hart::HartVariable>(name, hart::HartItemKind::Variable);
+    var->set_value(std::move(value));
+    return var;
+  }
+
+  KernelRef kernel() const { return host_.kernel(); }
+  ModelRef model() const { return host_.model(); }
+  hart::Journal& journal() { return journal_; }
+  const std::vector<std::string>& messages() const { return host_.messages(); }
+
+ private:
+  hart::MemoryHost host_;
+  hart::Journal journal_;
+  hart::JournalScope scope_;
+};
+
+}  // namespace m4q::testing

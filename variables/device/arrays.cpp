@@ -1,0 +1,199 @@
+#include "variables/device/arrays.h"
+
+#include "variables/code_tables/code_table.h"
+#include "variables/device/device_items.h"
+#include "variables/device/device_texts.h"
+
+namespace m4q {
+namespace device {
+
+namespace {
+
+namespace HartItemKind = hart::HartItemKind;
+
+// The element's target through the current variable mapping: the target of
+// the transmitter_variables element whose index is the code variable's value,
+// as the host holds it. Nothing found is reported, and the element keeps no
+// reference. A missing array or code variable fails the request.
+void ResolveMappedTarget(const ArrayElementRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
+                         const Ref<hart::HartArrayElement>& element) {
+  const Ref<hart::HartItemRef> array_ref = hart::New<hart::HartItemRef>();
+  array_ref->Init(BStr("transmitter_variables"), HartItemKind::Array);
+  const Ref<hart::HartArray> array = Kernel->GetArray(array_ref);
+  const Ref<hart::HartItem> array_item = array->AsItem();
+
+  const Ref<hart::HartItemRef> code_ref = hart::New<hart::HartItemRef>();
+  code_ref->Init(BStr(row.code_variable), HartItemKind::Variable);
+  const Ref<hart::HartVariable> code = Kernel->GetVariable(code_ref);
+  const Variant value = code->Value();
+
+  const Ref<hart::HartArray> mapped = array_item->AsArray();
+  const Ref<hart::HartItem> target = Kernel->GetArrayElement(mapped, value);
+  if (!target) {
+    ReportAt(ComponentModel, row.unresolved, "reference evaluates to Nothing");
+    return;
+  }
+  element->Reference(target->ItemRef());
+}
+
+}  // namespace
+
+Ref<hart::HartArray> FillArray(const ArrayRow& row, KernelRef Kernel, ModelRef ComponentModel,
+                               Ref<hart::HartArray>& Obj) {
+  if (row.label_first) {
+    Obj->Label(row.label);
+    Obj->Help(row.help);
+  } else {
+    Obj->Help(row.help);
+    Obj->Label(row.label);
+  }
+  {
+    const Ref<hart::HartArrayElementList> elements = hart::New<hart::HartArrayElementList>();
+    Obj->Elements(elements);
+  }
+  for (const ArrayElementRow& e : row.elements) {
+    const Ref<hart::HartArrayElement> element = hart::New<hart::HartArrayElement>();
+    element->Index(e.index);
+    if (e.code_variable.empty()) {
+      const Ref<hart::HartItemRef> target = hart::New<hart::HartItemRef>();
+      target->Init(BStr(e.target), e.kind);
+      element->Reference(target);
+    } else {
+      ResolveMappedTarget(e, Kernel, ComponentModel, element);
+    }
+    element->Description(e.description);
+    element->Help(e.help);
+    const Ref<hart::HartArrayElementList> elements = Obj->Elements();
+    elements->Add(element, 0, 0);
+  }
+  return Obj;
+}
+
+namespace {
+
+using hart::HartItemKind::Collection;
+using hart::HartItemKind::Variable;
+
+// The device's own source, where the dynamic variables' references stand.
+constexpr std::string_view kDeviceSource = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+
+// An element that refers to a variable, without description or help.
+constexpr ArrayElementRow VariableElement(std::int16_t index, std::string_view variable) {
+  return {index, variable, Variable, {}, {}, "", ""};
+}
+
+// An element of the dynamic variables: the measurement that the code
+// variable maps to it.
+constexpr ArrayElementRow MappedElement(std::int16_t index, std::string_view code_variable, SourcePosition at,
+                                        std::string_view description, std::string_view help) {
+  return {index, {}, Variable, code_variable, at, description, help};
+}
+
+constexpr ArrayElementRow kTransmitterVariables[] = {
+    {2, "sensor1_measurement", Collection, {}, {}, kSensor1Text,
+     "Sensor 1 Measurement- Measurement associated with Sensor 1 connection."},
+    {250, "not_used_measurement", Collection, {}, {}, code_tables::kNotUsed.description, ""},
+    {1, "ambient_temperature", Collection, {}, {}, kTerminalText,
+     "Terminal Temperature -Temperature associated with the terminal electronics that are responsible for the "
+     "process measurement and the HART communications."},
+};
+
+constexpr ArrayElementRow kDynamicVariables[] = {
+    MappedElement(1, "primary_variable_code", {kDeviceSource, 1759, 37}, "PV|fr|VP|de|PV|kt|.b.PV.e.",
+                  "Primary Variable- Digital representation that tracks the Analog Output(if it exists) Number 1, "
+                  "under normal operating modes."
+                  "|fr|Variable primaire- Valeur numérique qui suit, en fonctionnement normal, la sortie analogique "
+                  "numéro 1 (si elle existe)."
+                  "|de|Primärvariable- Digitalwert, der im Normalbetrieb dem Analogausgang Nummer 1 (falls "
+                  "vorhanden) folgt."
+                  "|kt|puraimari bariaburu- tuuzyou unntenn de anarogu syuturyoku 1 (aru baai) ni tuizyuu suru "
+                  "dezitaru ti."),
+    MappedElement(2, "secondary_variable_code", {kDeviceSource, 1761, 35}, "SV|fr|SV|de|SV|kt|.b.SV.e.",
+                  "Secondary Variable- Digital representation that tracks the Analog Output(if it exists) Number 2, "
+                  "under normal operating modes."
+                  "|fr|Variable secondaire- Valeur numérique qui suit, en fonctionnement normal, la sortie "
+                  "analogique numéro 2 (si elle existe)."
+                  "|de|Sekundärvariable- Digitalwert, der im Normalbetrieb dem Analogausgang Nummer 2 (falls "
+                  "vorhanden) folgt."
+                  "|kt|sekanndari bariaburu- tuuzyou unntenn de anarogu syuturyoku 2 (aru baai) ni tuizyuu suru "
+                  "dezitaru ti."),
+    MappedElement(3, "tertiary_variable_code", {kDeviceSource, 1763, 36}, "TV|fr|TV|de|TV|kt|.b.TV.e.",
+                  "Tertiary Variable- Digital representation that tracks Analog Output(if it exists) Number 3, under "
+                  "normal operating modes."
+                  "|fr|Variable tertiaire- Valeur numérique qui suit, en fonctionnement normal, la sortie "
+                  "analogique numéro 3 (si elle existe)."
+                  "|de|Tertiärvariable- Digitalwert, der im Normalbetrieb dem Analogausgang Nummer 3 (falls "
+                  "vorhanden) folgt."
+                  "|kt|tasyari bariaburu- tuuzyou unntenn de anarogu syuturyoku 3 (aru baai) ni tuizyuu suru "
+                  "dezitaru ti."),
+    MappedElement(4, "fourth_variable_code", {kDeviceSource, 1765, 38}, "4V|fr|Var 4|kt|4.b.V.e.",
+                  "4th Variable- Digital representation that tracks Analog Output(if it exists) Number 4, under "
+                  "normal operating modes."
+                  "|fr|4e variable- Valeur numérique qui suit, en fonctionnement normal, la sortie analogique "
+                  "numéro 4 (si elle existe)."
+                  "|de|4. Variable- Digitalwert, der im Normalbetrieb dem Analogausgang Nummer 4 (falls vorhanden) "
+                  "folgt."
+                  "|kt|4banme no bariaburu- tuuzyou unntenn de anarogu syuturyoku 4 (aru baai) ni tuizyuu suru "
+                  "dezitaru ti."),
+};
+
+constexpr ArrayElementRow kLoopWarningVariables[] = {
+    VariableElement(0, "electronics_temperature_digital_units"),
+    VariableElement(1, "electronics_temperature_upper_range_value"),
+    VariableElement(2, "electronics_temperature_lower_range_value"),
+    VariableElement(3, "sensor1_digital_units"),
+    VariableElement(4, "sensor1_upper_range_value"),
+    VariableElement(5, "sensor1_lower_range_value"),
+    VariableElement(6, "sensor1_damping_value"),
+    VariableElement(7, "a_to_d_conversion_info"),
+    VariableElement(8, "high_alarm_value"),
+    VariableElement(9, "low_alarm_value"),
+    VariableElement(10, "high_sat_value"),
+    VariableElement(11, "low_sat_value"),
+    VariableElement(12, "calibrator_mode"),
+    VariableElement(13, "polling_address"),
+    VariableElement(14, "ma_analog_output_1_alarm_select"),
+};
+
+constexpr ArrayElementRow kFactoryProtectionArray[] = {
+    VariableElement(0, "polling_address"),
+    VariableElement(1, "write_protect_passwd"),
+    VariableElement(2, "write_protect"),
+    VariableElement(3, "final_assembly_number"),
+    VariableElement(4, "calibrator_mode"),
+};
+
+}  // namespace
+
+const ArrayRow transmitter_variables{
+    false, "Fld dev var|fr|Var instr|de|Variable Feldg.|kt|fwi-rudo debaisu bariaburu",
+    "Field Device Variable- Digital measurement that changes with respect to time without user intervention."
+    "|fr|Variable de l'instrument- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
+    "|de|Feldgerätevariable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
+    "|kt|fwi-rudo debaisu bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
+    kTransmitterVariables};
+
+const ArrayRow dynamic_variables{
+    false, "Dynamic var",
+    "Dynamic Variable- Digital measurement that changes with respect to time without user intervention."
+    "|fr|Variable dynamique- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
+    "|de|Dynamische Variable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
+    "|kt|dainamikku bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
+    kDynamicVariables};
+
+const ArrayRow loop_warning_variables{true, "Loop Warning Variables", code_tables::kNone.description,
+                                             kLoopWarningVariables};
+
+const ArrayRow factory_protection_array{true, "Factory Protection Array", code_tables::kNone.description,
+                                               kFactoryProtectionArray};
+
+}  // namespace device
+
+#define M4Q_ARRAY_ATTRS(item)                                                                              \
+  Ref<hart::HartArray> ArrayAttrs_##item(KernelRef Kernel, ModelRef ComponentModel, Ref<hart::HartArray>& Obj) { \
+    return device::FillArray(device::item, std::move(Kernel), std::move(ComponentModel), Obj);               \
+  }
+M4Q_ARRAYS(M4Q_ARRAY_ATTRS)
+#undef M4Q_ARRAY_ATTRS
+
+}  // namespace m4q

@@ -1,0 +1,37 @@
+// The collections of the transmitter: named members, each referring to one
+// variable. All four are filled by one routine from a constant row.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "base/routines.h"
+#include "variables/device/device_items.h"
+
+namespace m4q::device {
+
+// One member: its name, the variable it refers to, its description and help
+// (the empty text where it has none).
+struct MemberRow {
+  std::string_view name;
+  std::string_view target;
+  std::string_view description;
+  std::string_view help;
+};
+
+struct CollectionRow {
+  std::string_view label;
+  std::string_view help;
+  std::span<const MemberRow> members;
+};
+
+// Sets help and label, a new member list, and each member in the row's
+// order; returns Obj. Member targets are named, not looked up.
+Ref<hart::HartCollection> FillCollection(const CollectionRow& row, Ref<hart::HartCollection>& Obj);
+
+// The rows, named after their collections.
+#define M4Q_DECLARE_COLLECTION_ROW(item) extern const CollectionRow item;
+M4Q_COLLECTIONS(M4Q_DECLARE_COLLECTION_ROW)
+#undef M4Q_DECLARE_COLLECTION_ROW
+
+}  // namespace m4q::device

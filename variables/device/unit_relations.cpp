@@ -1,0 +1,54 @@
+#include "variables/device/unit_relations.h"
+
+namespace m4q {
+namespace device {
+
+Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, Ref<hart::HartRelation>& Obj) {
+  {
+    const Ref<hart::HartItemRef> unit = hart::New<hart::HartItemRef>();
+    unit->Init(BStr(row.unit_variable), hart::HartItemKind::Variable);
+    Obj->UnitVariable(unit);
+  }
+  {
+    const Ref<hart::HartDependentList> dependents = hart::New<hart::HartDependentList>();
+    Obj->Dependents(dependents);
+  }
+  for (const std::string_view name : row.dependents) {
+    const Ref<hart::HartItemRef> dependent = hart::New<hart::HartItemRef>();
+    dependent->Init(BStr(name), hart::HartItemKind::Variable);
+    const Ref<hart::HartDependentList> dependents = Obj->Dependents();
+    dependents->Add(dependent);
+  }
+  return Obj;
+}
+
+namespace {
+
+// The range values before the sensor limits.
+constexpr std::string_view kSensor1Dependents[] = {
+    "sensor1_digital_value",      "sensor1_upper_range_value",  "sensor1_lower_range_value",
+    "sensor1_upper_sensor_limit", "sensor1_lower_sensor_limit", "sensor1_minimum_span",
+};
+
+// The sensor limits before the range values.
+constexpr std::string_view kAmbientDependents[] = {
+    "electronics_temperature_digital_value",      "electronics_temperature_upper_sensor_limit",
+    "electronics_temperature_lower_sensor_limit", "electronics_temperature_upper_range_value",
+    "electronics_temperature_lower_range_value",  "electronics_temperature_minimum_span",
+};
+
+}  // namespace
+
+const UnitRelationRow sensor1_measurement_relation{"sensor1_digital_units", kSensor1Dependents};
+const UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_units", kAmbientDependents};
+
+}  // namespace device
+
+#define M4Q_UNIT_RELATION_ATTRS(item)                                                                  \
+  Ref<hart::HartRelation> UnitRelationAttrs_##item(KernelRef, ModelRef, Ref<hart::HartRelation>& Obj) { \
+    return device::FillUnitRelation(device::item, Obj);                                               \
+  }
+M4Q_UNIT_RELATIONS(M4Q_UNIT_RELATION_ATTRS)
+#undef M4Q_UNIT_RELATION_ATTRS
+
+}  // namespace m4q
