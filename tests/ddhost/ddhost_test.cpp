@@ -165,6 +165,31 @@ TEST_F(DdhostTest, DumpDescribesEveryItemWithTheValuesAsDelivered) {
   EXPECT_EQ(values, delivered);
 }
 
+TEST_F(DdhostTest, DumpHoldsTheWholeCommandSet) {
+  const Json dump = RunJson({"--library", M4Q_COMPONENT_LIBRARY, "dump"});
+  std::map<std::string, int> operations;
+  std::size_t commands = 0, transactions = 0, references = 0, constants = 0, codes = 0;
+  for (const Json& item : dump) {
+    if (item["Kind"] != "Command") continue;
+    ++commands;
+    ++operations[item["Operation"]];
+    EXPECT_EQ(item["Messages"], Json::array()) << item["Name"];
+    for (const Json& t : item["Transactions"]) {
+      ++transactions;
+      for (const char* list : {"Request", "Reply"}) {
+        for (const Json& field : t[list]) (field["DataKind"] == "Constant" ? constants : references) += 1;
+      }
+    }
+    codes += item["ResponseCodes"].size();
+  }
+  EXPECT_EQ(commands, 41u);
+  EXPECT_EQ(operations, (std::map<std::string, int>{{"Command", 7}, {"Read", 19}, {"Write", 15}}));
+  EXPECT_EQ(transactions, 46u);
+  EXPECT_EQ(references, 254u);
+  EXPECT_EQ(constants, 42u);
+  EXPECT_EQ(codes, 193u);
+}
+
 TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   struct Case {
     std::string value;
@@ -181,6 +206,22 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
     EXPECT_EQ(shown.at(0).at("Value"), c.shown);
     EXPECT_EQ(shown.at(1).at("Value"), "A=B");
     EXPECT_EQ(shown.at(2).at("Value"), 2);  // as delivered
+  }
+}
+
+TEST_F(DdhostTest, ShowGivesTheUniversalVariablesWithTheVariantKindsOfWhatTheyHandOver) {
+  const Json shown = RunJson({"show", "final_assembly_number", "primary_variable_code", "device_flags"});
+  ASSERT_EQ(shown.size(), 3u);
+  const Json& number = shown[0]["VarType"];
+  EXPECT_EQ(number["ScalingFactor"], Json::parse(R"({"Kind": "I2", "Value": 1})"));
+  EXPECT_EQ(number["MaxValues"], Json::parse(R"([{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}])"));
+  EXPECT_FALSE(number.contains("MinValues"));
+  EXPECT_EQ(number["EditFormat"], "8u");
+  EXPECT_EQ(shown[1]["VarType"]["IndexList"],
+            Json::parse(R"([{"Kind": "I2", "Value": 2}, {"Kind": "I2", "Value": 250}, {"Kind": "I2", "Value": 1}])"));
+  for (const Json& bit : shown[2]["VarType"]["BitEnumValues"]) {
+    EXPECT_EQ(bit["Help"], "");
+    EXPECT_TRUE(bit["Action"].is_null() && bit["Class"].is_null() && bit["StatusClasses"].is_null()) << bit.dump();
   }
 }
 

@@ -57,6 +57,48 @@ TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
     "EditActions": [{"Name": "change_units", "Kind": "Method"}], "Value": 32})");
 }
 
+TEST(Describe, ShowsExactlyWhatWasSetWithTheVariantKindsOfValues) {
+  auto v = Item<hart::HartVariable>("status", hart::HartItemKind::Variable);
+  const auto type = v->VarType();
+  type->ScalingFactor(hart::Variant::I2(1));
+  type->MinMaxUpperBound(0);
+  type->MaxValue(0, hart::Variant::I4(16777215));
+  auto alone = MakeHostObject<hart::HartBitEnumValue>();
+  alone->Value(1);
+  type->BitEnumValue(1, alone);
+  auto status = MakeHostObject<hart::HartBitEnumValue>();
+  status->Value(8);
+  status->Help("");
+  status->Action(nullptr);
+  status->Class(nullptr);
+  auto classes = MakeHostObject<hart::HartStatusClasses>();
+  classes->Flag(hart::HartStatusClassIndex::StatusMore, true);
+  classes->Flag(hart::HartStatusClassIndex::StatusMisc, false);
+  classes->OutputClasses(MakeHostObject<hart::HartOutputClassList>());
+  auto output = MakeHostObject<hart::HartOutputClass>();
+  output->Kind(hart::HartOutputKind::OutputKindAnalogOutput);
+  output->Flag(hart::HartOutputClassFlag::OutputManual, true);
+  output->Flag(hart::HartOutputClassFlag::OutputBad, false);
+  classes->OutputClasses()->Add(output);
+  status->StatusClasses(classes);
+  type->BitEnumValue(8, status);
+  auto plain = MakeHostObject<hart::HartBitEnumValue>();
+  plain->StatusClasses(nullptr);
+  type->BitEnumValue(16, plain);
+  type->IndexList(MakeHostObject<hart::HartIndexList>());
+  type->IndexList()->Add(hart::Variant::I2(250));
+  ExpectJson(v, R"({"Name": "status", "Kind": "Variable", "Class": [], "Handling": [],
+    "VarType": {"ScalingFactor": {"Kind": "I2", "Value": 1}, "MinMaxUpperBound": 0,
+      "MaxValues": [{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}],
+      "BitEnumValues": [
+        {"Value": 1},
+        {"Value": 8, "Help": "", "Action": null, "Class": null,
+         "StatusClasses": {"Flags": ["StatusMore"], "ClearedFlags": ["StatusMisc"],
+           "OutputClasses": [{"Kind": "OutputKindAnalogOutput", "Flags": ["OutputManual"], "ClearedFlags": ["OutputBad"]}]}},
+        {"StatusClasses": null}],
+      "IndexList": [{"Kind": "I2", "Value": 250}]}})");
+}
+
 TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   auto c = Item<hart::HartCommand>("read_pv", hart::HartItemKind::Command);
   c->Number(1);

@@ -148,6 +148,17 @@ TEST_F(DeviceCommands, EachDefinitionIsItsTable) {
   EXPECT_THAT(world_.messages(), IsEmpty());
 }
 
+TEST(DeviceCommandsRegistered, TheWholeDescriptionGivesTheSameDefinitions) {
+  CommandWorld world;
+  world.RegisterDescription();
+  const std::pair<std::string_view, std::int16_t> codes[] = {
+      {"transmitter_variable_code_1", 2}, {"transmitter_variable_code_2", 1}, {"transmitter_variable_code_3", 250},
+      {"transmitter_variable_code_4", 1}, {"transmitter_variable_code", 2}};
+  for (const auto& [name, value] : codes) ASSERT_TRUE(world.host().SetValue(name, Variant::I2(value))) << name;
+  ExpectGolden(world, kGolden);
+  EXPECT_THAT(world.messages(), IsEmpty());
+}
+
 // A variable flagged in one list and not, or otherwise, in the other.
 struct FlagCase {
   const char* command;

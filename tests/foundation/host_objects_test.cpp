@@ -56,6 +56,40 @@ TEST(PositionalList, AddPlacesByBeforeOrAfterOrAppends) {
   EXPECT_EQ(list->elements().size(), 4u);
 }
 
+TEST(HostObjects, EntriesBitsAndOutputClassesTellNeverSetFromSet) {
+  auto entry = MakeHostObject<HartEnumValue>();
+  EXPECT_FALSE(entry->value() || entry->description() || entry->help());
+  entry->Value(0);
+  entry->Help("");
+  EXPECT_EQ(entry->value(), 0);
+  EXPECT_EQ(entry->help(), "");
+  EXPECT_FALSE(entry->description());
+
+  auto bit = MakeHostObject<HartBitEnumValue>();
+  EXPECT_FALSE(bit->action() || bit->class_flags() || bit->status_classes());
+  bit->Action(nullptr);
+  bit->StatusClasses(MakeHostObject<HartStatusClasses>());
+  ASSERT_TRUE(bit->action());
+  EXPECT_FALSE(*bit->action()) << "set to Nothing";
+  EXPECT_FALSE(bit->class_flags()) << "left alone";
+  ASSERT_TRUE(bit->status_classes() && *bit->status_classes());
+
+  auto classes = bit->StatusClasses();
+  EXPECT_FALSE(classes->flag(HartStatusClassIndex::StatusMore));
+  classes->Flag(HartStatusClassIndex::StatusMore, false);
+  classes->Flag(HartStatusClassIndex::StatusMisc, true);
+  EXPECT_EQ(classes->flag(HartStatusClassIndex::StatusMore), false);
+  EXPECT_EQ(classes->set_indices(), std::vector<std::int32_t>{HartStatusClassIndex::StatusMisc});
+
+  auto output = MakeHostObject<HartOutputClass>();
+  EXPECT_FALSE(output->kind() || output->flag(HartOutputClassFlag::OutputManual));
+  output->Kind(HartOutputKind::OutputKindDynamic);
+  output->Flag(HartOutputClassFlag::OutputManual, false);
+  EXPECT_EQ(output->kind(), HartOutputKind::OutputKindDynamic);
+  EXPECT_EQ(output->flag(HartOutputClassFlag::OutputManual), false);
+  EXPECT_FALSE(output->flag(HartOutputClassFlag::OutputBad));
+}
+
 TEST(HostObjects, GettersHandOutTheStoredObjectItself) {
   auto var = MakeHostObject<HartVariable>();
   EXPECT_TRUE(var->VarType() == var->VarType());

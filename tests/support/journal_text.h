@@ -13,7 +13,9 @@
 namespace m4q::testing {
 
 inline std::vector<std::string> NormalizedLines(const std::vector<hart::HostCall>& calls) {
-  static const std::regex serial(R"(#(\d+))");
+  // An object's serial follows its class name directly; a "#" in a text
+  // ("Command #39") is left alone.
+  static const std::regex serial(R"((?:[A-Za-z_]\w*)#(\d+))");
   std::map<std::string, int> numbers;
   std::vector<std::string> out;
   for (const auto& call : calls) {
@@ -23,7 +25,8 @@ inline std::vector<std::string> NormalizedLines(const std::vector<hart::HostCall
     std::size_t last = 0;
     for (auto it = begin; it != std::sregex_iterator(); ++it) {
       const auto [pos, inserted] = numbers.emplace((*it)[1].str(), static_cast<int>(numbers.size()) + 1);
-      line += text.substr(last, static_cast<std::size_t>(it->position()) - last) + "#" + std::to_string(pos->second);
+      const auto number_at = static_cast<std::size_t>(it->position(1));
+      line += text.substr(last, number_at - last) + std::to_string(pos->second);
       last = static_cast<std::size_t>(it->position() + it->length());
     }
     out.push_back(line + text.substr(last));

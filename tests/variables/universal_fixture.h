@@ -38,8 +38,8 @@ inline Ref<hart::HartArray> MakeArray(std::string_view name, std::initializer_li
 }
 
 // An enumerated variable named `name` holding exactly these entries.
-inline Ref<hart::HartVariable> MakeCodeTable(std::string_view name,
-                                             std::initializer_list<std::pair<std::int32_t, std::string_view>> entries) {
+using Entries = std::vector<std::pair<std::int32_t, std::string_view>>;
+inline Ref<hart::HartVariable> MakeCodeTable(std::string_view name, const Entries& entries) {
   hart::JournalPause pause;
   auto table = hart::MakeHostObject<hart::HartVariable>();
   table->ItemRef(MakeItemRef(name, hart::HartItemKind::Variable));

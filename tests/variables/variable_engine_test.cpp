@@ -73,6 +73,43 @@ TEST(StepOrder, EachOrderAndDepartureRunsItsStepsInItsPlace) {
   }
 }
 
+TEST(CheckRow, RejectsRowsThatCannotBeFilledAsTheyStand) {
+  using namespace hart::HartTypeCode;
+  constexpr Codes kClass{hart::HartClassIndex::ClassDevice};
+  static constexpr EnumEntry kEntries[] = {Constant(1, "one"), Constant(3, "three")};
+  static constexpr BitEntry kBits[] = {PlainBit(1, "a"), PlainBit(6, "b")};
+  struct Case {
+    const char* fault;
+    VariableRow row;
+  };
+  const Case bad[] = {
+      {"no help", {.type_code = TypeDate, .size = 3, .class_flags = kClass}},
+      {"no class flag", {.help = "h", .type_code = TypeDate, .size = 3}},
+      {"float with a size", {.help = "h", .type_code = TypeFloat, .size = 1, .class_flags = kClass}},
+      {"unsigned without size", {.help = "h", .type_code = TypeUnsigned, .class_flags = kClass}},
+      {"limit on a text", {.help = "h", .type_code = TypePackedAscii, .size = 8, .max = I2(1), .class_flags = kClass}},
+      {"format with %", {.help = "h", .type_code = TypeFloat, .display_format = "%G", .class_flags = kClass}},
+      {"bound not the largest",
+       {.help = "h", .type_code = TypeEnumerated, .size = 1, .upper_bound = 1, .entries = kEntries,
+        .class_flags = kClass}},
+      {"mask of two bits",
+       {.help = "h", .type_code = TypeBitEnumerated, .size = 1, .upper_bound = 6, .bits = kBits,
+        .class_flags = kClass}},
+      {"index without array", {.help = "h", .type_code = TypeIndex, .size = 1, .class_flags = kClass}},
+      {"entries on a date",
+       {.help = "h", .type_code = TypeDate, .size = 3, .entries = kEntries, .class_flags = kClass}},
+      {"unit first without unit",
+       {.order = Order::Device, .departure = Departure::UnitFirst, .help = "h", .type_code = TypeFloat,
+        .class_flags = kClass}},
+      {"handling first in the universal order",
+       {.departure = Departure::HandlingFirst, .help = "h", .type_code = TypeDate, .size = 3,
+        .class_flags = kClass, .handling = {hart::HartHandlingIndex::HandlingRead}}},
+  };
+  for (const Case& c : bad) EXPECT_THROW(CheckRow(c.row), const char*) << c.fault;
+  static_assert(CheckRow({.help = "h", .type_code = TypeEnumerated, .size = 1, .upper_bound = 3, .entries = kEntries,
+                          .class_flags = kClass}));
+}
+
 // --- a device-order row --------------------------------------------------------
 
 class EngineRequest : public ::testing::Test {

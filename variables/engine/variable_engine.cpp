@@ -11,32 +11,31 @@ namespace {
 using hart::HartVariable;
 using hart::HartVariableType;
 
-constexpr std::array<Step, kMaxSteps> kUniversal{
-    Step::Help,          Step::Label,      Step::Handling,     Step::ClassFlags,   Step::TypeObject,
-    Step::TypeCode,      Step::Size,       Step::NumericDefaults, Step::DisplayFormat, Step::EditFormat,
-    Step::Limits,        Step::ConstantUnit, Step::Entries,    Step::EditActions,
+// The universal order: handling and class flags before the type.
+constexpr StepList kUniversal{
+    Step::Help,          Step::Label,         Step::Handling,   Step::ClassFlags, Step::TypeObject,
+    Step::TypeCode,      Step::Size,          Step::NumericDefaults, Step::DisplayFormat, Step::EditFormat,
+    Step::Limits,        Step::ConstantUnit,  Step::Entries,    Step::EditActions,
 };
-constexpr std::array<Step, kMaxSteps> kDevice{
-    Step::Help,          Step::Label,        Step::TypeObject, Step::TypeCode,   Step::Size,
-    Step::NumericDefaults, Step::DisplayFormat, Step::EditFormat, Step::Limits,  Step::ConstantUnit,
-    Step::Entries,       Step::ClassFlags,   Step::Handling,   Step::EditActions,
+// The device order: class flags and handling after the type.
+constexpr StepList kDevice{
+    Step::Help,          Step::Label,         Step::TypeObject, Step::TypeCode,   Step::Size,
+    Step::NumericDefaults, Step::DisplayFormat, Step::EditFormat, Step::Limits,   Step::ConstantUnit,
+    Step::Entries,       Step::ClassFlags,    Step::Handling,   Step::EditActions,
 };
 
 // Moves `step` to stand right after `after` (or first when `after` is none).
 void Move(StepList& list, Step step, std::optional<Step> after) {
-  auto* end = list.steps.data() + list.count;
-  auto* from = std::find(list.steps.data(), end, step);
-  std::rotate(from, from + 1, end);  // step now last
-  auto* to = after ? std::find(list.steps.data(), end - 1, *after) + 1 : list.steps.data();
-  std::rotate(to, end - 1, end);
+  const auto from = std::find(list.begin(), list.end(), step);
+  std::rotate(from, from + 1, list.end());  // the step now stands last
+  const auto to = after ? std::find(list.begin(), list.end() - 1, *after) + 1 : list.begin();
+  std::rotate(to, list.end() - 1, list.end());  // from last into its place
 }
 
 }  // namespace
 
 StepList StepsOf(Order order, Departure departure) {
-  StepList list;
-  list.steps = order == Order::Universal ? kUniversal : kDevice;
-  list.count = kMaxSteps;
+  StepList list = order == Order::Universal ? kUniversal : kDevice;
   switch (departure) {
     case Departure::None: break;
     case Departure::LabelFirst: Move(list, Step::Label, std::nullopt); break;
@@ -74,6 +73,20 @@ std::string CopiedDescription(const KernelRef& Kernel, std::string_view table, s
   const Ref<HartVariableType> type = variable->VarType();
   const Ref<hart::HartEnumValue> entry = type->EnumValue(value);
   return entry->Description();
+}
+
+// Description and help of a new entry or bit: its own texts, or the
+// description copied from its code table's entry of `value` and the empty help.
+template <class Entry, class Row>
+void SetTexts(const Ref<Entry>& entry, const Row& row, std::int32_t value, const KernelRef& Kernel) {
+  if (row.copied_from.empty()) {
+    entry->Description(row.description);
+    entry->Help(row.help);
+    return;
+  }
+  const std::string description = CopiedDescription(Kernel, row.copied_from, value);
+  entry->Description(description);
+  entry->Help("");
 }
 
 bool IsNumericDefaultsType(std::int32_t type_code) {
@@ -169,28 +182,14 @@ bool HasEntries(const VariableRow& row) {
 void AddEntry(const EnumEntry& row, KernelRef Kernel, Ref<HartVariable>& Obj) {
   const Ref<hart::HartEnumValue> entry = hart::New<hart::HartEnumValue>();
   entry->Value(row.value);
-  if (row.copied_from.empty()) {
-    entry->Description(row.description);
-    entry->Help(row.help);
-  } else {
-    const std::string description = CopiedDescription(Kernel, row.copied_from, row.value);
-    entry->Description(description);
-    entry->Help("");
-  }
+  SetTexts(entry, row, row.value, Kernel);
   Type(Obj)->EnumValue(row.value, entry);
 }
 
 void AddBit(const BitEntry& row, KernelRef Kernel, Ref<HartVariable>& Obj) {
   const Ref<hart::HartBitEnumValue> bit = hart::New<hart::HartBitEnumValue>();
   bit->Value(row.mask);
-  if (row.copied_from.empty()) {
-    bit->Description(row.description);
-    bit->Help(row.help);
-  } else {
-    const std::string description = CopiedDescription(Kernel, row.copied_from, row.mask);
-    bit->Description(description);
-    bit->Help("");
-  }
+  SetTexts(bit, row, row.mask, Kernel);
   bit->Action(nullptr);
   bit->Class(nullptr);
   if (!row.has_status_classes) {

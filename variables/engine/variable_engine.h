@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "base/routines.h"
+#include "host/hart_types.h"
 
 namespace m4q::variables {
 
@@ -61,14 +62,8 @@ enum class Departure : std::uint8_t {
   UnitAfterClassFlags,  // constant unit between class flags and handling (device order)
 };
 
-inline constexpr std::size_t kMaxSteps = 14;
-// The steps of an order with a departure, in running order.
-struct StepList {
-  std::array<Step, kMaxSteps> steps{};
-  std::size_t count = 0;
-  constexpr const Step* begin() const { return steps.data(); }
-  constexpr const Step* end() const { return steps.data() + count; }
-};
+// Every step, in running order, of an order with a departure.
+using StepList = std::array<Step, 14>;
 StepList StepsOf(Order order, Departure departure);
 
 // --- row parts -----------------------------------------------------------------
@@ -199,6 +194,71 @@ struct VariableRow {
   Codes handling;
   std::optional<std::string_view> edit_action;
 };
+
+// Whether a row can be filled as it stands. A row that cannot throws the
+// reason: where it is checked at compile time (static_assert(CheckRow(row)))
+// it fails to compile with the reason in the message.
+constexpr bool CheckRow(const VariableRow& row) {
+  using namespace hart::HartTypeCode;
+  const auto has_percent = [](std::optional<std::string_view> format) {
+    return format && format->find('%') != std::string_view::npos;
+  };
+  if (row.help.empty()) throw "variable row: no help";
+  if (row.class_flags.empty()) throw "variable row: no class flag";
+  if ((row.type_code == TypeFloat) == row.size.has_value()) throw "variable row: a size on a float, or none on another type";
+  const bool numeric = row.type_code == TypeFloat || row.type_code == TypeUnsigned;
+  if (!numeric && (row.display_format || row.edit_format || row.min.present() || row.max.present())) {
+    throw "variable row: formats or limits on a type without numeric defaults";
+  }
+  if (has_percent(row.display_format) || has_percent(row.edit_format)) throw "variable row: an own format with '%'";
+  std::int32_t largest = -1;
+  for (const EnumEntry& entry : row.entries) largest = entry.value > largest ? entry.value : largest;
+  for (const BitEntry& bit : row.bits) {
+    if (bit.mask <= 0 || (bit.mask & (bit.mask - 1)) != 0) throw "variable row: a bit mask that is not one bit";
+    largest = bit.mask > largest ? bit.mask : largest;
+  }
+  switch (row.type_code) {
+    case TypeEnumerated:
+      if (!row.upper_bound || !row.bits.empty()) throw "variable row: an enumeration needs its bound and no bits";
+      if (row.entries_step == nullptr && largest != *row.upper_bound) throw "variable row: bound is not the largest value";
+      break;
+    case TypeBitEnumerated:
+      if (!row.upper_bound || !row.entries.empty()) throw "variable row: a bit enumeration needs its bound and no entries";
+      if (row.entries_step == nullptr && largest != *row.upper_bound) throw "variable row: bound is not the largest mask";
+      break;
+    case TypeIndex:
+      if (row.indexed_array.empty()) throw "variable row: an index type without its array";
+      [[fallthrough]];
+    default:
+      if (row.upper_bound || largest >= 0 || row.entries_step != nullptr) throw "variable row: entries on a type without";
+  }
+  if (row.type_code != TypeIndex && !row.indexed_array.empty()) throw "variable row: an array on a type that is no index";
+  switch (row.departure) {
+    case Departure::UnitFirst:
+    case Departure::UnitAfterClassFlags:
+      if (!row.constant_unit) throw "variable row: the departure moves a unit the row does not have";
+      break;
+    case Departure::EditFormatLast:
+      if (!row.edit_format) throw "variable row: the departure moves an edit format the row does not have";
+      break;
+    case Departure::HandlingFirst:
+      if (row.handling.empty()) throw "variable row: the departure moves a handling the row does not have";
+      break;
+    default: break;
+  }
+  switch (row.departure) {
+    case Departure::UnitFirst:
+    case Departure::UnitAfterClassFlags:
+    case Departure::HandlingFirst:
+      if (row.order != Order::Device) throw "variable row: a departure from the device order on another order";
+      break;
+    case Departure::LabelFirst:
+      if (!row.label) throw "variable row: the departure moves a label the row does not have";
+      break;
+    default: break;
+  }
+  return true;
+}
 
 // Fills the variable as its row says and returns it, the same object.
 Ref<hart::HartVariable> FillVariable(const VariableRow& row, KernelRef Kernel, ModelRef ComponentModel,

@@ -223,12 +223,14 @@ constexpr VariableRow StatusByte(std::string_view label, std::string_view help, 
 constexpr EnumEntry kParlowEntry[] = {Constant(153, kParlow)};
 constexpr EnumEntry kDeviceTypes[] = {Constant(122, "M4Q-I")};
 constexpr EnumEntry kPhysicalSignaling[] = {Copied(0, "physical_signaling_codes")};
-constexpr BitEntry kDeviceFlags[] = {CopiedBit(1, "flag_assignment"), CopiedBit(2, "flag_assignment"),
-                                     CopiedBit(4, "flag_assignment")};
-constexpr EnumEntry kWriteProtect[] = {Copied(0, "write_protect_code"), Copied(1, "write_protect_code")};
+constexpr std::string_view kFlagAssignment = "flag_assignment";
+constexpr BitEntry kDeviceFlags[] = {CopiedBit(1, kFlagAssignment), CopiedBit(2, kFlagAssignment),
+                                     CopiedBit(4, kFlagAssignment)};
+constexpr std::string_view kWriteProtectCode = "write_protect_code";
+constexpr EnumEntry kWriteProtect[] = {Copied(0, kWriteProtectCode), Copied(1, kWriteProtectCode)};
 
 // A read-only unsigned identity variable of one byte.
-constexpr VariableRow Revision(std::string_view label, std::string_view help, Limit min, Limit max,
+constexpr VariableRow IdentityByte(std::string_view label, std::string_view help, Limit min, Limit max,
                                std::int32_t class_flag) {
   return {.help = help,
           .label = label,
@@ -351,7 +353,7 @@ constexpr VariableRow device_type{
     .class_flags = {ClassHart},
     .handling = kRead};
 
-constexpr VariableRow request_preambles = Revision(
+constexpr VariableRow request_preambles = IdentityByte(
     "Num req preams|fr|Nbr préamb requis|de|Anz.ben.Einleit.|kt|puriannburusuu",
     "Number of Request Preambles- Number of Preambles required from the Host request by the Field Device.|fr|Nombre "
     "de préambules requis- Nombre de préambules que l'appareil de terrain exige dans la requête de l'hôte.|de|Anzahl "
@@ -360,7 +362,7 @@ constexpr VariableRow request_preambles = Revision(
     "desu.",
     I2(2), I2(20), ClassHart);
 
-constexpr VariableRow universal_revision = Revision(
+constexpr VariableRow universal_revision = IdentityByte(
     "Universal rev|fr|Indice universel|de|Universal Rev.|kt|yuniba-saru rebizyonn",
     "Universal Revision- Revision of the Universal Device Description, that the Field Device conforms to.|fr|Indice "
     "universel- Indice de la description universelle d'appareil à laquelle l'appareil de terrain est "
@@ -369,7 +371,7 @@ constexpr VariableRow universal_revision = Revision(
     "desu.",
     {}, I2(253), ClassHart);
 
-constexpr VariableRow transmitter_revision = Revision(
+constexpr VariableRow transmitter_revision = IdentityByte(
     "Fld dev rev|fr|Indice instrument|de|Feldgeräte Rev.|kt|fwi-rudodebaisu rebizyonn",
     "Field Device Revision- Revision of the Field Device Specific Device Description, that the Field Device "
     "conforms to.|fr|Indice de l'instrument- Indice de la description propre à l'appareil de terrain à laquelle "
@@ -378,7 +380,7 @@ constexpr VariableRow transmitter_revision = Revision(
     "rebizyonn desu.",
     I2(1), I2(253), ClassHart);
 
-constexpr VariableRow software_revision = Revision(
+constexpr VariableRow software_revision = IdentityByte(
     "Software rev|fr|Indice logiciel|de|Software Rev.|kt|sohutowhea rebizyonn",
     "Field Device Software Revision- This revision corresponds to the software or firmware, that is embedded in the "
     "Field Device.|fr|Indice logiciel de l'appareil de terrain- Cet indice correspond au logiciel ou micrologiciel "
@@ -387,7 +389,7 @@ constexpr VariableRow software_revision = Revision(
     "kumikomareta sohutowhea mataha fwa-muwheano rebizyonn desu.",
     {}, I2(253), ClassDevice);
 
-constexpr VariableRow hardware_revision = Revision(
+constexpr VariableRow hardware_revision = IdentityByte(
     "Hardware rev|fr|Indice matériel|de|Hardware Rev.|kt|ha-dowhea rebizyonn",
     "Hardware Revision- Revision that corresponds to the electronics hardware of the Field Device.|fr|Indice "
     "matériel- Indice correspondant à l'électronique de l'appareil de terrain.|de|Hardware-Revision- Revision der "
@@ -633,6 +635,7 @@ constexpr VariableRow transmitter_variable_code_4 = TransmitterVariableCode(
 }  // namespace universal
 
 #define M4Q_UNIVERSAL_VAR_ATTRS(item)                                                                     \
+  static_assert(variables::CheckRow(universal::item));                                                    \
   Ref<hart::HartVariable> VarAttrs_##item(KernelRef Kernel, ModelRef ComponentModel,                      \
                                           Ref<hart::HartVariable>& Obj) {                                 \
     return variables::FillVariable(universal::item, std::move(Kernel), std::move(ComponentModel), Obj); \
