@@ -19,6 +19,12 @@ struct SourcePosition {
   int column = 0;
 };
 
+// The device's own source file, where the references to the dynamic
+// variables and their members stand; its parts are separated by two
+// backslash characters.
+inline constexpr std::string_view kDeviceSourceFile =
+    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+
 // "FILE:LLLL,CCC: text". A line or column wider than its field is written in
 // full.
 std::string PositionedMessage(const SourcePosition& at, std::string_view text);

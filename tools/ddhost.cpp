@@ -11,6 +11,8 @@
 //                order
 //   register     records the library's classes in the registration store
 //   unregister   removes them again
+//   run METHOD   runs the method with a scripted method context and tells
+//                each builtin call, as a transcript
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "tools/describe.h"
 #include "tools/elf_file.h"
 #include "tools/loader.h"
+#include "tools/run_method.h"
 
 namespace ddhost {
 namespace {
@@ -50,11 +53,15 @@ constexpr std::string_view kUsage =
     "  dump          every registered item with its attributes, in registration order\n"
     "  register      record the library's classes in the registration store\n"
     "  unregister    remove them from the registration store\n"
+    "  run METHOD    run the method with a scripted method context; prints the transcript\n"
     "options:\n"
     "  --library PATH      the component library to load (default: the one built with ddhost)\n"
     "  --clsid GUID        load the library that the registration store names for this class\n"
     "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
-    "                      VALUE is read as an integer, else a floating-point number, else text\n";
+    "                      VALUE is read as an integer, else a floating-point number, else text\n"
+    "  --script FILE       run: the JSON script of answers, replies and values (without it, on a\n"
+    "                      terminal, each prompt is asked on stderr and answered on stdin)\n"
+    "  --language LANG     run: the user's language, en (default), fr, de or kt\n";
 
 // Bad command-line input: told with the usage, exit code 2.
 class UsageError : public std::runtime_error {
@@ -90,6 +97,8 @@ struct Options {
   std::vector<Setting> settings;
   std::string command;
   std::vector<std::string> names;
+  std::optional<std::string> script;
+  std::string language = "en";
   bool help = false;
 };
 
@@ -148,7 +157,7 @@ Options ParseOptions(int argc, char** argv) {
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
     std::string_view value;
-    if (name != "--library" && name != "--clsid" && name != "--set") {
+    if (name != "--library" && name != "--clsid" && name != "--set" && name != "--script" && name != "--language") {
       throw UsageError("unknown option " + std::string(name));
     }
     if (eq != std::string_view::npos) {
@@ -166,18 +175,32 @@ Options ParseOptions(int argc, char** argv) {
       if (o.library || o.class_id) throw UsageError("give one of --library and --clsid, once");
       o.class_id = hart::Guid::Parse(value);
       if (!o.class_id) throw UsageError("--clsid takes a class identity such as {6C2D9F40-8A1B-4C3E-B57D-1E2F30415263}");
+    } else if (name == "--script") {
+      if (o.script) throw UsageError("give --script once");
+      o.script = std::string(value);
+    } else if (name == "--language") {
+      if (value != "en" && value != "fr" && value != "de" && value != "kt") {
+        throw UsageError("--language takes en, fr, de or kt, not \"" + std::string(value) + "\"");
+      }
+      o.language = value;
     } else {
       o.settings.push_back(ParseSetting(value));
     }
   }
   if (o.help) return o;
   if (o.command.empty()) throw UsageError("no command given");
-  constexpr std::string_view kCommands[] = {"info", "items", "show", "dump", "register", "unregister"};
+  constexpr std::string_view kCommands[] = {"info", "items", "show", "dump", "register", "unregister", "run"};
   if (std::find(std::begin(kCommands), std::end(kCommands), o.command) == std::end(kCommands)) {
     throw UsageError("unknown command " + o.command);
   }
   if (o.command == "show" && o.names.empty()) throw UsageError("show needs at least one item name");
-  if (o.command != "show" && !o.names.empty()) throw UsageError(o.command + " takes no item names");
+  if (o.command == "run" && o.names.size() != 1) throw UsageError("run takes one method name");
+  if (o.command != "show" && o.command != "run" && !o.names.empty()) {
+    throw UsageError(o.command + " takes no item names");
+  }
+  if (o.command != "run" && (o.script || o.language != "en")) {
+    throw UsageError("--script and --language go with run");
+  }
   return o;
 }
 
@@ -406,6 +429,18 @@ int Run(const Options& o) {
     out = Info(library, component);
   } else if (o.command == "register" || o.command == "unregister") {
     out = Registration(library, o.command == "register");
+  } else if (o.command == "run") {
+    hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
+    script.language = o.language;
+    hart::MemoryHost host;
+    Prepare(host, library, component, o.settings);
+    const auto description = library.Create<hart::IDDDataModel>(component.data_model);
+    const bool ask = !o.script && isatty(STDIN_FILENO);
+    MethodRun run = RunMethod(host, *description.get(), o.names.front(), std::move(script),
+                              ask ? TerminalAsker() : hart::ScriptedRun::Asker{},
+                              ask ? TerminalDisplay() : hart::ScriptedRun::Display{});
+    out = std::move(run.out);
+    ok = run.returned;
   } else {
     hart::MemoryHost host;
     Prepare(host, library, component, o.settings);
@@ -447,6 +482,9 @@ int main(int argc, char** argv) {
     return ddhost::Run(options);
   } catch (const ddhost::UsageError& e) {
     ddhost::Tell(std::string(e.what()) + " (ddhost --help tells the usage)");
+    return 2;
+  } catch (const ddhost::ScriptError& e) {
+    ddhost::Tell(e.what());
     return 2;
   } catch (const std::exception& e) {
     ddhost::Tell(e.what());

@@ -209,6 +209,43 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   }
 }
 
+TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
+  const auto targets = [](const Json& array) {
+    std::vector<std::string> out;
+    for (const Json& e : array.at("Elements")) {
+      out.push_back(e.contains("Reference") ? e["Reference"]["Name"].get<std::string>() : "no reference");
+    }
+    return out;
+  };
+  const auto units = [](const Json& variable) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const Json& e : variable.at("VarType").at("EnumValues")) out.emplace_back(e["Value"], e["Description"]);
+    return out;
+  };
+
+  // As delivered: a PT100 sensor, PV sensor 1, SV the terminal, TV and 4V not used.
+  std::map<std::string, Json> dump;
+  for (const Json& item : RunJson({"dump"})) dump[item["Name"]] = item;
+  EXPECT_EQ(units(dump["sensor1_digital_units"]),
+            (std::vector<std::pair<int, std::string>>{{32, "degC|fr|°C|de|°C|kt|.b.degC.e."}}));
+  EXPECT_EQ(targets(dump["dynamic_variables"]),
+            (std::vector<std::string>{"sensor1_measurement", "ambient_temperature", "not_used_measurement",
+                                      "not_used_measurement"}));
+  EXPECT_EQ(dump["dynamic_variables"]["Messages"], Json::array());
+
+  const Json millivolts = RunJson({"show", "sensor1_digital_units", "--set", "sensor_1_type=128"});
+  ASSERT_EQ(millivolts.size(), 1u);
+  EXPECT_EQ(units(millivolts[0]), (std::vector<std::pair<int, std::string>>{{36, "mV|kt|.b.mV.e."}}));
+
+  const Json unmapped = RunJson({"show", "dynamic_variables", "--set", "primary_variable_code=7"});
+  ASSERT_EQ(unmapped.size(), 1u);
+  EXPECT_EQ(targets(unmapped[0]), (std::vector<std::string>{"no reference", "ambient_temperature",
+                                                            "not_used_measurement", "not_used_measurement"}));
+  EXPECT_EQ(unmapped[0]["Messages"],
+            Json::array({R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)"
+                         ":1759, 37: reference evaluates to Nothing"}));
+}
+
 TEST_F(DdhostTest, ShowGivesTheUniversalVariablesWithTheVariantKindsOfWhatTheyHandOver) {
   const Json shown = RunJson({"show", "final_assembly_number", "primary_variable_code", "device_flags"});
   ASSERT_EQ(shown.size(), 3u);

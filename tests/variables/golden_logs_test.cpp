@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/variable_calls.h"
 #include "tests/variables/universal_fixture.h"
 
 namespace m4q::testing {
 namespace {
 
 using ::testing::ElementsAreArray;
-using CallLines = std::vector<std::string>;
 
 class GoldenLog : public UniversalRequest {
  protected:
@@ -33,35 +33,8 @@ class GoldenLog : public UniversalRequest {
   }
 };
 
-// ResetClassFlags on the set HartVariable.Class gives, then the flags True.
-CallLines ClassFlags(const std::string& flags, std::initializer_list<int> set) {
-  CallLines out{"HartVariable#1.Class"};
-  for (int index = 0; index <= 12; ++index) out.push_back(flags + ".Flag(" + std::to_string(index) + ") = False");
-  for (const int index : set) {
-    out.push_back("HartVariable#1.Class");
-    out.push_back(flags + ".Flag(" + std::to_string(index) + ") = True");
-  }
-  return out;
-}
-
-CallLines Join(std::initializer_list<CallLines> parts) {
-  CallLines out;
-  for (const CallLines& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 const CallLines kHelpLabel{"HartVariable#1.Help = {help}", "HartVariable#1.Label = {label}"};
-const CallLines kReadOnly{"HartVariable#1.Handling(0) = False", "HartVariable#1.Handling(1) = False",
-                       "HartVariable#1.Handling(1) = True"};
-
-CallLines OnType(const std::string& type, std::initializer_list<const char*> puts) {
-  CallLines out;
-  for (const char* put : puts) {
-    out.push_back("HartVariable#1.VarType");
-    out.push_back(type + "." + put);
-  }
-  return out;
-}
+const CallLines kReadOnly = Handling({hart::HartHandlingIndex::HandlingRead});
 
 TEST_F(GoldenLog, UnsignedWithNumericDefaultsAndBothLimits) {
   ExpectCalls("request_preambles",

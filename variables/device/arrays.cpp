@@ -74,9 +74,6 @@ namespace {
 using hart::HartItemKind::Collection;
 using hart::HartItemKind::Variable;
 
-// The device's own source, where the dynamic variables' references stand.
-constexpr std::string_view kDeviceSource = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
-
 // An element that refers to a variable, without description or help.
 constexpr ArrayElementRow VariableElement(std::int16_t index, std::string_view variable) {
   return {index, variable, Variable, {}, {}, "", ""};
@@ -99,7 +96,7 @@ constexpr ArrayElementRow kTransmitterVariables[] = {
 };
 
 constexpr ArrayElementRow kDynamicVariables[] = {
-    MappedElement(1, "primary_variable_code", {kDeviceSource, 1759, 37}, "PV|fr|VP|de|PV|kt|.b.PV.e.",
+    MappedElement(1, "primary_variable_code", {kDeviceSourceFile, 1759, 37}, "PV|fr|VP|de|PV|kt|.b.PV.e.",
                   "Primary Variable- Digital representation that tracks the Analog Output(if it exists) Number 1, "
                   "under normal operating modes."
                   "|fr|Variable primaire- Valeur numérique qui suit, en fonctionnement normal, la sortie analogique "
@@ -108,7 +105,7 @@ constexpr ArrayElementRow kDynamicVariables[] = {
                   "vorhanden) folgt."
                   "|kt|puraimari bariaburu- tuuzyou unntenn de anarogu syuturyoku 1 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-    MappedElement(2, "secondary_variable_code", {kDeviceSource, 1761, 35}, "SV|fr|SV|de|SV|kt|.b.SV.e.",
+    MappedElement(2, "secondary_variable_code", {kDeviceSourceFile, 1761, 35}, "SV|fr|SV|de|SV|kt|.b.SV.e.",
                   "Secondary Variable- Digital representation that tracks the Analog Output(if it exists) Number 2, "
                   "under normal operating modes."
                   "|fr|Variable secondaire- Valeur numérique qui suit, en fonctionnement normal, la sortie "
@@ -117,7 +114,7 @@ constexpr ArrayElementRow kDynamicVariables[] = {
                   "vorhanden) folgt."
                   "|kt|sekanndari bariaburu- tuuzyou unntenn de anarogu syuturyoku 2 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-    MappedElement(3, "tertiary_variable_code", {kDeviceSource, 1763, 36}, "TV|fr|TV|de|TV|kt|.b.TV.e.",
+    MappedElement(3, "tertiary_variable_code", {kDeviceSourceFile, 1763, 36}, "TV|fr|TV|de|TV|kt|.b.TV.e.",
                   "Tertiary Variable- Digital representation that tracks Analog Output(if it exists) Number 3, under "
                   "normal operating modes."
                   "|fr|Variable tertiaire- Valeur numérique qui suit, en fonctionnement normal, la sortie "
@@ -126,7 +123,7 @@ constexpr ArrayElementRow kDynamicVariables[] = {
                   "vorhanden) folgt."
                   "|kt|tasyari bariaburu- tuuzyou unntenn de anarogu syuturyoku 3 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-    MappedElement(4, "fourth_variable_code", {kDeviceSource, 1765, 38}, "4V|fr|Var 4|kt|4.b.V.e.",
+    MappedElement(4, "fourth_variable_code", {kDeviceSourceFile, 1765, 38}, "4V|fr|Var 4|kt|4.b.V.e.",
                   "4th Variable- Digital representation that tracks Analog Output(if it exists) Number 4, under "
                   "normal operating modes."
                   "|fr|4e variable- Valeur numérique qui suit, en fonctionnement normal, la sortie analogique "

@@ -1,0 +1,232 @@
+// A scripted method context: the in-memory host's context of a method run,
+// which answers the prompts that wait for the user and the commands sent to
+// the device from a script instead of a dialog and a device.
+//
+// - Every builtin is recorded in the call journal with its arguments (and so
+//   can be made to fail there like any host call) and in the run's
+//   transcript, with the text the user would see, the answer given and the
+//   reply used.
+// - Acknowledge, SelectFromList, EditDeviceVariable and EditLocalVariable take
+//   the script's answers in order. An answer "abort", or no answer left,
+//   aborts the run as a user pressing Abort; the builtin then returns a
+//   neutral answer (choice 0, values unchanged). Delay waits for no answer
+//   and does not sleep.
+// - The abort list holds method references (kind 4) in the order added;
+//   GetAbortMethods gives a fresh list each call. ProcessAbort, an abort
+//   answer and a status action that aborts make IsAborted true for the rest
+//   of the run. Builtins keep answering while the run is aborted.
+// - A command sent by number takes the script's next reply for that number
+//   (the last one repeats; without replies it answers response code 0) and
+//   sets the variable values the reply names. The status actions of the
+//   method's context decide whether the reply aborts the run: a response
+//   code other than 0 aborts when its action is Abort (a single-code preset
+//   made after the all-codes one overrides it), a set device or
+//   communication status bit aborts when its action is Abort, and a device
+//   that does not answer when the no-device action is Abort. Before any
+//   preset nothing aborts. SendCommandWithStatus always writes the response
+//   code into status byte 0, the device status into byte 1 and the
+//   communication status into byte 2. GetMoreStatus takes the next reply to
+//   command 48: its response code and device status into the first array,
+//   its additional status bytes into the second.
+// - Variable names that no variable has ("!Nothing!" among them) get a
+//   neutral answer: value 0, id 0, an assignment or edit that changes nothing.
+// - Texts are shown in the host's language: a multilingual text
+//   ("English|fr|...|de|...|kt|...", or one section after a leading tag such
+//   as "|en|") shows the section of that language, else the English one;
+//   option lists are split on ";" after that. "%0" and "%{0}" show the value
+//   of the variable whose id is in that element of the ids; "%{name}" shows
+//   the registered local of that name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/host_interfaces.h"
+#include "host/memory_host.h"
+
+namespace hart {
+
+// One answer of a script to a prompt that waits for the user.
+struct ScriptAnswer {
+  enum class Kind { Confirm, Number, Text, Abort };
+  Kind kind = Kind::Confirm;
+  double number = 0;
+  std::string text;
+
+  static ScriptAnswer Confirm() { return {}; }
+  static ScriptAnswer Number(double n) { return {Kind::Number, n, {}}; }
+  static ScriptAnswer Text(std::string t) { return {Kind::Text, 0, std::move(t)}; }
+  static ScriptAnswer Abort() { return {Kind::Abort, 0, {}}; }
+  // "confirm", "2", "\"text\"", "abort"
+  std::string describe() const;
+};
+
+// What the device answers to one command.
+struct ScriptReply {
+  std::uint8_t response_code = 0;
+  std::uint8_t device_status = 0;
+  std::uint8_t comm_status = 0;
+  bool no_device = false;
+  std::vector<std::uint8_t> more_status;
+  // The variables that the reply sets, in order.
+  std::vector<std::pair<std::string, Variant>> values;
+};
+
+struct Script {
+  std::vector<ScriptAnswer> answers;
+  // Per command number, the replies taken in turn; the last one repeats.
+  std::map<std::int32_t, std::vector<ScriptReply>> replies;
+  // Variable values set before the run.
+  std::vector<std::pair<std::string, Variant>> values;
+  // "en", "fr", "de" or "kt".
+  std::string language = "en";
+};
+
+// A prompt that waits for the user, as shown.
+struct PromptView {
+  std::string_view method;
+  std::string_view builtin;
+  std::string text;
+  std::vector<std::string> options;  // SelectFromList only
+};
+
+// One builtin call of a run.
+struct TranscriptStep {
+  std::string method;
+  std::string builtin;
+  std::vector<std::string> arguments;  // described as in the call journal
+  std::optional<std::string> shown;    // the text the user sees
+  std::vector<std::string> options;    // SelectFromList: the options shown
+  std::optional<std::string> answer;   // the answer given
+  std::optional<std::int32_t> command;
+  std::optional<ScriptReply> reply;  // the reply used
+  std::optional<std::string> result;  // what the builtin gives back
+  bool aborted_run = false;           // this call aborted the run
+};
+
+struct ScriptedRunState;
+
+// One run of a method with a script, on an in-memory host: while it lives,
+// the host's GetMethodContext gives out scripted contexts of this run.
+class ScriptedRun {
+ public:
+  using Asker = std::function<std::optional<ScriptAnswer>(const PromptView&)>;
+  using Display = std::function<void(const PromptView&)>;
+
+  // Sets the script's values on the host and attaches the run to it.
+  ScriptedRun(MemoryHost& host, Script script);
+  ~ScriptedRun();
+  ScriptedRun(const ScriptedRun&) = delete;
+  ScriptedRun& operator=(const ScriptedRun&) = delete;
+
+  // What is wrong with the script for this host (a variable it names that
+  // is not registered), or nothing.
+  static std::optional<std::string> Check(const MemoryHost& host, const Script& script);
+
+  // Answers prompts from elsewhere (a terminal) instead of the script's list.
+  void set_asker(Asker asker);
+  // Shows the texts that wait for no answer (Delay, DisplayResponseStatus,
+  // DisplayTransmitterStatus) as they come.
+  void set_display(Display display);
+  // Contexts given out from now on offer HartMethodContextEx (the default)
+  // or not.
+  void set_offers_ex(bool offers);
+
+  // Aborts the run now, as a user pressing Abort.
+  void Abort();
+
+  const std::vector<TranscriptStep>& transcript() const;
+  bool aborted() const;
+  std::vector<std::string> abort_list() const;
+  const std::shared_ptr<ScriptedRunState>& state() const { return state_; }
+
+ private:
+  MemoryHost& host_;
+  std::shared_ptr<ScriptedRunState> state_;
+};
+
+// The context of one method of a scripted run.
+class ScriptedContext : public HartMethodContext {
+ public:
+  std::string_view class_name() const override { return HartMethodContext::kClassName; }
+
+  ScriptedContext(std::shared_ptr<ScriptedRunState> run, std::string method);
+
+  VariantBool IsAborted() override;
+  Ref<HartReferenceList> GetAbortMethods() override;
+  void ProcessAbort() override;
+  void AddAbortMethod(const BStr& method) override;
+  void RemoveAbortMethod(const BStr& method) override;
+
+  void SetCommStatusAction(std::uint8_t mask, std::int32_t action) override;
+  void SetDeviceStatusAction(std::uint8_t mask, std::int32_t action) override;
+  void SetAllResponseCodesAction(std::int32_t action) override;
+  void SetResponseCodeAction(std::uint8_t code, std::int32_t action) override;
+  void SetNoDeviceAction(std::int32_t action) override;
+
+  void Acknowledge(const BStr& prompt, Variant& ids) override;
+  void Delay(std::int32_t seconds, const BStr& prompt, Variant& ids) override;
+  std::int32_t SelectFromList(const BStr& prompt, Variant& ids, const BStr& options) override;
+  void EditDeviceVariable(const BStr& prompt, Variant& ids, const BStr& variable) override;
+  void EditLocalVariable(const BStr& prompt, Variant& ids, float& local) override;
+
+  std::int16_t GetIntegerValue(const BStr& variable) override;
+  double GetFloatValue(const BStr& variable) override;
+  void AssignInteger(const BStr& variable, std::int32_t value) override;
+  void AssignFloat(const BStr& variable, float value) override;
+
+  void SendCommand(std::int32_t number) override;
+  void SendCommandWithStatus(std::int32_t number, Ref<HartByteArray>& status) override;
+  void GetMoreStatus(Ref<HartByteArray>& status, Ref<HartByteArray>& more) override;
+  void DisplayResponseStatus(std::int32_t command, std::int16_t code) override;
+  void DisplayTransmitterStatus(const BStr& variable, std::int32_t mask) override;
+
+  std::int16_t GetVariableId(const BStr& variable) override;
+  BStr GetDictionaryString(const BStr& text) override;
+  void RegisterLocals(Ref<MethodLocals>& locals) override;
+
+  const std::string& method() const noexcept { return method_; }
+
+ protected:
+  // Aborts the run, as a user pressing Abort while this builtin runs.
+  void AbortRun();
+
+ private:
+  struct Actions {
+    std::map<std::uint8_t, std::int32_t> codes;  // response code -> action
+    std::uint8_t comm_abort = 0;                 // bits whose action is Abort
+    std::uint8_t device_abort = 0;
+    bool no_device_abort = false;
+  };
+
+  TranscriptStep& Step(std::string_view builtin, std::vector<std::string> arguments);
+  std::string Show(const BStr& prompt, const Variant& ids) const;
+  void Display(std::string_view builtin, const std::string& shown) const;
+  std::optional<ScriptAnswer> Ask(TranscriptStep& step, PromptView view);
+  const ScriptReply& Exchange(TranscriptStep& step, std::int32_t number);
+  static void CheckAction(std::int32_t action);
+
+  std::shared_ptr<ScriptedRunState> run_;
+  std::string method_;
+  Actions actions_;
+  Ref<MethodLocals> locals_;
+};
+
+// The scripted context that also offers HartMethodContextEx, as a host's does.
+class ScriptedContextEx : public ScriptedContext, public HartMethodContextEx {
+ public:
+  using ScriptedContext::ScriptedContext;
+};
+
+// The section of a multilingual text in the language ("en", "fr", "de",
+// "kt"); the English one where the text has no section of that language.
+std::string SelectLanguage(std::string_view text, std::string_view language);
+
+}  // namespace hart

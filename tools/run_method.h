@@ -1,0 +1,64 @@
+// ddhost run: one method run on the in-memory host with a scripted method
+// context, told as JSON.
+//
+// A script is a JSON object with any of:
+//   "answers": one per prompt that waits for the user, in order: null to
+//              confirm, a 0-based index for a selection, a number or a text
+//              for an edit, "abort" to abort there;
+//   "replies": per command number ("48"), a list of replies taken in turn,
+//              the last one repeating; each with any of "ResponseCode",
+//              "DeviceStatus", "CommStatus" (bytes), "NoDevice" (true when the
+//              device does not answer), "MoreStatus" (a list of bytes) and
+//              "Values" (variable: value, the variables the reply sets);
+//   "values":  variable: value, the current values before the run.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "host/dd_data_model.h"
+#include "host/scripted_context.h"
+#include "tools/describe.h"
+
+namespace ddhost {
+
+// A script that cannot be used, or a method that is not there: told in one
+// line, nothing runs.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a script; raises ScriptError for text that is no JSON or a JSON of
+// the wrong shape.
+hart::Script ParseScript(std::string_view text);
+
+// The script in the file; ScriptError when it cannot be read or used.
+hart::Script ReadScript(const std::string& path);
+
+// Asks each prompt on standard error and reads the answer from standard
+// input: an empty line confirms, "abort" aborts, a number is a number (a
+// selection's index), anything else a text.
+hart::ScriptedRun::Asker TerminalAsker();
+// Shows each text that waits for no answer on standard error.
+hart::ScriptedRun::Display TerminalDisplay();
+
+struct MethodRun {
+  Json out;
+  bool returned = false;  // the body returned, rather than ending with an error
+};
+
+// Runs the method through ExecuteMethodBody with the script, on a host that
+// has the description registered and its values set. ScriptError when the
+// method is not registered or the script names a variable that is not.
+// With an asker, prompts are answered by it instead of the script's answers;
+// with a display, the texts that wait for no answer are shown there too.
+MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
+                    hart::Script script, const hart::ScriptedRun::Asker& asker = {},
+                    const hart::ScriptedRun::Display& display = {});
+
+// The transcript of a run: each builtin call in order.
+Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps);
+
+}  // namespace ddhost
