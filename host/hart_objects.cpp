@@ -331,7 +331,10 @@ Ref<HartResponseCodeList> HartCommand::ResponseCodes() const { return Get(*this,
 
 // --- Menus and methods -------------------------------------------------------
 
-void HartMenuItem::Reference(const Ref<HartItemRef>& ref) { Set(*this, "Reference", reference_, ref); }
+void HartMenuItem::Reference(const Ref<HartItemRef>& ref) {
+  Set(*this, "Reference", reference_, ref);
+  reference_set_ = true;
+}
 void HartMenuItem::Qualifier(std::int32_t index, bool value) {
   RecordPut(*this, "Qualifier", index, value);
   CheckIndex(index, HartMenuItemQualifier::Count, "HartMenuItem.Qualifier");

@@ -456,6 +456,8 @@ class HartCommand : public HartItem {
   Ref<HartResponseCodeList> response_codes_;
 };
 
+// One entry of a menu. A reference set to Nothing and a qualifier set to
+// False are told apart from ones never set.
 class HartMenuItem : public HostObject {
   HART_HOST_CLASS(HartMenuItem)
  public:
@@ -463,11 +465,15 @@ class HartMenuItem : public HostObject {
   void Qualifier(std::int32_t index, bool value);
 
   const Ref<HartItemRef>& reference() const noexcept { return reference_; }
-  bool qualifier(std::int32_t index) const { return qualifiers_.at(static_cast<std::size_t>(index)); }
+  bool reference_set() const noexcept { return reference_set_; }
+  // The value the qualifier was set to, or nothing when it never was.
+  std::optional<bool> qualifier(std::int32_t index) const { return qualifiers_.at(static_cast<std::size_t>(index)); }
 
  private:
   Ref<HartItemRef> reference_;
-  std::vector<bool> qualifiers_ = std::vector<bool>(HartMenuItemQualifier::Count, false);
+  bool reference_set_ = false;
+  std::vector<std::optional<bool>> qualifiers_ =
+      std::vector<std::optional<bool>>(HartMenuItemQualifier::Count);
 };
 
 class HartMenuItemList : public PositionalList<HartMenuItem> {

@@ -1,7 +1,330 @@
-// Items whose attributes are still to be built hand their objects back
-// unchanged.
+// The 37 menus of the device, one table each, and their routines.
 #include "menus/menus.h"
 
+#include "menus/menu_filler.h"
+
 namespace m4q {
-M4Q_MENUS(M4Q_UNBUILT_MENU_ATTRS)
+namespace menus {
+
+namespace {
+
+// Labels that several menus share.
+constexpr std::string_view kHartOutputLabel = "HART output|fr|Sortie HART|de|HART Ausgang|kt|.b.HART .e.syuturyoku";
+constexpr std::string_view kDeviceInformationLabel =
+    "Device information|fr|Infos instrument|de|Geräteinformation|kt|debaisu zyouhou";
+constexpr std::string_view kSensor1Label = "Sensor 1";
+constexpr std::string_view kMeasurementFilteringLabel = "Measuremnt Fltring";
+
+constexpr MenuEntry kUploadVariables[] = {
+    Variable("sensor1_digital_units", kNoQualifier),
+    Variable("sensor1_lower_range_value", kNoQualifier),
+    Variable("sensor1_upper_range_value", kNoQualifier),
+    Variable("sensor1_damping_value", kNoQualifier),
+    Variable("electronics_temperature_digital_units", kNoQualifier),
+    Variable("high_alarm_value", kNoQualifier),
+    Variable("low_alarm_value", kNoQualifier),
+    Variable("high_sat_value", kNoQualifier),
+    Variable("low_sat_value", kNoQualifier),
+    Variable("a_to_d_conversion_info", kNoQualifier),
+    Variable("tag", kNoQualifier),
+    Variable("descriptor", kNoQualifier),
+    Variable("date", kNoQualifier),
+    Variable("message", kNoQualifier),
+};
+
+constexpr MenuEntry kHartOutput[] = {
+    Variable("polling_address", kDisplayValue),
+};
+
+constexpr MenuEntry kRootMenu[] = {
+    Submenu("device_setup"),
+    Variable("primary_variable_code", kDisplayValueReadOnly),
+    PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4282, 36),
+    PrimaryVariable("ANALOG_VALUE", kDisplayValueReadOnly, 4283, 36),
+    PrimaryVariable("PERCENT_RANGE", kDisplayValueReadOnly, 4284, 36),
+    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4285, 36),
+    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4286, 36),
+};
+
+constexpr MenuEntry kHotKey[] = {
+    PrimaryVariable("DIGITAL_UNITS", kDisplayValue, 4303, 36),
+    PrimaryVariable("DAMPING_VALUE", kDisplayValue, 4304, 36),
+    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4305, 36),
+    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4306, 36),
+    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4307, 36),
+    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4308, 36),
+};
+
+constexpr MenuEntry kDeviceSetup[] = {
+    Submenu("process_variables"),
+    Submenu("diag_service"),
+    Submenu("basic_setup"),
+    Submenu("review"),
+};
+
+constexpr MenuEntry kProcessVariables[] = {
+    Submenu("MENU_xmtr_vars_single"),
+    Variable("primary_variable_code", kDisplayValueReadOnly),
+    PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4336, 36),
+    PrimaryVariable("ANALOG_VALUE", kDisplayValueReadOnly, 4337, 36),
+    PrimaryVariable("PERCENT_RANGE", kDisplayValueReadOnly, 4338, 36),
+    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValueReadOnly, 4339, 36),
+    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValueReadOnly, 4340, 36),
+    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4341, 36),
+    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4342, 36),
+    PrimaryVariable("DAMPING_VALUE", kDisplayValueReadOnly, 4343, 36),
+};
+
+constexpr MenuEntry kDiagService[] = {
+    Submenu("test_device"),
+    Submenu("MENU_calibration_single"),
+    Variable("write_protect", kDisplayValue),
+};
+
+constexpr MenuEntry kTestDevice[] = {
+    Method("loop_test"),
+    Method("self_test"),
+    Method("master_reset"),
+    Submenu("status_display"),
+};
+
+constexpr MenuEntry kStatusDisplay[] = {
+    Submenu("MENU_status_byte_0", kReadOnly),
+    Submenu("MENU_status_byte_1", kReadOnly),
+    Submenu("MENU_status_byte_2", kReadOnly),
+    Submenu("MENU_status_byte_3", kReadOnly),
+    Submenu("MENU_status_byte_4", kReadOnly),
+};
+
+constexpr MenuEntry kBasicSetup[] = {
+    Submenu("MENU_sensors_single"),
+    Submenu("output_conditioning"),
+    Submenu("device_info"),
+    Submenu("MENU_measurement_filtering"),
+};
+
+constexpr MenuEntry kOutputConditioning[] = {
+    Submenu("MENU_range_values"),
+    Submenu("MENU_alarm_config"),
+    Submenu("hart_output"),
+};
+
+constexpr MenuEntry kDeviceInfo[] = {
+    Variable("tag", kDisplayValue),
+    Variable("date", kDisplayValue),
+    Variable("descriptor", kDisplayValue),
+    Variable("message", kDisplayValue),
+    Variable("final_assembly_number", kDisplayValue),
+};
+
+constexpr MenuEntry kReview[] = {
+    Submenu("MENU_revisions_review"),
+    Submenu("MENU_sensors_review_single"),
+    Submenu("MENU_device_outputs_review"),
+    Submenu("MENU_device_info_review", kReadOnly),
+    Submenu("MENU_measurement_filtering_review", kReadOnly),
+};
+
+constexpr MenuEntry kXmtrVarsSingle[] = {
+    Variable("sensor1_digital_value", kDisplayValueReadOnly),
+    Variable("electronics_temperature_digital_value", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kCalibrationSingle[] = {
+    Variable("calibrator_mode", kDisplayValue),
+    Method("dac_trim"),
+    Method("scaled_dac_trim"),
+};
+
+constexpr MenuEntry kRangeValues[] = {
+    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4522, 30),
+    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4523, 30),
+    PrimaryVariable("DAMPING_VALUE", kDisplayValue, 4524, 30),
+    PrimaryVariable("DIGITAL_UNITS", kDisplayValue, 4525, 30),
+    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4526, 30),
+    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4527, 30),
+    PrimaryVariable("MINIMUM_SPAN", kDisplayValueReadOnly, 4528, 30),
+};
+
+constexpr MenuEntry kAlarmConfig[] = {
+    Variable("ma_analog_output_1_alarm_select", kDisplayValue),
+    Variable("low_alarm_value", kDisplayValue),
+    Variable("high_alarm_value", kDisplayValue),
+    Variable("low_sat_value", kDisplayValue),
+    Variable("high_sat_value", kDisplayValue),
+};
+
+constexpr MenuEntry kSensorsSingle[] = {
+    Submenu("MENU_sensor_1_config"),
+    Submenu("MENU_electronics_temperature_sensor_block"),
+};
+
+constexpr MenuEntry kMeasurementFiltering[] = {
+    Variable("a_to_d_conversion_info", kDisplayValue),
+    Variable("calibrator_mode", kDisplayValue),
+};
+
+constexpr MenuEntry kSensor1Config[] = {
+    Submenu("MENU_sensor_1_setup"),
+    Variable("sensor1_serial_number", kDisplayValue),
+};
+
+constexpr MenuEntry kSensor1Setup[] = {
+    Variable("sensor_1_two_wire_offset", kDisplayValue),
+    Variable("sensor1_digital_units", kDisplayValue),
+    Variable("sensor1_damping_value", kDisplayValue),
+    Variable("sensor1_lower_sensor_limit", kDisplayValue),
+    Variable("sensor1_upper_sensor_limit", kDisplayValue),
+};
+
+constexpr MenuEntry kElectronicsTemperatureSensorBlock[] = {
+    Variable("electronics_temperature_digital_units", kDisplayValue),
+    Variable("electronics_temperature_damping_value", kDisplayValueReadOnly),
+    Variable("electronics_temperature_lower_sensor_limit", kDisplayValue),
+    Variable("electronics_temperature_upper_sensor_limit", kDisplayValue),
+};
+
+constexpr MenuEntry kDeviceInfoReview[] = {
+    Variable("write_protect", kDisplayValueReadOnly),
+    Variable("device_id", kDisplayValueReadOnly),
+    Variable("final_assembly_number", kDisplayValueReadOnly),
+    Variable("tag", kDisplayValueReadOnly),
+    Variable("date", kDisplayValueReadOnly),
+    Variable("descriptor", kDisplayValueReadOnly),
+    Variable("message", kDisplayValueReadOnly),
+    Variable("manufacturer_id", kDisplayValueReadOnly),
+    Variable("private_label_distributor", kDisplayValueReadOnly),
+    Variable("absolute_accuracy", kDisplayValueReadOnly),
+    Variable("approval_versions", kDisplayValueReadOnly),
+    Variable("protection_fitting", kDisplayValueReadOnly),
+    Variable("issue_date", kDisplayValueReadOnly),
+    Variable("trans_model", kDisplayValueReadOnly),
+    Variable("mount_length", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kRevisionsReview[] = {
+    Variable("universal_revision", kDisplayValueReadOnly),
+    Variable("transmitter_revision", kDisplayValueReadOnly),
+    Variable("software_revision", kDisplayValueReadOnly),
+    Variable("hardware_revision", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kDeviceOutputsReview[] = {
+    Submenu("MENU_primary_variable_review", kReadOnly),
+    Submenu("MENU_alarm_values_review"),
+    Submenu("MENU_hart_output_review", kReadOnly),
+};
+
+constexpr MenuEntry kPrimaryVariableReview[] = {
+    Variable("primary_variable_code", kDisplayValueReadOnly),
+    PrimaryVariable("DAMPING_VALUE", kDisplayValueReadOnly, 4686, 30),
+    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValueReadOnly, 4687, 30),
+    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValueReadOnly, 4688, 30),
+    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4689, 30),
+    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4690, 30),
+    PrimaryVariable("MINIMUM_SPAN", kDisplayValueReadOnly, 4691, 30),
+};
+
+constexpr MenuEntry kAlarmValuesReview[] = {
+    Variable("ma_analog_output_1_alarm_select", kDisplayValueReadOnly),
+    Variable("low_alarm_value", kDisplayValueReadOnly),
+    Variable("high_alarm_value", kDisplayValueReadOnly),
+    Variable("low_sat_value", kDisplayValueReadOnly),
+    Variable("high_sat_value", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kHartOutputReview[] = {
+    Variable("polling_address", kDisplayValueReadOnly),
+    Variable("request_preambles", kDisplayValueReadOnly),
+    Variable("physical_signaling_code", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kSensorsReviewSingle[] = {
+    Submenu("MENU_snsr_1_review", kReadOnly),
+    Submenu("MENU_term_temp_review", kReadOnly),
+};
+
+constexpr MenuEntry kSnsr1Review[] = {
+    Variable("sensor_1_type", kDisplayValueReadOnly),
+    Variable("sensor_1_connection", kDisplayValueReadOnly),
+    Variable("sensor1_serial_number", kDisplayValueReadOnly),
+    Variable("sensor1_damping_value", kDisplayValueReadOnly),
+    Variable("sensor_1_two_wire_offset", kDisplayValueReadOnly),
+    Variable("sensor1_lower_sensor_limit", kDisplayValueReadOnly),
+    Variable("sensor1_upper_sensor_limit", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kTermTempReview[] = {
+    Variable("electronics_temperature_digital_units", kDisplayValueReadOnly),
+    Variable("electronics_temperature_damping_value", kDisplayValueReadOnly),
+    Variable("electronics_temperature_lower_sensor_limit", kDisplayValueReadOnly),
+    Variable("electronics_temperature_upper_sensor_limit", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kMeasurementFilteringReview[] = {
+    Variable("a_to_d_conversion_info", kDisplayValueReadOnly),
+    Variable("calibrator_mode", kDisplayValueReadOnly),
+};
+
+constexpr MenuEntry kStatusByte0[] = {Variable("xmtr_specific_status_0", kDisplayValueReadOnly)};
+constexpr MenuEntry kStatusByte1[] = {Variable("xmtr_specific_status_1", kDisplayValueReadOnly)};
+constexpr MenuEntry kStatusByte2[] = {Variable("xmtr_specific_status_2", kDisplayValueReadOnly)};
+constexpr MenuEntry kStatusByte3[] = {Variable("xmtr_specific_status_3", kDisplayValueReadOnly)};
+constexpr MenuEntry kStatusByte4[] = {Variable("xmtr_specific_status_4", kDisplayValueReadOnly)};
+
+}  // namespace
+
+// The menus, named after their items.
+constexpr MenuTable upload_variables{"write_variables", kUploadVariables};
+constexpr MenuTable hart_output{kHartOutputLabel, kHartOutput};
+constexpr MenuTable root_menu{"Online|fr|Exploitation|de|Online|kt|onnrainn", kRootMenu};
+constexpr MenuTable hot_key{"Hot key|fr|Touche rapide|de|Blitztaste|kt|holtutoki-", kHotKey};
+constexpr MenuTable device_setup{"Device setup|fr|Config. instrument|de|Geräte Einstellng|kt|debaisu seltutoaltupu",
+                                 kDeviceSetup};
+constexpr MenuTable process_variables{
+    "Process variables|fr|Variables procédé|de|Prozeßvariablen|kt|purosesu bariaburu", kProcessVariables};
+constexpr MenuTable diag_service{"Diag/Service|fr|Diag. et réglages|de|Diagnose/Service|kt|zikosinndann/sa-bisu",
+                                 kDiagService};
+constexpr MenuTable test_device{"Test device|fr|Test instrument|de|Gerät testen|kt|tesuto debaisu", kTestDevice};
+constexpr MenuTable status_display{"Status|fr|Etat|de|Zustand|kt|sute-tasu", kStatusDisplay};
+constexpr MenuTable basic_setup{"Configuration", kBasicSetup};
+constexpr MenuTable output_conditioning{"Dev Output Config", kOutputConditioning};
+constexpr MenuTable device_info{kDeviceInformationLabel, kDeviceInfo};
+constexpr MenuTable review{"Review|fr|Visualisation|de|Ueberblick|kt|rebyu-", kReview};
+constexpr MenuTable MENU_xmtr_vars_single{"Transmitter Vars", kXmtrVarsSingle};
+constexpr MenuTable MENU_calibration_single{"Calibration|fr|Etalonnage|de|Einstellung|kt|kyaribure-syonn",
+                                            kCalibrationSingle};
+constexpr MenuTable MENU_range_values{"PV Range Values", kRangeValues};
+constexpr MenuTable MENU_alarm_config{"Alarm/Saturation", kAlarmConfig};
+constexpr MenuTable MENU_sensors_single{"Sensor Config", kSensorsSingle};
+constexpr MenuTable MENU_measurement_filtering{kMeasurementFilteringLabel, kMeasurementFiltering};
+constexpr MenuTable MENU_sensor_1_config{kSensor1Label, kSensor1Config};
+constexpr MenuTable MENU_sensor_1_setup{"Snsr 1 Setup", kSensor1Setup};
+constexpr MenuTable MENU_electronics_temperature_sensor_block{"Terminal Temp", kElectronicsTemperatureSensorBlock};
+constexpr MenuTable MENU_device_info_review{kDeviceInformationLabel, kDeviceInfoReview};
+constexpr MenuTable MENU_revisions_review{"Revision #'s|fr|Indices rév.|de|Revisionsnummern|kt|rebizyonn #'.b.s.e.",
+                                          kRevisionsReview};
+constexpr MenuTable MENU_device_outputs_review{"Dev Outputs Review", kDeviceOutputsReview};
+constexpr MenuTable MENU_primary_variable_review{"Primary Variable", kPrimaryVariableReview};
+constexpr MenuTable MENU_alarm_values_review{"Alarm/Sat. Review", kAlarmValuesReview};
+constexpr MenuTable MENU_hart_output_review{kHartOutputLabel, kHartOutputReview};
+constexpr MenuTable MENU_sensors_review_single{"Sensor Review", kSensorsReviewSingle};
+constexpr MenuTable MENU_snsr_1_review{kSensor1Label, kSnsr1Review};
+constexpr MenuTable MENU_term_temp_review{"Termnl Temp", kTermTempReview};
+constexpr MenuTable MENU_measurement_filtering_review{kMeasurementFilteringLabel, kMeasurementFilteringReview};
+constexpr MenuTable MENU_status_byte_0{"Micro Board", kStatusByte0};
+constexpr MenuTable MENU_status_byte_1{"A/D ASIC", kStatusByte1};
+constexpr MenuTable MENU_status_byte_2{"Operation", kStatusByte2};
+constexpr MenuTable MENU_status_byte_3{"Summary Byte", kStatusByte3};
+constexpr MenuTable MENU_status_byte_4{"Sensor Info", kStatusByte4};
+
+}  // namespace menus
+
+#define M4Q_MENU_ATTRS(item)                                                                                  \
+  Ref<hart::HartMenu> MenuAttrs_##item(KernelRef Kernel, ModelRef ComponentModel, Ref<hart::HartMenu>& Obj) { \
+    return menus::FillMenu(menus::item, Kernel, ComponentModel, Obj);                                         \
+  }
+M4Q_MENUS(M4Q_MENU_ATTRS)
+#undef M4Q_MENU_ATTRS
+
 }  // namespace m4q

@@ -200,9 +200,17 @@ void DescribeCommand(const hart::HartCommand& c, Json& out) {
 
 void DescribeMenu(const hart::HartMenu& m, Json& out) {
   Optional(out, "Label", m.label());
+  // An entry shows only what was set: its reference (null when set to
+  // Nothing), the qualifiers switched on under "Qualifier" and any switched
+  // off under "ClearedQualifier"; a qualifier never set shows in neither.
   List(out, "Items", m.items(), [](const auto& entry) {
-    return Json{{"Reference", DescribeReference(entry->reference())},
-                {"Qualifier", FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i); })}};
+    Json d = Json::object();
+    if (entry->reference_set()) d["Reference"] = DescribeReference(entry->reference());
+    Json on = FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i) == true; });
+    Json off = FlagNames(kQualifiers, [&](std::int32_t i) { return entry->qualifier(i) == false; });
+    if (!on.empty()) d["Qualifier"] = std::move(on);
+    if (!off.empty()) d["ClearedQualifier"] = std::move(off);
+    return d;
   });
 }
 

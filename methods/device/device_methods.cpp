@@ -258,7 +258,4 @@ void MethodBody_AM_re_read_mapping(KernelRef Kernel, ModelRef ComponentModel, BS
   });
 }
 
-// Variable re-mapping is built with the output trim and loop methods.
-M4Q_UNBUILT_METHOD(METHOD_variable_remapping)
-
 }  // namespace m4q

@@ -170,19 +170,19 @@ TEST_F(DdhostTest, DumpHoldsTheWholeCommandSet) {
   std::map<std::string, int> operations;
   std::size_t commands = 0, transactions = 0, references = 0, constants = 0, codes = 0;
   for (const Json& item : dump) {
-    if (item["Kind"] != "Command") continue;
+    if (item.at("Kind") != "Command") continue;
     ++commands;
-    ++operations[item["Operation"]];
-    EXPECT_EQ(item["Messages"], Json::array()) << item["Name"];
-    for (const Json& t : item["Transactions"]) {
+    ++operations[item.at("Operation")];
+    EXPECT_EQ(item.at("Messages"), Json::array()) << item.at("Name");
+    for (const Json& t : item.at("Transactions")) {
       ++transactions;
       for (const char* list : {"Request", "Reply"}) {
-        for (const Json& field : t[list]) (field["DataKind"] == "Constant" ? constants : references) += 1;
+        for (const Json& field : t.at(list)) (field.at("DataKind") == "Constant" ? constants : references) += 1;
       }
     }
-    codes += item["ResponseCodes"].size();
+    codes += item.at("ResponseCodes").size();
   }
-  EXPECT_EQ(commands, 41u);
+  EXPECT_EQ(commands, std::size(kCommands));
   EXPECT_EQ(operations, (std::map<std::string, int>{{"Command", 7}, {"Read", 19}, {"Write", 15}}));
   EXPECT_EQ(transactions, 46u);
   EXPECT_EQ(references, 254u);
@@ -213,35 +213,35 @@ TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
   const auto targets = [](const Json& array) {
     std::vector<std::string> out;
     for (const Json& e : array.at("Elements")) {
-      out.push_back(e.contains("Reference") ? e["Reference"]["Name"].get<std::string>() : "no reference");
+      out.push_back(e.contains("Reference") ? e.at("Reference").at("Name").get<std::string>() : "no reference");
     }
     return out;
   };
   const auto units = [](const Json& variable) {
     std::vector<std::pair<int, std::string>> out;
-    for (const Json& e : variable.at("VarType").at("EnumValues")) out.emplace_back(e["Value"], e["Description"]);
+    for (const Json& e : variable.at("VarType").at("EnumValues")) out.emplace_back(e.at("Value"), e.at("Description"));
     return out;
   };
 
   // As delivered: a PT100 sensor, PV sensor 1, SV the terminal, TV and 4V not used.
   std::map<std::string, Json> dump;
-  for (const Json& item : RunJson({"dump"})) dump[item["Name"]] = item;
-  EXPECT_EQ(units(dump["sensor1_digital_units"]),
+  for (const Json& item : RunJson({"dump"})) dump[item.at("Name")] = item;
+  EXPECT_EQ(units(dump.at("sensor1_digital_units")),
             (std::vector<std::pair<int, std::string>>{{32, "degC|fr|°C|de|°C|kt|.b.degC.e."}}));
-  EXPECT_EQ(targets(dump["dynamic_variables"]),
+  EXPECT_EQ(targets(dump.at("dynamic_variables")),
             (std::vector<std::string>{"sensor1_measurement", "ambient_temperature", "not_used_measurement",
                                       "not_used_measurement"}));
-  EXPECT_EQ(dump["dynamic_variables"]["Messages"], Json::array());
+  EXPECT_EQ(dump.at("dynamic_variables").at("Messages"), Json::array());
 
   const Json millivolts = RunJson({"show", "sensor1_digital_units", "--set", "sensor_1_type=128"});
   ASSERT_EQ(millivolts.size(), 1u);
-  EXPECT_EQ(units(millivolts[0]), (std::vector<std::pair<int, std::string>>{{36, "mV|kt|.b.mV.e."}}));
+  EXPECT_EQ(units(millivolts.at(0)), (std::vector<std::pair<int, std::string>>{{36, "mV|kt|.b.mV.e."}}));
 
   const Json unmapped = RunJson({"show", "dynamic_variables", "--set", "primary_variable_code=7"});
   ASSERT_EQ(unmapped.size(), 1u);
-  EXPECT_EQ(targets(unmapped[0]), (std::vector<std::string>{"no reference", "ambient_temperature",
+  EXPECT_EQ(targets(unmapped.at(0)), (std::vector<std::string>{"no reference", "ambient_temperature",
                                                             "not_used_measurement", "not_used_measurement"}));
-  EXPECT_EQ(unmapped[0]["Messages"],
+  EXPECT_EQ(unmapped.at(0).at("Messages"),
             Json::array({R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)"
                          ":1759, 37: reference evaluates to Nothing"}));
 }
@@ -249,16 +249,16 @@ TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
 TEST_F(DdhostTest, ShowGivesTheUniversalVariablesWithTheVariantKindsOfWhatTheyHandOver) {
   const Json shown = RunJson({"show", "final_assembly_number", "primary_variable_code", "device_flags"});
   ASSERT_EQ(shown.size(), 3u);
-  const Json& number = shown[0]["VarType"];
-  EXPECT_EQ(number["ScalingFactor"], Json::parse(R"({"Kind": "I2", "Value": 1})"));
-  EXPECT_EQ(number["MaxValues"], Json::parse(R"([{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}])"));
+  const Json& number = shown.at(0).at("VarType");
+  EXPECT_EQ(number.at("ScalingFactor"), Json::parse(R"({"Kind": "I2", "Value": 1})"));
+  EXPECT_EQ(number.at("MaxValues"), Json::parse(R"([{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}])"));
   EXPECT_FALSE(number.contains("MinValues"));
-  EXPECT_EQ(number["EditFormat"], "8u");
-  EXPECT_EQ(shown[1]["VarType"]["IndexList"],
+  EXPECT_EQ(number.at("EditFormat"), "8u");
+  EXPECT_EQ(shown.at(1).at("VarType").at("IndexList"),
             Json::parse(R"([{"Kind": "I2", "Value": 2}, {"Kind": "I2", "Value": 250}, {"Kind": "I2", "Value": 1}])"));
-  for (const Json& bit : shown[2]["VarType"]["BitEnumValues"]) {
-    EXPECT_EQ(bit["Help"], "");
-    EXPECT_TRUE(bit["Action"].is_null() && bit["Class"].is_null() && bit["StatusClasses"].is_null()) << bit.dump();
+  for (const Json& bit : shown.at(2).at("VarType").at("BitEnumValues")) {
+    EXPECT_EQ(bit.at("Help"), "");
+    EXPECT_TRUE(bit.at("Action").is_null() && bit.at("Class").is_null() && bit.at("StatusClasses").is_null()) << bit.dump();
   }
 }
 
@@ -275,15 +275,15 @@ TEST_F(DdhostTest, ShowResolvesCommandFieldsAndReportsThoseThatDoNot) {
   const Json shown =
       RunJson({"--set", "primary_variable_code=250", "show", "read_pv_current_and_percent_range", "read_pv"});
   ASSERT_EQ(shown.size(), 2u);
-  const Json& reply = shown[0]["Transactions"][0]["Reply"];
+  const Json& reply = shown.at(0).at("Transactions").at(0).at("Reply");
   ASSERT_EQ(reply.size(), 4u);
-  EXPECT_EQ(reply[1]["Reference"]["Name"], "device_status");
-  EXPECT_EQ(reply[2], Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
-  EXPECT_EQ(reply[3], Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
-  EXPECT_EQ(shown[0]["Messages"], Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
+  EXPECT_EQ(reply.at(1).at("Reference").at("Name"), "device_status");
+  EXPECT_EQ(reply.at(2), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(reply.at(3), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
                                                "00\\\\02\\\\0501\\\\UNIV5: 694, 94: reference evaluates to Nothing"}));
-  EXPECT_EQ(shown[1]["Transactions"][0]["Reply"][3]["Reference"]["Name"], "not_used_measurement_digital_value");
-  EXPECT_EQ(shown[1]["Messages"], Json::array());
+  EXPECT_EQ(shown.at(1).at("Transactions").at(0).at("Reply").at(3).at("Reference").at("Name"), "not_used_measurement_digital_value");
+  EXPECT_EQ(shown.at(1).at("Messages"), Json::array());
 }
 
 TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
@@ -423,6 +423,48 @@ TEST_F(DdhostTest, InfoReadsOnlyWhatItNeedsOfAHugeLibraryFile) {
   const Json info = RunJson({"--library", huge.string(), "info"});
   EXPECT_EQ(info.at("DeviceName"), "M4Q V01.01");
   EXPECT_EQ(info.at("StringTable").at("1000"), "WQZHART");
+}
+
+// The menus as ddhost shows them: under a primary_variable_code that selects
+// no transmitter variable, the 32 primary-variable entries stand without
+// reference beside the 128 fixed ones; under code 1 they follow the terminal
+// temperature.
+TEST_F(DdhostTest, MenusShowTheirEntriesAndFollowTheMapping) {
+  const Json dump = RunJson({"--set", "primary_variable_code=7", "dump"});
+  std::map<std::string, int> qualifiers, kinds;
+  int menus = 0;
+  for (const Json& item : dump) {
+    if (item.at("Kind") != "Menu") continue;
+    ++menus;
+    for (const Json& entry : item.at("Items")) {
+      std::string q;
+      for (const Json& name : entry.value("Qualifier", Json::array())) q += (q.empty() ? "" : " ") + name.get<std::string>();
+      ++qualifiers[q.empty() ? "none" : q];
+      ++kinds[entry.at("Reference").is_null() ? "unresolved" : entry.at("Reference").at("Kind").get<std::string>()];
+      EXPECT_FALSE(entry.contains("ClearedQualifier")) << item.at("Name");
+    }
+  }
+  EXPECT_EQ(menus, static_cast<int>(std::size(kMenus)));
+  EXPECT_EQ(qualifiers, (std::map<std::string, int>{
+                            {"none", 42}, {"DisplayValue", 34}, {"DisplayValue ReadOnly", 73}, {"ReadOnly", 11}}));
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"Variable", 89}, {"Menu", 34}, {"Method", 5}, {"unresolved", 32}}));
+
+  const Json unmapped = RunJson({"--set", "primary_variable_code=7", "show", "root_menu"});
+  ASSERT_EQ(unmapped.size(), 1u);
+  EXPECT_EQ(unmapped.at(0).at("Messages").size(), 10u);
+  EXPECT_EQ(unmapped.at(0).at("Messages").at(9),
+            R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x:4286, 36: )"
+            "reference evaluates to Nothing");
+
+  const Json terminal = RunJson({"--set", "primary_variable_code=1", "show", "root_menu"});
+  ASSERT_EQ(terminal.size(), 1u);
+  EXPECT_EQ(terminal.at(0).at("Messages"), Json::array());
+  std::vector<std::string> references;
+  for (const Json& entry : terminal.at(0).at("Items")) references.push_back(entry.at("Reference").at("Name"));
+  EXPECT_EQ(references, (std::vector<std::string>{"device_setup", "primary_variable_code",
+                                                  "electronics_temperature_digital_value", "ma_analog_output_1_value",
+                                                  "input_percent_range", "electronics_temperature_lower_range_value",
+                                                  "electronics_temperature_upper_range_value"}));
 }
 
 }  // namespace

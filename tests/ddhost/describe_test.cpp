@@ -146,9 +146,17 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   entry->Reference(ItemRef("pv", hart::HartItemKind::Variable));
   entry->Qualifier(hart::HartMenuItemQualifier::ReadOnly, true);
   entries->Add(entry, 0, 0);
+  auto unresolved = MakeHostObject<hart::HartMenuItem>();
+  unresolved->Reference(nullptr);
+  unresolved->Qualifier(hart::HartMenuItemQualifier::DisplayValue, true);
+  unresolved->Qualifier(hart::HartMenuItemQualifier::ReadOnly, false);
+  entries->Add(unresolved, 0, 0);
+  entries->Add(MakeHostObject<hart::HartMenuItem>(), 0, 0);
   menu->Items(entries);
   ExpectJson(menu, R"({"Name": "root_menu", "Kind": "Menu",
-    "Items": [{"Reference": {"Name": "pv", "Kind": "Variable"}, "Qualifier": ["ReadOnly"]}]})");
+    "Items": [{"Reference": {"Name": "pv", "Kind": "Variable"}, "Qualifier": ["ReadOnly"]},
+              {"Reference": null, "Qualifier": ["DisplayValue"], "ClearedQualifier": ["ReadOnly"]},
+              {}]})");
 
   // Element and member properties show only once set; index 0 is a real
   // index, a reference set to Nothing shows as null.

@@ -1,0 +1,65 @@
+// A menu as data: its label and its entries, each naming a variable, a
+// submenu or a method by name, or a member of the primary variable (element
+// 1 of `dynamic_variables`) that is looked up anew on every request. One
+// routine fills a host menu from any of them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/routines.h"
+
+namespace m4q::menus {
+
+// What an entry refers to: an item of that kind by its name, or the member
+// of that name of the primary variable's collection.
+enum class Refers : std::int8_t { Variable, Menu, Method, PrimaryVariableMember };
+
+// The qualifiers an entry switches on; display value is always switched on
+// before read only.
+enum Qualifiers : std::uint8_t {
+  kNoQualifier = 0,
+  kDisplayValue = 1,
+  kReadOnly = 2,
+  kDisplayValueReadOnly = kDisplayValue | kReadOnly,
+};
+
+struct MenuEntry {
+  Refers refers;
+  // The item's name; for a primary-variable member, the member's name.
+  std::string_view name;
+  Qualifiers qualifiers;
+  // For a primary-variable member: the place in the description's source
+  // that its messages name.
+  int line = 0;
+  int column = 0;
+};
+
+struct MenuTable {
+  // The whole multilingual text, sections joined.
+  std::string_view label;
+  // In the order in which they are added.
+  std::span<const MenuEntry> entries;
+};
+
+constexpr MenuEntry Variable(std::string_view name, Qualifiers qualifiers) {
+  return {Refers::Variable, name, qualifiers};
+}
+constexpr MenuEntry Submenu(std::string_view name, Qualifiers qualifiers = kNoQualifier) {
+  return {Refers::Menu, name, qualifiers};
+}
+constexpr MenuEntry Method(std::string_view name) { return {Refers::Method, name, kNoQualifier}; }
+constexpr MenuEntry PrimaryVariable(std::string_view member, Qualifiers qualifiers, int line, int column) {
+  return {Refers::PrimaryVariableMember, member, qualifiers, line, column};
+}
+
+// Sets the label, gives the menu a new entry list and adds the entries in
+// order; returns the menu. A member that does not resolve is reported to the
+// component model's sink and its entry is added without a reference. A host
+// call that fails ends the request; the label and the entries added so far
+// stay on the menu.
+Ref<hart::HartMenu> FillMenu(const MenuTable& table, KernelRef& Kernel, ModelRef& ComponentModel,
+                             Ref<hart::HartMenu>& Obj);
+
+}  // namespace m4q::menus

@@ -1,0 +1,90 @@
+// The scaled trim's arithmetic and the narrowing of currents to single
+// precision, with the floating-point errors that end a body.
+#include "methods/output_trim/output_arithmetic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace m4q::output_trim {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
+
+struct Scaled {
+  float low, high, reading, current;
+};
+
+TEST(ScaledCurrent, ConvertsTheReadingLinearlyAndExtendsTheLine) {
+  const Scaled cases[] = {
+      // The scale 4 to 20 is the identity.
+      {4, 20, 4, 4},
+      {4, 20, 20, 20},
+      {4, 20, 12.5f, 12.5f},
+      {4, 20, 3.999f, 3.999f},
+      {4, 20, 21.3f, 21.3f},
+      // A meter reading percent.
+      {0, 100, 50, 12},
+      {0, 100, 0, 4},
+      {0, 100, 100, 20},
+      {0, 100, -25, 0},
+      // A falling scale.
+      {100, 0, 100, 4},
+      {100, 0, 0, 20},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaledCurrent(c.low, c.high, c.reading), c.current)
+        << c.low << ".." << c.high << " reading " << c.reading;
+  }
+}
+
+TEST(ScaledCurrent, RoundsOnceToSingle) {
+  // Rounded after each step in single precision, 16 / 3 * 1 + 4 gives another
+  // last bit than the double result rounded once.
+  const double exact = 16.0 / 3.0 * 1.0 + 4.0;
+  EXPECT_EQ(ScaledCurrent(0, 3, 1), static_cast<float>(exact));
+}
+
+TEST(ScaledCurrent, RaisesForOperandsAndResultsThatAreNoFiniteSingle) {
+  const Scaled faults[] = {
+      {kNaN, 20, 4, 0},     {4, kNaN, 4, 0},        {4, 20, kNaN, 0},  // not a number
+      {4, kInf, 12, 0},     {-kInf, 20, 4, 0},      {4, 20, kInf, 0},  // infinite: a finite but wrong current otherwise
+      {0, 1e-30f, kMax, 0}, {0, 1e-38f, -1e30f, 0},                    // overflow at the narrowing
+      {4, 4, 10, 0},                                                   // no span: division by zero
+  };
+  for (const auto& c : faults) {
+    try {
+      ScaledCurrent(c.low, c.high, c.reading);
+      ADD_FAILURE() << "no error for " << c.low << ".." << c.high << " reading " << c.reading;
+    } catch (const hart::HostError& e) {
+      EXPECT_EQ(e.code(), kFloatingPointError);
+    }
+  }
+}
+
+TEST(ScaleSpanIsZero, HoldsExactlyWhenTheEndsAreEqual) {
+  struct Case {
+    float low, high;
+    bool zero;
+  } const cases[] = {{10, 10, true},  {0.0f, -0.0f, true},    {-0.0f, 0.0f, true},
+                     {10, 20, false}, {4, 4.0000005f, false}, {kMax, -kMax, false}};
+  for (const auto& c : cases) EXPECT_EQ(ScaleSpanIsZero(c.low, c.high), c.zero) << c.low << ".." << c.high;
+  // A NaN would pass the test "high - low = 0" and reach the division.
+  EXPECT_THROW(ScaleSpanIsZero(kNaN, 20), hart::HostError);
+  EXPECT_THROW(ScaleSpanIsZero(4, kInf), hart::HostError);
+}
+
+TEST(NarrowToSingle, KeepsSinglesAndRaisesOutsideTheirRange) {
+  EXPECT_EQ(NarrowToSingle(21.75), 21.75f);
+  EXPECT_EQ(NarrowToSingle(-3.6), -3.6f);
+  EXPECT_EQ(NarrowToSingle(static_cast<double>(kMax)), kMax);
+  for (const double bad : {1e39, -1e39, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(NarrowToSingle(bad), hart::HostError) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace m4q::output_trim
