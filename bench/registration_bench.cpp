@@ -1,8 +1,9 @@
-// Registration of all 193 items into an in-memory host.
+// Registration of every item into an in-memory host.
 #include <benchmark/benchmark.h>
 
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
+#include "server/item_lists.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void BM_RegisterAllItems(benchmark::State& state) {
     if (!status.ok()) state.SkipWithError(status.text.c_str());
     benchmark::DoNotOptimize(host.items()->items().size());
   }
-  state.SetItemsProcessed(state.iterations() * 193);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(m4q::kItemCount));
 }
 BENCHMARK(BM_RegisterAllItems);
 

@@ -141,11 +141,20 @@ const T& Returned(const T& value) {
   return value;
 }
 
+namespace detail {
+// Makes a host object inside the host library; defined for each class of
+// HART_HOST_CLASSES (host/host_classes.h).
+template <class T>
+HART_API Ref<T> Construct();
+}  // namespace detail
+
 // Creates a host object as the component's request: the creation is recorded
-// (and may be made to fail) like any host call.
+// (and may be made to fail) like any host call. The object is made by the
+// host library, so it may outlive the component that asked for it.
 template <class T, class... Args>
-Ref<T> New(Args&&... args) {
-  auto object = MakeHostObject<T>(std::forward<Args>(args)...);
+Ref<T> New(Args&&...) {
+  static_assert(sizeof...(Args) == 0, "host objects are made without arguments, then set through their members");
+  auto object = detail::Construct<T>();
   if (Journal* journal = detail::CurrentJournal()) {
     journal->Record(HostCall{object->id(), "new", CallKind::New, {}, false, {}});
   }

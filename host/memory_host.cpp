@@ -125,6 +125,8 @@ Status MemoryHost::Compute(const Ref<HartItem>& item) {
     case HartItemKind::Variable: return ComputeAs<HartVariable>(d, &IDDDataModel::ComputeVarAttrs, kernel_, model_, item);
     case HartItemKind::Command: return ComputeAs<HartCommand>(d, &IDDDataModel::ComputeCmdAttrs, kernel_, model_, item);
     case HartItemKind::Menu: return ComputeAs<HartMenu>(d, &IDDDataModel::ComputeMenuAttrs, kernel_, model_, item);
+    case HartItemKind::EditDisplay:
+      return ComputeAs<HartEditDisplay>(d, &IDDDataModel::ComputeEditDisplayAttrs, kernel_, model_, item);
     case HartItemKind::Method: return ComputeAs<HartMethod>(d, &IDDDataModel::ComputeMethodAttrs, kernel_, model_, item);
     case HartItemKind::UnitRelation:
       return ComputeAs<HartRelation>(d, &IDDDataModel::ComputeUnitSpecifier, kernel_, model_, item);
@@ -138,13 +140,30 @@ Status MemoryHost::Compute(const Ref<HartItem>& item) {
 void MemoryHost::Refresh(const Ref<HartItem>& item) {
   if (!item || !item->item_ref() || refreshing_.contains(item.get()) || placed_.contains(item.get())) return;
   if (item->item_ref()->kind() == HartItemKind::Method) return;
+  // The host's own work: unjournaled, its messages kept apart. Whatever
+  // passes through here, the sink and the set of items being brought up to
+  // date are as they were before.
+  class Restore {
+   public:
+    Restore(MemoryHost& host, const HartItem* item) : host_(host), item_(item), sink_(host.model_->sink()) {
+      host_.refreshing_.insert(item_);
+      host_.model_->set_sink(host_.background_sink_);
+    }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+    ~Restore() {
+      host_.model_->set_sink(sink_);
+      host_.refreshing_.erase(item_);
+    }
+
+   private:
+    MemoryHost& host_;
+    const HartItem* item_;
+    Ref<HartErrorSink> sink_;
+  };
   JournalPause pause;
-  refreshing_.insert(item.get());
-  Ref<HartErrorSink> sink = model_->sink();
-  model_->set_sink(background_sink_);
+  Restore restore(*this, item.get());
   Compute(item);  // an item that cannot be computed is handed out as it stands
-  model_->set_sink(sink);
-  refreshing_.erase(item.get());
 }
 
 bool MemoryHost::SetValue(std::string_view variable, Variant value) {

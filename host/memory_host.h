@@ -67,10 +67,13 @@ class MemoryKernel : public IHartKernel {
 };
 
 // A component model and a kernel over the same items, optionally attached to
-// a device description.
+// a device description. The kernel calls back into the host that made it, so
+// a host is neither copied nor moved.
 class MemoryHost {
  public:
   MemoryHost();
+  MemoryHost(const MemoryHost&) = delete;
+  MemoryHost& operator=(const MemoryHost&) = delete;
 
   const Ref<MemoryComponentModel>& model() const noexcept { return model_; }
   const Ref<MemoryKernel>& kernel() const noexcept { return kernel_; }

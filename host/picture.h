@@ -27,7 +27,8 @@ class Picture : public HostObject {
   static Ref<Picture> FromIcon(std::span<const std::uint8_t> data);
 
   // The picture shows the image of the standard icon size (32 by 32), or the
-  // first image when there is none of that size.
+  // first image when there is none of that size; a picture without images
+  // shows nothing (all zero).
   std::int32_t width() const noexcept { return shown().width; }
   std::int32_t height() const noexcept { return shown().height; }
   std::int32_t bit_depth() const noexcept { return shown().bit_depth; }
@@ -36,7 +37,7 @@ class Picture : public HostObject {
   const std::vector<std::uint8_t>& icon_bytes() const noexcept { return bytes_; }
 
  private:
-  const Image& shown() const noexcept { return images_[shown_]; }
+  Image shown() const noexcept { return shown_ < images_.size() ? images_[shown_] : Image{}; }
 
   std::vector<Image> images_;
   std::size_t shown_ = 0;

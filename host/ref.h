@@ -14,6 +14,10 @@
 
 #include "host/error.h"
 
+// What the host library hands out to components, whatever the visibility
+// that a component is built with.
+#define HART_API __attribute__((visibility("default")))
+
 namespace hart {
 
 // Base of every object of the host component library.
@@ -57,10 +61,12 @@ class Ref {
   const std::shared_ptr<T>& shared() const noexcept { return p_; }
   void reset() noexcept { p_.reset(); }
 
-  // Identity: two references are equal when they name the same object.
+  // Identity: two references are equal when they name the same object,
+  // whichever of its classes or interfaces each is taken as. The owning
+  // object decides, not the address of the part that each one points to.
   template <class U>
   bool operator==(const Ref<U>& other) const noexcept {
-    return static_cast<const void*>(p_.get()) == static_cast<const void*>(other.get());
+    return !p_.owner_before(other.shared()) && !other.shared().owner_before(p_);
   }
   bool operator==(std::nullptr_t) const noexcept { return !p_; }
 

@@ -13,7 +13,10 @@ class BStr {
  public:
   BStr() = default;  // the null string
   BStr(std::string_view text) : text_(std::string(text)) {}  // NOLINT(google-explicit-constructor)
-  BStr(const char* text) : text_(std::string(text)) {}       // NOLINT(google-explicit-constructor)
+  // A null pointer is the null string.
+  BStr(const char* text) {  // NOLINT(google-explicit-constructor)
+    if (text != nullptr) text_ = std::string(text);
+  }
   static BStr Null() { return {}; }
 
   bool is_null() const noexcept { return !text_; }

@@ -53,9 +53,9 @@ class ClassFactory final : public com::Object<ClassFactory, hart::IClassFactory>
 }  // namespace
 
 const std::array<ClassInfo, 2> kClasses{{
-    {"KernelInformation", KernelInformation::kClassId, KernelInformation::kDefaultInterfaceIid,
+    {class_ids::kKernelInformationName, KernelInformation::kClassId, KernelInformation::kDefaultInterfaceIid,
      &CreateAs<KernelInformation>},
-    {"DDDataModel", DDDataModel::kClassId, DDDataModel::kDefaultInterfaceIid, &CreateAs<DDDataModel>},
+    {class_ids::kDDDataModelName, DDDataModel::kClassId, DDDataModel::kDefaultInterfaceIid, &CreateAs<DDDataModel>},
 }};
 
 const ClassInfo* FindClass(const hart::Guid& class_id) {

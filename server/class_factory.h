@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "host/com.h"
+#include "server/class_ids.h"
 
 namespace m4q {
 
 // The type library that describes both classes.
 inline constexpr std::string_view kProjectName = "KVXWQZH997A0101";
-inline constexpr hart::Guid kTypeLibraryId{0x6C2D9F4F, 0x8A1B, 0x4C3E, {0xB5, 0x7D, 0x1E, 0x2F, 0x30, 0x41, 0x52, 0x63}};
+inline constexpr hart::Guid kTypeLibraryId = class_ids::kTypeLibrary;
 inline constexpr std::string_view kTypeLibraryVersion = "1.0";
 inline constexpr std::string_view kThreadingModel = "Apartment";
 

@@ -2,7 +2,9 @@
 // runs one registration routine or one dispatcher; the class keeps nothing.
 #pragma once
 
+#include "base/guarded.h"
 #include "host/dd_data_model.h"
+#include "server/class_ids.h"
 #include "server/com_object.h"
 #include "base/routines.h"
 
@@ -14,9 +16,8 @@ using hart::Status;
 class DDDataModel final : public com::Object<DDDataModel, hart::IDDDataModel> {
  public:
   // The class and its default interface.
-  static constexpr hart::Guid kClassId{0x6C2D9F40, 0x8A1B, 0x4C3E, {0xB5, 0x7D, 0x1E, 0x2F, 0x30, 0x41, 0x52, 0x63}};
-  static constexpr hart::Guid kDefaultInterfaceIid{
-      0x6C2D9F41, 0x8A1B, 0x4C3E, {0xB5, 0x7D, 0x1E, 0x2F, 0x30, 0x41, 0x52, 0x63}};
+  static constexpr hart::Guid kClassId = class_ids::kDDDataModel;
+  static constexpr hart::Guid kDefaultInterfaceIid = class_ids::kDDDataModelInterface;
 
   Status GetCompilerAttrs(Ref<hart::KeyedCollection>& result) override;
   Status InitVariables(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
@@ -57,23 +58,5 @@ class DDDataModel final : public com::Object<DDDataModel, hart::IDDDataModel> {
   Status ComputeVarValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
                             Ref<hart::HartVariable>& Obj, hart::VariantBool& result) override;
 };
-
-// Runs `work` and turns whatever error it raises into the failure result of
-// the host's call; nothing escapes to the host.
-template <class Work>
-Status Guarded(Work&& work) noexcept {
-  try {
-    work();
-    return {};
-  } catch (const hart::HostError& e) {
-    return {e.code(), e.what()};
-  } catch (const std::bad_alloc&) {
-    return {hart::E_OUTOFMEMORY, "out of memory"};
-  } catch (const std::exception& e) {
-    return {hart::E_FAIL, e.what()};
-  } catch (...) {
-    return {hart::E_UNEXPECTED, "unexpected failure"};
-  }
-}
 
 }  // namespace m4q

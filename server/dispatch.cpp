@@ -1,19 +1,8 @@
 #include "server/dispatch.h"
 
 #include "server/item_lists.h"
-#include "server/name_index.h"
 
 namespace m4q {
-
-namespace {
-
-template <const auto& Table, class T>
-Ref<T> DispatchAttrs(KernelRef& Kernel, ModelRef& ComponentModel, const BStr& Name, Ref<T>& Obj) {
-  if (const auto* entry = Lookup<Table>(Name)) Obj = entry->attrs(Kernel, ComponentModel, Obj);
-  return Obj;
-}
-
-}  // namespace
 
 Ref<hart::HartVariable> DispatchVarAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                          Ref<hart::HartVariable>& Obj) {
@@ -36,13 +25,12 @@ Ref<hart::HartEditDisplay> DispatchEditDisplayAttrs(KernelRef, ModelRef, BStr&, 
 
 Ref<hart::HartMethod> DispatchMethodAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                           Ref<hart::HartMethod>& Obj) {
-  if (const auto* entry = Lookup<kMethods>(Name)) Obj = entry->attrs(Kernel, ComponentModel, Obj);
-  return Obj;
+  return DispatchAttrs<kMethods>(Kernel, ComponentModel, Name, Obj);
 }
 
 void DispatchMethodBody(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
                         hart::VariantBool& InAbort) {
-  if (const auto* entry = Lookup<kMethods>(Name)) entry->body(Kernel, ComponentModel, Name, Obj, InAbort);
+  DispatchBody<kMethods>(Kernel, ComponentModel, Name, Obj, InAbort);
 }
 
 Ref<hart::HartRefreshRelation> DispatchRefreshSpecifier(KernelRef, ModelRef, BStr&,

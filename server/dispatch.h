@@ -6,8 +6,23 @@
 
 #include "base/method_dispatch.h"
 #include "base/routines.h"
+#include "server/name_index.h"
 
 namespace m4q {
+
+// The dispatch of one item table (server/item_lists.h): the routine of the
+// entry that bears exactly the name runs; any other name runs nothing, and
+// an attribute request gives Obj back as it came.
+template <const auto& Table, class T>
+Ref<T> DispatchAttrs(KernelRef& Kernel, ModelRef& ComponentModel, const BStr& Name, Ref<T>& Obj) {
+  if (const auto* entry = Lookup<Table>(Name)) Obj = entry->attrs(Kernel, ComponentModel, Obj);
+  return Obj;
+}
+template <const auto& Table>
+void DispatchBody(KernelRef& Kernel, ModelRef& ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
+                  hart::VariantBool& InAbort) {
+  if (const auto* entry = Lookup<Table>(Name)) entry->body(Kernel, ComponentModel, Name, Obj, InAbort);
+}
 
 Ref<hart::HartVariable> DispatchVarAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                          Ref<hart::HartVariable>& Obj);

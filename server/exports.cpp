@@ -58,7 +58,7 @@ hart::HResult DllGetClassObject(const hart::Guid& class_id, const hart::Guid& ii
 
 hart::HResult DllRegisterServer() {
   return m4q::WithStore([](const std::filesystem::path& store) {
-    return m4q::registration::Register(store, m4q::Records(m4q::ModuleFile().string()));
+    return m4q::registration::Register(store, m4q::Records(m4q::RecordableModuleFile().string()));
   });
 }
 

@@ -36,6 +36,7 @@ struct MethodEntry {
   MethodBodyRoutine body;
 };
 
+// One table entry of an item list, by kind: {M4Q_MENUS(M4Q_MENU_ENTRY)}.
 #define M4Q_ENTRY(prefix, item) {#item, &prefix##item},
 #define M4Q_VAR_ENTRY(item) M4Q_ENTRY(VarAttrs_, item)
 #define M4Q_CMD_ENTRY(item) M4Q_ENTRY(CmdAttrs_, item)
@@ -53,15 +54,14 @@ inline constexpr ItemEntry<hart::HartRelation> kUnitRelations[] = {M4Q_UNIT_RELA
 inline constexpr ItemEntry<hart::HartArray> kArrays[] = {M4Q_ARRAYS(M4Q_ARRAY_ENTRY)};
 inline constexpr ItemEntry<hart::HartCollection> kCollections[] = {M4Q_COLLECTIONS(M4Q_COLLECTION_ENTRY)};
 
-#undef M4Q_ENTRY
-#undef M4Q_VAR_ENTRY
-#undef M4Q_CMD_ENTRY
-#undef M4Q_MENU_ENTRY
-#undef M4Q_ARRAY_ENTRY
-#undef M4Q_COLLECTION_ENTRY
-#undef M4Q_UNIT_RELATION_ENTRY
-#undef M4Q_METHOD_ENTRY
 
+// The number of items of every kind together: what a host registers.
+inline constexpr std::size_t kItemCount = std::size(kVariables) + std::size(kCommands) + std::size(kMenus) +
+                                          std::size(kMethods) + std::size(kUnitRelations) + std::size(kArrays) +
+                                          std::size(kCollections);
+
+// The device's items, kind by kind: a list that loses or gains an item by
+// mistake stops the build here.
 static_assert(std::size(kVariables) == 90);
 static_assert(std::size(kCommands) == 41);
 static_assert(std::size(kMenus) == 37);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/kernel_information.h"
+#include "server/class_ids.h"
 #include "server/com_object.h"
 
 namespace m4q {
@@ -11,9 +12,8 @@ namespace m4q {
 class KernelInformation final : public com::Object<KernelInformation, hart::IKernelInformation> {
  public:
   // The class and its default interface.
-  static constexpr hart::Guid kClassId{0x6C2D9F42, 0x8A1B, 0x4C3E, {0xB5, 0x7D, 0x1E, 0x2F, 0x30, 0x41, 0x52, 0x63}};
-  static constexpr hart::Guid kDefaultInterfaceIid{
-      0x6C2D9F43, 0x8A1B, 0x4C3E, {0xB5, 0x7D, 0x1E, 0x2F, 0x30, 0x41, 0x52, 0x63}};
+  static constexpr hart::Guid kClassId = class_ids::kKernelInformation;
+  static constexpr hart::Guid kDefaultInterfaceIid = class_ids::kKernelInformationInterface;
 
   hart::Status ManufacturerIcon(hart::Ref<hart::Picture>& result) override;
   hart::Status ManufacturerName(hart::BStr& result) override;

@@ -1,6 +1,7 @@
 #include "server/module_file.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "host/error.h"
+#include "host/text.h"
 
 namespace m4q {
 
@@ -16,9 +18,14 @@ namespace {
 // An address inside this module, for the loader to look up.
 void Anchor() {}
 
-// The file mapped at the address, as the kernel names it (always an absolute
-// path); empty when it cannot tell.
-std::filesystem::path MappedFile(std::uintptr_t address) {
+[[noreturn]] void Refuse(const std::string& why) {
+  throw hart::HostError(hart::E_FAIL, "cannot tell the file this component was loaded from: " + why);
+}
+
+// The file mapped at the address as the kernel's map of the process names it
+// (an absolute path, with some characters escaped and " (deleted)" behind a
+// deleted file); empty when it cannot tell.
+std::string MappedFile(std::uintptr_t address) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
@@ -32,7 +39,7 @@ std::filesystem::path MappedFile(std::uintptr_t address) {
     if (address < start || address >= end) continue;
     std::string path;
     std::getline(fields >> std::ws, path);
-    return path.starts_with('/') ? std::filesystem::path(path) : std::filesystem::path();
+    return path;
   }
   return {};
 }
@@ -42,14 +49,32 @@ std::filesystem::path MappedFile(std::uintptr_t address) {
 std::filesystem::path ModuleFile() {
   const auto anchor = reinterpret_cast<void*>(&Anchor);
   Dl_info info{};
+  std::filesystem::path path;
   if (dladdr(anchor, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/') {
-    return std::filesystem::path(info.dli_fname).lexically_normal();
+    path = info.dli_fname;
+  } else {
+    // A library loaded by a relative path keeps that relative name in the
+    // loader; the kernel's map of the process names the file absolutely, but
+    // escapes some characters (a line break shows as \012) and marks a
+    // deleted file. What may be escaped or marked is refused, not guessed.
+    const std::string mapped = MappedFile(reinterpret_cast<std::uintptr_t>(anchor));
+    if (!mapped.starts_with('/')) Refuse("neither the loader nor the kernel names it");
+    if (mapped.find('\\') != std::string::npos) {
+      Refuse("the kernel names it " + hart::Quote(mapped) + ", which may hold escaped characters");
+    }
+    if (mapped.ends_with(" (deleted)")) Refuse("it was deleted after loading: " + hart::Quote(mapped));
+    path = mapped;
   }
-  // A library loaded by a relative path keeps that relative name in the
-  // loader; the kernel's map of the process names the file absolutely.
-  std::filesystem::path mapped = MappedFile(reinterpret_cast<std::uintptr_t>(anchor));
-  if (mapped.empty()) throw hart::HostError(hart::E_FAIL, "cannot tell the file this component was loaded from");
-  return mapped.lexically_normal();
+  return path.lexically_normal();
+}
+
+std::filesystem::path RecordableModuleFile() {
+  std::filesystem::path path = ModuleFile();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Refuse(hart::Quote(path.string()) + " no longer names a file (was it moved or deleted after loading?)");
+  }
+  return path;
 }
 
 }  // namespace m4q

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
+#include <unordered_set>
 
+#include "base/guarded.h"
 #include "host/error.h"
 
 namespace m4q::registration {
@@ -25,8 +29,10 @@ constexpr std::size_t kMaxStoreSize = 4 << 20;
 
 [[noreturn]] void Fail(hart::HResult code, const std::string& text) { throw HostError(code, text); }
 
-[[noreturn]] void FailIo(const std::string& what, const fs::path& path) {
-  Fail(hart::E_FAIL, what + " " + path.string() + ": " + std::strerror(errno));
+// Fails with the reason of `error`, an errno value that the caller took
+// right after the failing call, before anything else could change it.
+[[noreturn]] void FailIo(int error, std::string_view what, const fs::path& path) {
+  Fail(hart::E_FAIL, std::string(what) + " " + path.string() + ": " + std::strerror(error));
 }
 
 // A file descriptor that closes itself.
@@ -75,8 +81,20 @@ bool IsKey(std::string_view key) {
   return true;
 }
 
+struct GuidHash {
+  std::size_t operator()(const hart::Guid& id) const noexcept {
+    std::size_t h = std::hash<std::uint64_t>()(std::uint64_t{id.data1} << 32 | std::uint64_t{id.data2} << 16 | id.data3);
+    for (const std::uint8_t b : id.data4) h = h * 131 + b;
+    return h;
+  }
+};
+
+// Reads the store in one pass: the work grows with the size of the text
+// alone, which the size limit bounds.
 StoreText Parse(std::string_view text, const fs::path& path) {
   StoreText store;
+  std::unordered_set<hart::Guid, GuidHash> classes;
+  std::unordered_set<std::string_view> keys;  // of the current section
   std::size_t number = 0;
   if (text.find('\0') != std::string_view::npos) {
     Fail(kMalformed, "malformed registration store " + path.string() + ": it holds a NUL byte");
@@ -96,9 +114,8 @@ StoreText Parse(std::string_view text, const fs::path& path) {
       if (!line.ends_with(']')) Malformed(path, number, "a section header without its closing bracket");
       const auto id = hart::Guid::Parse(line.substr(1, line.size() - 2));
       if (!id) Malformed(path, number, "the section header names no class identity");
-      for (const Section& s : store.sections) {
-        if (s.record.class_id == *id) Malformed(path, number, "class " + id->ToString() + " is listed twice");
-      }
+      if (!classes.insert(*id).second) Malformed(path, number, "class " + id->ToString() + " is listed twice");
+      keys.clear();
       store.sections.push_back({{*id, {}}, {}});
       continue;
     }
@@ -114,7 +131,7 @@ StoreText Parse(std::string_view text, const fs::path& path) {
       for (std::string& kept : section.trailer) section.record.values.emplace_back(std::string(), std::move(kept));
       section.trailer.clear();
     }
-    if (section.record.Value(key)) Malformed(path, number, "key " + std::string(key) + " is repeated");
+    if (!keys.insert(key).second) Malformed(path, number, "key " + std::string(key) + " is repeated");
     section.record.values.emplace_back(std::string(key), std::string(line.substr(eq + 1)));
   }
   return store;
@@ -149,12 +166,13 @@ std::string Render(const StoreText& store) {
 std::string ReadFile(const fs::path& path) {
   const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (raw < 0) {
-    if (errno == ENOENT) return {};
-    FailIo("cannot open the registration store", path);
+    const int error = errno;
+    if (error == ENOENT) return {};
+    FailIo(error, "cannot open the registration store", path);
   }
   Fd fd(raw);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) FailIo("cannot read the registration store", path);
+  if (::fstat(fd.get(), &st) != 0) FailIo(errno, "cannot read the registration store", path);
   if (!S_ISREG(st.st_mode)) Fail(hart::E_FAIL, "the registration store " + path.string() + " is no regular file");
   if (static_cast<std::size_t>(st.st_size) > kMaxStoreSize) {
     Fail(kMalformed, "the registration store " + path.string() + " is larger than 4 MiB");
@@ -164,8 +182,9 @@ std::string ReadFile(const fs::path& path) {
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      FailIo("cannot read the registration store", path);
+      const int error = errno;
+      if (error == EINTR) continue;
+      FailIo(error, "cannot read the registration store", path);
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -180,32 +199,80 @@ void WriteAll(int fd, std::string_view text, const fs::path& path) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
-      FailIo("cannot write", path);
+      const int error = errno;
+      if (error == EINTR) continue;
+      FailIo(error, "cannot write", path);
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
+// The file that a store path names: a symbolic link is followed to its
+// target (which need not exist yet), so that a change is written beside the
+// target and the link stays.
+fs::path Resolve(const fs::path& store) {
+  fs::path path = store;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      const int error = errno;
+      if (error == ENOENT) return path;
+      FailIo(error, "cannot look at the registration store", path);
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    if (hops == 40) Fail(hart::E_FAIL, "the registration store " + store.string() + " is a loop of symbolic links");
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) Fail(hart::E_FAIL, "cannot read the symbolic link " + path.string() + ": " + ec.message());
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+}
+
+fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+
+// The name of a new store beside the store, made by mkostemp: a hidden name
+// with six characters at the end.
+std::string TempPrefix(const fs::path& path) { return "." + path.filename().string() + "."; }
+
+// Removes the new stores that a change left behind when it was stopped half
+// way. Every change holds the folder lock, so none of them is in use.
+void RemoveStaleTemps(const fs::path& path) {
+  const std::string prefix = TempPrefix(path);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(FolderOf(path), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const bool made_by_us = std::all_of(name.end() - 6, name.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+    if (made_by_us && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+  }
+}
+
 // Replaces the store with the text in one step: a new file in the same
 // folder, written and flushed, then renamed over the store. The store keeps
-// its permissions; a new store is readable by its owner only.
+// its permissions and its owner; a new store is readable by its owner only.
 void ReplaceFile(const fs::path& path, std::string_view text) {
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  std::string name(1, '.');  // a hidden name beside the store
-  name += path.filename().string();
-  name += ".XXXXXX";
-  std::string pattern = (folder / name).string();
+  std::string pattern = (FolderOf(path) / (TempPrefix(path) + "XXXXXX")).string();
   const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (raw < 0) FailIo("cannot create a new registration store beside", path);
+  if (raw < 0) FailIo(errno, "cannot create a new registration store beside", path);
   const fs::path temp = pattern;
   try {
     Fd fd(raw);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && ::fchmod(fd.get(), st.st_mode & 07777) != 0) FailIo("cannot set the mode of", temp);
+    if (::stat(path.c_str(), &st) == 0) {
+      if (::fchmod(fd.get(), st.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp);
+      struct stat made {};
+      if (::fstat(fd.get(), &made) != 0) FailIo(errno, "cannot read", temp);
+      if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
+        FailIo(errno, "cannot keep the owner of the registration store", path);
+      }
+      // The owner's change may clear the set-id bits; the mode is set again.
+      if (::fchmod(fd.get(), st.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp);
+    }
     WriteAll(fd.get(), text, temp);
-    if (::fsync(fd.get()) != 0) FailIo("cannot flush", temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) FailIo("cannot replace the registration store", path);
+    if (::fsync(fd.get()) != 0) FailIo(errno, "cannot flush", temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0) FailIo(errno, "cannot replace the registration store", path);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -219,36 +286,23 @@ class FolderLock {
  public:
   explicit FolderLock(const fs::path& store) : fd_(Open(store)) {
     while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) FailIo("cannot lock the folder of", store);
+      const int error = errno;
+      if (error != EINTR) FailIo(error, "cannot lock the folder of", store);
     }
   }
 
  private:
   static int Open(const fs::path& store) {
-    const fs::path folder = store.parent_path().empty() ? fs::path(".") : store.parent_path();
+    const fs::path folder = FolderOf(store);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) Fail(hart::E_FAIL, "cannot create the folder " + folder.string() + ": " + ec.message());
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) FailIo("cannot open the folder", folder);
+    if (fd < 0) FailIo(errno, "cannot open the folder", folder);
     return fd;
   }
   Fd fd_;
 };
-
-template <class Work>
-Status Guard(Work&& work) noexcept {
-  try {
-    work();
-    return {};
-  } catch (const HostError& e) {
-    return {e.code(), e.what()};
-  } catch (const std::bad_alloc&) {
-    return {hart::E_OUTOFMEMORY, "out of memory"};
-  } catch (const std::exception& e) {
-    return {hart::E_FAIL, e.what()};
-  }
-}
 
 }  // namespace
 
@@ -260,7 +314,7 @@ std::optional<std::string_view> ClassRecord::Value(std::string_view key) const {
 }
 
 Status StorePath(fs::path& path) {
-  return Guard([&] {
+  return Guarded([&] {
     if (const char* named = std::getenv(kStoreVariable); named != nullptr && *named != '\0') {
       path = named;
       return;
@@ -279,7 +333,7 @@ Status StorePath(fs::path& path) {
 }
 
 Status Register(const fs::path& store, std::span<const ClassRecord> classes) {
-  return Guard([&] {
+  return Guarded([&] {
     for (const ClassRecord& record : classes) {
       for (const auto& [key, value] : record.values) {
         if (!IsKey(key)) Fail(hart::E_INVALIDARG, "cannot store the key \"" + key + "\"");
@@ -288,8 +342,10 @@ Status Register(const fs::path& store, std::span<const ClassRecord> classes) {
         }
       }
     }
-    FolderLock lock(store);
-    StoreText text = Parse(ReadFile(store), store);
+    const fs::path file = Resolve(store);
+    FolderLock lock(file);
+    RemoveStaleTemps(file);
+    StoreText text = Parse(ReadFile(file), file);
     for (const ClassRecord& record : classes) {
       Section* section = nullptr;
       for (Section& s : text.sections) {
@@ -301,15 +357,17 @@ Status Register(const fs::path& store, std::span<const ClassRecord> classes) {
         text.sections.push_back({record, {""}});
       }
     }
-    ReplaceFile(store, Render(text));
+    ReplaceFile(file, Render(text));
   });
 }
 
 Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
-  return Guard([&] {
-    if (!fs::exists(fs::symlink_status(store))) return;
-    FolderLock lock(store);
-    StoreText text = Parse(ReadFile(store), store);
+  return Guarded([&] {
+    const fs::path file = Resolve(store);
+    if (!fs::exists(fs::symlink_status(file))) return;
+    FolderLock lock(file);
+    RemoveStaleTemps(file);
+    StoreText text = Parse(ReadFile(file), file);
     const std::size_t before = text.sections.size();
     std::erase_if(text.sections, [&](const Section& s) {
       for (const hart::Guid& id : classes) {
@@ -317,12 +375,25 @@ Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
       }
       return false;
     });
-    if (text.sections.size() != before) ReplaceFile(store, Render(text));
+    if (text.sections.size() != before) ReplaceFile(file, Render(text));
+  });
+}
+
+Status CheckWritable(const fs::path& store) {
+  return Guarded([&] {
+    const fs::path file = Resolve(store);
+    FolderLock lock(file);
+    Parse(ReadFile(file), file);
+    std::string pattern = (FolderOf(file) / (TempPrefix(file) + "XXXXXX")).string();
+    const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (raw < 0) FailIo(errno, "cannot create a new registration store beside", file);
+    ::close(raw);
+    ::unlink(pattern.c_str());
   });
 }
 
 Status ReadAll(const fs::path& store, std::vector<ClassRecord>& classes) {
-  return Guard([&] {
+  return Guarded([&] {
     StoreText text = Parse(ReadFile(store), store);
     std::vector<ClassRecord> out;
     for (Section& section : text.sections) {

@@ -17,7 +17,9 @@
 // twice, a key repeated within a section or an oversized file makes it
 // malformed, and nothing is written over a malformed file. A change is
 // written to a new file in the same folder, which then replaces the store in
-// one step; other sections and the comments between them are kept.
+// one step, with the store's owner and permissions; other sections and the
+// comments between them are kept. A store path that is a symbolic link is
+// followed: the change is written beside the link's target.
 #pragma once
 
 #include <filesystem>
@@ -70,6 +72,11 @@ hart::Status Register(const std::filesystem::path& store, std::span<const ClassR
 // Removes the sections of the classes; every other line stays. Classes that
 // have no section, or a store that does not exist, are no failure.
 hart::Status Unregister(const std::filesystem::path& store, std::span<const hart::Guid> classes);
+
+// Whether a change could be written now: the store reads well, and its
+// folder can be made, locked and written. Tells why not, for a host that
+// has only a component's result code.
+hart::Status CheckWritable(const std::filesystem::path& store);
 
 // Every class in the store, in file order; none when the store does not
 // exist.

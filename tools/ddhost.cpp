@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -29,8 +31,7 @@
 #include "host/dd_data_model.h"
 #include "host/kernel_information.h"
 #include "host/memory_host.h"
-#include "server/dd_data_model.h"
-#include "server/kernel_information.h"
+#include "server/class_ids.h"
 #include "server/registration_store.h"
 #include "tools/delivered.h"
 #include "tools/describe.h"
@@ -87,10 +88,15 @@ struct Options {
   bool help = false;
 };
 
-// An integer, else a finite floating-point number, else the text itself.
+// An integer, else a finite floating-point number, else the text itself; a
+// value that begins with a sign is a number or refused.
 hart::Variant ParseValue(std::string_view text) {
-  std::string_view digits = text;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
+  const bool plus = text.starts_with('+');
+  const bool signed_number = plus || text.starts_with('-');
+  const std::string_view digits = plus ? text.substr(1) : text;
+  if (plus && (digits.starts_with('+') || digits.starts_with('-'))) {
+    throw UsageError("--set: " + std::string(text) + " is no number");
+  }
   const char* end = digits.data() + digits.size();
   std::int32_t integer = 0;
   if (auto r = std::from_chars(digits.data(), end, integer); r.ec == std::errc() && r.ptr == end && !digits.empty()) {
@@ -100,6 +106,7 @@ hart::Variant ParseValue(std::string_view text) {
   if (auto r = std::from_chars(digits.data(), end, real); r.ec == std::errc() && r.ptr == end && std::isfinite(real)) {
     return hart::Variant::R8(real);
   }
+  if (signed_number) throw UsageError("--set: " + std::string(text) + " is no number");
   return hart::Variant::Text(text);
 }
 
@@ -197,8 +204,8 @@ fs::path DefaultLibrary() {
 // The library and the identities of its two classes.
 struct Component {
   fs::path library;
-  hart::Guid kernel_information = m4q::KernelInformation::kClassId;
-  hart::Guid data_model = m4q::DDDataModel::kClassId;
+  hart::Guid kernel_information = m4q::class_ids::kKernelInformation;
+  hart::Guid data_model = m4q::class_ids::kDDDataModel;
 };
 
 // Finds the library of a class through the registration store, and the
@@ -223,7 +230,22 @@ Component FromStore(const hart::Guid& class_id) {
     Fail("the registration store " + store.string() + " has no class " + std::string(name) + " in " +
          std::string(*server));
   };
-  return {fs::path(*server), role("KernelInformation"), role("DDDataModel")};
+  return {fs::path(*server), role(m4q::class_ids::kKernelInformationName), role(m4q::class_ids::kDDDataModelName)};
+}
+
+// Tells a failure on standard error, in one line.
+void Tell(std::string_view text) {
+  std::string line = "ddhost: ";
+  for (const char c : text) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  std::cerr << line << '\n';
 }
 
 Json Text(const hart::BStr& text) { return text.is_null() ? Json(nullptr) : Json(std::string(text.view())); }
@@ -323,9 +345,25 @@ bool Request(hart::MemoryHost& host, const hart::Ref<hart::HartItem>& item, Json
   out["Messages"] = std::move(messages);
   if (status.ok()) return true;
   out["Error"] = {{"Code", HexCode(status.code)}, {"Text", status.text}};
-  std::cerr << "ddhost: the request for " << std::string(item->item_ref()->name()) << " failed: " << status.text
-            << " (" << HexCode(status.code) << ")\n";
+  Tell("the request for " + std::string(item->item_ref()->name()) + " failed: " + status.text + " (" +
+       HexCode(status.code) + ")");
   return false;
+}
+
+// Why the component may have refused to record the library's path, or none.
+std::optional<std::string> UnrecordablePath(const fs::path& library) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(library, ec);
+  const std::string text = absolute.string();
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    return "the library's path holds a line break, which the registration store cannot hold";
+  }
+  if (!fs::is_regular_file(absolute, ec)) return "the library file " + text + " is gone";
+  if (library.is_relative() && text.find('\\') != std::string::npos) {
+    return "the library was loaded by a relative path with a backslash, which the component cannot tell apart "
+           "from the kernel's escapes; load it by its absolute path";
+  }
+  return std::nullopt;
 }
 
 // Runs the library's own DllRegisterServer or DllUnregisterServer, which
@@ -338,16 +376,39 @@ Json Registration(const Library& library, bool add) {
   const hart::HResult hr = add ? library.RegisterServer() : library.UnregisterServer();
   if (hart::Failed(hr)) {
     std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
-    std::vector<reg::ClassRecord> records;
-    if (const hart::Status read = reg::ReadAll(store, records); !read.ok()) text += ": " + read.text;
+    if (const hart::Status writable = reg::CheckWritable(store); !writable.ok()) {
+      text += ": " + writable.text;
+    } else if (const auto why = UnrecordablePath(library.path())) {
+      text += ": " + *why;
+    } else {
+      text += ", though the registration store " + store.string() + " can be written";
+    }
     throw hart::HostError(hr, text);
   }
   return {{add ? "Registered" : "Unregistered", library.path().string()}, {"Store", store.string()}};
 }
 
+// Writes all of the text to standard output, or fails with the reason.
+void WriteOut(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      Fail(std::string("cannot write the output: ") + std::strerror(error));
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 int Run(const Options& o) {
   const Component component = o.class_id ? FromStore(*o.class_id) : Component{o.library.value_or(DefaultLibrary())};
   const Library library(component.library);
+  if (!o.settings.empty() && (o.command == "info" || o.command == "register" || o.command == "unregister")) {
+    // These commands use no current values, but every command checks --set alike.
+    hart::MemoryHost host;
+    Prepare(host, library, component, o.settings);
+  }
   Json out;
   bool ok = true;
   if (o.command == "info") {
@@ -390,9 +451,8 @@ int Run(const Options& o) {
       }
     }
   }
-  std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-  std::cout.flush();
-  return ok && std::cout ? 0 : 1;
+  WriteOut(out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -402,22 +462,20 @@ int main(int argc, char** argv) {
   try {
     const ddhost::Options options = ddhost::ParseOptions(argc, argv);
     if (options.help) {
-      std::cout << ddhost::kUsage;
+      ddhost::WriteOut(ddhost::kUsage);
       return 0;
     }
     return ddhost::Run(options);
   } catch (const ddhost::UsageError& e) {
-    std::cerr << "ddhost: " << e.what() << "\n" << ddhost::kUsage;
+    ddhost::Tell(std::string(e.what()) + " (ddhost --help tells the usage)");
     return 2;
   } catch (const ddhost::ScriptError& e) {
-    std::cerr << "ddhost: " << e.what() << "\n";
+    ddhost::Tell(e.what());
     return 2;
-  } catch (const hart::HostError& e) {
-    std::cerr << "ddhost: " << e.what() << "\n";
   } catch (const std::exception& e) {
-    std::cerr << "ddhost: " << e.what() << "\n";
+    ddhost::Tell(e.what());
   } catch (...) {
-    std::cerr << "ddhost: unexpected failure\n";
+    ddhost::Tell("unexpected failure");
   }
   return 1;
 }

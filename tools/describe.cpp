@@ -12,16 +12,11 @@ namespace {
 using hart::Ref;
 
 // A code value and its name in the host.
-struct Name {
-  std::int32_t code;
-  std::string_view name;
-};
+using Name = hart::CodeName;
 
 template <std::size_t N>
 Json CodeName(const std::array<Name, N>& names, std::int32_t code) {
-  for (const Name& n : names) {
-    if (n.code == code) return n.name;
-  }
+  if (const auto name = hart::NameOf(names, code)) return *name;
   return code;
 }
 
@@ -35,63 +30,18 @@ Json FlagNames(const std::array<Name, N>& names, IsSet is_set) {
   return out;
 }
 
-constexpr std::array<Name, 8> kKinds{{{0, "Variable"},
-                                      {1, "Command"},
-                                      {2, "Menu"},
-                                      {3, "EditDisplay"},
-                                      {4, "Method"},
-                                      {6, "UnitRelation"},
-                                      {8, "Array"},
-                                      {9, "Collection"}}};
-constexpr std::array<Name, 7> kTypeCodes{{{0, "TypeFloat"},
-                                          {3, "TypeUnsigned"},
-                                          {4, "TypeEnumerated"},
-                                          {5, "TypeBitEnumerated"},
-                                          {6, "TypeIndex"},
-                                          {8, "TypePackedAscii"},
-                                          {11, "TypeDate"}}};
-constexpr std::array<Name, 13> kClassFlags{{{0, "Class0"},
-                                            {1, "Class1"},
-                                            {2, "Class2"},
-                                            {3, "Class3"},
-                                            {4, "ClassAnalogOutput"},
-                                            {5, "Class5"},
-                                            {6, "Class6"},
-                                            {7, "ClassHart"},
-                                            {8, "ClassDevice"},
-                                            {9, "ClassDynamic"},
-                                            {10, "ClassDiagnostic"},
-                                            {11, "Class11"},
-                                            {12, "ClassLocal"}}};
-constexpr std::array<Name, 2> kHandlingFlags{{{0, "HandlingWrite"}, {1, "HandlingRead"}}};
-constexpr std::array<Name, 14> kStatusClassFlags{{{0, "StatusHardware"},
-                                                  {2, "StatusProcess"},
-                                                  {3, "StatusMode"},
-                                                  {4, "StatusData"},
-                                                  {5, "StatusMisc"},
-                                                  {6, "StatusEvent"},
-                                                  {7, "StatusState"},
-                                                  {8, "StatusSelfCorrecting"},
-                                                  {9, "StatusCorrectable"},
-                                                  {10, "StatusUncorrectable"},
-                                                  {11, "StatusSummary"},
-                                                  {12, "StatusDetail"},
-                                                  {13, "StatusMore"},
-                                                  {15, "StatusIgnoreInTemporaryMaster"}}};
-constexpr std::array<Name, 4> kOutputKinds{{{0, "OutputKindDynamic"},
-                                            {1, "OutputKindTransmitter"},
-                                            {2, "OutputKindAnalogOutput"},
-                                            {3, "OutputKindAll"}}};
-constexpr std::array<Name, 2> kOutputFlags{{{0, "OutputManual"}, {1, "OutputBad"}}};
-constexpr std::array<Name, 3> kOperations{{{0, "Read"}, {1, "Write"}, {2, "Command"}}};
-constexpr std::array<Name, 2> kDataKinds{{{0, "Constant"}, {1, "Reference"}}};
-constexpr std::array<Name, 6> kResponseCodeTypes{{{0, "Success"},
-                                                  {1, "DataEntryWarning"},
-                                                  {2, "MiscWarning"},
-                                                  {3, "DataEntryError"},
-                                                  {4, "ModeError"},
-                                                  {6, "MiscError"}}};
-constexpr std::array<Name, 2> kQualifiers{{{0, "DisplayValue"}, {1, "ReadOnly"}}};
+// The value sets of the host, each with the names it gives (host/hart_types.h).
+constexpr auto kKinds = std::to_array(hart::HartItemKind::kNames);
+constexpr auto kTypeCodes = std::to_array(hart::HartTypeCode::kNames);
+constexpr auto kClassFlags = std::to_array(hart::HartClassIndex::kNames);
+constexpr auto kHandlingFlags = std::to_array(hart::HartHandlingIndex::kNames);
+constexpr auto kStatusClassFlags = std::to_array(hart::HartStatusClassIndex::kNames);
+constexpr auto kOutputKinds = std::to_array(hart::HartOutputKind::kNames);
+constexpr auto kOutputFlags = std::to_array(hart::HartOutputClassFlag::kNames);
+constexpr auto kOperations = std::to_array(hart::HartOperation::kNames);
+constexpr auto kDataKinds = std::to_array(hart::HartDataKind::kNames);
+constexpr auto kResponseCodeTypes = std::to_array(hart::HartResponseCodeType::kNames);
+constexpr auto kQualifiers = std::to_array(hart::HartMenuItemQualifier::kNames);
 
 // Sets the key only when the optional property was set.
 template <class T>

@@ -1,8 +1,13 @@
 #include "tools/elf_file.h"
 
-#include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "host/error.h"
 
@@ -10,91 +15,95 @@ namespace ddhost {
 
 namespace {
 
-constexpr std::uint32_t kDynamicSymbols = 11;  // SHT_DYNSYM
-constexpr std::size_t kSymbolSize = 24;
-constexpr std::size_t kSectionHeaderSize = 64;
-
-std::uint64_t Read(std::string_view bytes, std::size_t at, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
+std::string ElfError() {
+  const char* text = elf_errmsg(-1);
+  return text != nullptr ? text : "unknown libelf error";
 }
 
 }  // namespace
 
+void ElfFile::Fail(const std::string& why) const { throw hart::HostError(hart::E_INVALIDARG, path_.string() + ": " + why); }
+
 ElfFile::ElfFile(const std::filesystem::path& path) : path_(path) {
-  auto fail = [&](const std::string& why) {
-    throw hart::HostError(hart::E_INVALIDARG, "cannot read " + path.string() + " as a library file: " + why);
-  };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot open it");
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const std::string_view b = bytes_;
-  if (b.size() < 64 || b.substr(0, 4) != "\x7F" "ELF") fail("no ELF file");
-  if (b[4] != 2 || b[5] != 1) fail("no 64-bit little-endian ELF file");
-  const std::uint64_t table = Read(b, 0x28, 8);
-  const std::uint64_t entry = Read(b, 0x3A, 2);
-  const std::uint64_t count = Read(b, 0x3C, 2);
-  names_index_ = static_cast<std::uint16_t>(Read(b, 0x3E, 2));
-  if (count == 0) return;
-  if (entry < kSectionHeaderSize || table > b.size() || count > (b.size() - table) / entry) {
-    fail("the section table lies outside the file");
+  // Opening never waits: a FIFO without a writer would block a plain open.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) Fail(std::strerror(errno));
+  try {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) Fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) Fail("no regular file");
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    if (elf_version(EV_CURRENT) == EV_NONE) Fail("libelf is out of date: " + ElfError());
+    // Read as needed, never mapped: a file cut short gives an error, not a fault.
+    elf_ = elf_begin(fd_, ELF_C_READ, nullptr);
+    if (elf_ == nullptr || elf_kind(elf_) != ELF_K_ELF) Fail("no ELF file");
+  } catch (...) {
+    if (elf_ != nullptr) elf_end(elf_);
+    ::close(fd_);
+    throw;
   }
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::size_t at = table + i * entry;
-    SectionHeader s;
-    s.name = static_cast<std::uint32_t>(Read(b, at, 4));
-    s.type = static_cast<std::uint32_t>(Read(b, at + 4, 4));
-    s.offset = Read(b, at + 24, 8);
-    s.size = Read(b, at + 32, 8);
-    s.link = static_cast<std::uint32_t>(Read(b, at + 40, 4));
-    s.entry_size = Read(b, at + 56, 8);
-    sections_.push_back(s);
-  }
-  if (names_index_ >= sections_.size()) fail("no table of section names");
 }
 
-std::string_view ElfFile::Bytes(std::uint64_t offset, std::uint64_t size) const {
-  if (offset > bytes_.size() || size > bytes_.size() - offset) {
-    throw hart::HostError(hart::E_INVALIDARG, "cannot read " + path_.string() + ": a section lies outside the file");
+ElfFile::~ElfFile() {
+  elf_end(elf_);
+  ::close(fd_);
+}
+
+void ElfFile::CheckLoadable() const {
+  GElf_Ehdr header;
+  if (gelf_getehdr(elf_, &header) == nullptr) Fail("no ELF header: " + ElfError());
+  if (header.e_type != ET_DYN) Fail("no shared library");
+  std::size_t count = 0;
+  if (elf_getphdrnum(elf_, &count) != 0) Fail("no program headers: " + ElfError());
+  bool loadable = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    GElf_Phdr segment;
+    if (gelf_getphdr(elf_, static_cast<int>(i), &segment) == nullptr) Fail("a bad program header: " + ElfError());
+    if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+    loadable = loadable || segment.p_type == PT_LOAD;
+    if (segment.p_offset > size_ || segment.p_filesz > size_ - segment.p_offset) {
+      Fail("a loadable segment lies beyond the end of the file (is the file cut short?)");
+    }
   }
-  return std::string_view(bytes_).substr(offset, size);
-}
-
-std::string_view ElfFile::Contents(const SectionHeader& section) const {
-  constexpr std::uint32_t kNoBits = 8;  // SHT_NOBITS: takes no room in the file
-  return section.type == kNoBits ? std::string_view() : Bytes(section.offset, section.size);
-}
-
-std::string_view ElfFile::Name(const SectionHeader& strings, std::uint64_t offset) const {
-  const std::string_view table = Contents(strings);
-  if (offset >= table.size()) return {};
-  const std::string_view rest = table.substr(offset);
-  return rest.substr(0, rest.find('\0'));
+  if (!loadable) Fail("no loadable segment");
 }
 
 std::vector<std::string> ElfFile::ExportedSymbols() const {
   std::vector<std::string> names;
-  for (const SectionHeader& section : sections_) {
-    if (section.type != kDynamicSymbols) continue;
-    if (section.link >= sections_.size() || section.entry_size < kSymbolSize) {
-      throw hart::HostError(hart::E_INVALIDARG, "cannot read " + path_.string() + ": a bad dynamic symbol table");
-    }
-    const std::string_view symbols = Contents(section);
-    for (std::size_t at = 0; at + kSymbolSize <= symbols.size(); at += section.entry_size) {
-      const std::uint64_t binding = Read(symbols, at + 4, 1) >> 4;
-      const std::uint64_t defined_in = Read(symbols, at + 6, 2);
-      if ((binding == 1 || binding == 2) && defined_in != 0) {
-        names.emplace_back(Name(sections_[section.link], Read(symbols, at, 4)));
+  for (Elf_Scn* section = elf_nextscn(elf_, nullptr); section != nullptr; section = elf_nextscn(elf_, section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr) Fail("a bad section header: " + ElfError());
+    if (header.sh_type != SHT_DYNSYM) continue;
+    Elf_Data* data = elf_getdata(section, nullptr);
+    if (data == nullptr) Fail("a bad dynamic symbol table: " + ElfError());
+    const std::size_t count = header.sh_entsize == 0 ? 0 : header.sh_size / header.sh_entsize;
+    for (std::size_t i = 0; i < count; ++i) {
+      GElf_Sym symbol;
+      if (gelf_getsym(data, static_cast<int>(i), &symbol) == nullptr) Fail("a bad symbol: " + ElfError());
+      const int binding = GELF_ST_BIND(symbol.st_info);
+      if ((binding == STB_GLOBAL || binding == STB_WEAK) && symbol.st_shndx != SHN_UNDEF) {
+        const char* name = elf_strptr(elf_, header.sh_link, symbol.st_name);
+        if (name == nullptr) Fail("a bad symbol name: " + ElfError());
+        names.emplace_back(name);
       }
     }
   }
   return names;
 }
 
-std::optional<std::string> ElfFile::Section(std::string_view name) const {
-  for (const SectionHeader& section : sections_) {
-    if (Name(sections_[names_index_], section.name) == name) return std::string(Contents(section));
+std::optional<std::string> ElfFile::Section(std::string_view name, std::size_t limit) const {
+  std::size_t names_index = 0;
+  if (elf_getshdrstrndx(elf_, &names_index) != 0) Fail("no table of section names: " + ElfError());
+  for (Elf_Scn* section = elf_nextscn(elf_, nullptr); section != nullptr; section = elf_nextscn(elf_, section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr) Fail("a bad section header: " + ElfError());
+    const char* section_name = elf_strptr(elf_, names_index, header.sh_name);
+    if (section_name == nullptr || name != section_name) continue;
+    if (header.sh_type == SHT_NOBITS) return std::string();
+    if (header.sh_size > limit) Fail("the section " + std::string(name) + " is larger than expected");
+    Elf_Data* data = elf_rawdata(section, nullptr);
+    if (data == nullptr) Fail("cannot read the section " + std::string(name) + ": " + ElfError());
+    return std::string(static_cast<const char*>(data->d_buf), data->d_size);
   }
   return std::nullopt;
 }

@@ -1,47 +1,48 @@
-// Reads what a host reads of a library file without running it: the
-// symbols it exports and the contents of a named section. 64-bit
-// little-endian ELF files only.
+// Reads what a host reads of a library file without running it, through
+// libelf: whether the loader can map it safely, the symbols it exports and
+// the contents of a named section. Only the parts asked for are read.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct Elf;
+
 namespace ddhost {
 
 class ElfFile {
  public:
-  // Reads the file; fails with a HostError (E_INVALIDARG) when it is no
-  // readable ELF file of that kind.
+  // Opens the file; fails with a HostError (E_INVALIDARG) that says why when
+  // it is no regular file or no ELF file. Never waits on a file that is
+  // something else (a FIFO, a device).
   explicit ElfFile(const std::filesystem::path& path);
+  ElfFile(const ElfFile&) = delete;
+  ElfFile& operator=(const ElfFile&) = delete;
+  ~ElfFile();
+
+  // Fails with a HostError (E_INVALIDARG) that says why, unless the file is
+  // a shared library whose loadable segments all lie within the file: what
+  // the loader maps beyond the end of a file faults when it is touched.
+  void CheckLoadable() const;
 
   // The names of the global and weak symbols that the file defines in its
   // dynamic symbol table, in table order.
   std::vector<std::string> ExportedSymbols() const;
-  // A copy of the contents of the section of that name, or none.
-  std::optional<std::string> Section(std::string_view name) const;
+  // A copy of the contents of the section of that name, or none; fails for a
+  // section larger than `limit` bytes.
+  std::optional<std::string> Section(std::string_view name, std::size_t limit = 1 << 20) const;
 
  private:
-  struct SectionHeader {
-    std::uint32_t name = 0;
-    std::uint32_t type = 0;
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-    std::uint32_t link = 0;
-    std::uint64_t entry_size = 0;
-  };
-
-  std::string_view Bytes(std::uint64_t offset, std::uint64_t size) const;
-  std::string_view Contents(const SectionHeader& section) const;
-  // The zero-terminated name at the offset of a string table.
-  std::string_view Name(const SectionHeader& strings, std::uint64_t offset) const;
+  [[noreturn]] void Fail(const std::string& why) const;
 
   std::filesystem::path path_;
-  std::string bytes_;
-  std::vector<SectionHeader> sections_;
-  std::uint16_t names_index_ = 0;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  Elf* elf_ = nullptr;
 };
 
 }  // namespace ddhost

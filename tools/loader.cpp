@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "tools/elf_file.h"
+
 namespace ddhost {
 
 namespace {
@@ -18,23 +20,34 @@ std::string HexCode(hart::HResult hr) {
   return text;
 }
 
-// The library stays mapped for the life of the process (RTLD_NODELETE): the
-// host objects that a component made keep their code in the component and
-// may outlive every one of its own objects, which is all DllCanUnloadNow
-// counts.
 Library::Library(const std::filesystem::path& path) : path_(path) {
+  // The loader trusts the file: a file cut short faults inside it, a FIFO
+  // blocks it. The file is checked first, and refused with its reason.
+  try {
+    ElfFile(path).CheckLoadable();
+  } catch (const hart::HostError& e) {
+    Fail("cannot load the component library " + std::string(e.what()));
+  }
   // A bare file name would send the loader searching its own paths.
   const std::string name = path.has_parent_path() ? path.string() : "./" + path.string();
-  handle_ = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  handle_ = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = ::dlerror();
     Fail("cannot load the component library " + path.string() + ": " + (why ? why : "unknown reason"));
   }
-  get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(Symbol("DllGetClassObject"));
+  get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, "DllGetClassObject"));
+  if (get_class_object_ == nullptr) {
+    ::dlclose(handle_);
+    Fail("the component library " + path_.string() + " lacks the export DllGetClassObject");
+  }
 }
 
+// As a host does, the library is unloaded only when it says that nothing of
+// it is in use; else it stays loaded for the life of the process.
 Library::~Library() {
-  if (handle_ != nullptr) ::dlclose(handle_);
+  ::dlerror();
+  const auto can_unload = reinterpret_cast<m4q::exports::CanUnloadNow>(::dlsym(handle_, "DllCanUnloadNow"));
+  if (can_unload == nullptr || can_unload() == hart::S_OK) ::dlclose(handle_);
 }
 
 void* Library::Symbol(const char* name) const {

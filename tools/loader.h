@@ -12,8 +12,9 @@ namespace ddhost {
 
 class Library {
  public:
-  // Opens the library; fails with a HostError (E_FAIL) when the file cannot
-  // be loaded or lacks DllGetClassObject.
+  // Checks the file (tools/elf_file.h), then opens the library; fails with a
+  // HostError (E_FAIL) that says why when the file cannot be loaded or lacks
+  // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
   explicit Library(const std::filesystem::path& path);
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;

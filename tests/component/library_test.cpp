@@ -6,6 +6,7 @@
 
 #include "host/dd_data_model.h"
 #include "host/kernel_information.h"
+#include "host/memory_host.h"
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
@@ -220,6 +221,95 @@ TEST_F(LoadedCopy, MalformedStoreFailsAndStaysAsItWas) {
   EXPECT_EQ(ReadText(store), malformed);
   EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 2)
       << "no temporary file is left behind";
+}
+
+// --- Unloading ----------------------------------------------------------------
+
+// Whether the process has the file mapped.
+bool Mapped(const fs::path& file) { return ReadText("/proc/self/maps").find(file.string()) != std::string::npos; }
+
+TEST(Unloading, TheItemsOutliveTheUnloadedComponent) {
+  TempFolder temp;
+  const fs::path copy = temp / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, copy);
+  hart::MemoryHost host;
+  {
+    ddhost::Library library(copy);
+    host.Attach(library.Create<hart::IDDDataModel>(DDDataModel::kClassId));
+    ASSERT_TRUE(host.RegisterAll().ok());
+    for (const auto& item : host.items()->items()) host.Compute(item);
+    host.Attach({});  // the host lets go of the component's object
+    EXPECT_EQ(hart::S_OK, library.CanUnloadNow());
+    ASSERT_TRUE(Mapped(copy));
+  }
+  ASSERT_FALSE(Mapped(copy)) << "the component library was not unloaded";
+  EXPECT_FALSE(host.items()->items().empty());
+  host.items()->items().front()->AsItem();  // items still answer, and are released with the host
+}
+
+TEST(Unloading, ALibraryInUseStaysLoaded) {
+  TempFolder temp;
+  const fs::path copy = temp / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, copy);
+  hart::ComPtr<hart::IDDDataModel> description;
+  {
+    ddhost::Library library(copy);
+    description = library.Create<hart::IDDDataModel>(DDDataModel::kClassId);
+  }
+  EXPECT_TRUE(Mapped(copy));
+  hart::Ref<hart::KeyedCollection> attrs;
+  EXPECT_TRUE(description->GetCompilerAttrs(attrs).ok());
+}
+
+// --- What the component cannot record about itself ---------------------------
+
+TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
+  struct Case {
+    const char* what;
+    fs::path folder;      // below the temporary folder
+    bool relative;        // loaded by a path relative to the working folder
+    bool delete_library;  // deleted after loading
+    bool folder_known;    // ServerPath can still tell the folder
+  };
+  const Case cases[] = {
+      {"a folder name with a line break, loaded by a relative path", "line\nbreak", true, false, false},
+      {"a folder name with a backslash, loaded by a relative path", "back\\slash", true, false, false},
+      {"deleted after loading by an absolute path", "gone", false, true, true},
+      {"deleted after loading by a relative path", "gone_too", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    fs::create_directories(temp.path() / c.folder);
+    const fs::path copy = temp.path() / c.folder / "component.so";
+    fs::copy_file(M4Q_COMPONENT_LIBRARY, copy);
+    const fs::path store = temp / "registrations.txt";
+    ScopedEnv env(registration::kStoreVariable, store.string());
+    const fs::path before = fs::current_path();
+    fs::current_path(temp.path());
+    std::unique_ptr<ddhost::Library> library;
+    try {
+      library = std::make_unique<ddhost::Library>(c.relative ? c.folder / "component.so" : copy);
+    } catch (...) {
+      fs::current_path(before);
+      throw;
+    }
+    fs::current_path(before);
+    if (c.delete_library) fs::remove(copy);
+    EXPECT_TRUE(hart::Failed(library->RegisterServer()));
+    EXPECT_FALSE(fs::exists(store));
+    const auto info = library->Create<hart::IKernelInformation>(KernelInformation::kClassId);
+    hart::BStr path;
+    const hart::Status status = info->ServerPath(path);
+    if (c.folder_known) {
+      EXPECT_TRUE(status.ok()) << status.text;
+      EXPECT_EQ(path, hart::BStr(copy.parent_path().string()));
+    } else {
+      EXPECT_FALSE(status.ok()) << path.view();
+      EXPECT_NE(status.text.find("cannot tell the file this component was loaded from"), std::string::npos)
+          << status.text;
+    }
+  }
 }
 
 }  // namespace

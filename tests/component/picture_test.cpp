@@ -37,19 +37,23 @@ TEST(Picture, RefusesWhatIsNoCompleteIcon) {
   struct Case {
     const char* what;
     std::function<void(Bytes&)> spoil;
+    const char* reason;
   };
   const Case cases[] = {
-      {"empty", [](Bytes& b) { b.clear(); }},
-      {"cut in the directory", [](Bytes& b) { b.resize(20); }},
-      {"cut in the last image", [](Bytes& b) { b.pop_back(); }},
-      {"a cursor, not an icon", [](Bytes& b) { b[2] = 2; }},
-      {"no image", [](Bytes& b) { b[4] = 0; }},
-      {"image offset past the end", [](Bytes& b) { Put32(b, 6 + 12, 0xFFFFFFF0u); }},
-      {"image size that wraps around", [](Bytes& b) { Put32(b, 6 + 8, 0xFFFFFFFFu); }},
-      {"bitmap width differs from the directory", [](Bytes& b) { b[6] = 48; }},
-      {"unsupported bit depth", [](Bytes& b) { b[6 + 32 + 14] = 5; }},
-      {"compressed bitmap", [](Bytes& b) { b[6 + 32 + 16] = 1; }},
-      {"more palette entries than the depth allows", [](Bytes& b) { Put32(b, 6 + 32 + 32, 17); }},
+      {"empty", [](Bytes& b) { b.clear(); }, "shorter than the icon directory"},
+      {"cut in the directory", [](Bytes& b) { b.resize(20); }, "the directory is cut short"},
+      {"cut in the last image", [](Bytes& b) { b.pop_back(); }, "an image lies outside the data"},
+      {"a cursor, not an icon", [](Bytes& b) { b[2] = 2; }, "not an icon directory"},
+      {"no image", [](Bytes& b) { b[4] = 0; }, "the icon holds no image"},
+      {"image offset past the end", [](Bytes& b) { Put32(b, 6 + 12, 0xFFFFFFF0u); }, "an image lies outside the data"},
+      {"image size that wraps around", [](Bytes& b) { Put32(b, 6 + 8, 0xFFFFFFFFu); },
+       "an image lies outside the data"},
+      {"bitmap width differs from the directory", [](Bytes& b) { b[6] = 48; },
+       "the bitmap size differs from the directory"},
+      {"unsupported bit depth", [](Bytes& b) { b[6 + 32 + 14] = 5; }, "unsupported bit depth"},
+      {"compressed bitmap", [](Bytes& b) { b[6 + 32 + 16] = 1; }, "unsupported bitmap format"},
+      {"more palette entries than the depth allows", [](Bytes& b) { Put32(b, 6 + 32 + 32, 17); },
+       "too many palette entries"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,6 +64,7 @@ TEST(Picture, RefusesWhatIsNoCompleteIcon) {
       ADD_FAILURE() << "accepted";
     } catch (const hart::HostError& e) {
       EXPECT_EQ(e.code(), hart::E_INVALIDARG);
+      EXPECT_EQ(std::string(e.what()), std::string("no icon data: ") + c.reason);
     }
   }
 }

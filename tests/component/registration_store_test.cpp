@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "tests/component/test_support.h"
 
@@ -128,6 +133,106 @@ TEST_F(StoreTest, ValuesThatWouldBreakTheFileAreRefused) {
     EXPECT_EQ(status.code, hart::E_INVALIDARG);
   }
   EXPECT_FALSE(fs::exists(store_));
+}
+
+TEST_F(StoreTest, ReadingTakesTimeInProportionToTheSizeOfTheStore) {
+  // Stores just under the size limit, read by a reader whose work grows with
+  // the square of the number of keys or sections, take minutes.
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::string keys = "[{AAAAAAAA-0000-0000-0000-000000000001}]\n";
+  for (int i = 0; i < 400000; ++i) keys += "k" + std::to_string(i) + "=\n";
+  std::string sections;
+  char header[64];
+  for (unsigned i = 0; i < 95000; ++i) {
+    std::snprintf(header, sizeof header, "[{%08X-0000-0000-0000-000000000001}]\n", i);
+    sections += header;
+  }
+  const Case cases[] = {{"one section, many keys", keys}, {"many sections", sections}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.text.size(), std::size_t{4} << 20);
+    WriteText(store_, c.text);
+    std::vector<reg::ClassRecord> all;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 30.0);  // seconds, also with the sanitizers on a busy machine
+    EXPECT_FALSE(all.empty());
+  }
+}
+
+TEST_F(StoreTest, AStoreThatIsASymbolicLinkIsWrittenBesideItsTargetAndStaysALink) {
+  fs::create_directories(temp_ / "real");
+  const fs::path target = temp_ / "real" / "store.txt";
+  fs::create_symlink(fs::path("real") / "store.txt", store_);  // not there yet
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  ASSERT_TRUE(fs::is_symlink(store_));
+  ASSERT_TRUE(fs::exists(target));
+  WriteText(target, "# kept\n" + ReadText(target));
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kB, "/b.so")}).ok());
+  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA}).ok());
+  EXPECT_TRUE(fs::is_symlink(store_));
+  EXPECT_EQ(ReadText(target), "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n");
+  EXPECT_EQ(FilesInFolder(), 2u);  // the link and the folder of the target
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp_ / "real"), fs::directory_iterator()), 1);
+
+  fs::remove(store_);
+  fs::create_symlink(store_.filename(), store_);  // a link to itself
+  const hart::Status loop = reg::Register(store_, std::vector{Record(kA, "/a.so")});
+  EXPECT_FALSE(loop.ok());
+  EXPECT_NE(loop.text.find("loop of symbolic links"), std::string::npos) << loop.text;
+}
+
+TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
+  WriteText(store_, "");
+  uid_t owner = ::geteuid();
+  gid_t group = ::getegid();
+  if (owner == 0) {
+    owner = 4321;
+    group = 8765;
+  } else {
+    // Without root, only the group can change, to another group of the user.
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    const auto other = std::find_if(groups, groups + std::max(count, 0), [&](gid_t g) { return g != group; });
+    if (other == groups + std::max(count, 0)) GTEST_SKIP() << "the user belongs to one group only";
+    group = *other;
+  }
+  ASSERT_EQ(::chown(store_.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(store_.c_str(), 0640), 0);
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(StoreTest, NewStoresLeftBehindByAStoppedChangeAreRemovedByTheNextChange) {
+  WriteText(temp_ / ".registrations.txt.Ab12Cd", "left by a change that was stopped");
+  WriteText(temp_ / ".registrations.txt.kept", "not the store's");
+  WriteText(temp_ / ".other.txt.Ab12Cd", "not the store's");
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  EXPECT_FALSE(fs::exists(temp_ / ".registrations.txt.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(temp_ / ".registrations.txt.kept"));
+  EXPECT_TRUE(fs::exists(temp_ / ".other.txt.Ab12Cd"));
+  EXPECT_EQ(FilesInFolder(), 3u);
+}
+
+TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
+  EXPECT_TRUE(reg::CheckWritable(store_).ok());
+  EXPECT_FALSE(fs::exists(store_));
+  EXPECT_EQ(FilesInFolder(), 0u);
+  WriteText(store_, "garbage\n");
+  EXPECT_EQ(reg::CheckWritable(store_).code, reg::kMalformed);
+  const hart::Status readonly = reg::CheckWritable("/sys/m4q-registrations.txt");
+  EXPECT_FALSE(readonly.ok());
+  EXPECT_NE(readonly.text.find("cannot create a new registration store beside /sys/m4q-registrations.txt: "),
+            std::string::npos)
+      << readonly.text;
 }
 
 TEST(StorePath, FromTheVariableElseTheUsersConfigurationFolder) {

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +34,10 @@ struct Outcome {
 class DdhostTest : public ::testing::Test {
  protected:
   // Runs ddhost with the arguments, and with the environment variables of
-  // `env` ("NAME=VALUE") on top of this process's own.
-  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // `env` ("NAME=VALUE") on top of this process's own; its output goes to
+  // `to` when one is given.
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const fs::path& to = {}) {
     std::vector<std::string> argv_text{M4Q_DDHOST};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<std::string> env_text = env;
@@ -44,7 +51,8 @@ class DdhostTest : public ::testing::Test {
     const fs::path out = temp_ / "out", err = temp_ / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, to.empty() ? out.c_str() : to.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -58,7 +66,7 @@ class DdhostTest : public ::testing::Test {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadText(out);
+    outcome.out = to.empty() ? ReadText(out) : std::string();
     outcome.err = ReadText(err);
     return outcome;
   }
@@ -104,48 +112,48 @@ std::vector<std::pair<std::string, std::string>> NamesAndKinds(const Json& items
 TEST_F(DdhostTest, InfoGivesTheIdentityVersionBlockAndMenus) {
   const Json info = RunJson({"info"});
   ASSERT_TRUE(info.is_object());
-  EXPECT_EQ(info["ManufacturerName"], "PARLOW");
-  EXPECT_EQ(info["DeviceName"], "M4Q V01.01");
-  EXPECT_EQ(info["DeviceDescription"], "Temperature()");
-  EXPECT_EQ(info["ExternalHelpFile"], "");
-  EXPECT_EQ(info["ServerName"], "KVXWQZH997A0101.dll");
-  EXPECT_EQ(info["ServerPath"], fs::path(M4Q_COMPONENT_LIBRARY).parent_path().string());
-  EXPECT_EQ(info["GetLocalVersion"], " 1.4.181.1");
-  EXPECT_EQ(info["ManufacturerIcon"]["Images"].size(), 1u);
-  EXPECT_EQ(info["DeviceIcon"]["Images"].size(), 2u);
-  EXPECT_EQ(info["DeviceIcon"]["BitDepth"], 4);
-  EXPECT_EQ(info["StdMenuEntry"]["3"], "root_menu");
-  EXPECT_EQ(info["StdMenuEntry"]["6"], "__KVX__status_display");
-  EXPECT_EQ(info["StdMenuEntry"]["12"], "");
-  const Json& version = info["VersionBlock"];
-  EXPECT_EQ(version["FileVersion"], "1.4.181.1");
-  EXPECT_EQ(version["ProductVersion"], "1.4.0.181");
-  const Json& strings = version["StringFileInfo"]["040904B0"];
-  EXPECT_EQ(strings["FileVersion"], "1.04.0181");
-  EXPECT_EQ(strings["ProductVersion"], "1.4.181.1");
-  EXPECT_EQ(strings["ProductName"], "M4Q V01.01");
-  EXPECT_EQ(strings["InternalName"], "KVXWQZH997A0101");
-  EXPECT_EQ(strings["OriginalFilename"], "KVXWQZH997A0101.dll");
-  EXPECT_EQ(strings["OLESelfRegister"], "");
-  EXPECT_EQ(version["VarFileInfo"]["Translation"], "0x0409 0x04B0");
-  EXPECT_EQ(info["StringTable"]["1000"], "WQZHART");
+  EXPECT_EQ(info.at("ManufacturerName"), "PARLOW");
+  EXPECT_EQ(info.at("DeviceName"), "M4Q V01.01");
+  EXPECT_EQ(info.at("DeviceDescription"), "Temperature()");
+  EXPECT_EQ(info.at("ExternalHelpFile"), "");
+  EXPECT_EQ(info.at("ServerName"), "KVXWQZH997A0101.dll");
+  EXPECT_EQ(info.at("ServerPath"), fs::path(M4Q_COMPONENT_LIBRARY).parent_path().string());
+  EXPECT_EQ(info.at("GetLocalVersion"), " 1.4.181.1");
+  EXPECT_EQ(info.at("ManufacturerIcon").at("Images").size(), 1u);
+  EXPECT_EQ(info.at("DeviceIcon").at("Images").size(), 2u);
+  EXPECT_EQ(info.at("DeviceIcon").at("BitDepth"), 4);
+  EXPECT_EQ(info.at("StdMenuEntry").at("3"), "root_menu");
+  EXPECT_EQ(info.at("StdMenuEntry").at("6"), "__KVX__status_display");
+  EXPECT_EQ(info.at("StdMenuEntry").at("12"), "");
+  const Json& version = info.at("VersionBlock");
+  EXPECT_EQ(version.at("FileVersion"), "1.4.181.1");
+  EXPECT_EQ(version.at("ProductVersion"), "1.4.0.181");
+  const Json& strings = version.at("StringFileInfo").at("040904B0");
+  EXPECT_EQ(strings.at("FileVersion"), "1.04.0181");
+  EXPECT_EQ(strings.at("ProductVersion"), "1.4.181.1");
+  EXPECT_EQ(strings.at("ProductName"), "M4Q V01.01");
+  EXPECT_EQ(strings.at("InternalName"), "KVXWQZH997A0101");
+  EXPECT_EQ(strings.at("OriginalFilename"), "KVXWQZH997A0101.dll");
+  EXPECT_EQ(strings.at("OLESelfRegister"), "");
+  EXPECT_EQ(version.at("VarFileInfo").at("Translation"), "0x0409 0x04B0");
+  EXPECT_EQ(info.at("StringTable").at("1000"), "WQZHART");
 }
 
 TEST_F(DdhostTest, ItemsListsTheRegisteredItemsInOrder) {
   const Json items = RunJson({"items"});
-  ASSERT_EQ(items.size(), 193u);
+  ASSERT_EQ(items.size(), kItemCount);
   EXPECT_EQ(NamesAndKinds(items), RegisteredItems());
 }
 
 TEST_F(DdhostTest, DumpDescribesEveryItemWithTheValuesAsDelivered) {
   const Json dump = RunJson({"--library", M4Q_COMPONENT_LIBRARY, "dump"});
-  ASSERT_EQ(dump.size(), 193u);
+  ASSERT_EQ(dump.size(), kItemCount);
   EXPECT_EQ(NamesAndKinds(dump), RegisteredItems());
   std::map<std::string, Json> values;
   for (const Json& item : dump) {
     ASSERT_TRUE(item.contains("Messages")) << item.dump();
     EXPECT_FALSE(item.contains("Error")) << item.dump();
-    if (item.contains("Value")) values[item["Name"]] = item["Value"];
+    if (item.contains("Value")) values[item.at("Name")] = item.at("Value");
   }
   const std::map<std::string, Json> delivered{
       {"primary_variable_code", 2},         {"secondary_variable_code", 1},
@@ -162,19 +170,19 @@ TEST_F(DdhostTest, DumpHoldsTheWholeCommandSet) {
   std::map<std::string, int> operations;
   std::size_t commands = 0, transactions = 0, references = 0, constants = 0, codes = 0;
   for (const Json& item : dump) {
-    if (item["Kind"] != "Command") continue;
+    if (item.at("Kind") != "Command") continue;
     ++commands;
-    ++operations[item["Operation"]];
-    EXPECT_EQ(item["Messages"], Json::array()) << item["Name"];
-    for (const Json& t : item["Transactions"]) {
+    ++operations[item.at("Operation")];
+    EXPECT_EQ(item.at("Messages"), Json::array()) << item.at("Name");
+    for (const Json& t : item.at("Transactions")) {
       ++transactions;
       for (const char* list : {"Request", "Reply"}) {
-        for (const Json& field : t[list]) (field["DataKind"] == "Constant" ? constants : references) += 1;
+        for (const Json& field : t.at(list)) (field.at("DataKind") == "Constant" ? constants : references) += 1;
       }
     }
-    codes += item["ResponseCodes"].size();
+    codes += item.at("ResponseCodes").size();
   }
-  EXPECT_EQ(commands, 41u);
+  EXPECT_EQ(commands, std::size(kCommands));
   EXPECT_EQ(operations, (std::map<std::string, int>{{"Command", 7}, {"Read", 19}, {"Write", 15}}));
   EXPECT_EQ(transactions, 46u);
   EXPECT_EQ(references, 254u);
@@ -194,10 +202,10 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
     const Json shown = RunJson({"--set", "sensor_1_type=" + c.value, "--set=tag=A=B", "show", "sensor_1_type", "tag",
                                 "primary_variable_code"});
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0]["Name"], "sensor_1_type");
-    EXPECT_EQ(shown[0]["Value"], c.shown);
-    EXPECT_EQ(shown[1]["Value"], "A=B");
-    EXPECT_EQ(shown[2]["Value"], 2);  // as delivered
+    EXPECT_EQ(shown.at(0).at("Name"), "sensor_1_type");
+    EXPECT_EQ(shown.at(0).at("Value"), c.shown);
+    EXPECT_EQ(shown.at(1).at("Value"), "A=B");
+    EXPECT_EQ(shown.at(2).at("Value"), 2);  // as delivered
   }
 }
 
@@ -205,35 +213,35 @@ TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
   const auto targets = [](const Json& array) {
     std::vector<std::string> out;
     for (const Json& e : array.at("Elements")) {
-      out.push_back(e.contains("Reference") ? e["Reference"]["Name"].get<std::string>() : "no reference");
+      out.push_back(e.contains("Reference") ? e.at("Reference").at("Name").get<std::string>() : "no reference");
     }
     return out;
   };
   const auto units = [](const Json& variable) {
     std::vector<std::pair<int, std::string>> out;
-    for (const Json& e : variable.at("VarType").at("EnumValues")) out.emplace_back(e["Value"], e["Description"]);
+    for (const Json& e : variable.at("VarType").at("EnumValues")) out.emplace_back(e.at("Value"), e.at("Description"));
     return out;
   };
 
   // As delivered: a PT100 sensor, PV sensor 1, SV the terminal, TV and 4V not used.
   std::map<std::string, Json> dump;
-  for (const Json& item : RunJson({"dump"})) dump[item["Name"]] = item;
-  EXPECT_EQ(units(dump["sensor1_digital_units"]),
+  for (const Json& item : RunJson({"dump"})) dump[item.at("Name")] = item;
+  EXPECT_EQ(units(dump.at("sensor1_digital_units")),
             (std::vector<std::pair<int, std::string>>{{32, "degC|fr|°C|de|°C|kt|.b.degC.e."}}));
-  EXPECT_EQ(targets(dump["dynamic_variables"]),
+  EXPECT_EQ(targets(dump.at("dynamic_variables")),
             (std::vector<std::string>{"sensor1_measurement", "ambient_temperature", "not_used_measurement",
                                       "not_used_measurement"}));
-  EXPECT_EQ(dump["dynamic_variables"]["Messages"], Json::array());
+  EXPECT_EQ(dump.at("dynamic_variables").at("Messages"), Json::array());
 
   const Json millivolts = RunJson({"show", "sensor1_digital_units", "--set", "sensor_1_type=128"});
   ASSERT_EQ(millivolts.size(), 1u);
-  EXPECT_EQ(units(millivolts[0]), (std::vector<std::pair<int, std::string>>{{36, "mV|kt|.b.mV.e."}}));
+  EXPECT_EQ(units(millivolts.at(0)), (std::vector<std::pair<int, std::string>>{{36, "mV|kt|.b.mV.e."}}));
 
   const Json unmapped = RunJson({"show", "dynamic_variables", "--set", "primary_variable_code=7"});
   ASSERT_EQ(unmapped.size(), 1u);
-  EXPECT_EQ(targets(unmapped[0]), (std::vector<std::string>{"no reference", "ambient_temperature",
+  EXPECT_EQ(targets(unmapped.at(0)), (std::vector<std::string>{"no reference", "ambient_temperature",
                                                             "not_used_measurement", "not_used_measurement"}));
-  EXPECT_EQ(unmapped[0]["Messages"],
+  EXPECT_EQ(unmapped.at(0).at("Messages"),
             Json::array({R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)"
                          ":1759, 37: reference evaluates to Nothing"}));
 }
@@ -241,24 +249,24 @@ TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
 TEST_F(DdhostTest, ShowGivesTheUniversalVariablesWithTheVariantKindsOfWhatTheyHandOver) {
   const Json shown = RunJson({"show", "final_assembly_number", "primary_variable_code", "device_flags"});
   ASSERT_EQ(shown.size(), 3u);
-  const Json& number = shown[0]["VarType"];
-  EXPECT_EQ(number["ScalingFactor"], Json::parse(R"({"Kind": "I2", "Value": 1})"));
-  EXPECT_EQ(number["MaxValues"], Json::parse(R"([{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}])"));
+  const Json& number = shown.at(0).at("VarType");
+  EXPECT_EQ(number.at("ScalingFactor"), Json::parse(R"({"Kind": "I2", "Value": 1})"));
+  EXPECT_EQ(number.at("MaxValues"), Json::parse(R"([{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}])"));
   EXPECT_FALSE(number.contains("MinValues"));
-  EXPECT_EQ(number["EditFormat"], "8u");
-  EXPECT_EQ(shown[1]["VarType"]["IndexList"],
+  EXPECT_EQ(number.at("EditFormat"), "8u");
+  EXPECT_EQ(shown.at(1).at("VarType").at("IndexList"),
             Json::parse(R"([{"Kind": "I2", "Value": 2}, {"Kind": "I2", "Value": 250}, {"Kind": "I2", "Value": 1}])"));
-  for (const Json& bit : shown[2]["VarType"]["BitEnumValues"]) {
-    EXPECT_EQ(bit["Help"], "");
-    EXPECT_TRUE(bit["Action"].is_null() && bit["Class"].is_null() && bit["StatusClasses"].is_null()) << bit.dump();
+  for (const Json& bit : shown.at(2).at("VarType").at("BitEnumValues")) {
+    EXPECT_EQ(bit.at("Help"), "");
+    EXPECT_TRUE(bit.at("Action").is_null() && bit.at("Class").is_null() && bit.at("StatusClasses").is_null()) << bit.dump();
   }
 }
 
 TEST_F(DdhostTest, ShowGivesEachRequestsMessagesInOrder) {
   const Json shown = RunJson({"--library", M4Q_FAKE_COMPONENT, "show", "reporting_variable"});
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]["Label"], "Reporting");
-  EXPECT_EQ(shown[0]["Messages"], Json::array({"first message", "second message"}));
+  EXPECT_EQ(shown.at(0).at("Label"), "Reporting");
+  EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"first message", "second message"}));
 }
 
 TEST_F(DdhostTest, ShowResolvesCommandFieldsAndReportsThoseThatDoNot) {
@@ -267,15 +275,15 @@ TEST_F(DdhostTest, ShowResolvesCommandFieldsAndReportsThoseThatDoNot) {
   const Json shown =
       RunJson({"--set", "primary_variable_code=250", "show", "read_pv_current_and_percent_range", "read_pv"});
   ASSERT_EQ(shown.size(), 2u);
-  const Json& reply = shown[0]["Transactions"][0]["Reply"];
+  const Json& reply = shown.at(0).at("Transactions").at(0).at("Reply");
   ASSERT_EQ(reply.size(), 4u);
-  EXPECT_EQ(reply[1]["Reference"]["Name"], "device_status");
-  EXPECT_EQ(reply[2], Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
-  EXPECT_EQ(reply[3], Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
-  EXPECT_EQ(shown[0]["Messages"], Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
+  EXPECT_EQ(reply.at(1).at("Reference").at("Name"), "device_status");
+  EXPECT_EQ(reply.at(2), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(reply.at(3), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
                                                "00\\\\02\\\\0501\\\\UNIV5: 694, 94: reference evaluates to Nothing"}));
-  EXPECT_EQ(shown[1]["Transactions"][0]["Reply"][3]["Reference"]["Name"], "not_used_measurement_digital_value");
-  EXPECT_EQ(shown[1]["Messages"], Json::array());
+  EXPECT_EQ(shown.at(1).at("Transactions").at(0).at("Reply").at(3).at("Reference").at("Name"), "not_used_measurement_digital_value");
+  EXPECT_EQ(shown.at(1).at("Messages"), Json::array());
 }
 
 TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
@@ -286,21 +294,21 @@ TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
       << o.err;
   const Json dump = Json::parse(o.out);
   ASSERT_EQ(dump.size(), 2u);
-  EXPECT_EQ(dump[0]["Messages"].size(), 2u);
-  EXPECT_EQ(dump[1]["Error"]["Code"], "0x80004003");
+  EXPECT_EQ(dump.at(0).at("Messages").size(), 2u);
+  EXPECT_EQ(dump.at(1).at("Error").at("Code"), "0x80004003");
 }
 
 TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
   const fs::path store = temp_ / "registrations.txt";
   const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
   const Json registered = RunJson({"register"}, {env});
-  EXPECT_EQ(registered["Registered"], M4Q_COMPONENT_LIBRARY);
-  EXPECT_EQ(registered["Store"], store.string());
+  EXPECT_EQ(registered.at("Registered"), M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(registered.at("Store"), store.string());
 
   const Json items = RunJson({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
-  EXPECT_EQ(items.size(), 193u);
+  EXPECT_EQ(items.size(), kItemCount);
   const Json info = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {env});
-  EXPECT_EQ(info["Library"], M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(info.at("Library"), M4Q_COMPONENT_LIBRARY);
 
   RunJson({"unregister"}, {env});
   const Outcome gone = Run({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
@@ -320,6 +328,12 @@ TEST_F(DdhostTest, RegisteringIntoAMalformedStoreSaysWhy) {
 
 TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   WriteText(temp_ / "garbage.so", "no library at all");
+  // A copy cut short inside its loadable segments, a FIFO without a writer,
+  // a folder: what the system loader would fault on, wait for or refuse.
+  WriteText(temp_ / "cut.so", ReadText(M4Q_COMPONENT_LIBRARY).substr(0, 3000));
+  ASSERT_EQ(::mkfifo((temp_ / "fifo.so").c_str(), 0600), 0);
+  fs::create_directories(temp_ / "folder.so");
+  const std::string cut = (temp_ / "cut.so").string();
   const std::string store = std::string(registration::kStoreVariable) + "=" + (temp_ / "empty.txt").string();
   struct Case {
     std::vector<std::string> args;
@@ -333,6 +347,19 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE", 2},
       {{"--set", "no_such_variable=1", "items"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "root_menu=1", "items"}, "--set: no variable root_menu is registered", 1},
+      {{"--set", "no_such_variable=1", "info"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "no_such_variable=1", "register"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "no_such_variable=1", "unregister"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "sensor_1_type=+-5", "items"}, "--set: +-5 is no number", 2},
+      {{"--set", "sensor_1_type=-+5", "items"}, "--set: -+5 is no number", 2},
+      {{"--set", "sensor_1_type=++5", "items"}, "--set: ++5 is no number", 2},
+      {{"--set", "sensor_1_type=-PT100", "items"}, "--set: -PT100 is no number", 2},
+      {{"--library", cut, "info"},
+       "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
+      {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
+      {{"--library", (temp_ / "folder.so").string(), "items"}, "folder.so: no regular file", 1},
+      {{"--library", (temp_ / "garbage.so").string(), "info"}, "garbage.so: no ELF file", 1},
+      {{"--library", (temp_ / "line\nbreak.so").string(), "info"}, "line\\nbreak.so: No such file or directory", 1},
       {{"--library", (temp_ / "missing.so").string(), "info"}, "cannot load the component library", 1},
       {{"--library", (temp_ / "garbage.so").string(), "items"}, "cannot load the component library", 1},
       {{"--library", M4Q_HOST_LIBRARY, "items"}, "lacks the export DllGetClassObject", 1},
@@ -353,11 +380,50 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const Outcome o = Run(c.args, {store});
     EXPECT_EQ(o.exit_code, c.exit_code);
-    EXPECT_NE(o.err.find("ddhost: " ), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
   }
 }
 
+TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
+  const Outcome full = Run({"info"}, {}, "/dev/full");
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(full.err, "ddhost: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+
+  // A folder that nobody may write into, root included.
+  const std::string store = std::string(registration::kStoreVariable) + "=/sys/m4q-registrations.txt";
+  const Outcome registered = Run({"register"}, {store});
+  EXPECT_EQ(registered.exit_code, 1);
+  EXPECT_TRUE(registered.err.starts_with(
+      "ddhost: DllRegisterServer failed (0x80004005): cannot create a new registration store beside "
+      "/sys/m4q-registrations.txt: "))
+      << registered.err;
+}
+
+TEST_F(DdhostTest, RegisteringALibraryWhosePathCannotBeRecordedSaysWhy) {
+  fs::create_directories(temp_ / "line\nbreak");
+  const fs::path library = temp_ / "line\nbreak" / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
+  const fs::path store = temp_ / "registrations.txt";
+  const Outcome o = Run({"--library", library.string(), "register"},
+                        {std::string(registration::kStoreVariable) + "=" + store.string()});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("DllRegisterServer failed (0x80070057): the library's path holds a line break"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_FALSE(fs::exists(store));
+}
+
+TEST_F(DdhostTest, InfoReadsOnlyWhatItNeedsOfAHugeLibraryFile) {
+  const fs::path huge = temp_ / "huge.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, huge);
+  fs::resize_file(huge, std::uintmax_t{16} << 30);  // sparse: no room taken on the disk
+  const Json info = RunJson({"--library", huge.string(), "info"});
+  EXPECT_EQ(info.at("DeviceName"), "M4Q V01.01");
+  EXPECT_EQ(info.at("StringTable").at("1000"), "WQZHART");
+}
 
 // The menus as ddhost shows them: under a primary_variable_code that selects
 // no transmitter variable, the 32 primary-variable entries stand without
@@ -368,33 +434,33 @@ TEST_F(DdhostTest, MenusShowTheirEntriesAndFollowTheMapping) {
   std::map<std::string, int> qualifiers, kinds;
   int menus = 0;
   for (const Json& item : dump) {
-    if (item["Kind"] != "Menu") continue;
+    if (item.at("Kind") != "Menu") continue;
     ++menus;
-    for (const Json& entry : item["Items"]) {
+    for (const Json& entry : item.at("Items")) {
       std::string q;
       for (const Json& name : entry.value("Qualifier", Json::array())) q += (q.empty() ? "" : " ") + name.get<std::string>();
       ++qualifiers[q.empty() ? "none" : q];
-      ++kinds[entry.at("Reference").is_null() ? "unresolved" : entry["Reference"]["Kind"].get<std::string>()];
-      EXPECT_FALSE(entry.contains("ClearedQualifier")) << item["Name"];
+      ++kinds[entry.at("Reference").is_null() ? "unresolved" : entry.at("Reference").at("Kind").get<std::string>()];
+      EXPECT_FALSE(entry.contains("ClearedQualifier")) << item.at("Name");
     }
   }
-  EXPECT_EQ(menus, 37);
+  EXPECT_EQ(menus, static_cast<int>(std::size(kMenus)));
   EXPECT_EQ(qualifiers, (std::map<std::string, int>{
                             {"none", 42}, {"DisplayValue", 34}, {"DisplayValue ReadOnly", 73}, {"ReadOnly", 11}}));
   EXPECT_EQ(kinds, (std::map<std::string, int>{{"Variable", 89}, {"Menu", 34}, {"Method", 5}, {"unresolved", 32}}));
 
   const Json unmapped = RunJson({"--set", "primary_variable_code=7", "show", "root_menu"});
   ASSERT_EQ(unmapped.size(), 1u);
-  EXPECT_EQ(unmapped[0]["Messages"].size(), 10u);
-  EXPECT_EQ(unmapped[0]["Messages"][9],
+  EXPECT_EQ(unmapped.at(0).at("Messages").size(), 10u);
+  EXPECT_EQ(unmapped.at(0).at("Messages").at(9),
             R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x:4286, 36: )"
             "reference evaluates to Nothing");
 
   const Json terminal = RunJson({"--set", "primary_variable_code=1", "show", "root_menu"});
   ASSERT_EQ(terminal.size(), 1u);
-  EXPECT_EQ(terminal[0]["Messages"], Json::array());
+  EXPECT_EQ(terminal.at(0).at("Messages"), Json::array());
   std::vector<std::string> references;
-  for (const Json& entry : terminal[0]["Items"]) references.push_back(entry["Reference"]["Name"]);
+  for (const Json& entry : terminal.at(0).at("Items")) references.push_back(entry.at("Reference").at("Name"));
   EXPECT_EQ(references, (std::vector<std::string>{"device_setup", "primary_variable_code",
                                                   "electronics_temperature_digital_value", "ma_analog_output_1_value",
                                                   "input_percent_range", "electronics_temperature_lower_range_value",

@@ -1,12 +1,34 @@
 // Name dispatch: exact names find their own item's routine, nothing else does.
 #include <gtest/gtest.h>
 
+#include "server/dispatch.h"
 #include "server/item_lists.h"
 #include "server/name_index.h"
 #include "tests/support/test_host.h"
 
 namespace m4q {
 namespace {
+
+// Methods of the tests' own, in a list of the same shape as a subsystem's,
+// whose bodies tell that they ran and with what.
+#define M4Q_PROBE_METHODS(X) X(probe_first) X(probe_second)
+
+std::vector<std::string> probes_run;
+
+void Probe(std::string_view which, BStr& Name, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
+  probes_run.push_back(std::string(which) + " " + std::string(Name.view()) + " " + Obj->id() + " " +
+                       std::to_string(InAbort));
+  InAbort = 7;  // the caller's own variable
+}
+M4Q_UNBUILT_ATTRS(MethodAttrs_, HartMethod, probe_first)
+M4Q_UNBUILT_ATTRS(MethodAttrs_, HartMethod, probe_second)
+void MethodBody_probe_first(KernelRef, ModelRef, BStr& Name, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
+  Probe("first", Name, Obj, InAbort);
+}
+void MethodBody_probe_second(KernelRef, ModelRef, BStr& Name, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
+  Probe("second", Name, Obj, InAbort);
+}
+constexpr MethodEntry kProbeMethods[] = {M4Q_PROBE_METHODS(M4Q_METHOD_ENTRY)};
 
 using testing::TestHost;
 
@@ -109,6 +131,35 @@ TEST(Dispatch, AMethodNameOutsideTheChainRunsNothingAndLeavesInAbort) {
     EXPECT_TRUE(obj == before);
   }
   EXPECT_TRUE(t.journal().calls().empty());
+}
+
+TEST(Dispatch, AKnownMethodNameRunsItsOwnBodyWithTheCallersVariables) {
+  TestHost t;
+  KernelRef kernel = t.kernel();
+  ModelRef model = t.model();
+  Ref<hart::HartItem> obj = hart::MakeHostObject<hart::HartMethod>();
+  const std::string id = obj->id();
+  struct Case {
+    BStr name;
+    std::vector<std::string> run;
+    hart::VariantBool in_abort_after;
+  };
+  const Case cases[] = {
+      {"probe_second", {"second probe_second " + id + " -1"}, 7},
+      {"probe_first", {"first probe_first " + id + " -1"}, 7},
+      {"Probe_first", {}, hart::VARIANT_TRUE},
+      {"probe_", {}, hart::VARIANT_TRUE},
+      {BStr::Null(), {}, hart::VARIANT_TRUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.view()));
+    probes_run.clear();
+    BStr name = c.name;
+    hart::VariantBool in_abort = hart::VARIANT_TRUE;
+    DispatchBody<kProbeMethods>(kernel, model, name, obj, in_abort);
+    EXPECT_EQ(probes_run, c.run);
+    EXPECT_EQ(in_abort, c.in_abort_after);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Registration of the 193 items into the host's component model.
+// Registration of every item into the host's component model.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ TEST_P(RegistrationPerKind, RegistersEveryItemOfItsKindInOrder) {
   const auto& commands = t.host().command_list()->elements();
   const auto& relations = t.host().relation_list()->elements();
   const auto& filled = c.list == List::Commands ? commands : relations;
-  EXPECT_EQ(commands.size(), c.list == List::Commands ? items.size() : 0u);
-  EXPECT_EQ(relations.size(), c.list == List::Relations ? items.size() : 0u);
+  ASSERT_EQ(commands.size(), c.list == List::Commands ? items.size() : 0u);
+  ASSERT_EQ(relations.size(), c.list == List::Relations ? items.size() : 0u);
   if (c.list != List::None) {
     for (std::size_t i = 0; i < items.size(); ++i) EXPECT_TRUE(filled[i] == items[i]->item_ref()) << i;
   }
@@ -95,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"InitCollections", &hart::IDDDataModel::InitCollections, NamesOf(kCollections), 9, List::None}),
     [](const auto& info) { return std::string(info.param.init_name); });
 
-TEST(Registration, AllKindsRegister193DistinctNamesAndFetchItemsOncePerItem) {
+TEST(Registration, AllKindsRegisterDistinctNamesAndFetchItemsOncePerItem) {
   TestHost t;
   t.host().Attach(t.description());
   ASSERT_TRUE(t.host().RegisterAll().ok());
-  EXPECT_EQ(t.journal().count("Items"), 193u);
+  EXPECT_EQ(t.journal().count("Items"), kItemCount);
   std::set<std::string_view> names;
   for (const auto& item : t.host().items()->items()) names.insert(item->item_ref()->name());
-  EXPECT_EQ(names.size(), 193u);
+  EXPECT_EQ(names.size(), kItemCount);
 }
 
 TEST(Registration, AFailingAddOfTheKthCommandStopsAfterItsReferenceWentToCommandList) {
@@ -124,11 +124,12 @@ TEST(Registration, ARepeatedInitRegistersAgainWithNewObjects) {
   ASSERT_TRUE(t.dd().InitMenus(t.model(), nullptr, nullptr).ok());
   ASSERT_TRUE(t.dd().InitMenus(t.model(), nullptr, nullptr).ok());
   const auto& items = t.host().items()->items();
-  ASSERT_EQ(items.size(), 74u);
-  for (std::size_t i = 0; i < 37; ++i) {
-    EXPECT_EQ(items[i]->item_ref()->name(), items[i + 37]->item_ref()->name());
-    EXPECT_FALSE(items[i] == items[i + 37]);
-    EXPECT_FALSE(items[i]->item_ref() == items[i + 37]->item_ref());
+  constexpr std::size_t n = std::size(kMenus);
+  ASSERT_EQ(items.size(), 2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(items[i]->item_ref()->name(), items[i + n]->item_ref()->name());
+    EXPECT_FALSE(items[i] == items[i + n]);
+    EXPECT_FALSE(items[i]->item_ref() == items[i + n]->item_ref());
   }
 }
 
@@ -140,7 +141,8 @@ TEST(Registration, ListsThatARoutineDoesNotUseMayBeMissing) {
     EXPECT_TRUE((t.dd().*init)(t.model(), nullptr, nullptr).ok());
   }
   EXPECT_TRUE(t.dd().InitEditDisplays(nullptr, nullptr, nullptr).ok());
-  EXPECT_EQ(t.host().items()->items().size(), 90u + 37 + 15 + 4 + 4);
+  EXPECT_EQ(t.host().items()->items().size(),
+            std::size(kVariables) + std::size(kMenus) + std::size(kMethods) + std::size(kArrays) + std::size(kCollections));
 }
 
 TEST(Registration, AMissingListOrModelThatARoutineUsesFailsTheCall) {

@@ -1,0 +1,150 @@
+// The in-memory host as a description sees it: each kind of item is computed
+// by the member of its kind, the kernel brings an item up to date before it
+// hands it out (once, even when the computation asks for the same item, and
+// with the host's state put back whatever passes through), and the item
+// registered last under a name and kind is the one found.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <type_traits>
+
+#include "host/memory_host.h"
+#include "tests/support/fake_description.h"
+
+namespace m4q::testing {
+namespace {
+
+using hart::HartItemKind::Array;
+using hart::HartItemKind::Collection;
+using hart::HartItemKind::Method;
+using hart::HartItemKind::Variable;
+using hart::MakeHostObject;
+using hart::Ref;
+
+static_assert(!std::is_copy_constructible_v<hart::MemoryHost> && !std::is_move_constructible_v<hart::MemoryHost>,
+              "the kernel calls back into the host that made it");
+
+Ref<hart::HartItemRef> RefTo(std::string_view name, std::int32_t kind) {
+  auto ref = MakeHostObject<hart::HartItemRef>();
+  ref->Init(hart::BStr(name), kind);
+  return ref;
+}
+
+class MemoryHostTest : public ::testing::Test {
+ protected:
+  MemoryHostTest() { host_.Attach(FakeDescription::Make(fake_)); }
+
+  template <class T>
+  Ref<T> Register(std::string_view name, std::int32_t kind) {
+    auto item = MakeHostObject<T>();
+    item->ItemRef(RefTo(name, kind));
+    host_.items()->Add(item);
+    return item;
+  }
+  template <class T>
+  Ref<hart::HartItem> RegisterItem(std::string_view name, std::int32_t kind) {
+    return Register<T>(name, kind);
+  }
+
+  hart::MemoryHost host_;
+  FakeDescription* fake_ = nullptr;
+};
+
+TEST_F(MemoryHostTest, ComputeAsksTheMemberOfTheItemsKind) {
+  struct Case {
+    std::int32_t kind;
+    Ref<hart::HartItem> (MemoryHostTest::*make)(std::string_view, std::int32_t);
+    const char* member;
+  };
+  const Case cases[] = {
+      {hart::HartItemKind::Variable, &MemoryHostTest::RegisterItem<hart::HartVariable>, "ComputeVarAttrs"},
+      {hart::HartItemKind::Command, &MemoryHostTest::RegisterItem<hart::HartCommand>, "ComputeCmdAttrs"},
+      {hart::HartItemKind::Menu, &MemoryHostTest::RegisterItem<hart::HartMenu>, "ComputeMenuAttrs"},
+      {hart::HartItemKind::EditDisplay, &MemoryHostTest::RegisterItem<hart::HartEditDisplay>, "ComputeEditDisplayAttrs"},
+      {hart::HartItemKind::Method, &MemoryHostTest::RegisterItem<hart::HartMethod>, "ComputeMethodAttrs"},
+      {hart::HartItemKind::UnitRelation, &MemoryHostTest::RegisterItem<hart::HartRelation>, "ComputeUnitSpecifier"},
+      {hart::HartItemKind::Array, &MemoryHostTest::RegisterItem<hart::HartArray>, "ComputeArrayAttrs"},
+      {hart::HartItemKind::Collection, &MemoryHostTest::RegisterItem<hart::HartCollection>, "ComputeCollectionAttrs"},
+  };
+  static_assert(std::size(cases) == std::size(hart::HartItemKind::kNames), "every kind of item");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    fake_->requests.clear();
+    const auto item = (this->*c.make)("some_item", c.kind);
+    const hart::Status status = host_.Compute(item);
+    EXPECT_TRUE(status.ok()) << status.text;
+    EXPECT_EQ(fake_->requests, std::vector<std::string>{std::string(c.member) + "(some_item)"});
+  }
+  fake_->requests.clear();
+  EXPECT_EQ(host_.Compute(RegisterItem<hart::HartVariable>("odd", 5)).code, hart::E_INVALIDARG);
+  EXPECT_TRUE(fake_->requests.empty());
+}
+
+TEST_F(MemoryHostTest, TheKernelBringsAnItemUpToDateUnrecordedAndWithoutTheModelsMessages) {
+  Register<hart::HartVariable>("v", Variable);
+  const auto array = Register<hart::HartArray>("a", Array);
+  Register<hart::HartCollection>("c", Collection);
+  Register<hart::HartMethod>("m", Method);
+  fake_->hook = [&](std::string_view, const hart::BStr& name) {
+    host_.model()->ErrorSink()->ReportError(hart::BStr("computing " + std::string(name.view())));
+  };
+  const auto v = RefTo("v", Variable), a = RefTo("a", Array), c = RefTo("c", Collection), m = RefTo("m", Method);
+  hart::Journal journal;
+  hart::JournalScope scope(journal);
+  const auto& kernel = host_.kernel();
+  EXPECT_TRUE(kernel->GetVariable(v));
+  EXPECT_TRUE(kernel->GetArray(a));
+  EXPECT_TRUE(kernel->GetCollection(c));
+  EXPECT_TRUE(kernel->GetMethod(m));  // a method has nothing to compute
+  EXPECT_FALSE(kernel->GetArrayElement(array, hart::Variant::I2(0)));
+  EXPECT_EQ(fake_->requests, (std::vector<std::string>{"ComputeVarAttrs(v)", "ComputeArrayAttrs(a)",
+                                                       "ComputeCollectionAttrs(c)", "ComputeArrayAttrs(a)"}));
+  EXPECT_TRUE(host_.messages().empty());
+  for (const auto& line : journal.lines()) EXPECT_TRUE(line.starts_with("MemoryKernel#")) << line;
+  EXPECT_EQ(journal.calls().size(), 5u);
+}
+
+TEST_F(MemoryHostTest, AComputationThatAsksForItsOwnItemGetsItAsItStands) {
+  const auto v = Register<hart::HartVariable>("v", Variable);
+  int depth = 0;
+  fake_->hook = [&](std::string_view, const hart::BStr&) {
+    ++depth;
+    EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == v);
+    --depth;
+  };
+  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == v);
+  EXPECT_EQ(fake_->requests.size(), 1u);
+  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == v);
+  EXPECT_EQ(fake_->requests.size(), 2u);  // the next request computes it again
+  EXPECT_EQ(depth, 0);
+}
+
+TEST_F(MemoryHostTest, AnErrorThroughTheKernelLeavesTheHostAsItWas) {
+  Register<hart::HartVariable>("v", Variable);
+  const auto sink = host_.model()->sink();
+  bool fail = true;
+  fake_->hook = [&](std::string_view, const hart::BStr&) {
+    if (std::exchange(fail, false)) throw std::runtime_error("computation failed");
+  };
+  EXPECT_THROW(host_.kernel()->GetVariable(RefTo("v", Variable)), std::runtime_error);
+  EXPECT_TRUE(host_.model()->sink() == sink);
+  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)));
+  EXPECT_EQ(fake_->requests.size(), 2u);  // computed again, not taken for a computation under way
+}
+
+TEST_F(MemoryHostTest, TheItemRegisteredLastUnderANameAndKindIsTheOneFound) {
+  const auto first = Register<hart::HartVariable>("v", Variable);
+  const auto menu = Register<hart::HartMenu>("v", hart::HartItemKind::Menu);
+  const auto last = Register<hart::HartVariable>("v", Variable);
+  fake_->hook = nullptr;
+  EXPECT_TRUE(host_.Find("v", Variable) == last);
+  EXPECT_TRUE(host_.Find("v", hart::HartItemKind::Menu) == menu);
+  EXPECT_TRUE(host_.items()->Item(RefTo("v", Variable)) == last);
+  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == last);
+  ASSERT_TRUE(host_.SetValue("v", hart::Variant::I2(3)));
+  EXPECT_EQ(last->value(), hart::Variant::I2(3));
+  EXPECT_TRUE(first->value().is_empty());
+}
+
+}  // namespace
+}  // namespace m4q::testing
