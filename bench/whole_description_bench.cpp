@@ -10,6 +10,7 @@
 #include "tests/support/computed_host.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/scripted_answers.h"
 #include "tools/delivered.h"
 
 namespace {
@@ -90,9 +91,9 @@ const char* const kKindNames[] = {"variables", "commands", "menus", "edit displa
 void BM_RequestsOfKind(benchmark::State& state) {
   const auto kind = static_cast<std::int32_t>(state.range(0));
   hart::MemoryHost host;
-  host.Attach(m4q::DDDataModel::Create());
-  if (const hart::Status status = host.RegisterAll(); !status.ok()) state.SkipWithError(status.text.c_str());
-  ddhost::SetDelivered(host);
+  std::string error;
+  WholeDescription(m4q::DDDataModel::Create(), host, error);
+  if (!error.empty()) state.SkipWithError(error.c_str());
   std::vector<hart::Ref<hart::HartItem>> items;
   for (const auto& item : host.items()->items()) {
     if (item->item_ref()->kind() == kind) items.push_back(item);
@@ -118,8 +119,9 @@ BENCHMARK(BM_RequestsOfKind)
 
 namespace {
 
-// One run of a method under a scripted context: every prompt confirmed,
-// every command answered with success, on a host whose items are computed.
+// One run of a method under a scripted context: the first option taken at
+// every choice, every other prompt confirmed, every command answered with
+// success, on a host whose items are computed.
 void BM_MethodRun(benchmark::State& state, const char* method) {
   hart::MemoryHost host;
   const auto description = m4q::DDDataModel::Create();
@@ -129,9 +131,8 @@ void BM_MethodRun(benchmark::State& state, const char* method) {
   hart::Ref<hart::HartItem> obj = host.Find(method, hart::HartItemKind::Method);
   std::size_t steps = 0;
   for (auto _ : state) {
-    hart::Script script;
-    script.answers.assign(40, hart::ScriptAnswer::Confirm());
-    hart::ScriptedRun run(host, std::move(script));
+    hart::ScriptedRun run(host, hart::Script());
+    run.set_asker(m4q::testing::AnswerEveryPrompt(m4q::testing::Choice::First, 40));
     hart::BStr name(method);
     hart::VariantBool in_abort = hart::VARIANT_FALSE;
     const hart::Status status = description->ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);

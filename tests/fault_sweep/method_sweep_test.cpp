@@ -13,6 +13,7 @@
 #include "server/item_lists.h"
 #include "tests/fault_sweep/sweep_points.h"
 #include "tests/support/computed_host.h"
+#include "tests/support/scripted_answers.h"
 #include "tests/support/test_host.h"
 #include "tools/delivered.h"
 
@@ -32,16 +33,12 @@ struct MethodPath {
 // aborted, so that a method that loops until the user ends it ends too.
 constexpr int kAnswers = 20;
 
-// Each prompt answered as its kind wants: a choice by index, anything else
-// confirmed (an edit keeps its value).
 hart::ScriptedRun::Asker AskerFor(Path path) {
-  return [path, asked = 0](const hart::PromptView& prompt) mutable -> std::optional<hart::ScriptAnswer> {
-    if (++asked > kAnswers) return std::nullopt;
-    if (path == Path::AbortAtFirstPrompt) return hart::ScriptAnswer::Abort();
-    if (prompt.builtin != "SelectFromList") return hart::ScriptAnswer::Confirm();
-    const auto last = prompt.options.empty() ? 0 : prompt.options.size() - 1;
-    return hart::ScriptAnswer::Number(path == Path::LastOption ? static_cast<double>(last) : 0.0);
-  };
+  if (path == Path::AbortAtFirstPrompt) {
+    return [](const hart::PromptView&) -> std::optional<hart::ScriptAnswer> { return hart::ScriptAnswer::Abort(); };
+  }
+  return testing::AnswerEveryPrompt(path == Path::LastOption ? testing::Choice::Last : testing::Choice::First,
+                                    kAnswers);
 }
 
 hart::Script ScriptFor(Path path) {
