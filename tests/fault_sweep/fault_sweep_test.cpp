@@ -48,12 +48,8 @@ class FaultSweep : public ::testing::TestWithParam<SweptItem> {
  protected:
   void SetUp() override {
     t_.RegisterAll();
-    ddhost::SetDelivered(t_.host());
-    {
-      hart::JournalPause pause;
-      const hart::Status computed = testing::ComputeEveryItemOnce(t_.host());
-      ASSERT_TRUE(computed.ok()) << computed.text;
-    }
+    const hart::Status computed = testing::DeliveredAndComputed(t_.host());
+    ASSERT_TRUE(computed.ok()) << computed.text;
     registered_ = t_.host().Find(GetParam().name, GetParam().kind);
     ASSERT_TRUE(registered_) << GetParam().name << " is not registered";
   }

@@ -69,12 +69,8 @@ class MethodFaultSweep : public ::testing::TestWithParam<MethodPath> {
  protected:
   void SetUp() override {
     t_.RegisterAll();
-    ddhost::SetDelivered(t_.host());
-    {
-      hart::JournalPause pause;
-      const hart::Status computed = testing::ComputeEveryItemOnce(t_.host());
-      ASSERT_TRUE(computed.ok()) << computed.text;
-    }
+    const hart::Status computed = testing::DeliveredAndComputed(t_.host());
+    ASSERT_TRUE(computed.ok()) << computed.text;
     obj_ = t_.host().Find(GetParam().method, hart::HartItemKind::Method);
     ASSERT_TRUE(obj_) << GetParam().method << " is not registered";
   }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "host/journal.h"
 #include "host/memory_host.h"
+#include "tools/delivered.h"
 
 namespace m4q::testing {
 
@@ -29,6 +31,14 @@ inline hart::Status ComputeEveryItemOnce(hart::MemoryHost& host) {
     }
   }
   return first;
+}
+
+// The values of a delivered transmitter, then every item computed once,
+// none of it journaled: the host as a sweep or a benchmark starts from.
+inline hart::Status DeliveredAndComputed(hart::MemoryHost& host) {
+  hart::JournalPause pause;
+  ddhost::SetDelivered(host);
+  return ComputeEveryItemOnce(host);
 }
 
 }  // namespace m4q::testing
