@@ -623,11 +623,18 @@ void ScriptedContext::RegisterLocals(Ref<MethodLocals>& locals) {
       std::string shown = value.describe();
       if (const auto* object = value.object(); object && TryAs<HartByteArray>(*object)) {
         const auto& bytes = TryAs<HartByteArray>(*object)->bytes();
-        shown = (*object)->id() + "[";
-        for (std::size_t i = 0; i < bytes.size(); ++i) shown += (i ? "," : "") + std::to_string(bytes[i]);
-        shown += "]";
+        shown = (*object)->id();
+        shown += '[';
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          if (i > 0) shown += ',';
+          shown += std::to_string(bytes[i]);
+        }
+        shown += ']';
       }
-      entries += (entries.empty() ? "" : ", ") + key + "=" + shown;
+      if (!entries.empty()) entries += ", ";
+      entries += key;
+      entries += '=';
+      entries += shown;
     }
   }
   RecordCall(*this, "RegisterLocals", locals, entries);

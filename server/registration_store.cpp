@@ -232,7 +232,12 @@ fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs
 
 // The name of a new store beside the store, made by mkostemp: a hidden name
 // with six characters at the end.
-std::string TempPrefix(const fs::path& path) { return "." + path.filename().string() + "."; }
+std::string TempPrefix(const fs::path& path) {
+  std::string prefix(1, '.');
+  prefix += path.filename().string();
+  prefix += '.';
+  return prefix;
+}
 
 // Removes the new stores that a change left behind when it was stopped half
 // way. Every change holds the folder lock, so none of them is in use.

@@ -343,7 +343,9 @@ TEST(CommandFailures, AFailingHostCallLeavesOnlyWhatWasComplete) {
     EXPECT_EQ(obj->operation().has_value(), k > 2);
     EXPECT_EQ(testing::TransactionsText(*obj), k > transaction_added ? complete : "");
     EXPECT_EQ(static_cast<bool>(obj->response_codes()), k > codes_set);
-    if (obj->response_codes()) EXPECT_THAT(obj->response_codes()->elements(), IsEmpty());
+    if (obj->response_codes()) {
+      EXPECT_THAT(obj->response_codes()->elements(), IsEmpty());
+    }
   }
 }
 

@@ -31,7 +31,9 @@ TEST(DdhostExample, DacTrimWithAReadingTooHighAtFourMilliamperes) {
                           " -> " + std::to_string(step["Reply"]["ResponseCode"].get<int>()));
     }
     if (step["Builtin"] == "DisplayResponseStatus") exchanges.push_back("shown: " + step["Shown"].get<std::string>());
-    if (step["Builtin"] == "AssignFloat") EXPECT_EQ(step["Arguments"][0], "\"ma_analog_output_1_value\"");
+    if (step["Builtin"] == "AssignFloat") {
+      EXPECT_EQ(step["Arguments"][0], "\"ma_analog_output_1_value\"");
+    }
   }
   EXPECT_EQ(exchanges, (std::vector<std::string>{"dac_trim 15 -> 0", "dac_trim 40 -> 0", "dac_trim 45 -> 3",
                                                  "shown: Value was too high", "dac_trim 45 -> 0", "dac_trim 40 -> 0",

@@ -73,8 +73,9 @@ TEST(WarningMessage, BufferOf126BytesAndTheFrenchSectionAsItStands) {
   }
   EXPECT_EQ(sizes, (Lines{"126"}));
   for (const auto& s : out.transcript) {
-    if (s.builtin == "RegisterLocals")
+    if (s.builtin == "RegisterLocals") {
       EXPECT_NE(s.arguments[1].find("slen1=I4:125"), std::string::npos) << s.arguments[1];
+    }
   }
 }
 
