@@ -25,6 +25,10 @@ struct SourcePosition {
 inline constexpr std::string_view kDeviceSourceFile =
     R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
 
+// The message of a reference that resolves to no item, alike wherever the
+// description makes one.
+inline constexpr std::string_view kReferenceIsNothing = "reference evaluates to Nothing";
+
 // "FILE:LLLL,CCC: text". A line or column wider than its field is written in
 // full.
 std::string PositionedMessage(const SourcePosition& at, std::string_view text);

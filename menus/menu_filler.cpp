@@ -6,12 +6,6 @@ namespace m4q::menus {
 
 namespace {
 
-// The description's source that holds the menus; each separator is two
-// backslash characters, as the messages have always shown it.
-constexpr std::string_view kSourceFile =
-    "..\\\\..\\\\Divisions\\\\stallard_measurement\\\\temperature\\\\hart\\\\M4Q\\\\0101\\\\src\\\\M4Q_51x";
-
-constexpr std::string_view kNothing = "reference evaluates to Nothing";
 // The trailing blank belongs to the text.
 constexpr std::string_view kNotShowable = "reference must evaluate to variables, menus, edit displays, or methods ";
 
@@ -39,7 +33,7 @@ constexpr bool Showable(std::int32_t kind) {
 // the entry's new reference; it names the array for the lookup.
 Ref<hart::HartItemRef> ResolvePrimaryVariableMember(const MenuEntry& entry, Ref<hart::HartItemRef> ref,
                                                     KernelRef& Kernel, ModelRef& ComponentModel) {
-  const SourcePosition at{kSourceFile, entry.line, entry.column};
+  const SourcePosition at{kDeviceSourceFile, entry.line, entry.column};
   ref->Init(BStr(kDynamicVariables), hart::HartItemKind::Array);
   const Ref<hart::HartArray> found = Kernel->GetArray(ref);
   if (!found) throw hart::HostError(hart::E_POINTER, "no array dynamic_variables to resolve the menu entries from");
@@ -47,13 +41,13 @@ Ref<hart::HartItemRef> ResolvePrimaryVariableMember(const MenuEntry& entry, Ref<
   const Ref<hart::HartArray> array = item->AsArray();
   Ref<hart::HartItem> target = Kernel->GetArrayElement(array, Variant::I2(kPrimaryVariable));
   if (!target) {
-    ReportAt(ComponentModel, at, kNothing);
+    ReportAt(ComponentModel, at, kReferenceIsNothing);
   } else {
     const Ref<hart::HartCollection> collection = target->AsCollection();
     target = Kernel->GetCollectionMember(collection, Variant::Text(entry.name));
   }
   if (!target) {
-    ReportAt(ComponentModel, at, kNothing);
+    ReportAt(ComponentModel, at, kReferenceIsNothing);
     return nullptr;
   }
   ref = target->ItemRef();

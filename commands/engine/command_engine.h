@@ -169,8 +169,8 @@ struct Command {
   std::string_view source_file = {};
 };
 
-// The two report texts of a field that does not resolve.
-inline constexpr std::string_view kReferenceIsNothing = "reference evaluates to Nothing";
+// The report texts of a field that does not resolve: kReferenceIsNothing
+// (base/messages.h) and this one.
 inline constexpr std::string_view kReferenceIsNoVariable = "reference must evaluate to variable";
 
 // Hands the definition to Obj as the description above says and returns Obj.

@@ -7,7 +7,6 @@ namespace m4q {
 namespace {
 
 constexpr std::string_view kNotCollection = "reference must evaluate to collections";
-constexpr std::string_view kNoMember = "reference evaluates to Nothing";
 constexpr std::string_view kNotVariable = "reference must evaluate to Variable";
 
 // The collection that the array element refers to, or Nothing; reports an
@@ -37,7 +36,7 @@ std::string ResolveMemberVariableName(const KernelRef& Kernel, const ModelRef& C
   const SourcePosition member_at{reference.file, reference.line, reference.member_column};
   const Ref<hart::HartItem> member = Kernel->GetCollectionMember(collection, Variant::Text(reference.member));
   if (!member) {
-    ReportAt(ComponentModel, member_at, kNoMember);
+    ReportAt(ComponentModel, member_at, kReferenceIsNothing);
     return std::string(kNothing);
   }
   const Ref<hart::HartItemRef> member_ref = member->ItemRef();

@@ -30,7 +30,7 @@ void ResolveMappedTarget(const ArrayElementRow& row, const KernelRef& Kernel, co
   const Ref<hart::HartArray> mapped = array_item->AsArray();
   const Ref<hart::HartItem> target = Kernel->GetArrayElement(mapped, value);
   if (!target) {
-    ReportAt(ComponentModel, row.unresolved, "reference evaluates to Nothing");
+    ReportAt(ComponentModel, row.unresolved, kReferenceIsNothing);
     return;
   }
   element->Reference(target->ItemRef());
