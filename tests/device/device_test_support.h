@@ -11,7 +11,7 @@
 
 #include "base/routines.h"
 #include "host/journal.h"
-#include "host/memory_host.h"
+#include "tests/support/hand_made_host.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q::testing {
@@ -41,37 +41,17 @@ inline std::vector<std::string> BriefLines(const hart::Journal& journal) {
   return out;
 }
 
-// A host that holds only the items a test registers, as they are: nothing is
+// A host that holds only the items a test gives it, as they are: nothing is
 // computed on demand. Every call the component makes is journaled.
-class BareHost {
+class BareHost : public HandMadeHost {
  public:
-  BareHost() : scope_(journal_) {}
-
   template <class T>
   Ref<T> Add(std::string_view name, std::int32_t kind) {
-    hart::JournalPause pause;
-    auto item = hart::MakeHostObject<T>();
-    auto ref = hart::MakeHostObject<hart::HartItemRef>();
-    ref->Init(BStr(name), kind);
-    item->ItemRef(ref);
-    host_.items()->Add(item);
-    return item;
+    return Place<T>(name, kind);
   }
   Ref<hart::HartVariable> AddVariable(std::string_view name, Variant value = {}) {
-    auto var = Add<hart::HartVariable>(name, hart::HartItemKind::Variable);
-    var->set_value(std::move(value));
-    return var;
+    return Variable(name, std::move(value));
   }
-
-  KernelRef kernel() const { return host_.kernel(); }
-  ModelRef model() const { return host_.model(); }
-  hart::Journal& journal() { return journal_; }
-  const std::vector<std::string>& messages() const { return host_.messages(); }
-
- private:
-  hart::MemoryHost host_;
-  hart::Journal journal_;
-  hart::JournalScope scope_;
 };
 
 }  // namespace m4q::testing
