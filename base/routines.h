@@ -42,6 +42,15 @@ using MethodBodyRoutine = void (*)(KernelRef Kernel, ModelRef ComponentModel, BS
   void MethodBody_##item(::m4q::KernelRef Kernel, ::m4q::ModelRef ComponentModel, ::m4q::BStr& Name,         \
                          ::m4q::Ref<::hart::HartItem>& Obj, ::hart::VariantBool& InAbort);
 
+// The routine of an item whose attributes one filler makes from the item's
+// constant row: prefix##item(Kernel, ComponentModel, Obj) gives back
+// filler(row, Kernel, ComponentModel, Obj).
+#define M4Q_DEFINE_ROW_ATTRS(prefix, type, item, filler, row)                                           \
+  ::m4q::Ref<::hart::type> prefix##item(::m4q::KernelRef Kernel, ::m4q::ModelRef ComponentModel,        \
+                                        ::m4q::Ref<::hart::type>& Obj) {                                \
+    return filler(row, Kernel, ComponentModel, Obj);                                                     \
+  }
+
 // The routines of an item whose attributes are not built yet: the object
 // comes back as it went in, and a method runs nothing.
 #define M4Q_UNBUILT_ATTRS(prefix, type, item)                                                          \

@@ -45,11 +45,8 @@ Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, KernelRef Kernel, 
 
 }  // namespace code_tables
 
-#define M4Q_CODE_TABLE_VAR_ATTRS(item)                                                                    \
-  Ref<hart::HartVariable> VarAttrs_##item(KernelRef Kernel, ModelRef ComponentModel,                      \
-                                          Ref<hart::HartVariable>& Obj) {                                 \
-    return code_tables::FillCodeTable(code_tables::item, std::move(Kernel), std::move(ComponentModel), Obj); \
-  }
+#define M4Q_CODE_TABLE_VAR_ATTRS(item) \
+  M4Q_DEFINE_ROW_ATTRS(VarAttrs_, HartVariable, item, code_tables::FillCodeTable, code_tables::item)
 M4Q_CODE_TABLES(M4Q_CODE_TABLE_VAR_ATTRS)
 #undef M4Q_CODE_TABLE_VAR_ATTRS
 

@@ -7,7 +7,7 @@
 namespace m4q {
 namespace device {
 
-Ref<hart::HartCollection> FillCollection(const CollectionRow& row, Ref<hart::HartCollection>& Obj) {
+Ref<hart::HartCollection> FillCollection(const CollectionRow& row, KernelRef, ModelRef, Ref<hart::HartCollection>& Obj) {
   Obj->Help(row.help);
   Obj->Label(row.label);
   {
@@ -168,10 +168,8 @@ const CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of Sen
 
 }  // namespace device
 
-#define M4Q_COLLECTION_ATTRS(item)                                                         \
-  Ref<hart::HartCollection> CollectionAttrs_##item(KernelRef, ModelRef, Ref<hart::HartCollection>& Obj) { \
-    return device::FillCollection(device::item, Obj);                                     \
-  }
+#define M4Q_COLLECTION_ATTRS(item) \
+  M4Q_DEFINE_ROW_ATTRS(CollectionAttrs_, HartCollection, item, device::FillCollection, device::item)
 M4Q_COLLECTIONS(M4Q_COLLECTION_ATTRS)
 #undef M4Q_COLLECTION_ATTRS
 

@@ -430,11 +430,8 @@ constexpr VariableRow mount_length = [] {
 
 }  // namespace device
 
-#define M4Q_DEVICE_VAR_ATTRS(item)                                                                          \
-  Ref<hart::HartVariable> VarAttrs_##item(KernelRef Kernel, ModelRef ComponentModel,                        \
-                                          Ref<hart::HartVariable>& Obj) {                                   \
-    return variables::FillVariable(device::item, std::move(Kernel), std::move(ComponentModel), Obj);       \
-  }
+#define M4Q_DEVICE_VAR_ATTRS(item) \
+  M4Q_DEFINE_ROW_ATTRS(VarAttrs_, HartVariable, item, variables::FillVariable, device::item)
 M4Q_DEVICE_VARIABLES(M4Q_DEVICE_VAR_ATTRS)
 #undef M4Q_DEVICE_VAR_ATTRS
 

@@ -3,7 +3,7 @@
 namespace m4q {
 namespace device {
 
-Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, Ref<hart::HartRelation>& Obj) {
+Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, KernelRef, ModelRef, Ref<hart::HartRelation>& Obj) {
   {
     const Ref<hart::HartItemRef> unit = hart::New<hart::HartItemRef>();
     unit->Init(BStr(row.unit_variable), hart::HartItemKind::Variable);
@@ -44,10 +44,8 @@ const UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_uni
 
 }  // namespace device
 
-#define M4Q_UNIT_RELATION_ATTRS(item)                                                                  \
-  Ref<hart::HartRelation> UnitRelationAttrs_##item(KernelRef, ModelRef, Ref<hart::HartRelation>& Obj) { \
-    return device::FillUnitRelation(device::item, Obj);                                               \
-  }
+#define M4Q_UNIT_RELATION_ATTRS(item) \
+  M4Q_DEFINE_ROW_ATTRS(UnitRelationAttrs_, HartRelation, item, device::FillUnitRelation, device::item)
 M4Q_UNIT_RELATIONS(M4Q_UNIT_RELATION_ATTRS)
 #undef M4Q_UNIT_RELATION_ATTRS
 

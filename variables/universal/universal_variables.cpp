@@ -634,12 +634,9 @@ constexpr VariableRow transmitter_variable_code_4 = TransmitterVariableCode(
 
 }  // namespace universal
 
-#define M4Q_UNIVERSAL_VAR_ATTRS(item)                                                                     \
-  static_assert(variables::CheckRow(universal::item));                                                    \
-  Ref<hart::HartVariable> VarAttrs_##item(KernelRef Kernel, ModelRef ComponentModel,                      \
-                                          Ref<hart::HartVariable>& Obj) {                                 \
-    return variables::FillVariable(universal::item, std::move(Kernel), std::move(ComponentModel), Obj); \
-  }
+#define M4Q_UNIVERSAL_VAR_ATTRS(item)                       \
+  static_assert(variables::CheckRow(universal::item));      \
+  M4Q_DEFINE_ROW_ATTRS(VarAttrs_, HartVariable, item, variables::FillVariable, universal::item)
 M4Q_UNIVERSAL_VARIABLES(M4Q_UNIVERSAL_VAR_ATTRS)
 #undef M4Q_UNIVERSAL_VAR_ATTRS
 
