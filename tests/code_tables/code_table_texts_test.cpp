@@ -1,11 +1,13 @@
-// Entry texts exactly as the host receives them, for rows whose every
-// section is fixed: quirks, missing sections, sections out of the usual
-// order, blanks inside a Latin run and long helps.
+// Entry texts exactly as the host receives them: every text that the
+// device's documentation quotes, compared whole, and a choice of rows whose
+// every section is fixed: quirks, missing sections, sections out of the
+// usual order, blanks inside a Latin run and long helps.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
+#include "tests/code_tables/expected_entries.h"
 #include "tests/support/test_host.h"
 
 namespace m4q {
@@ -93,6 +95,27 @@ TEST_F(CodeTableTexts, RowsReachTheHostExactlyAsTheDeviceWritesThem) {
     EXPECT_EQ(it->second->description(), row.description);
     if (row.help) {
       EXPECT_EQ(it->second->help(), row.help);
+    }
+  }
+}
+
+// Each quoted text whole, or, where only the English section is quoted, that
+// section and the markers of the sections behind it.
+TEST_F(CodeTableTexts, EveryQuotedTextReachesTheHostAsQuoted) {
+  const auto quoted = testing::ReadQuotedTexts();
+  ASSERT_EQ(quoted.size(), 528u);
+  for (const testing::QuotedText& q : quoted) {
+    SCOPED_TRACE(q.table + " " + std::to_string(q.code) + " " + q.field);
+    const auto& entries = Table(q.table).enum_values;
+    const auto it = entries.find(q.code);
+    ASSERT_NE(it, entries.end());
+    const auto& text = q.field == "help" ? it->second->help() : it->second->description();
+    ASSERT_TRUE(text.has_value());
+    if (q.whole) {
+      EXPECT_EQ(*text, q.text);
+    } else {
+      EXPECT_EQ(text->substr(0, text->find('|')), q.text);
+      EXPECT_EQ(testing::Sections(*text), q.sections);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/code_tables/expected_entries.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/test_host.h"
 #include "variables/code_tables/code_tables.h"
@@ -18,6 +19,7 @@ namespace m4q {
 namespace {
 
 using Codes = std::vector<std::int32_t>;
+using testing::Sections;
 using SectionCounts = std::map<std::string, int>;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -32,18 +34,6 @@ Codes Join(std::initializer_list<Codes> parts) {
   Codes codes;
   for (const Codes& part : parts) codes.insert(codes.end(), part.begin(), part.end());
   return codes;
-}
-
-// The language markers of a text in their order ("fr de kt", "de fr kt" ...),
-// "English only" for a text without any, "none" for the empty text.
-std::string Sections(const std::string& text) {
-  if (text.empty()) return "none";
-  std::string out;
-  for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 4)) {
-    if (!out.empty()) out += ' ';
-    out += text.substr(at + 1, 2);
-  }
-  return out.empty() ? "English only" : out;
 }
 
 const char* const kClosing[] = {
@@ -203,6 +193,7 @@ TEST_F(CodeTableRequest, UnitsAreStoredByQuantityFromTemperatureToTheClosingCode
   ASSERT_EQ(stored.size(), 174u);
   EXPECT_THAT(Codes(stored.begin(), stored.begin() + 5), ElementsAre(32, 33, 34, 35, 1));
   EXPECT_THAT(Codes(stored.end() - 4, stored.end()), ElementsAre(250, 251, 252, 253));
+  EXPECT_EQ(stored, testing::QuotedCodes(testing::ReadQuotedTexts(), "units_code")) << "every entry in its place";
 
   // Type code, size and bound come first, before the first entry is made.
   const auto lines = testing::NormalizedLines(host_.journal());

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/routines.h"
-#include "commands/engine/response_texts.h"
+#include "tests/commands/quoted_response_texts.h"
 
 namespace m4q::testing {
 
@@ -103,16 +103,19 @@ inline std::string CodesText(const hart::HartCommand& c) {
 }
 
 // What is wrong with the response codes' texts: each description must be
-// the whole shared text of its English section, each help the empty text,
+// the whole quoted text of its English section, each help the empty text,
 // set. Empty when all are right.
 inline std::vector<std::string> ResponseTextFaults(const hart::HartCommand& c) {
   std::vector<std::string> faults;
   if (!c.response_codes()) return {"no response codes"};
   for (const auto& r : c.response_codes()->elements()) {
     const std::string description = r->description().value_or("(unset)");
-    const auto whole = std::find_if(std::begin(commands::texts::kAll), std::end(commands::texts::kAll),
-                                    [&](std::string_view t) { return EnglishOf(t) == EnglishOf(description); });
-    if (whole == std::end(commands::texts::kAll) || description != *whole) faults.push_back("description " + description);
+    const auto whole =
+        std::find_if(std::begin(kQuotedResponseTexts), std::end(kQuotedResponseTexts),
+                     [&](const QuotedResponseText& t) { return EnglishOf(t.text) == EnglishOf(description); });
+    if (whole == std::end(kQuotedResponseTexts) || description != whole->text) {
+      faults.push_back("description " + description);
+    }
     if (r->help() != "") faults.push_back("help of " + description);
   }
   return faults;

@@ -1,5 +1,5 @@
-// The shared response-code texts, character for character: their English
-// and Japanese sections and their lengths in characters.
+// The shared response-code texts, character for character: each whole as
+// quoted, its English and Japanese sections and its length in characters.
 #include "commands/engine/response_texts.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+
+#include "tests/commands/quoted_response_texts.h"
 
 namespace m4q::commands::texts {
 namespace {
@@ -26,59 +28,59 @@ std::u32string Characters(std::string_view text) {
 }
 
 struct Text {
-  std::string_view text;
   const char* english;
-  std::size_t characters;
   const char* japanese;  // the "|kt|" section, or nothing for an English-only text
 };
 
 TEST(ResponseTexts, EachWholeTextAsTheDeviceGivesIt) {
   const Text expected[] = {
-      {kNoSpecificError, "No specific error", 94, "tokuteino era-ha arimasenn"},
-      {kInvalidSelection, "Invalid selection", 81, "mukouna senntakudesu"},
-      {kValueTooHigh, "Value was too high", 80, "suutiga takasugimasu"},
-      {kValueTooLow, "Value was too low", 79, "suutiga hikusugimasu"},
-      {kTooFewDataBytes, "Too few data bytes received", 121, "tadasiku tuusinnsaremasenndesita"},
-      {kFieldDeviceError, "Field device specific error", 109, "fwi-rudodebaisu era-"},
-      {kInWriteProtectMode, "In write protect mode", 101, "kakikomikinnsi mo-do"},
-      {kSetToNearestValue, "Set to nearest possible value", 127, "tikai ataini seltutosimasu"},
-      {kUpdateInProgress, "Update In progress", 96, "altupude-to ziltukoutyuudesu"},
-      {kUpdateFail, "Update fail", 90, "altupude-toni siltupaisimasita"},
-      {kInvalidSensorNumber, "Invalid Sensor Number", 21, nullptr},
-      {kLowerRangeTooHigh, "Lower range value too high", 119, ".b.Lower .e.rennzino ataiga takasugimasu"},
-      {kNotInFixedCurrentMode, "Not in fixed current mode", 126, "kotei dennryuumo-doni naltuteimasenn"},
-      {kInvalidHighAlarm, "Invalid High Alarm Value", 24, nullptr},
-      {kLowerRangeTooLow, "Lower range value too low", 121, ".b.Lower .e.rennzino ataiga hikusugimasu"},
-      {kInMultidropMode, "In multidrop mode", 99, "marutidoroltupu mo-doni naltuteimasu"},
-      {kInvalidHighSaturation, "Invalid High Saturation Value", 29, nullptr},
-      {kInvalidVariableCode, "Invalid field device variable code", 153, "mukouna fwi-rudodebaisuno koumokuko-dodesu"},
-      {kUpperRangeTooHigh, "Upper range value too high", 120, ".b.Upper .e.rennzino ataiga takasugimasu"},
-      {kInvalidLowAlarm, "Invalid Low Alarm Value", 23, nullptr},
-      {kInvalidUnit, "Invalid unit", 71, "mukouna tannidesu"},
-      {kUpperRangeTooLow, "Upper range value too low", 122, ".b.Upper .e.rennzino ataiga hikusugimasu"},
-      {kInvalidLowSaturation, "Invalid Low Saturation Value", 28, nullptr},
-      {kRangeOutOfLimits, "Lower range value and upper range value out of limits", 222,
+      {"No specific error", "tokuteino era-ha arimasenn"},
+      {"Invalid selection", "mukouna senntakudesu"},
+      {"Value was too high", "suutiga takasugimasu"},
+      {"Value was too low", "suutiga hikusugimasu"},
+      {"Too few data bytes received", "tadasiku tuusinnsaremasenndesita"},
+      {"Field device specific error", "fwi-rudodebaisu era-"},
+      {"In write protect mode", "kakikomikinnsi mo-do"},
+      {"Set to nearest possible value", "tikai ataini seltutosimasu"},
+      {"Update In progress", "altupude-to ziltukoutyuudesu"},
+      {"Update fail", "altupude-toni siltupaisimasita"},
+      {"Invalid Sensor Number", nullptr},
+      {"Lower range value too high", ".b.Lower .e.rennzino ataiga takasugimasu"},
+      {"Not in fixed current mode", "kotei dennryuumo-doni naltuteimasenn"},
+      {"Invalid High Alarm Value", nullptr},
+      {"Lower range value too low", ".b.Lower .e.rennzino ataiga hikusugimasu"},
+      {"In multidrop mode", "marutidoroltupu mo-doni naltuteimasu"},
+      {"Invalid High Saturation Value", nullptr},
+      {"Invalid field device variable code", "mukouna fwi-rudodebaisuno koumokuko-dodesu"},
+      {"Upper range value too high", ".b.Upper .e.rennzino ataiga takasugimasu"},
+      {"Invalid Low Alarm Value", nullptr},
+      {"Invalid unit", "mukouna tannidesu"},
+      {"Upper range value too low", ".b.Upper .e.rennzino ataiga hikusugimasu"},
+      {"Invalid Low Saturation Value", nullptr},
+      {"Lower range value and upper range value out of limits",
        ".b.Lower .e.rennzino ataito .b.Upper .e.rennzino ataiga rimiltutowo koeteimasu"},
-      {kSpanTooSmall, "Span too small", 100, "supannwo hirogetekudasai"},
-      {kAccessRestricted, "Access restricted", 81, "siyouseigennsareteimasu"},
+      {"Span too small", "supannwo hirogetekudasai"},
+      {"Access restricted", "siyouseigennsareteimasu"},
   };
   ASSERT_EQ(std::size(expected), std::size(kAll));
+  ASSERT_EQ(std::size(testing::kQuotedResponseTexts), std::size(kAll));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const Text& t = expected[i];
+    const std::string_view text = kAll[i];
     SCOPED_TRACE(t.english);
-    EXPECT_EQ(kAll[i], t.text);
-    const std::u32string characters = Characters(t.text);
-    EXPECT_EQ(characters.size(), t.characters);
+    EXPECT_EQ(text, testing::kQuotedResponseTexts[i].text);
+    const std::u32string characters = Characters(text);
+    EXPECT_EQ(characters.size(), testing::kQuotedResponseTexts[i].characters);
     EXPECT_TRUE(std::all_of(characters.begin(), characters.end(), [](char32_t c) { return c >= 0x20 && c < 0x100; }));
     if (t.japanese == nullptr) {
-      EXPECT_EQ(t.text, t.english);  // no language sections, no marker
+      EXPECT_EQ(text, t.english);  // no language sections, no marker
       continue;
     }
-    const auto fr = t.text.find("|fr|"), de = t.text.find("|de|"), kt = t.text.find("|kt|");
-    EXPECT_EQ(t.text.substr(0, fr), t.english);
+    const auto fr = text.find("|fr|"), de = text.find("|de|"), kt = text.find("|kt|");
+    EXPECT_EQ(text.substr(0, fr), t.english);
     EXPECT_LT(fr, de);
     EXPECT_LT(de, kt);
-    EXPECT_EQ(t.text.substr(kt + 4), t.japanese);
+    EXPECT_EQ(text.substr(kt + 4), t.japanese);
   }
 }
 

@@ -2,7 +2,6 @@
 // their own and as abort methods.
 #include <gtest/gtest.h>
 
-#include "methods/output_trim/output_trim_methods.h"
 #include "tests/method_scenarios/method_run.h"
 #include "tests/method_scenarios/scenario.h"
 
@@ -20,7 +19,7 @@ const std::string kLoopNote = "Acknowledge: NOTE-Loop may be returned to automat
 
 Lines RefusedToTheBound() {
   Lines lines = kPresets;
-  for (std::int32_t i = 0; i < kMaxLeaveFixedCurrentPasses; ++i) lines = Join({lines, Pass(32)});
+  for (std::int32_t i = 0; i < 10; ++i) lines = Join({lines, Pass(32)});  // the bound: ten passes
   lines.push_back(
       "Acknowledge: The field device did not leave fixed current mode: the output may still be fixed.\\r\\n"
       "Check the loop current before returning the loop to automatic control.");

@@ -5,7 +5,6 @@
 
 #include <regex>
 
-#include "methods/device/device_texts.h"
 #include "tests/methods/method_test_host.h"
 
 namespace m4q::testing {
@@ -19,9 +18,14 @@ const ScriptAnswer A = ScriptAnswer::Abort();
 
 std::string Q(std::string_view text) { return hart::Quote(text); }
 
+// The opening warning and the loop-return notice, as the device shows them.
+const std::string kOpeningWarning =
+    "   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.";
+const std::string kLoopReturnNotice = "\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.";
+
 const std::map<std::string, std::string> kLabels = {
-    {Q(device_texts::kOpeningWarning), "<warning>"},
-    {Q(device_texts::kLoopReturnNotice), "<loop notice>"},
+    {Q(kOpeningWarning), "<warning>"},
+    {Q(kLoopReturnNotice), "<loop notice>"},
     {Q(" Self Test\r\n in progress.\r\n   Please wait..."), "<self test wait>"},
     {Q(" Master Reset\r\n in progress.\r\n   Please wait..."), "<master reset wait>"},
     {Q("\r\n   -WARNING-   \r\nProcessor failures\r\ncause High Alarm\r\nregardless of Alarm\r\nDirection choice."),
@@ -162,20 +166,20 @@ INSTANTIATE_TEST_SUITE_P(
     SelfTestAndMasterReset, StatusReportTest,
     ::testing::Values(
         Scenario{"PassAtTheFirstRead", S, {}, {0, 0, 0, 0, 0}, {C, C, C}, 0,
-                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, std::string(device_texts::kLoopReturnNotice))}), "I4:1"},
+                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice)}), "I4:1"},
         Scenario{"BusyTwiceThenPass", S, {32, 32}, {}, {C, C, C}, 0,
-                 Join({Start(S), Polls(S, 2), Ack(S, "Self Test OK"), Ack(S, std::string(device_texts::kLoopReturnNotice))}),
+                 Join({Start(S), Polls(S, 2), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice)}),
                  "I4:3"},
         Scenario{"StuckAtAllFiveReads", S, {32, 32, 32, 32, 32}, {}, {C, C, C}, 0,
                  Join({Start(S), Polls(S, 4), Ack(S, "Device may be stuck in selftest."),
-                       Ack(S, std::string(device_texts::kLoopReturnNotice))}),
+                       Ack(S, kLoopReturnNotice)}),
                  "I4:5"},
         Scenario{"BusyFourTimesThenBitsInOrder", S, {32, 32, 32, 32}, {0, 0, 0x81, 0, 0x02}, {C, C}, 0,
                  Join({Start(S), Polls(S, 4), Displays({{2, 1}, {2, 128}, {4, 2}}),
-                       Ack(S, std::string(device_texts::kLoopReturnNotice))}),
+                       Ack(S, kLoopReturnNotice)}),
                  "I4:5"},
         Scenario{"OnlyBytesBeyondTheFifthSetIsAPass", S, {}, {0, 0, 0, 0, 0, 0xFF, 0xFF}, {C, C, C}, 0,
-                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, std::string(device_texts::kLoopReturnNotice))}), "I4:1"},
+                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice)}), "I4:1"},
         Scenario{"AbortAtTheOpeningWarningRunsNothing", S, {}, {}, {A}, 0,
                  Join({{S + " Acknowledge <warning> I2:0"}, Walk(S), Walk(S)}), ""},
         Scenario{"AbortDuringTheWaitRunsTheLoopNotice", S, {}, {}, {C, C}, 6,
@@ -185,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"AbortDuringThePoll", S, {32}, {}, {C, C}, 1,
                  Join({Start(S), {S + kPoll}, Walk(S), kLoopNoticeMethod, Walk(S)}), "I4:1"},
         Scenario{"AbortAtTheClosingNoticeShowsItTwice", S, {}, {}, {C, C, A, C}, 0,
-                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, std::string(device_texts::kLoopReturnNotice)), Walk(S),
+                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice), Walk(S),
                        kLoopNoticeMethod, Walk(S)}),
                  "I4:1"},
         Scenario{"MasterResetPass", M, {}, {}, {C, C, C}, 0,
