@@ -3,15 +3,23 @@
 // replayed against a new in-memory host without the component. Each object
 // the recording made is made again, each object the host handed out is taken
 // from the host again, and every call gets the same arguments.
+//
+// The replay is meant as a floor for the cost of those calls: an operation is
+// a small record (which member, on which object, where its arguments are),
+// the arguments lie in a few flat arrays built once, and one switch calls the
+// member directly with them. Nothing is allocated per call but what the host
+// itself allocates.
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/journal.h"
 #include "host/memory_host.h"
+#include "host/text.h"
+#include "host/variant.h"
 
 namespace bench {
 
@@ -21,23 +29,63 @@ class HostReplay {
   // std::invalid_argument naming it.
   explicit HostReplay(const std::vector<hart::HostCall>& calls);
 
-  // Replays every call against the host (which must be as the recording's
-  // was before its first call) and returns how many calls it made.
-  std::size_t Run(hart::MemoryHost& host) const;
-
+  // Every object the replay refers to, by slot.
   using Slots = std::vector<hart::Ref<hart::HostObject>>;
-  using Operation = std::function<void(Slots&)>;
+
+  // The slots for one replay against the host (which must be as the
+  // recording's was before its first call), holding the host's own objects.
+  Slots Bind(const hart::MemoryHost& host) const;
+  // Makes every call; returns how many it made.
+  std::size_t Play(Slots& slots) const;
+  // The same walk with empty operations: each operation reads its object and
+  // arguments from the slots (those of a finished Play, left as they are)
+  // and calls nothing. What it costs is the replay's own share of Play.
+  std::size_t Pass(Slots& slots) const;
+  // Bind, then Play.
+  std::size_t Run(const hart::MemoryHost& host) const;
+
+  // The bytes that the operations and their arguments take.
+  std::size_t bytes() const noexcept;
+
+  // The compiled form. Which member an operation calls (or which class it
+  // makes):
+  enum class Code : std::uint16_t;
+
+  struct Operation {
+    Code code;
+    std::uint32_t target;  // slot of the object called, or made
+    std::uint32_t args;    // first word of its arguments, then the slot that keeps its result
+  };
+
+  // The arguments of all operations. A word is an argument's value (a whole
+  // number or truth value), the slot of an object, or the index of its value
+  // in the array of its type.
+  struct Arguments {
+    struct Span {
+      std::uint32_t offset;
+      std::uint32_t size;
+    };
+    std::vector<std::uint32_t> words;
+    std::vector<double> numbers;
+    std::string characters;   // every text, back to back
+    std::vector<Span> texts;  // a text's place in characters
+    std::vector<hart::BStr> bstrs;
+    std::vector<hart::Variant> variants;
+  };
 
  private:
   struct Root {
-    std::size_t slot;
-    std::string class_name;
-    int order;  // the n-th root of its class
+    std::uint32_t slot;
+    std::size_t object;  // which of the host's own objects
   };
 
-  std::vector<std::string> ids_;
+  template <bool kCall>
+  std::size_t Walk(Slots& slots) const;
+
+  std::vector<std::string> ids_;  // recorded id of each slot
   std::vector<Root> roots_;
   std::vector<Operation> operations_;
+  Arguments arguments_;
 };
 
 }  // namespace bench
