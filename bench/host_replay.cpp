@@ -197,7 +197,7 @@ namespace bench {
 #define M4Q_CLASS_CODE(C) New_##C,
 #define M4Q_MEMBER_CODE(C, M, K, ...) C##_##M##_##K,
 enum class HostReplay::Code : std::uint16_t {
-  M4Q_REPLAY_CLASSES(M4Q_CLASS_CODE) M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CODE)
+  M4Q_REPLAY_CLASSES(M4Q_CLASS_CODE) M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CODE) Release
 };
 #undef M4Q_CLASS_CODE
 #undef M4Q_MEMBER_CODE
@@ -462,6 +462,12 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
     ids_.push_back(id);
     return slot;
   };
+  std::vector<std::size_t> last_use;  // per slot, the operation that uses it last
+  const auto used = [&](std::uint32_t slot) {
+    if (slot == kNone) return;
+    if (last_use.size() <= slot) last_use.resize(slot + 1);
+    last_use[slot] = operations_.size();
+  };
   for (const HostCall& call : calls) {
     if (call.failed) Unreplayable(call, "it failed");
     const std::string cls = ClassOf(call.target);
@@ -469,7 +475,9 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
       if (known.contains(call.target)) Unreplayable(call, "the object was made twice");
       const Member* made = FindMember(cls + ".new", CallKind::New);
       if (made == nullptr) Unreplayable(call, "no host class of that name is made");
-      operations_.push_back({made->code, see(call.target), 0});
+      const std::uint32_t slot = see(call.target);
+      used(slot);
+      operations_.push_back({made->code, slot, 0});
       continue;
     }
     // Objects that appear without having been made or handed out are the
@@ -492,6 +500,9 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
     for (const std::string& arg : call.args) arg_slots.push_back(IsObjectId(arg) ? root(arg) : kNone);
     std::uint32_t result = kNone;
     if (IsObjectId(call.result) && !known.contains(call.result)) result = see(call.result);
+    used(target);
+    for (const std::uint32_t slot : arg_slots) used(slot);
+    used(result);
 
     const Member* member = FindMember(cls + "." + call.member, call.kind);
     for (const std::string_view item : kItemClasses) {
@@ -515,13 +526,32 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
     for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
     throw std::invalid_argument("no replay for the members " + names);
   }
+  // Each object is released right after the operation that uses it last.
+  calls_ = operations_.size();
+  std::vector<std::vector<std::uint32_t>> released(operations_.size());
+  for (std::uint32_t slot = 0; slot < last_use.size(); ++slot) released[last_use[slot]].push_back(slot);
+  std::vector<Operation> operations;
+  operations.reserve(operations_.size() + ids_.size());
+  for (std::size_t i = 0; i < operations_.size(); ++i) {
+    operations.push_back(operations_[i]);
+    for (const std::uint32_t slot : released[i]) operations.push_back({Code::Release, slot, 0});
+  }
+  operations_ = std::move(operations);
 }
 
-template <bool kCall>
+template <HostReplay::Mode kMode>
 std::size_t HostReplay::Walk(Slots& slots) const {
   using namespace hart;
+  constexpr bool kCall = kMode != Mode::kPass;
   for (const Operation& op : operations_) {
     switch (op.code) {
+      case Code::Release:
+        if constexpr (kMode == Mode::kPlay) {
+          slots[op.target].reset();
+        } else {
+          benchmark::DoNotOptimize(slots[op.target]);
+        }
+        break;
 #define M4Q_CLASS_CASE(C) \
   case Code::New_##C: Make<kCall, C>(op, slots); break;
 #define M4Q_MEMBER_CASE(C, M, K, ...) \
@@ -532,21 +562,23 @@ std::size_t HostReplay::Walk(Slots& slots) const {
 #undef M4Q_MEMBER_CASE
     }
   }
-  return operations_.size();
+  return calls_;
 }
 
-HostReplay::Slots HostReplay::Bind(const MemoryHost& host) const {
-  Slots slots(ids_.size());
+void HostReplay::Bind(const MemoryHost& host, Slots& slots) const {
+  slots.clear();
+  slots.resize(ids_.size());
   for (const Root& r : roots_) slots[r.slot] = kHostOwned[r.object].get(host);
-  return slots;
 }
 
-std::size_t HostReplay::Play(Slots& slots) const { return Walk<true>(slots); }
+std::size_t HostReplay::Play(Slots& slots) const { return Walk<Mode::kPlay>(slots); }
 
-std::size_t HostReplay::Pass(Slots& slots) const { return Walk<false>(slots); }
+std::size_t HostReplay::PlayHolding(Slots& slots) const { return Walk<Mode::kHold>(slots); }
 
-std::size_t HostReplay::Run(const MemoryHost& host) const {
-  Slots slots = Bind(host);
+std::size_t HostReplay::Pass(Slots& slots) const { return Walk<Mode::kPass>(slots); }
+
+std::size_t HostReplay::Run(const MemoryHost& host, Slots& slots) const {
+  Bind(host, slots);
   return Play(slots);
 }
 

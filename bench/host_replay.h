@@ -32,28 +32,34 @@ class HostReplay {
   // Every object the replay refers to, by slot.
   using Slots = std::vector<hart::Ref<hart::HostObject>>;
 
-  // The slots for one replay against the host (which must be as the
-  // recording's was before its first call), holding the host's own objects.
-  Slots Bind(const hart::MemoryHost& host) const;
-  // Makes every call; returns how many it made.
+  // Readies the slots for one replay against the host (which must be as the
+  // recording's was before its first call): the host's own objects in
+  // theirs, the others empty. The same slots serve one replay after another,
+  // so that no table is allocated per replay.
+  void Bind(const hart::MemoryHost& host, Slots& slots) const;
+  // Makes every call, and releases each object after its last use, as the
+  // component lets go of it; returns how many calls it made.
   std::size_t Play(Slots& slots) const;
+  // Play, but holding every object in its slot to the end: for Pass.
+  std::size_t PlayHolding(Slots& slots) const;
   // The same walk with empty operations: each operation reads its object and
-  // arguments from the slots (those of a finished Play, left as they are)
-  // and calls nothing. What it costs is the replay's own share of Play.
+  // arguments from the slots (those of a finished PlayHolding, left as they
+  // are) and calls, makes and releases nothing. What it costs is the replay's
+  // own share of Play.
   std::size_t Pass(Slots& slots) const;
   // Bind, then Play.
-  std::size_t Run(const hart::MemoryHost& host) const;
+  std::size_t Run(const hart::MemoryHost& host, Slots& slots) const;
 
   // The bytes that the operations and their arguments take.
   std::size_t bytes() const noexcept;
 
-  // The compiled form. Which member an operation calls (or which class it
-  // makes):
+  // The compiled form. Which member an operation calls, which class it
+  // makes, or that it releases an object:
   enum class Code : std::uint16_t;
 
   struct Operation {
     Code code;
-    std::uint32_t target;  // slot of the object called, or made
+    std::uint32_t target;  // slot of the object called, made or released
     std::uint32_t args;    // first word of its arguments, then the slot that keeps its result
   };
 
@@ -79,12 +85,14 @@ class HostReplay {
     std::size_t object;  // which of the host's own objects
   };
 
-  template <bool kCall>
+  enum class Mode { kPlay, kHold, kPass };
+  template <Mode kMode>
   std::size_t Walk(Slots& slots) const;
 
   std::vector<std::string> ids_;  // recorded id of each slot
   std::vector<Root> roots_;
   std::vector<Operation> operations_;
+  std::size_t calls_ = 0;  // the operations that are calls
   Arguments arguments_;
 };
 

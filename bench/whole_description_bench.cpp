@@ -39,9 +39,9 @@ std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description
   hart::MemoryHost host;
   return WholeDescription(description, host, error);
 }
-[[gnu::noinline]] std::size_t ReplayOnce(const bench::HostReplay& replay) {
+[[gnu::noinline]] std::size_t ReplayOnce(const bench::HostReplay& replay, bench::HostReplay::Slots& slots) {
   hart::MemoryHost host;
-  return replay.Run(host);
+  return replay.Run(host, slots);
 }
 
 void BM_WholeDescription(benchmark::State& state) {
@@ -74,7 +74,8 @@ std::optional<bench::HostReplay> CheckedReplay(benchmark::State& state, std::siz
     hart::Journal again;
     hart::MemoryHost host;
     hart::JournalScope scope(again);
-    replay.Run(host);
+    bench::HostReplay::Slots slots;
+    replay.Run(host, slots);
     if (m4q::testing::NormalizedLines(again) != m4q::testing::NormalizedLines(journal)) {
       state.SkipWithError("the replay makes other host calls than the recording");
       return std::nullopt;
@@ -99,9 +100,10 @@ void BM_HostReplay(benchmark::State& state) {
   std::size_t items = 0;
   const auto replay = CheckedReplay(state, items);
   if (!replay) return;
+  bench::HostReplay::Slots slots;
   std::size_t calls = 0;
   try {
-    for (auto _ : state) calls = ReplayOnce(*replay);
+    for (auto _ : state) calls = ReplayOnce(*replay, slots);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
@@ -110,16 +112,18 @@ void BM_HostReplay(benchmark::State& state) {
 BENCHMARK(BM_HostReplay)->Unit(benchmark::kMicrosecond);
 
 // The replay's own share of BM_HostReplay: the same walk over the recorded
-// calls with empty operations, over the objects of one finished replay.
+// calls with empty operations, over the objects of one finished replay that
+// held them all.
 void BM_ReplayHarness(benchmark::State& state) {
   std::size_t items = 0;
   const auto replay = CheckedReplay(state, items);
   if (!replay) return;
   hart::MemoryHost host;
-  bench::HostReplay::Slots slots = replay->Bind(host);
+  bench::HostReplay::Slots slots;
   std::size_t calls = 0;
   try {
-    replay->Play(slots);
+    replay->Bind(host, slots);
+    replay->PlayHolding(slots);
     for (auto _ : state) calls = replay->Pass(slots);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
