@@ -196,7 +196,7 @@ namespace bench {
 
 #define M4Q_CLASS_CODE(C) New_##C,
 #define M4Q_MEMBER_CODE(C, M, K, ...) C##_##M##_##K,
-enum class HostReplay::Code : std::uint16_t {
+enum class HostReplay::Code : std::uint8_t {
   M4Q_REPLAY_CLASSES(M4Q_CLASS_CODE) M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CODE) Release
 };
 #undef M4Q_CLASS_CODE
@@ -275,6 +275,20 @@ std::uint32_t Append(std::vector<T>& values, T value) {
   return static_cast<std::uint32_t>(values.size() - 1);
 }
 
+// The arguments while they are compiled: a value that recurs (a label, a
+// shared response text) is kept once, by its description.
+struct Builder {
+  Arguments& out;
+  std::map<std::string, std::uint32_t> texts, bstrs, variants;
+
+  template <class Make>
+  static std::uint32_t Once(std::map<std::string, std::uint32_t>& seen, const std::string& text, Make make) {
+    const auto [it, fresh] = seen.try_emplace(text, 0);
+    if (fresh) it->second = make();
+    return it->second;
+  }
+};
+
 // How an argument of a member's type is read from its description into the
 // arguments (Put gives its word) and handed to the member (Get).
 template <class T>
@@ -283,7 +297,7 @@ struct Arg;
 template <class T>
   requires std::integral<T> && (sizeof(T) <= sizeof(std::uint32_t))
 struct Arg<T> {
-  static std::uint32_t Put(const std::string& text, std::uint32_t, Arguments&) {
+  static std::uint32_t Put(const std::string& text, std::uint32_t, Builder&) {
     if constexpr (std::same_as<T, bool>) {
       return Truth(text) ? 1 : 0;
     } else {
@@ -294,18 +308,20 @@ struct Arg<T> {
 };
 template <std::floating_point T>
 struct Arg<T> {
-  static std::uint32_t Put(const std::string& text, std::uint32_t, Arguments& a) {
-    return Append(a.numbers, Number(text));
+  static std::uint32_t Put(const std::string& text, std::uint32_t, Builder& b) {
+    return Append(b.out.numbers, Number(text));
   }
   static T Get(std::uint32_t word, const Arguments& a, const Slots&) { return static_cast<T>(a.numbers[word]); }
 };
 template <>
 struct Arg<std::string_view> {
-  static std::uint32_t Put(const std::string& text, std::uint32_t, Arguments& a) {
-    const std::string value = Unquote(text);
-    const auto offset = static_cast<std::uint32_t>(a.characters.size());
-    a.characters += value;
-    return Append(a.texts, Arguments::Span{offset, static_cast<std::uint32_t>(value.size())});
+  static std::uint32_t Put(const std::string& text, std::uint32_t, Builder& b) {
+    return Builder::Once(b.texts, text, [&] {
+      const std::string value = Unquote(text);
+      const auto offset = static_cast<std::uint32_t>(b.out.characters.size());
+      b.out.characters += value;
+      return Append(b.out.texts, Arguments::Span{offset, static_cast<std::uint32_t>(value.size())});
+    });
   }
   static std::string_view Get(std::uint32_t word, const Arguments& a, const Slots&) {
     const Arguments::Span span = a.texts[word];
@@ -314,22 +330,22 @@ struct Arg<std::string_view> {
 };
 template <>
 struct Arg<BStr> {
-  static std::uint32_t Put(const std::string& text, std::uint32_t, Arguments& a) {
-    return Append(a.bstrs, text == "Null" ? BStr() : BStr(Unquote(text)));
+  static std::uint32_t Put(const std::string& text, std::uint32_t, Builder& b) {
+    return Builder::Once(b.bstrs, text, [&] { return Append(b.out.bstrs, text == "Null" ? BStr() : BStr(Unquote(text))); });
   }
   static const BStr& Get(std::uint32_t word, const Arguments& a, const Slots&) { return a.bstrs[word]; }
 };
 template <>
 struct Arg<Variant> {
-  static std::uint32_t Put(const std::string& text, std::uint32_t, Arguments& a) {
-    return Append(a.variants, ParseVariant(text));
+  static std::uint32_t Put(const std::string& text, std::uint32_t, Builder& b) {
+    return Builder::Once(b.variants, text, [&] { return Append(b.out.variants, ParseVariant(text)); });
   }
   static const Variant& Get(std::uint32_t word, const Arguments& a, const Slots&) { return a.variants[word]; }
 };
 template <class T>
 struct Arg<Ref<T>> {
   // The slot of the object; kNone: Nothing.
-  static std::uint32_t Put(const std::string& text, std::uint32_t slot, Arguments&) {
+  static std::uint32_t Put(const std::string& text, std::uint32_t slot, Builder&) {
     if (slot == kNone && text != "Nothing") throw std::invalid_argument("no object: " + text);
     return slot;
   }
@@ -362,14 +378,14 @@ using ArgsOf = typename Shape<decltype(member)>::Args;
 
 // Appends the words of one call of the member.
 template <auto member>
-void Encode(const HostCall& call, const std::vector<std::uint32_t>& slots, std::uint32_t result, Arguments& a) {
+void Encode(const HostCall& call, const std::vector<std::uint32_t>& slots, std::uint32_t result, Builder& b) {
   [&]<class... A>(std::tuple<A...>*) {
     if (call.args.size() != sizeof...(A)) throw std::invalid_argument("a member of another shape");
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (a.words.push_back(Arg<A>::Put(call.args[I], slots[I], a)), ...);
+      (b.out.words.push_back(Arg<A>::Put(call.args[I], slots[I], b)), ...);
     }(std::index_sequence_for<A...>{});
   }(static_cast<ArgsOf<member>*>(nullptr));
-  if constexpr (Shape<decltype(member)>::kKeeps) a.words.push_back(result);
+  if constexpr (Shape<decltype(member)>::kKeeps) b.out.words.push_back(result);
 }
 
 // One operation that calls the member on the target, as C, with its
@@ -404,7 +420,13 @@ inline void Make(const HostReplay::Operation& op, Slots& slots) {
   }
 }
 
-using Encoder = void (*)(const HostCall&, const std::vector<std::uint32_t>&, std::uint32_t, Arguments&);
+HostReplay::Operation MakeOperation(Code code, std::uint32_t target, std::size_t args) {
+  constexpr std::size_t kMaxArgs = std::size_t{1} << 24;
+  if (args >= kMaxArgs) throw std::invalid_argument("more arguments than a replay holds");
+  return {target, static_cast<std::uint32_t>(args), static_cast<std::uint32_t>(code)};
+}
+
+using Encoder = void (*)(const HostCall&, const std::vector<std::uint32_t>&, std::uint32_t, Builder&);
 
 struct Member {
   std::string_view name;  // "Class.Member"; "Class.new" for its creation
@@ -456,6 +478,7 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
   std::map<std::string, std::uint32_t> known;  // id -> slot, for the objects seen so far
   std::map<std::string, int> roots_of_class;
   std::set<std::string> missing;  // members without a replay, told all at once
+  Builder builder{arguments_, {}, {}, {}};
   const auto see = [&](const std::string& id) {
     const auto slot = static_cast<std::uint32_t>(ids_.size());
     known[id] = slot;
@@ -477,7 +500,7 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
       if (made == nullptr) Unreplayable(call, "no host class of that name is made");
       const std::uint32_t slot = see(call.target);
       used(slot);
-      operations_.push_back({made->code, slot, 0});
+      operations_.push_back(MakeOperation(made->code, slot, 0));
       continue;
     }
     // Objects that appear without having been made or handed out are the
@@ -513,13 +536,13 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
       missing.insert(cls + "." + call.member + " (" + kKinds[static_cast<int>(call.kind)] + ")");
       continue;
     }
-    const auto args = static_cast<std::uint32_t>(arguments_.words.size());
+    const std::size_t args = arguments_.words.size();
     try {
-      member->encode(call, arg_slots, result, arguments_);
+      member->encode(call, arg_slots, result, builder);
     } catch (const std::invalid_argument& e) {
       Unreplayable(call, e.what());
     }
-    operations_.push_back({member->code, target, args});
+    operations_.push_back(MakeOperation(member->code, target, args));
   }
   if (!missing.empty()) {
     std::string names;
@@ -534,7 +557,7 @@ HostReplay::HostReplay(const std::vector<HostCall>& calls) {
   operations.reserve(operations_.size() + ids_.size());
   for (std::size_t i = 0; i < operations_.size(); ++i) {
     operations.push_back(operations_[i]);
-    for (const std::uint32_t slot : released[i]) operations.push_back({Code::Release, slot, 0});
+    for (const std::uint32_t slot : released[i]) operations.push_back(MakeOperation(Code::Release, slot, 0));
   }
   operations_ = std::move(operations);
 }
@@ -544,7 +567,7 @@ std::size_t HostReplay::Walk(Slots& slots) const {
   using namespace hart;
   constexpr bool kCall = kMode != Mode::kPass;
   for (const Operation& op : operations_) {
-    switch (op.code) {
+    switch (static_cast<Code>(op.code)) {
       case Code::Release:
         if constexpr (kMode == Mode::kPlay) {
           slots[op.target].reset();

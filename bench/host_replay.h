@@ -55,12 +55,12 @@ class HostReplay {
 
   // The compiled form. Which member an operation calls, which class it
   // makes, or that it releases an object:
-  enum class Code : std::uint16_t;
+  enum class Code : std::uint8_t;
 
   struct Operation {
-    Code code;
-    std::uint32_t target;  // slot of the object called, made or released
-    std::uint32_t args;    // first word of its arguments, then the slot that keeps its result
+    std::uint32_t target;     // slot of the object called, made or released
+    std::uint32_t args : 24;  // first word of its arguments, then the slot that keeps its result
+    std::uint32_t code : 8;   // a Code
   };
 
   // The arguments of all operations. A word is an argument's value (a whole
