@@ -1,7 +1,9 @@
 // The whole description as a host meets it: every item registered and
-// requested once; the same host calls replayed without the component; and
-// the cost of one request, kind by kind.
+// requested once; the same host calls replayed without the component, and
+// what the replay itself costs; and the cost of one request, kind by kind.
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 #include "bench/host_replay.h"
 #include "host/scripted_context.h"
@@ -29,23 +31,33 @@ std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description
   return host.items()->items().size();
 }
 
+// One round of BM_WholeDescription and one of BM_HostReplay, each on a new
+// host; kept out of line so that an instruction count (valgrind
+// --tool=callgrind --toggle-collect=...) can name them.
+[[gnu::noinline]] std::size_t DescribeOnce(const hart::ComPtr<hart::IDDDataModel>& description,
+                                           std::string& error) {
+  hart::MemoryHost host;
+  return WholeDescription(description, host, error);
+}
+[[gnu::noinline]] std::size_t ReplayOnce(const bench::HostReplay& replay, bench::HostReplay::Slots& slots) {
+  hart::MemoryHost host;
+  return replay.Run(host, slots);
+}
+
 void BM_WholeDescription(benchmark::State& state) {
   const auto description = m4q::DDDataModel::Create();
   std::size_t items = 0;
   std::string error;
-  for (auto _ : state) {
-    hart::MemoryHost host;
-    items = WholeDescription(description, host, error);
-  }
+  for (auto _ : state) items = DescribeOnce(description, error);
   if (!error.empty()) state.SkipWithError(error.c_str());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
 }
 BENCHMARK(BM_WholeDescription)->Unit(benchmark::kMicrosecond);
 
-// The host calls of one whole description, recorded once and replayed into a
-// new host with the delivered values each time.
-void BM_HostReplay(benchmark::State& state) {
-  std::size_t items = 0;
+// The host calls of one whole description, recorded once, compiled, and
+// replayed once into a new host to check that the replay makes exactly the
+// recorded calls. Empty (and the benchmark skipped) where a step fails.
+std::optional<bench::HostReplay> CheckedReplay(benchmark::State& state, std::size_t& items) {
   std::string error;
   hart::Journal journal;
   {
@@ -55,33 +67,70 @@ void BM_HostReplay(benchmark::State& state) {
   }
   if (!error.empty()) {
     state.SkipWithError(error.c_str());
-    return;
+    return std::nullopt;
   }
   try {
-    const bench::HostReplay replay(journal.calls());
-    // The replay makes exactly the recorded calls.
-    {
-      hart::Journal again;
-      hart::MemoryHost host;
-      hart::JournalScope scope(again);
-      replay.Run(host);
-      if (m4q::testing::NormalizedLines(again) != m4q::testing::NormalizedLines(journal)) {
-        state.SkipWithError("the replay makes other host calls than the recording");
-        return;
-      }
+    bench::HostReplay replay(journal.calls());
+    hart::Journal again;
+    hart::MemoryHost host;
+    hart::JournalScope scope(again);
+    bench::HostReplay::Slots slots;
+    replay.Run(host, slots);
+    if (m4q::testing::NormalizedLines(again) != m4q::testing::NormalizedLines(journal)) {
+      state.SkipWithError("the replay makes other host calls than the recording");
+      return std::nullopt;
     }
-    std::size_t calls = 0;
-    for (auto _ : state) {
-      hart::MemoryHost host;
-      calls = replay.Run(host);
-    }
-    state.counters["host_calls"] = static_cast<double>(calls);
+    return replay;
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return std::nullopt;
+  }
+}
+
+void ReplayCounters(benchmark::State& state, const bench::HostReplay& replay, std::size_t calls,
+                    std::size_t items) {
+  state.counters["host_calls"] = static_cast<double>(calls);
+  state.counters["replay_bytes"] = static_cast<double>(replay.bytes());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
+}
+
+// The recorded calls replayed into a new host with the delivered values each
+// time: the host's own share of BM_WholeDescription.
+void BM_HostReplay(benchmark::State& state) {
+  std::size_t items = 0;
+  const auto replay = CheckedReplay(state, items);
+  if (!replay) return;
+  bench::HostReplay::Slots slots;
+  std::size_t calls = 0;
+  try {
+    for (auto _ : state) calls = ReplayOnce(*replay, slots);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
+  ReplayCounters(state, *replay, calls, items);
 }
 BENCHMARK(BM_HostReplay)->Unit(benchmark::kMicrosecond);
+
+// The replay's own share of BM_HostReplay: the same walk over the recorded
+// calls with empty operations, over the objects of one finished replay that
+// held them all.
+void BM_ReplayHarness(benchmark::State& state) {
+  std::size_t items = 0;
+  const auto replay = CheckedReplay(state, items);
+  if (!replay) return;
+  hart::MemoryHost host;
+  bench::HostReplay::Slots slots;
+  std::size_t calls = 0;
+  try {
+    replay->Bind(host, slots);
+    replay->PlayHolding(slots);
+    for (auto _ : state) calls = replay->Pass(slots);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+  ReplayCounters(state, *replay, calls, items);
+}
+BENCHMARK(BM_ReplayHarness)->Unit(benchmark::kMicrosecond);
 
 const char* const kKindNames[] = {"variables", "commands", "menus", "edit displays", "methods", "", "unit relations",
                                   "", "arrays", "collections"};
