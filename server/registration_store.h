@@ -40,6 +40,8 @@ inline constexpr const char* kStoreVariable = "M4Q_REGISTRATION_STORE";
 // or written and E_INVALIDARG for a value that cannot be stored.
 inline constexpr hart::HResult kMalformed = static_cast<hart::HResult>(0x8007000Du);      // invalid data
 inline constexpr hart::HResult kNotRegistered = static_cast<hart::HResult>(0x80040154u);  // class not registered
+inline constexpr hart::HResult kReadOnly = static_cast<hart::HResult>(0x80070005u);       // access denied
+inline constexpr hart::HResult kTooLarge = static_cast<hart::HResult>(0x800700DFu);       // file too large
 
 // The keys that a component records for each class.
 namespace key {
