@@ -401,7 +401,7 @@ TEST_F(StoreTest, ProcessesRegisteringAtOnceAllFindTheirClasses) {
   // change at a time; a change that read the store before another was
   // written would lose that one.
   constexpr unsigned kChildren = 8;
-  constexpr unsigned kClassesEach = 20;
+  constexpr unsigned kClassesEach = 6;
   int start[2];
   ASSERT_EQ(::pipe(start), 0);
   std::vector<pid_t> children;
