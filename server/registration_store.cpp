@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -109,11 +110,11 @@ StoreText Parse(std::string bytes, const fs::path& path) {
   if (text.find('\0') != std::string_view::npos) {
     Fail(kMalformed, "malformed registration store " + path.string() + ": it holds a NUL byte");
   }
-  if (const std::size_t first = text.find('\n'); first != std::string_view::npos && first > 0 && text[first - 1] == '\r') {
-    store.line_end = "\r\n";
+  if (const std::size_t first = text.find('\n'); first != std::string_view::npos) {
+    if (text.substr(0, first).ends_with('\r')) store.line_end = "\r\n";
   }
   std::unordered_set<hart::Guid, GuidHash> classes;
-  std::unordered_set<std::string> keys;  // of the current section
+  std::unordered_set<std::string_view> keys;  // of the current section, viewed in `bytes`
   std::size_t number = 0;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t newline = text.find('\n', at);
@@ -173,13 +174,15 @@ void RenderRecord(std::string& out, const ClassRecord& record, std::string_view 
 // The store's new text: a section of a class in `replace` is written anew
 // where it stands, one of a class in `remove` is left out with the blank
 // lines right after it (the comments are someone else's: this store writes
-// none), and every other byte is copied as it stands. The classes of `replace` that have no section yet are added at
-// the end, each followed by a blank line.
+// none), and every other byte is copied as it stands. The classes of
+// `replace` that have no section yet are added at the end, each followed by
+// a blank line.
 std::string Render(const StoreText& store, std::span<const ClassRecord> replace, std::span<const hart::Guid> remove) {
   const std::string_view bytes = store.bytes;
   auto replacement = [&](const hart::Guid& id) -> const ClassRecord* {
     // The last record of a class counts, as if they were written in turn.
-    const auto found = std::find_if(replace.rbegin(), replace.rend(), [&](const ClassRecord& r) { return r.class_id == id; });
+    const auto found =
+        std::find_if(replace.rbegin(), replace.rend(), [&](const ClassRecord& r) { return r.class_id == id; });
     return found == replace.rend() ? nullptr : &*found;
   };
   std::string out(bytes.substr(0, store.preamble_end()));
