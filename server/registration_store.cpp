@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,7 +26,10 @@ namespace fs = std::filesystem;
 using hart::HostError;
 using hart::Status;
 
+// The most that the store may hold: it is read only up to this size, so no
+// change may take it past it.
 constexpr std::size_t kMaxStoreSize = 4 << 20;
+constexpr std::string_view kMaxStoreSizeText = "4 MiB";
 
 [[noreturn]] void Fail(hart::HResult code, const std::string& text) { throw HostError(code, text); }
 
@@ -50,21 +54,29 @@ class Fd {
   int fd_;
 };
 
-// The store as lines: what stands before the first section, then the
-// sections, each with its header, its values and the comment and blank
-// lines that follow it.
+// The store as read: its bytes, and where each section lies in them. Only
+// the sections that a change replaces or removes are written anew; every
+// other byte is copied as it stands.
 struct Section {
   ClassRecord record;
-  std::vector<std::string> trailer;  // comment and blank lines after the values
+  std::size_t begin = 0;       // the first byte of its header line
+  std::size_t values_end = 0;  // past its last value line (or its header)
+  std::size_t blank_end = 0;   // past the blank lines right after them
+  std::size_t end = 0;         // past the comment and blank lines that follow
 };
 struct StoreText {
-  std::vector<std::string> preamble;
+  std::string bytes;
+  std::string_view line_end = "\n";  // what the store's first line ends with
   std::vector<Section> sections;
+
+  std::size_t preamble_end() const { return sections.empty() ? bytes.size() : sections.front().begin; }
 };
 
 [[noreturn]] void Malformed(const fs::path& path, std::size_t line, const std::string& why) {
   Fail(kMalformed, "malformed registration store " + path.string() + ", line " + std::to_string(line) + ": " + why);
 }
+
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 bool IsComment(std::string_view line) {
   const std::size_t first = line.find_first_not_of(" \t");
@@ -91,23 +103,33 @@ struct GuidHash {
 
 // Reads the store in one pass: the work grows with the size of the text
 // alone, which the size limit bounds.
-StoreText Parse(std::string_view text, const fs::path& path) {
+StoreText Parse(std::string bytes, const fs::path& path) {
   StoreText store;
-  std::unordered_set<hart::Guid, GuidHash> classes;
-  std::unordered_set<std::string_view> keys;  // of the current section
-  std::size_t number = 0;
+  store.bytes = std::move(bytes);
+  const std::string_view text = store.bytes;
   if (text.find('\0') != std::string_view::npos) {
     Fail(kMalformed, "malformed registration store " + path.string() + ": it holds a NUL byte");
   }
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  if (const std::size_t first = text.find('\n'); first != std::string_view::npos) {
+    if (text.substr(0, first).ends_with('\r')) store.line_end = "\r\n";
+  }
+  std::unordered_set<hart::Guid, GuidHash> classes;
+  std::unordered_set<std::string_view> keys;  // of the current section, viewed in `bytes`
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t newline = text.find('\n', at);
+    const std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
+    std::string_view line = text.substr(at, (newline == std::string_view::npos ? text.size() : newline) - at);
+    const std::size_t line_begin = at;
+    at = next;
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
 
     if (IsComment(line)) {
-      (store.sections.empty() ? store.preamble : store.sections.back().trailer).emplace_back(line);
+      if (store.sections.empty()) continue;
+      Section& section = store.sections.back();
+      if (section.blank_end == section.end && IsBlank(line)) section.blank_end = next;
+      section.end = next;
       continue;
     }
     if (line.front() == '[') {
@@ -116,7 +138,7 @@ StoreText Parse(std::string_view text, const fs::path& path) {
       if (!id) Malformed(path, number, "the section header names no class identity");
       if (!classes.insert(*id).second) Malformed(path, number, "class " + id->ToString() + " is listed twice");
       keys.clear();
-      store.sections.push_back({{*id, {}}, {}});
+      store.sections.push_back({{*id, {}}, line_begin, next, next, next});
       continue;
     }
     const std::size_t eq = line.find('=');
@@ -124,46 +146,84 @@ StoreText Parse(std::string_view text, const fs::path& path) {
     const std::string_view key = line.substr(0, eq);
     if (!IsKey(key)) Malformed(path, number, "no valid key before '='");
     if (store.sections.empty()) Malformed(path, number, "a value before the first section header");
+    if (!keys.emplace(key).second) Malformed(path, number, "key " + std::string(key) + " is repeated");
+    // A value after a comment still belongs to the section; the comment
+    // stays where it is.
     Section& section = store.sections.back();
-    if (!section.trailer.empty()) {
-      // A value after a comment still belongs to the section; the comment
-      // stays where it is.
-      for (std::string& kept : section.trailer) section.record.values.emplace_back(std::string(), std::move(kept));
-      section.trailer.clear();
-    }
-    if (!keys.insert(key).second) Malformed(path, number, "key " + std::string(key) + " is repeated");
     section.record.values.emplace_back(std::string(key), std::string(line.substr(eq + 1)));
+    section.values_end = section.blank_end = section.end = next;
   }
   return store;
 }
 
-std::string Render(const StoreText& store) {
-  std::string out;
-  auto put = [&out](std::string_view line) {
-    out.append(line);
-    out.push_back('\n');
+// The section of one class as this store writes it, with the store's own
+// line ends.
+void RenderRecord(std::string& out, const ClassRecord& record, std::string_view line_end) {
+  out += '[';
+  out += record.class_id.ToString();
+  out += ']';
+  out += line_end;
+  for (const auto& [key, value] : record.values) {
+    out += key;
+    out += '=';
+    out += value;
+    out += line_end;
+  }
+}
+
+// The store's new text: a section of a class in `replace` is written anew
+// where it stands, one of a class in `remove` is left out with the blank
+// lines right after it (the comments are someone else's: this store writes
+// none), and every other byte is copied as it stands. The classes of
+// `replace` that have no section yet are added at the end, each followed by
+// a blank line.
+std::string Render(const StoreText& store, std::span<const ClassRecord> replace, std::span<const hart::Guid> remove) {
+  const std::string_view bytes = store.bytes;
+  auto replacement = [&](const hart::Guid& id) -> const ClassRecord* {
+    // The last record of a class counts, as if they were written in turn.
+    const auto found =
+        std::find_if(replace.rbegin(), replace.rend(), [&](const ClassRecord& r) { return r.class_id == id; });
+    return found == replace.rend() ? nullptr : &*found;
   };
-  for (const std::string& line : store.preamble) put(line);
+  std::string out(bytes.substr(0, store.preamble_end()));
+  std::unordered_set<hart::Guid, GuidHash> written;
   for (const Section& section : store.sections) {
-    std::string header(1, '[');
-    header += section.record.class_id.ToString();
-    header += ']';
-    put(header);
-    for (const auto& [key, value] : section.record.values) {
-      if (key.empty()) {
-        put(value);  // a comment between values
-      } else {
-        put(key + "=" + value);
-      }
+    const hart::Guid& id = section.record.class_id;
+    if (std::find(remove.begin(), remove.end(), id) != remove.end()) {
+      out += bytes.substr(section.blank_end, section.end - section.blank_end);
+      continue;
     }
-    for (const std::string& line : section.trailer) put(line);
+    if (const ClassRecord* record = replacement(id)) {
+      RenderRecord(out, *record, store.line_end);
+      out += bytes.substr(section.values_end, section.end - section.values_end);
+      written.insert(id);
+    } else {
+      out += bytes.substr(section.begin, section.end - section.begin);
+    }
+  }
+  for (const ClassRecord& record : replace) {
+    if (replacement(record.class_id) != &record || !written.insert(record.class_id).second) continue;
+    if (!out.empty() && out.back() != '\n') out += store.line_end;
+    RenderRecord(out, record, store.line_end);
+    out += store.line_end;
   }
   return out;
 }
 
-// The store's text; empty when it does not exist. Reads only a regular file
+// The store as it stands on the disk: its text, and its mode and owner when
+// it exists.
+struct StoredFile {
+  std::string text;
+  std::optional<struct stat> status;
+};
+
+std::string TooLarge(const fs::path& path) {
+  return "the registration store " + path.string() + " is larger than " + std::string(kMaxStoreSizeText);
+}
+
+// Reads the store; empty when it does not exist. Reads only a regular file
 // and never waits on one that is something else.
-std::string ReadFile(const fs::path& path) {
+StoredFile ReadFile(const fs::path& path) {
   const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (raw < 0) {
     const int error = errno;
@@ -171,13 +231,11 @@ std::string ReadFile(const fs::path& path) {
     FailIo(error, "cannot open the registration store", path);
   }
   Fd fd(raw);
-  struct stat st {};
+  StoredFile file;
+  struct stat& st = file.status.emplace();
   if (::fstat(fd.get(), &st) != 0) FailIo(errno, "cannot read the registration store", path);
   if (!S_ISREG(st.st_mode)) Fail(hart::E_FAIL, "the registration store " + path.string() + " is no regular file");
-  if (static_cast<std::size_t>(st.st_size) > kMaxStoreSize) {
-    Fail(kMalformed, "the registration store " + path.string() + " is larger than 4 MiB");
-  }
-  std::string text;
+  if (static_cast<std::size_t>(st.st_size) > kMaxStoreSize) Fail(kMalformed, TooLarge(path));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -187,12 +245,10 @@ std::string ReadFile(const fs::path& path) {
       FailIo(error, "cannot read the registration store", path);
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxStoreSize) {
-      Fail(kMalformed, "the registration store " + path.string() + " is larger than 4 MiB");
-    }
+    file.text.append(buffer, static_cast<std::size_t>(n));
+    if (file.text.size() > kMaxStoreSize) Fail(kMalformed, TooLarge(path));
   }
-  return text;
+  return file;
 }
 
 void WriteAll(int fd, std::string_view text, const fs::path& path) {
@@ -254,34 +310,87 @@ void RemoveStaleTemps(const fs::path& path) {
   }
 }
 
-// Replaces the store with the text in one step: a new file in the same
-// folder, written and flushed, then renamed over the store. The store keeps
-// its permissions and its owner; a new store is readable by its owner only.
-void ReplaceFile(const fs::path& path, std::string_view text) {
-  std::string pattern = (FolderOf(path) / (TempPrefix(path) + "XXXXXX")).string();
-  const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (raw < 0) FailIo(errno, "cannot create a new registration store beside", path);
-  const fs::path temp = pattern;
-  try {
-    Fd fd(raw);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      if (::fchmod(fd.get(), st.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp);
-      struct stat made {};
-      if (::fstat(fd.get(), &made) != 0) FailIo(errno, "cannot read", temp);
-      if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
-        FailIo(errno, "cannot keep the owner of the registration store", path);
-      }
-      // The owner's change may clear the set-id bits; the mode is set again.
-      if (::fchmod(fd.get(), st.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp);
-    }
-    WriteAll(fd.get(), text, temp);
-    if (::fsync(fd.get()) != 0) FailIo(errno, "cannot flush", temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) FailIo(errno, "cannot replace the registration store", path);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
+// A new store beside the store, with the store's mode and owner (a new
+// store is readable by its owner only); removed again unless it replaced the
+// store, also when making it fails half way.
+class NewStore {
+ public:
+  NewStore(const fs::path& store, const std::optional<struct stat>& old)
+      : store_(store), fd_(Make(store, temp_.path)) {
+    if (old) KeepModeAndOwner(*old);
   }
+
+  // Writes the text, flushes it, and puts the new store in the place of the
+  // old one in one step.
+  void Replace(std::string_view text) {
+    WriteAll(fd_.get(), text, temp_.path);
+    if (::fsync(fd_.get()) != 0) FailIo(errno, "cannot flush", temp_.path);
+    if (::rename(temp_.path.c_str(), store_.c_str()) != 0) {
+      FailIo(errno, "cannot replace the registration store", store_);
+    }
+    temp_.path.clear();
+  }
+
+ private:
+  // The file at the path, removed with the object unless the path is
+  // cleared.
+  struct Removed {
+    Removed() = default;
+    Removed(const Removed&) = delete;
+    Removed& operator=(const Removed&) = delete;
+    ~Removed() {
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+    fs::path path;
+  };
+
+  static int Make(const fs::path& store, fs::path& made) {
+    std::string pattern = (FolderOf(store) / (TempPrefix(store) + "XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) FailIo(errno, "cannot create a new registration store beside", store);
+    made = pattern;
+    return fd;
+  }
+
+  void KeepModeAndOwner(const struct stat& old) {
+    const int fd = fd_.get();
+    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path);
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) FailIo(errno, "cannot read", temp_.path);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      const int error = errno;
+      Fail(hart::E_FAIL, "cannot give the new registration store the owner and group of " + store_.string() +
+                             " (user " + std::to_string(old.st_uid) + ", group " + std::to_string(old.st_gid) +
+                             "): " + std::strerror(error));
+    }
+    // The owner's change may clear the set-id bits; the mode is set again.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path);
+  }
+
+  fs::path store_;
+  Removed temp_;  // before the descriptor, which it outlives
+  Fd fd_;
+};
+
+// A store whose owner may not write it was made read-only on purpose, and is
+// left as it stands. The mode bits decide, so that this holds for root too.
+void RefuseReadOnly(const fs::path& path, const std::optional<struct stat>& status) {
+  if (!status || (status->st_mode & S_IWUSR) != 0) return;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status->st_mode & 07777));
+  Fail(kReadOnly, "the registration store " + path.string() + " is read-only (mode " + mode +
+                      "): give its owner write permission to change it");
+}
+
+// Replaces the store with the text in one step, unless the text would be
+// more than a store may hold; then the store stays as it was.
+void ReplaceFile(const fs::path& path, const std::optional<struct stat>& old, std::string_view text) {
+  if (text.size() > kMaxStoreSize) {
+    Fail(kTooLarge, "the change would take the registration store " + path.string() + " to " +
+                        std::to_string(text.size()) + " bytes, past the " + std::string(kMaxStoreSizeText) +
+                        " that can be read back; it is left as it was");
+  }
+  NewStore(path, old).Replace(text);
 }
 
 // Holds the store's folder locked while a change reads and rewrites the store,
@@ -309,11 +418,26 @@ class FolderLock {
   Fd fd_;
 };
 
+// Reads the store under the folder lock and, where `change` gives a new
+// text for it, puts that in its place.
+template <class Change>
+void Rewrite(const fs::path& store, Change&& change) {
+  const fs::path file = Resolve(store);
+  FolderLock lock(file);
+  RemoveStaleTemps(file);
+  StoredFile stored = ReadFile(file);
+  const StoreText text = Parse(std::move(stored.text), file);
+  if (const std::optional<std::string> changed = change(text)) {
+    RefuseReadOnly(file, stored.status);
+    ReplaceFile(file, stored.status, *changed);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string_view> ClassRecord::Value(std::string_view key) const {
   for (const auto& [k, v] : values) {
-    if (!k.empty() && k == key) return v;
+    if (k == key) return v;
   }
   return std::nullopt;
 }
@@ -347,40 +471,20 @@ Status Register(const fs::path& store, std::span<const ClassRecord> classes) {
         }
       }
     }
-    const fs::path file = Resolve(store);
-    FolderLock lock(file);
-    RemoveStaleTemps(file);
-    StoreText text = Parse(ReadFile(file), file);
-    for (const ClassRecord& record : classes) {
-      Section* section = nullptr;
-      for (Section& s : text.sections) {
-        if (s.record.class_id == record.class_id) section = &s;
-      }
-      if (section) {
-        section->record = record;
-      } else {
-        text.sections.push_back({record, {""}});
-      }
-    }
-    ReplaceFile(file, Render(text));
+    Rewrite(store, [&](const StoreText& text) -> std::optional<std::string> { return Render(text, classes, {}); });
   });
 }
 
 Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
   return Guarded([&] {
-    const fs::path file = Resolve(store);
-    if (!fs::exists(fs::symlink_status(file))) return;
-    FolderLock lock(file);
-    RemoveStaleTemps(file);
-    StoreText text = Parse(ReadFile(file), file);
-    const std::size_t before = text.sections.size();
-    std::erase_if(text.sections, [&](const Section& s) {
-      for (const hart::Guid& id : classes) {
-        if (s.record.class_id == id) return true;
-      }
-      return false;
+    if (!fs::exists(fs::symlink_status(Resolve(store)))) return;
+    Rewrite(store, [&](const StoreText& text) -> std::optional<std::string> {
+      const bool listed = std::any_of(text.sections.begin(), text.sections.end(), [&](const Section& s) {
+        return std::find(classes.begin(), classes.end(), s.record.class_id) != classes.end();
+      });
+      if (!listed) return std::nullopt;
+      return Render(text, {}, classes);
     });
-    if (text.sections.size() != before) ReplaceFile(file, Render(text));
   });
 }
 
@@ -388,27 +492,22 @@ Status CheckWritable(const fs::path& store) {
   return Guarded([&] {
     const fs::path file = Resolve(store);
     FolderLock lock(file);
-    Parse(ReadFile(file), file);
-    std::string pattern = (FolderOf(file) / (TempPrefix(file) + "XXXXXX")).string();
-    const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (raw < 0) FailIo(errno, "cannot create a new registration store beside", file);
-    ::close(raw);
-    ::unlink(pattern.c_str());
+    StoredFile stored = ReadFile(file);
+    Parse(std::move(stored.text), file);
+    RefuseReadOnly(file, stored.status);
+    NewStore(file, stored.status);  // made as a change makes it, then removed
   });
 }
 
 Status ReadAll(const fs::path& store, std::vector<ClassRecord>& classes) {
   return Guarded([&] {
-    StoreText text = Parse(ReadFile(store), store);
+    StoreText text = Parse(ReadFile(store).text, store);
     std::vector<ClassRecord> out;
-    for (Section& section : text.sections) {
-      std::erase_if(section.record.values, [](const auto& value) { return value.first.empty(); });
-      out.push_back(std::move(section.record));
-    }
+    out.reserve(text.sections.size());
+    for (Section& section : text.sections) out.push_back(std::move(section.record));
     classes = std::move(out);
   });
 }
-
 Status Find(const fs::path& store, const hart::Guid& class_id, ClassRecord& record) {
   std::vector<ClassRecord> classes;
   Status status = ReadAll(store, classes);

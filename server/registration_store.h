@@ -14,11 +14,15 @@
 //
 // The file is read as untrusted text: anything that is no comment, blank
 // line, section header or key=value line inside a section, a class listed
-// twice, a key repeated within a section or an oversized file makes it
-// malformed, and nothing is written over a malformed file. A change is
+// twice, a key repeated within a section or a file larger than 4 MiB makes
+// it malformed, and nothing is written over a malformed file. A change is
 // written to a new file in the same folder, which then replaces the store in
-// one step, with the store's owner and permissions; other sections and the
-// comments between them are kept. A store path that is a symbolic link is
+// one step, with the store's owner and permissions. Only the sections that
+// the change replaces or removes are written anew: every other byte, other
+// components' sections and all comments, is copied as it stands. A change
+// that would take the store past 4 MiB is refused, as is any change to a
+// store whose owner may not write it (by its mode bits, so also for root);
+// the store then stays as it was. A store path that is a symbolic link is
 // followed: the change is written beside the link's target.
 #pragma once
 
@@ -37,9 +41,13 @@ namespace m4q::registration {
 inline constexpr const char* kStoreVariable = "M4Q_REGISTRATION_STORE";
 
 // Failure results of the store, besides E_FAIL for a file that cannot be read
-// or written and E_INVALIDARG for a value that cannot be stored.
+// or written and E_INVALIDARG for a value that cannot be stored: a malformed
+// store, a class it does not hold, a read-only store, and a change that would
+// take it past its size.
 inline constexpr hart::HResult kMalformed = static_cast<hart::HResult>(0x8007000Du);      // invalid data
 inline constexpr hart::HResult kNotRegistered = static_cast<hart::HResult>(0x80040154u);  // class not registered
+inline constexpr hart::HResult kReadOnly = static_cast<hart::HResult>(0x80070005u);       // access denied
+inline constexpr hart::HResult kTooLarge = static_cast<hart::HResult>(0x800700DFu);       // file too large
 
 // The keys that a component records for each class.
 namespace key {
@@ -65,17 +73,20 @@ struct ClassRecord {
 hart::Status StorePath(std::filesystem::path& path);
 
 // Writes the classes' sections, each in place of the section of the same
-// class where there is one, else at the end; every other line stays. A
+// class where there is one, else at the end followed by a blank line; every
+// other byte stays, and new lines end as the store's first line does. A
 // missing store is created, and its folder with it.
 hart::Status Register(const std::filesystem::path& store, std::span<const ClassRecord> classes);
 
-// Removes the sections of the classes; every other line stays. Classes that
-// have no section, or a store that does not exist, are no failure.
+// Removes the sections of the classes with the blank lines right after them;
+// every other byte stays. Classes that have no section, or a store that does
+// not exist, are no failure.
 hart::Status Unregister(const std::filesystem::path& store, std::span<const hart::Guid> classes);
 
-// Whether a change could be written now: the store reads well, and its
-// folder can be made, locked and written. Tells why not, for a host that
-// has only a component's result code.
+// Whether a change could be written now: the store reads well, its owner
+// may write it, and its folder can be made, locked and given a new store
+// with the store's mode, owner and group. Tells why not, for a host that has
+// only a component's result code.
 hart::Status CheckWritable(const std::filesystem::path& store);
 
 // Every class in the store, in file order; none when the store does not

@@ -1,13 +1,20 @@
 // The registration store read as untrusted text and written in one step.
 #include "server/registration_store.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "tests/component/test_support.h"
 
@@ -23,6 +30,20 @@ const hart::Guid kB = *hart::Guid::Parse("{BBBBBBBB-0000-0000-0000-000000000002}
 reg::ClassRecord Record(const hart::Guid& id, const std::string& server) {
   return {id, {{"Class", "Some"}, {"InprocServer", server}}};
 }
+
+// Runs the work in a child process and gives its exit code (-1 when a signal
+// ended it). The child leaves by _exit, past the test framework's own exit.
+int InChild(const std::function<int()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(work());
+  if (pid < 0) return -2;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Says(const hart::Status& status, std::string_view text) { return status.text.find(text) != std::string::npos; }
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -233,6 +254,187 @@ TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
   EXPECT_NE(readonly.text.find("cannot create a new registration store beside /sys/m4q-registrations.txt: "),
             std::string::npos)
       << readonly.text;
+}
+
+TEST_F(StoreTest, RegisteringAClassAgainReplacesItsSectionInPlace) {
+  WriteText(store_, "");
+  ASSERT_TRUE(reg::Register(store_, std::vector{reg::ClassRecord{kA, {{"Class", "Some"}, {"ProgID", "Old.Some"},
+                                                                       {"InprocServer", "/old/a.so"}}},
+                                                Record(kB, "/b.so")})
+                  .ok());
+  WriteText(store_, ReadText(store_) + "# after B\n");
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/new/a.so")}).ok());
+  EXPECT_EQ(ReadText(store_),
+            "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/new/a.so\n\n"
+            "[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n# after B\n");
+  reg::ClassRecord found;
+  ASSERT_TRUE(reg::Find(store_, kA, found).ok());
+  EXPECT_EQ(found.Value("InprocServer"), "/new/a.so");
+  EXPECT_EQ(found.Value("ProgID"), std::nullopt);
+}
+
+TEST_F(StoreTest, OtherComponentsTextIsKeptByteForByte) {
+  // Written by other tools: CRLF line ends, a lower-case and a brace-less
+  // class identity, spaces kept in values, no line break at the very end.
+  const std::string before =
+      "; kept\r\n"
+      "[{cccccccc-0000-0000-0000-000000000003}]\r\n"
+      "Class=Lower\r\n"
+      "\r\n";
+  const std::string ours_old =
+      "[aaaaaaaa-0000-0000-0000-000000000001]\r\n"
+      "Class=Old\r\n";
+  const std::string after =
+      "# between\r\n"
+      "[DDDDDDDD-0000-0000-0000-000000000004]\r\n"
+      "Class= spaced  \r\n"
+      "# inside\r\n"
+      "InprocServer=/d.so";
+  WriteText(store_, before + ours_old + after);
+
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so"), Record(kB, "/b.so")}).ok());
+  const std::string ours_new = "[{AAAAAAAA-0000-0000-0000-000000000001}]\r\nClass=Some\r\nInprocServer=/a.so\r\n";
+  const std::string added = "\r\n[{BBBBBBBB-0000-0000-0000-000000000002}]\r\nClass=Some\r\nInprocServer=/b.so\r\n\r\n";
+  EXPECT_EQ(ReadText(store_), before + ours_new + after + added);
+
+  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA, kB}).ok());
+  EXPECT_EQ(ReadText(store_), before + after + "\r\n");
+  std::vector<reg::ClassRecord> all;
+  ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].Value("Class"), " spaced  ");
+}
+
+TEST_F(StoreTest, AChangeThatWouldTakeTheStorePastWhatCanBeReadIsRefused) {
+  // A store just under the limit: one more section would make it unreadable.
+  const std::string ours = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n\n";
+  const std::string filler((std::size_t{4} << 20) - ours.size() - 20, '#');
+  const std::string text = ours + filler + "\n";
+  WriteText(store_, text);
+  const hart::Status status = reg::Register(store_, std::vector{Record(kB, "/b.so")});
+  EXPECT_EQ(status.code, reg::kTooLarge);
+  EXPECT_TRUE(Says(status, "past the 4 MiB")) << status.text;
+  EXPECT_TRUE(ReadText(store_) == text);  // not printed: 4 MiB
+  EXPECT_EQ(FilesInFolder(), 1u);
+
+  // Replacing a section with a longer one is refused as well; what shrinks
+  // the store is done.
+  EXPECT_EQ(reg::Register(store_, std::vector{Record(kA, "/a-much-longer-path-than-before.so")}).code, reg::kTooLarge);
+  EXPECT_TRUE(ReadText(store_) == text);  // not printed: 4 MiB
+  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA}).ok());
+  EXPECT_TRUE(ReadText(store_) == filler + "\n");
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kB, "/b.so")}).ok());
+  std::vector<reg::ClassRecord> all;
+  ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+  EXPECT_EQ(all.size(), 1u);
+}
+
+TEST_F(StoreTest, AReadOnlyStoreIsRefusedAndLeftAsItStands) {
+  // Decided by the mode bits, so that it holds for root as well.
+  const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
+  for (const fs::perms mode : {fs::perms(0444), fs::perms(0464)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WriteText(store_, text);
+    fs::permissions(store_, mode);
+    const hart::Status statuses[] = {
+        reg::Register(store_, std::vector{Record(kB, "/b.so")}),
+        reg::Unregister(store_, std::vector{kA}),
+        reg::CheckWritable(store_),
+    };
+    for (const hart::Status& status : statuses) {
+      EXPECT_EQ(status.code, reg::kReadOnly);
+      EXPECT_TRUE(Says(status, "the registration store " + store_.string() + " is read-only")) << status.text;
+    }
+    EXPECT_EQ(ReadText(store_), text);
+    EXPECT_EQ(fs::status(store_).permissions(), mode);
+    EXPECT_EQ(FilesInFolder(), 1u);
+    fs::remove(store_);
+  }
+}
+
+TEST_F(StoreTest, CheckWritableTellsWhenTheOwnerOfTheStoreCannotBeKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a store of a group that its writer is not in";
+  // A store of the user nobody in the group root, written by nobody: the new
+  // file could not be given the store's group.
+  constexpr uid_t kNobody = 65534;
+  fs::permissions(temp_.path(), fs::perms(0777));
+  const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
+  WriteText(store_, text);
+  ASSERT_EQ(::chown(store_.c_str(), kNobody, 0), 0);
+  const int exit_code = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+    const hart::Status checked = reg::CheckWritable(store_);
+    if (checked.ok()) return 11;
+    if (!Says(checked, "cannot give the new registration store the owner and group of " + store_.string())) return 12;
+    if (reg::Register(store_, std::vector{Record(kB, "/b.so")}).text != checked.text) return 13;
+    return 0;
+  });
+  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: told writable, 12: another reason, 13: register differs";
+  EXPECT_EQ(ReadText(store_), text);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(StoreTest, ARewriteThatFailsPartWayLeavesTheOldStoreByteForByte) {
+  std::string text = "# kept\n";
+  for (unsigned i = 0; i < 100; ++i) {
+    char header[64];
+    std::snprintf(header, sizeof header, "[{%08X-0000-0000-0000-00000000000C}]\nClass=Other\n", i);
+    text += header;
+  }
+  WriteText(store_, text);
+  // Under a file-size limit of half the store, every write past it fails.
+  const int exit_code = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{text.size() / 2, text.size() / 2};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    const hart::Status status = reg::Register(store_, std::vector{Record(kA, "/a.so")});
+    if (status.ok()) return 11;
+    return Says(status, std::strerror(EFBIG)) ? 0 : 12;
+  });
+  EXPECT_EQ(exit_code, 0) << "10: no limit, 11: written, 12: another failure";
+  EXPECT_EQ(ReadText(store_), text);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(StoreTest, ProcessesRegisteringAtOnceAllFindTheirClasses) {
+  // Every child waits for the end of the pipe, then records its classes one
+  // change at a time; a change that read the store before another was
+  // written would lose that one.
+  constexpr unsigned kChildren = 8;
+  constexpr unsigned kClassesEach = 6;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (unsigned child = 0; child < kChildren; ++child) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char byte;
+      while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      int failed = 0;
+      for (unsigned k = 0; k < kClassesEach; ++k) {
+        hart::Guid id = kA;
+        id.data2 = static_cast<std::uint16_t>(child);
+        id.data3 = static_cast<std::uint16_t>(k);
+        failed |= !reg::Register(store_, std::vector{Record(id, "/child.so")}).ok();
+      }
+      ::_exit(failed);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);  // all start together
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<reg::ClassRecord> all;
+  ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+  EXPECT_EQ(all.size(), kChildren * kClassesEach);
+  EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST(StorePath, FromTheVariableElseTheUsersConfigurationFolder) {
