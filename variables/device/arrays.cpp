@@ -1,5 +1,6 @@
 #include "variables/device/arrays.h"
 
+#include "base/member_resolver.h"
 #include "variables/code_tables/code_table.h"
 #include "variables/device/device_items.h"
 #include "variables/device/device_texts.h"
@@ -9,32 +10,17 @@ namespace device {
 
 namespace {
 
-namespace HartItemKind = hart::HartItemKind;
-
 // The element's target through the current variable mapping: the target of
 // the transmitter_variables element whose index is the code variable's value,
-// as the host holds it. Nothing found is reported, and the element keeps no
-// reference. A missing array or code variable fails the request.
-void ResolveMappedTarget(const ArrayElementRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
-                         const Ref<hart::HartArrayElement>& element) {
-  const Ref<hart::HartItemRef> array_ref = hart::New<hart::HartItemRef>();
-  array_ref->Init(BStr("transmitter_variables"), HartItemKind::Array);
-  const Ref<hart::HartArray> array = Kernel->GetArray(array_ref);
-  const Ref<hart::HartItem> array_item = array->AsItem();
-
-  const Ref<hart::HartItemRef> code_ref = hart::New<hart::HartItemRef>();
-  code_ref->Init(BStr(row.code_variable), HartItemKind::Variable);
-  const Ref<hart::HartVariable> code = Kernel->GetVariable(code_ref);
-  const Variant value = code->Value();
-
-  const Ref<hart::HartArray> mapped = array_item->AsArray();
-  const Ref<hart::HartItem> target = Kernel->GetArrayElement(mapped, value);
-  if (!target) {
-    ReportAt(ComponentModel, row.unresolved, kReferenceIsNothing);
-    return;
-  }
-  element->Reference(target->ItemRef());
-}
+// as the host holds it. Nothing found is reported once, and the element keeps
+// no reference; a missing array or code variable fails the next call made
+// on it, the device does it so.
+constexpr ResolvePolicy kMappedTarget{
+    .handle = Handle::ThroughItem,
+    .missing_container = MissingContainer::FailsNextCall,
+    .missing_element_reports = 1,
+};
+static_assert(CheckPolicy(kMappedTarget));
 
 }  // namespace
 
@@ -59,7 +45,10 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, KernelRef Kernel, ModelRef C
       target->Init(BStr(e.target), e.kind);
       element->Reference(target);
     } else {
-      ResolveMappedTarget(e, Kernel, ComponentModel, element);
+      const Ref<hart::HartItemRef> target = ResolveReference(
+          Kernel, ComponentModel, {.container = "transmitter_variables", .index = {.code_variable = e.code_variable}},
+          kMappedTarget, At(e.unresolved));
+      if (target) element->Reference(target);
     }
     element->Description(e.description);
     element->Help(e.help);
