@@ -78,7 +78,9 @@ Ref<hart::HartItemRef> ResolveReference(const KernelRef& Kernel, const ModelRef&
     if (!element) return {};
     target = *std::move(element);
     if (policy.checked && !target) {
-      for (int n = 0; n < policy.missing_element_reports; ++n) ReportAt(ComponentModel, places.element, kReferenceIsNothing);
+      for (int n = 0; n < policy.missing_element_reports; ++n) {
+        ReportAt(ComponentModel, places.element, kReferenceIsNothing);
+      }
       return {};
     }
     if (!path.member.empty() && !policy.not_collection.empty()) {

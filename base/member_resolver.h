@@ -127,7 +127,9 @@ constexpr bool CheckPolicy(const ResolvePolicy& p) {
   if ((p.missing_container == MissingContainer::FailsAtOnce) == p.missing_container_text.empty()) {
     throw "resolve policy: a text without a failing container, or a failing container without its text";
   }
-  if (p.accepted.any() != p.wrong_kind.empty()) throw "resolve policy: kinds without their report, or a report without kinds";
+  if (p.accepted.any() != p.wrong_kind.empty()) {
+    throw "resolve policy: kinds without their report, or a report without kinds";
+  }
   if (!p.checked && (p.missing_element_reports != 0 || !p.not_collection.empty() || !p.accepted.any() ||
                      p.missing_container != MissingContainer::FailsNextCall)) {
     throw "resolve policy: checks or reports in an unchecked policy";

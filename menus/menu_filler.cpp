@@ -41,8 +41,8 @@ static_assert(CheckPolicy(kPrimaryVariableMember));
 
 }  // namespace
 
-Ref<hart::HartMenu> FillMenu(const MenuTable& table, KernelRef& Kernel, ModelRef& ComponentModel,
-                             Ref<hart::HartMenu>& Obj) {
+Ref<hart::HartMenu> FillMenu(const MenuTable& table, const KernelRef& Kernel,
+                             const ModelRef& ComponentModel, Ref<hart::HartMenu>& Obj) {
   Obj->Label(table.label);
   {
     const Ref<hart::HartMenuItemList> list = hart::New<hart::HartMenuItemList>();
@@ -53,9 +53,9 @@ Ref<hart::HartMenu> FillMenu(const MenuTable& table, KernelRef& Kernel, ModelRef
     Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
     if (row.refers == Refers::PrimaryVariableMember) {
       // The entry's new reference names the array for the lookup.
-      ref = ResolveReference(Kernel, ComponentModel,
-                             {.container = kDynamicVariables, .index = {.number = kPrimaryVariable}, .member = row.name},
-                             kPrimaryVariableMember, At({kDeviceSourceFile, row.line, row.column}), std::move(ref));
+      const MemberPath path{.container = kDynamicVariables, .index = {.number = kPrimaryVariable}, .member = row.name};
+      ref = ResolveReference(Kernel, ComponentModel, path, kPrimaryVariableMember,
+                             At({kDeviceSourceFile, row.line, row.column}), std::move(ref));
     } else {
       ref->Init(BStr(row.name), KindOf(row.refers));
     }

@@ -59,7 +59,7 @@ constexpr MenuEntry PrimaryVariable(std::string_view member, Qualifiers qualifie
 // component model's sink and its entry is added without a reference. A host
 // call that fails ends the request; the label and the entries added so far
 // stay on the menu.
-Ref<hart::HartMenu> FillMenu(const MenuTable& table, KernelRef& Kernel, ModelRef& ComponentModel,
+Ref<hart::HartMenu> FillMenu(const MenuTable& table, const KernelRef& Kernel, const ModelRef& ComponentModel,
                              Ref<hart::HartMenu>& Obj);
 
 }  // namespace m4q::menus

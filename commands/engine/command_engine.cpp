@@ -56,9 +56,10 @@ Ref<HartItemRef> FieldReference(const Request& r, const Field& field) {
                               {.container = field.container, .index = {.number = field.number}, .member = field.name},
                               kElementMember, places);
     case FieldKind::TransmitterMember:
-      return ResolveReference(r.Kernel, r.ComponentModel,
-                              {.container = field.container, .index = {.code_variable = field.code}, .member = field.name},
-                              kElementMember, places);
+      return ResolveReference(
+          r.Kernel, r.ComponentModel,
+          {.container = field.container, .index = {.code_variable = field.code}, .member = field.name},
+          kElementMember, places);
     case FieldKind::Sensor1Member:
       return ResolveReference(r.Kernel, r.ComponentModel,
                               {.start = Container::Collection, .container = field.container, .member = field.name},

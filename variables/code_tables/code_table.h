@@ -54,7 +54,7 @@ consteval CodeTable MakeCodeTable(std::int32_t upper_bound, const CodeEntry (&en
 
 // Gives the variable the enumerated type of one-byte codes, the table's bound
 // and all its entries, and class flag 12 (ClassLocal) alone; returns it.
-Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                       Ref<hart::HartVariable>& Obj);
 
 // The tables, named after their variables.

@@ -24,7 +24,7 @@ static_assert(CheckPolicy(kMappedTarget));
 
 }  // namespace
 
-Ref<hart::HartArray> FillArray(const ArrayRow& row, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                Ref<hart::HartArray>& Obj) {
   if (row.label_first) {
     Obj->Label(row.label);

@@ -37,7 +37,7 @@ struct ArrayRow {
 
 // Sets help and label, a new element list, and each element in the row's
 // order; returns Obj.
-Ref<hart::HartArray> FillArray(const ArrayRow& row, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                Ref<hart::HartArray>& Obj);
 
 // The rows, named after their arrays.

@@ -7,7 +7,8 @@
 namespace m4q {
 namespace device {
 
-Ref<hart::HartCollection> FillCollection(const CollectionRow& row, KernelRef, ModelRef, Ref<hart::HartCollection>& Obj) {
+Ref<hart::HartCollection> FillCollection(const CollectionRow& row, const KernelRef&, const ModelRef&,
+                                         Ref<hart::HartCollection>& Obj) {
   Obj->Help(row.help);
   Obj->Label(row.label);
   {

@@ -27,8 +27,8 @@ struct CollectionRow {
 
 // Sets help and label, a new member list, and each member in the row's
 // order; returns Obj. Member targets are named, not looked up.
-Ref<hart::HartCollection> FillCollection(const CollectionRow& row, KernelRef Kernel, ModelRef ComponentModel,
-                                         Ref<hart::HartCollection>& Obj);
+Ref<hart::HartCollection> FillCollection(const CollectionRow& row, const KernelRef& Kernel,
+                                         const ModelRef& ComponentModel, Ref<hart::HartCollection>& Obj);
 
 // The rows, named after their collections.
 #define M4Q_DECLARE_COLLECTION_ROW(item) extern const CollectionRow item;

@@ -178,7 +178,7 @@ constexpr Candidate kSensorUnits[] = {
     {Copied(32, kUnitsCode)},
 };
 
-void SelectSensorUnit(KernelRef Kernel, ModelRef, Ref<hart::HartVariable>& Obj) {
+void SelectSensorUnit(const KernelRef& Kernel, const ModelRef&, Ref<hart::HartVariable>& Obj) {
   AddSelectedEntry(kSensorUnits, "sensor_1_type", std::move(Kernel), Obj);
 }
 

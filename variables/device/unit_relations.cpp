@@ -3,7 +3,8 @@
 namespace m4q {
 namespace device {
 
-Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, KernelRef, ModelRef, Ref<hart::HartRelation>& Obj) {
+Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const KernelRef&, const ModelRef&,
+                                         Ref<hart::HartRelation>& Obj) {
   {
     const Ref<hart::HartItemRef> unit = hart::New<hart::HartItemRef>();
     unit->Init(BStr(row.unit_variable), hart::HartItemKind::Variable);

@@ -18,8 +18,8 @@ struct UnitRelationRow {
 
 // Sets the unit variable, a new dependent list and each dependent in order;
 // returns Obj. The names are handed over, not looked up.
-Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, KernelRef Kernel, ModelRef ComponentModel,
-                                         Ref<hart::HartRelation>& Obj);
+Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const KernelRef& Kernel,
+                                         const ModelRef& ComponentModel, Ref<hart::HartRelation>& Obj);
 
 // The rows, named after their relations.
 #define M4Q_DECLARE_UNIT_RELATION_ROW(item) extern const UnitRelationRow item;
