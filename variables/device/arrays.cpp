@@ -26,7 +26,7 @@ static_assert(CheckPolicy(kMappedTarget));
 
 Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                Ref<hart::HartArray>& Obj) {
-  if (row.label_first) {
+  if (row.order == TextOrder::LabelFirst) {
     Obj->Label(row.label);
     Obj->Help(row.help);
   } else {
@@ -68,6 +68,12 @@ constexpr ArrayElementRow VariableElement(std::int16_t index, std::string_view v
   return {index, variable, Variable, {}, {}, "", ""};
 }
 
+// An element that refers to a collection.
+constexpr ArrayElementRow CollectionElement(std::int16_t index, std::string_view collection,
+                                            std::string_view description, std::string_view help) {
+  return {index, collection, Collection, {}, {}, description, help};
+}
+
 // An element of the dynamic variables: the measurement that the code
 // variable maps to it.
 constexpr ArrayElementRow MappedElement(std::int16_t index, std::string_view code_variable, SourcePosition at,
@@ -76,12 +82,12 @@ constexpr ArrayElementRow MappedElement(std::int16_t index, std::string_view cod
 }
 
 constexpr ArrayElementRow kTransmitterVariables[] = {
-    {2, "sensor1_measurement", Collection, {}, {}, kSensor1Text,
-     "Sensor 1 Measurement- Measurement associated with Sensor 1 connection."},
-    {250, "not_used_measurement", Collection, {}, {}, code_tables::kNotUsed.description, ""},
-    {1, "ambient_temperature", Collection, {}, {}, kTerminalText,
-     "Terminal Temperature -Temperature associated with the terminal electronics that are responsible for the "
-     "process measurement and the HART communications."},
+    CollectionElement(2, "sensor1_measurement", kSensor1Text,
+                      "Sensor 1 Measurement- Measurement associated with Sensor 1 connection."),
+    CollectionElement(250, "not_used_measurement", code_tables::kNotUsed.description, ""),
+    CollectionElement(1, "ambient_temperature", kTerminalText,
+                      "Terminal Temperature -Temperature associated with the terminal electronics that are "
+                      "responsible for the process measurement and the HART communications."),
 };
 
 constexpr ArrayElementRow kDynamicVariables[] = {
@@ -151,31 +157,41 @@ constexpr ArrayElementRow kFactoryProtectionArray[] = {
 
 }  // namespace
 
-const ArrayRow transmitter_variables{
-    false, "Fld dev var|fr|Var instr|de|Variable Feldg.|kt|fwi-rudo debaisu bariaburu",
-    "Field Device Variable- Digital measurement that changes with respect to time without user intervention."
-    "|fr|Variable de l'instrument- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
-    "|de|Feldgerätevariable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
-    "|kt|fwi-rudo debaisu bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
-    kTransmitterVariables};
+constexpr ArrayRow transmitter_variables{
+    .order = TextOrder::HelpFirst,
+    .label = "Fld dev var|fr|Var instr|de|Variable Feldg.|kt|fwi-rudo debaisu bariaburu",
+    .help =
+        "Field Device Variable- Digital measurement that changes with respect to time without user intervention."
+        "|fr|Variable de l'instrument- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
+        "|de|Feldgerätevariable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
+        "|kt|fwi-rudo debaisu bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
+    .elements = kTransmitterVariables};
 
-const ArrayRow dynamic_variables{
-    false, "Dynamic var",
-    "Dynamic Variable- Digital measurement that changes with respect to time without user intervention."
-    "|fr|Variable dynamique- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
-    "|de|Dynamische Variable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
-    "|kt|dainamikku bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
-    kDynamicVariables};
+constexpr ArrayRow dynamic_variables{
+    .order = TextOrder::HelpFirst,
+    .label = "Dynamic var",
+    .help =
+        "Dynamic Variable- Digital measurement that changes with respect to time without user intervention."
+        "|fr|Variable dynamique- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
+        "|de|Dynamische Variable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
+        "|kt|dainamikku bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
+    .elements = kDynamicVariables};
 
-const ArrayRow loop_warning_variables{true, "Loop Warning Variables", code_tables::kNone.description,
-                                             kLoopWarningVariables};
+constexpr ArrayRow loop_warning_variables{.order = TextOrder::LabelFirst,
+                                          .label = "Loop Warning Variables",
+                                          .help = code_tables::kNone.description,
+                                          .elements = kLoopWarningVariables};
 
-const ArrayRow factory_protection_array{true, "Factory Protection Array", code_tables::kNone.description,
-                                               kFactoryProtectionArray};
+constexpr ArrayRow factory_protection_array{.order = TextOrder::LabelFirst,
+                                            .label = "Factory Protection Array",
+                                            .help = code_tables::kNone.description,
+                                            .elements = kFactoryProtectionArray};
 
 }  // namespace device
 
-#define M4Q_ARRAY_ATTRS(item) M4Q_DEFINE_ROW_ATTRS(ArrayAttrs_, HartArray, item, device::FillArray, device::item)
+#define M4Q_ARRAY_ATTRS(item)                          \
+  static_assert(device::CheckArrayRow(device::item)); \
+  M4Q_DEFINE_ROW_ATTRS(ArrayAttrs_, HartArray, item, device::FillArray, device::item)
 M4Q_ARRAYS(M4Q_ARRAY_ATTRS)
 #undef M4Q_ARRAY_ATTRS
 

@@ -146,10 +146,10 @@ constexpr MemberRow kSensor1Variables[] = {
 
 }  // namespace
 
-const CollectionRow not_used_measurement{"NUM", "Used in re-mapping PV and SV if they are not used.",
-                                         kNotUsedMeasurement};
+constexpr CollectionRow not_used_measurement{"NUM", "Used in re-mapping PV and SV if they are not used.",
+                                             kNotUsedMeasurement};
 
-const CollectionRow ambient_temperature{
+constexpr CollectionRow ambient_temperature{
     "Term Temp",
     "Electronics Temperature- Temperature of the electronics that is responsible for the process measurements, and "
     "the HART communications."
@@ -160,16 +160,17 @@ const CollectionRow ambient_temperature{
     "|kt|erekutoronikusu onndo- purosesu sokutei to .b.HART.e. tuusinn o okonau erekutoronikusu no onndo.",
     kAmbientTemperature};
 
-const CollectionRow sensor1_measurement{
+constexpr CollectionRow sensor1_measurement{
     kSensor1Text, "Sensor 1 Measurement- Measurement input that receives some analog information.",
     kSensor1Measurement};
 
-const CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of Sensor 1 Variables",
-                                       kSensor1Variables};
+constexpr CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of Sensor 1 Variables",
+                                           kSensor1Variables};
 
 }  // namespace device
 
-#define M4Q_COLLECTION_ATTRS(item) \
+#define M4Q_COLLECTION_ATTRS(item)                        \
+  static_assert(device::CheckCollectionRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(CollectionAttrs_, HartCollection, item, device::FillCollection, device::item)
 M4Q_COLLECTIONS(M4Q_COLLECTION_ATTRS)
 #undef M4Q_COLLECTION_ATTRS

@@ -40,12 +40,13 @@ constexpr std::string_view kAmbientDependents[] = {
 
 }  // namespace
 
-const UnitRelationRow sensor1_measurement_relation{"sensor1_digital_units", kSensor1Dependents};
-const UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_units", kAmbientDependents};
+constexpr UnitRelationRow sensor1_measurement_relation{"sensor1_digital_units", kSensor1Dependents};
+constexpr UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_units", kAmbientDependents};
 
 }  // namespace device
 
-#define M4Q_UNIT_RELATION_ATTRS(item) \
+#define M4Q_UNIT_RELATION_ATTRS(item)                        \
+  static_assert(device::CheckUnitRelationRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(UnitRelationAttrs_, HartRelation, item, device::FillUnitRelation, device::item)
 M4Q_UNIT_RELATIONS(M4Q_UNIT_RELATION_ATTRS)
 #undef M4Q_UNIT_RELATION_ATTRS
