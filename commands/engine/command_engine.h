@@ -46,9 +46,11 @@
 // A subsystem writes its definitions as constants in a namespace
 // `definition`, one per item name, and defines all its routines from its
 // item list, e.g.:
-//   constexpr Field kReply[] = {kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_UNITS", 668, 94)};
-//   constexpr Transaction kTransactions[] = {{0, {}, kReply}};
-//   constexpr ResponseCode kCodes[] = {{0, HartResponseCodeType::Success, texts::kNoSpecificError}};
+//   constexpr auto kReply =
+//       std::to_array<Field>({kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_UNITS", 668, 94)});
+//   constexpr auto kTransactions = std::to_array<Transaction>({{0, {}, kReply}});
+//   constexpr auto kCodes =
+//       std::to_array<ResponseCode>({{0, HartResponseCodeType::Success, texts::kNoSpecificError}});
 //   namespace definition {
 //   constexpr Command read_pv{1, HartOperation::Read, kTransactions, kCodes, kSource};
 //   }
@@ -68,6 +70,7 @@
 // construction is not appended and the response codes are not replaced.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>

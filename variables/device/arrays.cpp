@@ -1,5 +1,7 @@
 #include "variables/device/arrays.h"
 
+#include <array>
+
 #include "base/member_resolver.h"
 #include "variables/code_tables/code_table.h"
 #include "variables/device/device_items.h"
@@ -81,16 +83,16 @@ constexpr ArrayElementRow MappedElement(std::int16_t index, std::string_view cod
   return {index, {}, Variable, code_variable, at, description, help};
 }
 
-constexpr ArrayElementRow kTransmitterVariables[] = {
+constexpr auto kTransmitterVariables = std::to_array<ArrayElementRow>({
     CollectionElement(2, "sensor1_measurement", kSensor1Text,
                       "Sensor 1 Measurement- Measurement associated with Sensor 1 connection."),
     CollectionElement(250, "not_used_measurement", code_tables::kNotUsed.description, ""),
     CollectionElement(1, "ambient_temperature", kTerminalText,
                       "Terminal Temperature -Temperature associated with the terminal electronics that are "
                       "responsible for the process measurement and the HART communications."),
-};
+});
 
-constexpr ArrayElementRow kDynamicVariables[] = {
+constexpr auto kDynamicVariables = std::to_array<ArrayElementRow>({
     MappedElement(1, "primary_variable_code", {kDeviceSourceFile, 1759, 37}, "PV|fr|VP|de|PV|kt|.b.PV.e.",
                   "Primary Variable- Digital representation that tracks the Analog Output(if it exists) Number 1, "
                   "under normal operating modes."
@@ -127,9 +129,9 @@ constexpr ArrayElementRow kDynamicVariables[] = {
                   "folgt."
                   "|kt|4banme no bariaburu- tuuzyou unntenn de anarogu syuturyoku 4 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-};
+});
 
-constexpr ArrayElementRow kLoopWarningVariables[] = {
+constexpr auto kLoopWarningVariables = std::to_array<ArrayElementRow>({
     VariableElement(0, "electronics_temperature_digital_units"),
     VariableElement(1, "electronics_temperature_upper_range_value"),
     VariableElement(2, "electronics_temperature_lower_range_value"),
@@ -145,15 +147,15 @@ constexpr ArrayElementRow kLoopWarningVariables[] = {
     VariableElement(12, "calibrator_mode"),
     VariableElement(13, "polling_address"),
     VariableElement(14, "ma_analog_output_1_alarm_select"),
-};
+});
 
-constexpr ArrayElementRow kFactoryProtectionArray[] = {
+constexpr auto kFactoryProtectionArray = std::to_array<ArrayElementRow>({
     VariableElement(0, "polling_address"),
     VariableElement(1, "write_protect_passwd"),
     VariableElement(2, "write_protect"),
     VariableElement(3, "final_assembly_number"),
     VariableElement(4, "calibrator_mode"),
-};
+});
 
 }  // namespace
 

@@ -107,10 +107,10 @@ constexpr std::array<MemberRow, 15> MeasurementMembers(const Measurement& m) {
   }};
 }
 
-constexpr MemberRow kNotUsedMeasurement[] = {
+constexpr auto kNotUsedMeasurement = std::to_array<MemberRow>({
     {"DIGITAL_UNITS", "not_used_measurement_digital_units", kUnitDescription, kDigitalUnitsHelp},
     {"DIGITAL_VALUE", "not_used_measurement_digital_value", "", kDigitalValueHelp},
-};
+});
 
 constexpr auto kAmbientTemperature = MeasurementMembers({
     .units = "electronics_temperature_digital_units",
@@ -138,11 +138,11 @@ constexpr auto kSensor1Measurement = MeasurementMembers({
     .sensor_units_description = "Snsr1 unit|fr|Unité capteur 1|de|Einheit Sensor 1|kt|sennsa-1 tanni",
 });
 
-constexpr MemberRow kSensor1Variables[] = {
+constexpr auto kSensor1Variables = std::to_array<MemberRow>({
     {"SENSOR_TYPE", "sensor_1_type", "", ""},
     {"SENSOR_CONN", "sensor_1_connection", "", ""},
     {"TWO_WIRE_OFFSET", "sensor_1_two_wire_offset", "", ""},
-};
+});
 
 }  // namespace
 

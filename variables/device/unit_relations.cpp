@@ -1,5 +1,7 @@
 #include "variables/device/unit_relations.h"
 
+#include <array>
+
 namespace m4q {
 namespace device {
 
@@ -26,17 +28,17 @@ Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const Kerne
 namespace {
 
 // The range values before the sensor limits.
-constexpr std::string_view kSensor1Dependents[] = {
+constexpr auto kSensor1Dependents = std::to_array<std::string_view>({
     "sensor1_digital_value",      "sensor1_upper_range_value",  "sensor1_lower_range_value",
     "sensor1_upper_sensor_limit", "sensor1_lower_sensor_limit", "sensor1_minimum_span",
-};
+});
 
 // The sensor limits before the range values.
-constexpr std::string_view kAmbientDependents[] = {
+constexpr auto kAmbientDependents = std::to_array<std::string_view>({
     "electronics_temperature_digital_value",      "electronics_temperature_upper_sensor_limit",
     "electronics_temperature_lower_sensor_limit", "electronics_temperature_upper_range_value",
     "electronics_temperature_lower_range_value",  "electronics_temperature_minimum_span",
-};
+});
 
 }  // namespace
 
