@@ -132,13 +132,18 @@ struct BitEntry {
 };
 constexpr BitEntry StatusBit(std::int32_t mask, std::string_view description, std::string_view help,
                              Codes status_classes, std::optional<OutputClass> output = std::nullopt) {
-  return {mask, description, help, {}, true, status_classes, output};
+  return {.mask = mask,
+          .description = description,
+          .help = help,
+          .has_status_classes = true,
+          .status_classes = status_classes,
+          .output = output};
 }
 constexpr BitEntry PlainBit(std::int32_t mask, std::string_view description) {
-  return {mask, description, {}, {}, false, {}, std::nullopt};
+  return {.mask = mask, .description = description};
 }
 constexpr BitEntry CopiedBit(std::int32_t mask, std::string_view code_table) {
-  return {mask, {}, {}, code_table, false, {}, std::nullopt};
+  return {.mask = mask, .copied_from = code_table};
 }
 
 // A step written by hand for what no row can say; it makes its host calls
