@@ -137,17 +137,6 @@ constexpr bool CheckPolicy(const ResolvePolicy& p) {
   return true;
 }
 
-// Whether a path can be resolved: a collection named directly has no
-// element and needs its member.
-constexpr bool CheckPath(const MemberPath& path) {
-  if (path.container.empty()) throw "member path: no container";
-  if (path.start == Container::Collection &&
-      (path.member.empty() || path.index.number != 0 || !path.index.code_variable.empty())) {
-    throw "member path: a collection named directly takes a member and no element";
-  }
-  return true;
-}
-
 // The reference of the target, or Nothing where the policy makes an
 // unresolved reference Nothing (after its reports). `container_ref` is the
 // new reference object that names the container for the lookup; the caller

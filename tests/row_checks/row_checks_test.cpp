@@ -63,15 +63,6 @@ TEST(RowChecks, AResolvePolicyKeepsItsReportsAndChecksTogether) {
        },
        "resolve policy: checks or reports in an unchecked policy"},
       {"a kind outside the set", [] { return KindSet{32}.any(); }, "kind set: a kind outside 0-31"},
-      {"collection without member",
-       [] { return CheckPath({.start = Container::Collection, .container = "c"}); },
-       "member path: a collection named directly takes a member and no element"},
-      {"collection with an element",
-       [] {
-         return CheckPath({.start = Container::Collection, .container = "c", .index = {.number = 1}, .member = "M"});
-       },
-       "member path: a collection named directly takes a member and no element"},
-      {"no container", [] { return CheckPath({.member = "M"}); }, "member path: no container"},
   });
 }
 
