@@ -1,5 +1,6 @@
 #include "menus/menu_filler.h"
 
+#include "base/member_resolver.h"
 #include "base/messages.h"
 
 namespace m4q::menus {
@@ -22,47 +23,26 @@ constexpr std::int32_t KindOf(Refers refers) {
   return -1;
 }
 
-// Whether a menu can show an item of that kind.
-constexpr bool Showable(std::int32_t kind) {
-  return kind == hart::HartItemKind::Variable || kind == hart::HartItemKind::Menu ||
-         kind == hart::HartItemKind::EditDisplay || kind == hart::HartItemKind::Method;
-}
-
-// The reference of the item that member `entry.name` of the primary
-// variable's collection refers to, or Nothing after reporting why. `ref` is
-// the entry's new reference; it names the array for the lookup.
-Ref<hart::HartItemRef> ResolvePrimaryVariableMember(const MenuEntry& entry, Ref<hart::HartItemRef> ref,
-                                                    KernelRef& Kernel, ModelRef& ComponentModel) {
-  const SourcePosition at{kDeviceSourceFile, entry.line, entry.column};
-  ref->Init(BStr(kDynamicVariables), hart::HartItemKind::Array);
-  const Ref<hart::HartArray> found = Kernel->GetArray(ref);
-  if (!found) throw hart::HostError(hart::E_POINTER, "no array dynamic_variables to resolve the menu entries from");
-  const Ref<hart::HartItem> item = found->AsItem();
-  const Ref<hart::HartArray> array = item->AsArray();
-  Ref<hart::HartItem> target = Kernel->GetArrayElement(array, Variant::I2(kPrimaryVariable));
-  if (!target) {
-    ReportAt(ComponentModel, at, kReferenceIsNothing);
-  } else {
-    const Ref<hart::HartCollection> collection = target->AsCollection();
-    target = Kernel->GetCollectionMember(collection, Variant::Text(entry.name));
-  }
-  if (!target) {
-    ReportAt(ComponentModel, at, kReferenceIsNothing);
-    return nullptr;
-  }
-  ref = target->ItemRef();
-  const std::int32_t kind = ref->Kind();
-  if (!Showable(kind)) {
-    ReportAt(ComponentModel, at, kNotShowable);
-    return nullptr;
-  }
-  return ref;
-}
+// A member of the primary variable, as the device checks it: a missing
+// dynamic_variables fails the request at once; a missing element is
+// reported twice, once for the element and once more with the member it has
+// none of: the device does it so. The target must be something a menu can
+// show: a variable, a menu, an edit display or a method.
+constexpr ResolvePolicy kPrimaryVariableMember{
+    .handle = Handle::ThroughItem,
+    .missing_container = MissingContainer::FailsAtOnce,
+    .missing_container_text = "no array dynamic_variables to resolve the menu entries from",
+    .missing_element_reports = 2,
+    .accepted = {hart::HartItemKind::Variable, hart::HartItemKind::Menu, hart::HartItemKind::EditDisplay,
+                 hart::HartItemKind::Method},
+    .wrong_kind = kNotShowable,
+};
+static_assert(CheckPolicy(kPrimaryVariableMember));
 
 }  // namespace
 
-Ref<hart::HartMenu> FillMenu(const MenuTable& table, KernelRef& Kernel, ModelRef& ComponentModel,
-                             Ref<hart::HartMenu>& Obj) {
+Ref<hart::HartMenu> FillMenu(const MenuTable& table, const KernelRef& Kernel,
+                             const ModelRef& ComponentModel, Ref<hart::HartMenu>& Obj) {
   Obj->Label(table.label);
   {
     const Ref<hart::HartMenuItemList> list = hart::New<hart::HartMenuItemList>();
@@ -72,7 +52,10 @@ Ref<hart::HartMenu> FillMenu(const MenuTable& table, KernelRef& Kernel, ModelRef
     const Ref<hart::HartMenuItem> entry = hart::New<hart::HartMenuItem>();
     Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
     if (row.refers == Refers::PrimaryVariableMember) {
-      ref = ResolvePrimaryVariableMember(row, std::move(ref), Kernel, ComponentModel);
+      // The entry's new reference names the array for the lookup.
+      const MemberPath path{.container = kDynamicVariables, .index = {.number = kPrimaryVariable}, .member = row.name};
+      ref = ResolveReference(Kernel, ComponentModel, path, kPrimaryVariableMember,
+                             At({kDeviceSourceFile, row.line, row.column}), std::move(ref));
     } else {
       ref->Init(BStr(row.name), KindOf(row.refers));
     }

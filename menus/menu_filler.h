@@ -54,12 +54,30 @@ constexpr MenuEntry PrimaryVariable(std::string_view member, Qualifiers qualifie
   return {Refers::PrimaryVariableMember, member, qualifiers, line, column};
 }
 
+// Whether a table can be filled as it stands: a label, at least one entry,
+// each entry with its name and known qualifiers, and the place its reports
+// name on each primary-variable member and on no other entry. A table that
+// cannot throws the reason, which static_assert(CheckMenuTable(table)) shows.
+constexpr bool CheckMenuTable(const MenuTable& table) {
+  if (table.label.empty()) throw "menu table: no label";
+  if (table.entries.empty()) throw "menu table: no entry";
+  for (const MenuEntry& entry : table.entries) {
+    if (entry.name.empty()) throw "menu table: an entry without name";
+    if ((entry.qualifiers & ~kDisplayValueReadOnly) != 0) throw "menu table: an unknown qualifier";
+    const bool placed = entry.line > 0 && entry.column > 0;
+    if ((entry.refers == Refers::PrimaryVariableMember) != placed) {
+      throw "menu table: a primary-variable member without its place, or a place on another entry";
+    }
+  }
+  return true;
+}
+
 // Sets the label, gives the menu a new entry list and adds the entries in
 // order; returns the menu. A member that does not resolve is reported to the
 // component model's sink and its entry is added without a reference. A host
 // call that fails ends the request; the label and the entries added so far
 // stay on the menu.
-Ref<hart::HartMenu> FillMenu(const MenuTable& table, KernelRef& Kernel, ModelRef& ComponentModel,
+Ref<hart::HartMenu> FillMenu(const MenuTable& table, const KernelRef& Kernel, const ModelRef& ComponentModel,
                              Ref<hart::HartMenu>& Obj);
 
 }  // namespace m4q::menus

@@ -1,6 +1,8 @@
 // The 37 menus of the device, one table each, and their routines.
 #include "menus/menus.h"
 
+#include <array>
+
 #include "menus/menu_filler.h"
 
 namespace m4q {
@@ -15,7 +17,7 @@ constexpr std::string_view kDeviceInformationLabel =
 constexpr std::string_view kSensor1Label = "Sensor 1";
 constexpr std::string_view kMeasurementFilteringLabel = "Measuremnt Fltring";
 
-constexpr MenuEntry kUploadVariables[] = {
+constexpr auto kUploadVariables = std::to_array<MenuEntry>({
     Variable("sensor1_digital_units", kNoQualifier),
     Variable("sensor1_lower_range_value", kNoQualifier),
     Variable("sensor1_upper_range_value", kNoQualifier),
@@ -30,13 +32,13 @@ constexpr MenuEntry kUploadVariables[] = {
     Variable("descriptor", kNoQualifier),
     Variable("date", kNoQualifier),
     Variable("message", kNoQualifier),
-};
+});
 
-constexpr MenuEntry kHartOutput[] = {
+constexpr auto kHartOutput = std::to_array<MenuEntry>({
     Variable("polling_address", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kRootMenu[] = {
+constexpr auto kRootMenu = std::to_array<MenuEntry>({
     Submenu("device_setup"),
     Variable("primary_variable_code", kDisplayValueReadOnly),
     PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4282, 36),
@@ -44,25 +46,25 @@ constexpr MenuEntry kRootMenu[] = {
     PrimaryVariable("PERCENT_RANGE", kDisplayValueReadOnly, 4284, 36),
     PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4285, 36),
     PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4286, 36),
-};
+});
 
-constexpr MenuEntry kHotKey[] = {
+constexpr auto kHotKey = std::to_array<MenuEntry>({
     PrimaryVariable("DIGITAL_UNITS", kDisplayValue, 4303, 36),
     PrimaryVariable("DAMPING_VALUE", kDisplayValue, 4304, 36),
     PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4305, 36),
     PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4306, 36),
     PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4307, 36),
     PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4308, 36),
-};
+});
 
-constexpr MenuEntry kDeviceSetup[] = {
+constexpr auto kDeviceSetup = std::to_array<MenuEntry>({
     Submenu("process_variables"),
     Submenu("diag_service"),
     Submenu("basic_setup"),
     Submenu("review"),
-};
+});
 
-constexpr MenuEntry kProcessVariables[] = {
+constexpr auto kProcessVariables = std::to_array<MenuEntry>({
     Submenu("MENU_xmtr_vars_single"),
     Variable("primary_variable_code", kDisplayValueReadOnly),
     PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4336, 36),
@@ -73,70 +75,70 @@ constexpr MenuEntry kProcessVariables[] = {
     PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4341, 36),
     PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4342, 36),
     PrimaryVariable("DAMPING_VALUE", kDisplayValueReadOnly, 4343, 36),
-};
+});
 
-constexpr MenuEntry kDiagService[] = {
+constexpr auto kDiagService = std::to_array<MenuEntry>({
     Submenu("test_device"),
     Submenu("MENU_calibration_single"),
     Variable("write_protect", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kTestDevice[] = {
+constexpr auto kTestDevice = std::to_array<MenuEntry>({
     Method("loop_test"),
     Method("self_test"),
     Method("master_reset"),
     Submenu("status_display"),
-};
+});
 
-constexpr MenuEntry kStatusDisplay[] = {
+constexpr auto kStatusDisplay = std::to_array<MenuEntry>({
     Submenu("MENU_status_byte_0", kReadOnly),
     Submenu("MENU_status_byte_1", kReadOnly),
     Submenu("MENU_status_byte_2", kReadOnly),
     Submenu("MENU_status_byte_3", kReadOnly),
     Submenu("MENU_status_byte_4", kReadOnly),
-};
+});
 
-constexpr MenuEntry kBasicSetup[] = {
+constexpr auto kBasicSetup = std::to_array<MenuEntry>({
     Submenu("MENU_sensors_single"),
     Submenu("output_conditioning"),
     Submenu("device_info"),
     Submenu("MENU_measurement_filtering"),
-};
+});
 
-constexpr MenuEntry kOutputConditioning[] = {
+constexpr auto kOutputConditioning = std::to_array<MenuEntry>({
     Submenu("MENU_range_values"),
     Submenu("MENU_alarm_config"),
     Submenu("hart_output"),
-};
+});
 
-constexpr MenuEntry kDeviceInfo[] = {
+constexpr auto kDeviceInfo = std::to_array<MenuEntry>({
     Variable("tag", kDisplayValue),
     Variable("date", kDisplayValue),
     Variable("descriptor", kDisplayValue),
     Variable("message", kDisplayValue),
     Variable("final_assembly_number", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kReview[] = {
+constexpr auto kReview = std::to_array<MenuEntry>({
     Submenu("MENU_revisions_review"),
     Submenu("MENU_sensors_review_single"),
     Submenu("MENU_device_outputs_review"),
     Submenu("MENU_device_info_review", kReadOnly),
     Submenu("MENU_measurement_filtering_review", kReadOnly),
-};
+});
 
-constexpr MenuEntry kXmtrVarsSingle[] = {
+constexpr auto kXmtrVarsSingle = std::to_array<MenuEntry>({
     Variable("sensor1_digital_value", kDisplayValueReadOnly),
     Variable("electronics_temperature_digital_value", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kCalibrationSingle[] = {
+constexpr auto kCalibrationSingle = std::to_array<MenuEntry>({
     Variable("calibrator_mode", kDisplayValue),
     Method("dac_trim"),
     Method("scaled_dac_trim"),
-};
+});
 
-constexpr MenuEntry kRangeValues[] = {
+constexpr auto kRangeValues = std::to_array<MenuEntry>({
     PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4522, 30),
     PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4523, 30),
     PrimaryVariable("DAMPING_VALUE", kDisplayValue, 4524, 30),
@@ -144,47 +146,47 @@ constexpr MenuEntry kRangeValues[] = {
     PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4526, 30),
     PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4527, 30),
     PrimaryVariable("MINIMUM_SPAN", kDisplayValueReadOnly, 4528, 30),
-};
+});
 
-constexpr MenuEntry kAlarmConfig[] = {
+constexpr auto kAlarmConfig = std::to_array<MenuEntry>({
     Variable("ma_analog_output_1_alarm_select", kDisplayValue),
     Variable("low_alarm_value", kDisplayValue),
     Variable("high_alarm_value", kDisplayValue),
     Variable("low_sat_value", kDisplayValue),
     Variable("high_sat_value", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kSensorsSingle[] = {
+constexpr auto kSensorsSingle = std::to_array<MenuEntry>({
     Submenu("MENU_sensor_1_config"),
     Submenu("MENU_electronics_temperature_sensor_block"),
-};
+});
 
-constexpr MenuEntry kMeasurementFiltering[] = {
+constexpr auto kMeasurementFiltering = std::to_array<MenuEntry>({
     Variable("a_to_d_conversion_info", kDisplayValue),
     Variable("calibrator_mode", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kSensor1Config[] = {
+constexpr auto kSensor1Config = std::to_array<MenuEntry>({
     Submenu("MENU_sensor_1_setup"),
     Variable("sensor1_serial_number", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kSensor1Setup[] = {
+constexpr auto kSensor1Setup = std::to_array<MenuEntry>({
     Variable("sensor_1_two_wire_offset", kDisplayValue),
     Variable("sensor1_digital_units", kDisplayValue),
     Variable("sensor1_damping_value", kDisplayValue),
     Variable("sensor1_lower_sensor_limit", kDisplayValue),
     Variable("sensor1_upper_sensor_limit", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kElectronicsTemperatureSensorBlock[] = {
+constexpr auto kElectronicsTemperatureSensorBlock = std::to_array<MenuEntry>({
     Variable("electronics_temperature_digital_units", kDisplayValue),
     Variable("electronics_temperature_damping_value", kDisplayValueReadOnly),
     Variable("electronics_temperature_lower_sensor_limit", kDisplayValue),
     Variable("electronics_temperature_upper_sensor_limit", kDisplayValue),
-};
+});
 
-constexpr MenuEntry kDeviceInfoReview[] = {
+constexpr auto kDeviceInfoReview = std::to_array<MenuEntry>({
     Variable("write_protect", kDisplayValueReadOnly),
     Variable("device_id", kDisplayValueReadOnly),
     Variable("final_assembly_number", kDisplayValueReadOnly),
@@ -200,22 +202,22 @@ constexpr MenuEntry kDeviceInfoReview[] = {
     Variable("issue_date", kDisplayValueReadOnly),
     Variable("trans_model", kDisplayValueReadOnly),
     Variable("mount_length", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kRevisionsReview[] = {
+constexpr auto kRevisionsReview = std::to_array<MenuEntry>({
     Variable("universal_revision", kDisplayValueReadOnly),
     Variable("transmitter_revision", kDisplayValueReadOnly),
     Variable("software_revision", kDisplayValueReadOnly),
     Variable("hardware_revision", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kDeviceOutputsReview[] = {
+constexpr auto kDeviceOutputsReview = std::to_array<MenuEntry>({
     Submenu("MENU_primary_variable_review", kReadOnly),
     Submenu("MENU_alarm_values_review"),
     Submenu("MENU_hart_output_review", kReadOnly),
-};
+});
 
-constexpr MenuEntry kPrimaryVariableReview[] = {
+constexpr auto kPrimaryVariableReview = std::to_array<MenuEntry>({
     Variable("primary_variable_code", kDisplayValueReadOnly),
     PrimaryVariable("DAMPING_VALUE", kDisplayValueReadOnly, 4686, 30),
     PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValueReadOnly, 4687, 30),
@@ -223,28 +225,28 @@ constexpr MenuEntry kPrimaryVariableReview[] = {
     PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4689, 30),
     PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4690, 30),
     PrimaryVariable("MINIMUM_SPAN", kDisplayValueReadOnly, 4691, 30),
-};
+});
 
-constexpr MenuEntry kAlarmValuesReview[] = {
+constexpr auto kAlarmValuesReview = std::to_array<MenuEntry>({
     Variable("ma_analog_output_1_alarm_select", kDisplayValueReadOnly),
     Variable("low_alarm_value", kDisplayValueReadOnly),
     Variable("high_alarm_value", kDisplayValueReadOnly),
     Variable("low_sat_value", kDisplayValueReadOnly),
     Variable("high_sat_value", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kHartOutputReview[] = {
+constexpr auto kHartOutputReview = std::to_array<MenuEntry>({
     Variable("polling_address", kDisplayValueReadOnly),
     Variable("request_preambles", kDisplayValueReadOnly),
     Variable("physical_signaling_code", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kSensorsReviewSingle[] = {
+constexpr auto kSensorsReviewSingle = std::to_array<MenuEntry>({
     Submenu("MENU_snsr_1_review", kReadOnly),
     Submenu("MENU_term_temp_review", kReadOnly),
-};
+});
 
-constexpr MenuEntry kSnsr1Review[] = {
+constexpr auto kSnsr1Review = std::to_array<MenuEntry>({
     Variable("sensor_1_type", kDisplayValueReadOnly),
     Variable("sensor_1_connection", kDisplayValueReadOnly),
     Variable("sensor1_serial_number", kDisplayValueReadOnly),
@@ -252,25 +254,25 @@ constexpr MenuEntry kSnsr1Review[] = {
     Variable("sensor_1_two_wire_offset", kDisplayValueReadOnly),
     Variable("sensor1_lower_sensor_limit", kDisplayValueReadOnly),
     Variable("sensor1_upper_sensor_limit", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kTermTempReview[] = {
+constexpr auto kTermTempReview = std::to_array<MenuEntry>({
     Variable("electronics_temperature_digital_units", kDisplayValueReadOnly),
     Variable("electronics_temperature_damping_value", kDisplayValueReadOnly),
     Variable("electronics_temperature_lower_sensor_limit", kDisplayValueReadOnly),
     Variable("electronics_temperature_upper_sensor_limit", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kMeasurementFilteringReview[] = {
+constexpr auto kMeasurementFilteringReview = std::to_array<MenuEntry>({
     Variable("a_to_d_conversion_info", kDisplayValueReadOnly),
     Variable("calibrator_mode", kDisplayValueReadOnly),
-};
+});
 
-constexpr MenuEntry kStatusByte0[] = {Variable("xmtr_specific_status_0", kDisplayValueReadOnly)};
-constexpr MenuEntry kStatusByte1[] = {Variable("xmtr_specific_status_1", kDisplayValueReadOnly)};
-constexpr MenuEntry kStatusByte2[] = {Variable("xmtr_specific_status_2", kDisplayValueReadOnly)};
-constexpr MenuEntry kStatusByte3[] = {Variable("xmtr_specific_status_3", kDisplayValueReadOnly)};
-constexpr MenuEntry kStatusByte4[] = {Variable("xmtr_specific_status_4", kDisplayValueReadOnly)};
+constexpr auto kStatusByte0 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_0", kDisplayValueReadOnly)});
+constexpr auto kStatusByte1 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_1", kDisplayValueReadOnly)});
+constexpr auto kStatusByte2 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_2", kDisplayValueReadOnly)});
+constexpr auto kStatusByte3 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_3", kDisplayValueReadOnly)});
+constexpr auto kStatusByte4 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_4", kDisplayValueReadOnly)});
 
 }  // namespace
 
@@ -320,7 +322,9 @@ constexpr MenuTable MENU_status_byte_4{"Sensor Info", kStatusByte4};
 
 }  // namespace menus
 
-#define M4Q_MENU_ATTRS(item) M4Q_DEFINE_ROW_ATTRS(MenuAttrs_, HartMenu, item, menus::FillMenu, menus::item)
+#define M4Q_MENU_ATTRS(item)                         \
+  static_assert(menus::CheckMenuTable(menus::item)); \
+  M4Q_DEFINE_ROW_ATTRS(MenuAttrs_, HartMenu, item, menus::FillMenu, menus::item)
 M4Q_MENUS(M4Q_MENU_ATTRS)
 #undef M4Q_MENU_ATTRS
 

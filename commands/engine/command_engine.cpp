@@ -1,5 +1,7 @@
 #include "commands/engine/command_engine.h"
 
+#include "base/member_resolver.h"
+
 namespace m4q::commands {
 
 namespace {
@@ -25,64 +27,43 @@ Ref<HartItemRef> NewItemRef(std::string_view name, std::int32_t kind) {
   return ref;
 }
 
-void Report(const Request& r, const Field& field, std::string_view text) {
-  ReportAt(r.ComponentModel, SourcePosition{r.definition.source_file, field.line, field.column}, text);
-}
+// A member of an array element, as the device checks it: the array and the
+// code variable are not checked (a missing one fails the next call made on
+// it); a missing element is reported twice, once for the element and once
+// more with the member it has none of: the device does it so. A member that
+// is no variable is reported with "variable" in lower case, as the commands'
+// own text has it.
+constexpr ResolvePolicy kElementMember{
+    .handle = Handle::ThroughItem,
+    .missing_container = MissingContainer::FailsNextCall,
+    .missing_element_reports = 2,
+    .accepted = {hart::HartItemKind::Variable},
+    .wrong_kind = kReferenceIsNoVariable,
+};
+static_assert(CheckPolicy(kElementMember));
 
-// The member of an array element: the element by a constant index or by the
-// current value of a code variable. Element, member and the member's kind
-// are checked; what fails is reported and gives the empty reference. The
-// array and the code variable are not checked: a missing one fails the next
-// call made on it.
-Ref<HartItemRef> ResolveElementMember(const Request& r, const Field& field) {
-  const Ref<HartItemRef> array_ref = NewItemRef(field.container, hart::HartItemKind::Array);
-  const Ref<hart::HartArray> array = r.Kernel->GetArray(array_ref);
-  const Ref<HartItem> array_item = array->AsItem();
-  Variant index;
-  if (field.kind == FieldKind::TransmitterMember) {
-    const Ref<HartItemRef> code_ref = NewItemRef(field.code, hart::HartItemKind::Variable);
-    const Ref<hart::HartVariable> code = r.Kernel->GetVariable(code_ref);
-    index = code->Value();  // handed on as the host holds it
-  } else {
-    index = Variant::I2(field.number);
-  }
-  const Ref<hart::HartArray> array_handle = array_item->AsArray();
-  const Ref<HartItem> element = r.Kernel->GetArrayElement(array_handle, index);
-  Ref<HartItem> member;
-  if (!element) {
-    Report(r, field, kReferenceIsNothing);
-  } else {
-    const Ref<hart::HartCollection> collection = element->AsCollection();
-    member = r.Kernel->GetCollectionMember(collection, Variant::Text(field.name));
-  }
-  if (!element || !member) {
-    Report(r, field, kReferenceIsNothing);
-    return {};
-  }
-  Ref<HartItemRef> member_ref = member->ItemRef();
-  if (member_ref->Kind() != hart::HartItemKind::Variable) {
-    Report(r, field, kReferenceIsNoVariable);
-    return {};
-  }
-  return member_ref;
-}
-
-// A member of a collection, taken as the host gives it: no check, no
-// report; a missing collection or member fails the next call made on it.
-Ref<HartItemRef> ResolveCollectionMember(const Request& r, const Field& field) {
-  const Ref<HartItemRef> collection_ref = NewItemRef(field.container, hart::HartItemKind::Collection);
-  const Ref<hart::HartCollection> collection = r.Kernel->GetCollection(collection_ref);
-  const Ref<HartItem> collection_item = collection->AsItem();
-  const Ref<hart::HartCollection> collection_handle = collection_item->AsCollection();
-  const Ref<HartItem> member = r.Kernel->GetCollectionMember(collection_handle, Variant::Text(field.name));
-  return member->ItemRef();
-}
+// A member of a collection named directly, taken as the host gives it: no
+// check and no report, the device does it so; a missing collection or
+// member fails the next call made on it.
+constexpr ResolvePolicy kNamedMember{.checked = false, .handle = Handle::ThroughItem};
+static_assert(CheckPolicy(kNamedMember));
 
 Ref<HartItemRef> FieldReference(const Request& r, const Field& field) {
+  const ReportPlaces places = At({r.definition.source_file, field.line, field.column});
   switch (field.kind) {
     case FieldKind::DynamicMember:
-    case FieldKind::TransmitterMember: return ResolveElementMember(r, field);
-    case FieldKind::Sensor1Member: return ResolveCollectionMember(r, field);
+      return ResolveReference(r.Kernel, r.ComponentModel,
+                              {.container = field.container, .index = {.number = field.number}, .member = field.name},
+                              kElementMember, places);
+    case FieldKind::TransmitterMember:
+      return ResolveReference(
+          r.Kernel, r.ComponentModel,
+          {.container = field.container, .index = {.code_variable = field.code}, .member = field.name},
+          kElementMember, places);
+    case FieldKind::Sensor1Member:
+      return ResolveReference(r.Kernel, r.ComponentModel,
+                              {.start = Container::Collection, .container = field.container, .member = field.name},
+                              kNamedMember, places);
     case FieldKind::Variable:
     case FieldKind::Constant: break;
   }

@@ -46,9 +46,11 @@
 // A subsystem writes its definitions as constants in a namespace
 // `definition`, one per item name, and defines all its routines from its
 // item list, e.g.:
-//   constexpr Field kReply[] = {kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_UNITS", 668, 94)};
-//   constexpr Transaction kTransactions[] = {{0, {}, kReply}};
-//   constexpr ResponseCode kCodes[] = {{0, HartResponseCodeType::Success, texts::kNoSpecificError}};
+//   constexpr auto kReply =
+//       std::to_array<Field>({kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_UNITS", 668, 94)});
+//   constexpr auto kTransactions = std::to_array<Transaction>({{0, {}, kReply}});
+//   constexpr auto kCodes =
+//       std::to_array<ResponseCode>({{0, HartResponseCodeType::Success, texts::kNoSpecificError}});
 //   namespace definition {
 //   constexpr Command read_pv{1, HartOperation::Read, kTransactions, kCodes, kSource};
 //   }
@@ -68,6 +70,8 @@
 // construction is not appended and the response codes are not replaced.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -173,6 +177,60 @@ struct Command {
 // (base/messages.h) and this one.
 inline constexpr std::string_view kReferenceIsNoVariable = "reference must evaluate to variable";
 
+// Whether a definition can be handed over as it stands; one that cannot
+// throws the reason, which static_assert(CheckCommand(definition)) shows:
+// a command number of one byte and a known operation; at least one
+// transaction, their numbers ascending; response codes ascending, each
+// once; every field well formed for its kind (flags on reference fields
+// only, the place of its reports on each checked member field and on no
+// other); no two checked member fields of one list at the same place; and a
+// source file exactly when some field is a checked member.
+constexpr bool CheckCommand(const Command& definition) {
+  if (definition.number < 0 || definition.number > 255) throw "command: a number outside 0-255";
+  if (definition.operation < hart::HartOperation::Read || definition.operation > hart::HartOperation::Command) {
+    throw "command: an unknown operation";
+  }
+  if (definition.transactions.empty()) throw "command: no transaction";
+  bool checked_members = false;
+  const auto check_list = [&checked_members](std::span<const Field> fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const Field& f = fields[i];
+      const bool checked = f.kind == FieldKind::DynamicMember || f.kind == FieldKind::TransmitterMember;
+      checked_members = checked_members || checked;
+      if (f.kind == FieldKind::Constant) {
+        if (!f.name.empty() || f.mask != 0 || f.flags != FieldFlags::None) {
+          throw "command: a constant with a name, mask or flag";
+        }
+      } else if (f.name.empty()) {
+        throw "command: a reference field without its name";
+      }
+      if ((f.kind == FieldKind::TransmitterMember) == f.code.empty()) {
+        throw "command: a code variable on the wrong field";
+      }
+      if (checked != (f.line > 0 && f.column > 0)) throw "command: a report place missing, or on an unchecked field";
+      for (std::size_t j = 0; checked && j < i; ++j) {
+        if (fields[j].line == f.line && fields[j].column == f.column) throw "command: two fields at one place";
+      }
+    }
+  };
+  for (std::size_t i = 0; i < definition.transactions.size(); ++i) {
+    if (i > 0 && definition.transactions[i - 1].number >= definition.transactions[i].number) {
+      throw "command: transactions not in the order of their numbers";
+    }
+    check_list(definition.transactions[i].request);
+    check_list(definition.transactions[i].reply);
+  }
+  for (std::size_t i = 1; i < definition.response_codes.size(); ++i) {
+    if (definition.response_codes[i - 1].code >= definition.response_codes[i].code) {
+      throw "command: response codes not ascending, or one twice";
+    }
+  }
+  if (checked_members == definition.source_file.empty()) {
+    throw "command: a source file without checked fields, or none with";
+  }
+  return true;
+}
+
 // Hands the definition to Obj as the description above says and returns Obj.
 Ref<hart::HartCommand> FillCommand(const Command& definition, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                    Ref<hart::HartCommand>& Obj);
@@ -180,6 +238,8 @@ Ref<hart::HartCommand> FillCommand(const Command& definition, const KernelRef& K
 }  // namespace m4q::commands
 
 // Defines the routine CmdAttrs_<item> as the filler run on the constant
-// `definition::<item>`, which must be visible where the macro is used.
-#define M4Q_DEFINE_CMD_ATTRS(item) \
+// `definition::<item>`, which must be visible where the macro is used, and
+// checks the definition when it compiles.
+#define M4Q_DEFINE_CMD_ATTRS(item)                                \
+  static_assert(::m4q::commands::CheckCommand(definition::item)); \
   M4Q_DEFINE_ROW_ATTRS(CmdAttrs_, HartCommand, item, ::m4q::commands::FillCommand, definition::item)

@@ -8,6 +8,7 @@
 // the Latin-1 range), not bytes.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace m4q::commands::texts {
@@ -124,7 +125,7 @@ inline constexpr std::string_view kAccessRestricted =
     "|kt|siyouseigennsareteimasu";
 
 // Every text above, once.
-inline constexpr std::string_view kAll[] = {
+inline constexpr auto kAll = std::to_array<std::string_view>({
     kNoSpecificError,      kInvalidSelection,   kValueTooHigh,          kValueTooLow,
     kTooFewDataBytes,      kFieldDeviceError,   kInWriteProtectMode,    kSetToNearestValue,
     kUpdateInProgress,     kUpdateFail,         kInvalidSensorNumber,   kLowerRangeTooHigh,
@@ -132,6 +133,6 @@ inline constexpr std::string_view kAll[] = {
     kInvalidHighSaturation, kInvalidVariableCode, kUpperRangeTooHigh,   kInvalidLowAlarm,
     kInvalidUnit,          kUpperRangeTooLow,   kInvalidLowSaturation,  kRangeOutOfLimits,
     kSpanTooSmall,         kAccessRestricted,
-};
+});
 
 }  // namespace m4q::commands::texts

@@ -1,6 +1,8 @@
 // The universal HART commands as definitions of the command engine.
 #include "commands/universal/universal_commands.h"
 
+#include <array>
+
 #include "commands/engine/command_engine.h"
 #include "commands/engine/response_codes.h"
 #include "commands/engine/response_texts.h"
@@ -34,19 +36,21 @@ using commands::codes::kSuccess;
 using commands::codes::kTooFewDataBytes;
 constexpr ResponseCode kUpdateFail{8, rc::MiscWarning, texts::kUpdateFail};
 
-constexpr ResponseCode kReadCodes[] = {kSuccess, kFieldDeviceError, kAccessRestricted};
-constexpr ResponseCode kIdentifierWithTagCodes[] = {kSuccess, kTooFewDataBytes, kFieldDeviceError, kAccessRestricted};
-constexpr ResponseCode kDynamicReadCodes[] = {kSuccess, kFieldDeviceError, kUpdateFail, kAccessRestricted};
-constexpr ResponseCode kSuccessOnly[] = {kSuccess};
-constexpr ResponseCode kWriteCodes[] = {kSuccess, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode,
-                                        kAccessRestricted};
-constexpr ResponseCode kPollingAddressCodes[] = {
+constexpr auto kReadCodes = std::to_array<ResponseCode>({kSuccess, kFieldDeviceError, kAccessRestricted});
+constexpr auto kIdentifierWithTagCodes =
+    std::to_array<ResponseCode>({kSuccess, kTooFewDataBytes, kFieldDeviceError, kAccessRestricted});
+constexpr auto kDynamicReadCodes =
+    std::to_array<ResponseCode>({kSuccess, kFieldDeviceError, kUpdateFail, kAccessRestricted});
+constexpr auto kSuccessOnly = std::to_array<ResponseCode>({kSuccess});
+constexpr auto kWriteCodes = std::to_array<ResponseCode>(
+    {kSuccess, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kAccessRestricted});
+constexpr auto kPollingAddressCodes = std::to_array<ResponseCode>({
     kSuccess,         {2, rc::DataEntryError, texts::kInvalidSelection}, kTooFewDataBytes, kFieldDeviceError,
-    kInWriteProtectMode, kAccessRestricted};
+    kInWriteProtectMode, kAccessRestricted});
 
 // --- Fields ----------------------------------------------------------------------
 
-constexpr Field kIdentityReply[] = {
+constexpr auto kIdentityReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
     Const(254),
@@ -60,22 +64,22 @@ constexpr Field kIdentityReply[] = {
     Var("physical_signaling_code", 7),
     Var("device_flags"),
     Var("device_id"),
-};
-constexpr Field kTagRequest[] = {Var("tag")};
+});
+constexpr auto kTagRequest = std::to_array<Field>({Var("tag")});
 
-constexpr Field kPvReply[] = {
+constexpr auto kPvReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
     DynamicMember(1, "DIGITAL_UNITS", 668, 94),
     DynamicMember(1, "DIGITAL_VALUE", 668, 132),
-};
-constexpr Field kPvCurrentReply[] = {
+});
+constexpr auto kPvCurrentReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
     DynamicMember(1, "ANALOG_VALUE", 694, 94),
     DynamicMember(1, "PERCENT_RANGE", 694, 131),
-};
-constexpr Field kDynamicVariablesReply[] = {
+});
+constexpr auto kDynamicVariablesReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
     DynamicMember(1, "ANALOG_VALUE", 721, 64),
@@ -87,8 +91,8 @@ constexpr Field kDynamicVariablesReply[] = {
     DynamicMember(3, "DIGITAL_VALUE", 724, 102),
     DynamicMember(4, "DIGITAL_UNITS", 725, 65),
     DynamicMember(4, "DIGITAL_VALUE", 725, 104),
-};
-constexpr Field kPvSensorReply[] = {
+});
+constexpr auto kPvSensorReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
     DynamicMember(1, "SENSOR_SERIAL_NUMBER", 929, 64),
@@ -96,8 +100,8 @@ constexpr Field kPvSensorReply[] = {
     DynamicMember(1, "UPPER_SENSOR_LIMIT", 930, 64),
     DynamicMember(1, "LOWER_SENSOR_LIMIT", 930, 107),
     DynamicMember(1, "MINIMUM_SPAN", 931, 64),
-};
-constexpr Field kPvOutputReply[] = {
+});
+constexpr auto kPvOutputReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
     DynamicMember(1, "ALARM_CODE", 998, 64),
@@ -108,36 +112,38 @@ constexpr Field kPvOutputReply[] = {
     DynamicMember(1, "DAMPING_VALUE", 1000, 64),
     Var("write_protect"),
     Var("private_label_distributor"),
-};
+});
 
 // The identification data, written and read back: the reply is the response
 // code, the device status and the request's fields again.
-constexpr Field kPollingAddress[] = {Var("polling_address")};
-constexpr Field kPollingAddressReply[] = {kResponseCode, kDeviceStatus, Var("polling_address")};
-constexpr Field kMessage[] = {Var("message")};
-constexpr Field kMessageReply[] = {kResponseCode, kDeviceStatus, Var("message")};
-constexpr Field kTagDescriptorDate[] = {Var("tag"), Var("descriptor"), Var("date")};
-constexpr Field kTagDescriptorDateReply[] = {kResponseCode, kDeviceStatus, Var("tag"), Var("descriptor"),
-                                             Var("date")};
-constexpr Field kFinalAssemblyNumber[] = {Var("final_assembly_number")};
-constexpr Field kFinalAssemblyNumberReply[] = {kResponseCode, kDeviceStatus, Var("final_assembly_number")};
+constexpr auto kPollingAddress = std::to_array<Field>({Var("polling_address")});
+constexpr auto kPollingAddressReply = std::to_array<Field>({kResponseCode, kDeviceStatus, Var("polling_address")});
+constexpr auto kMessage = std::to_array<Field>({Var("message")});
+constexpr auto kMessageReply = std::to_array<Field>({kResponseCode, kDeviceStatus, Var("message")});
+constexpr auto kTagDescriptorDate = std::to_array<Field>({Var("tag"), Var("descriptor"), Var("date")});
+constexpr auto kTagDescriptorDateReply =
+    std::to_array<Field>({kResponseCode, kDeviceStatus, Var("tag"), Var("descriptor"), Var("date")});
+constexpr auto kFinalAssemblyNumber = std::to_array<Field>({Var("final_assembly_number")});
+constexpr auto kFinalAssemblyNumberReply =
+    std::to_array<Field>({kResponseCode, kDeviceStatus, Var("final_assembly_number")});
 
 // --- Transactions --------------------------------------------------------------
 
-constexpr Transaction kReadUniqueIdentifier[] = {{0, {}, kIdentityReply}};
-constexpr Transaction kReadUniqueIdentifierWithTag[] = {{0, kTagRequest, kIdentityReply}};
-constexpr Transaction kReadPv[] = {{0, {}, kPvReply}};
-constexpr Transaction kReadPvCurrent[] = {{0, {}, kPvCurrentReply}};
-constexpr Transaction kReadDynamicVariables[] = {{0, {}, kDynamicVariablesReply}};
-constexpr Transaction kReadPvSensor[] = {{0, {}, kPvSensorReply}};
-constexpr Transaction kReadPvOutput[] = {{0, {}, kPvOutputReply}};
-constexpr Transaction kReadMessage[] = {{0, {}, kMessageReply}};
-constexpr Transaction kReadTagDescriptorDate[] = {{0, {}, kTagDescriptorDateReply}};
-constexpr Transaction kReadFinalAssemblyNumber[] = {{0, {}, kFinalAssemblyNumberReply}};
-constexpr Transaction kWritePollingAddress[] = {{0, kPollingAddress, kPollingAddressReply}};
-constexpr Transaction kWriteMessage[] = {{0, kMessage, kMessageReply}};
-constexpr Transaction kWriteTagDescriptorDate[] = {{0, kTagDescriptorDate, kTagDescriptorDateReply}};
-constexpr Transaction kWriteFinalAssemblyNumber[] = {{0, kFinalAssemblyNumber, kFinalAssemblyNumberReply}};
+constexpr auto kReadUniqueIdentifier = std::to_array<Transaction>({{0, {}, kIdentityReply}});
+constexpr auto kReadUniqueIdentifierWithTag = std::to_array<Transaction>({{0, kTagRequest, kIdentityReply}});
+constexpr auto kReadPv = std::to_array<Transaction>({{0, {}, kPvReply}});
+constexpr auto kReadPvCurrent = std::to_array<Transaction>({{0, {}, kPvCurrentReply}});
+constexpr auto kReadDynamicVariables = std::to_array<Transaction>({{0, {}, kDynamicVariablesReply}});
+constexpr auto kReadPvSensor = std::to_array<Transaction>({{0, {}, kPvSensorReply}});
+constexpr auto kReadPvOutput = std::to_array<Transaction>({{0, {}, kPvOutputReply}});
+constexpr auto kReadMessage = std::to_array<Transaction>({{0, {}, kMessageReply}});
+constexpr auto kReadTagDescriptorDate = std::to_array<Transaction>({{0, {}, kTagDescriptorDateReply}});
+constexpr auto kReadFinalAssemblyNumber = std::to_array<Transaction>({{0, {}, kFinalAssemblyNumberReply}});
+constexpr auto kWritePollingAddress = std::to_array<Transaction>({{0, kPollingAddress, kPollingAddressReply}});
+constexpr auto kWriteMessage = std::to_array<Transaction>({{0, kMessage, kMessageReply}});
+constexpr auto kWriteTagDescriptorDate = std::to_array<Transaction>({{0, kTagDescriptorDate, kTagDescriptorDateReply}});
+constexpr auto kWriteFinalAssemblyNumber =
+    std::to_array<Transaction>({{0, kFinalAssemblyNumber, kFinalAssemblyNumberReply}});
 
 // --- The commands, by item name ------------------------------------------------
 

@@ -1,50 +1,40 @@
 // Run-time references from method bodies to a member of the collection that
 // an array element refers to.
+#include "base/member_resolver.h"
 #include "methods/frame/method_frame.h"
 
 namespace m4q {
 
 namespace {
 
-constexpr std::string_view kNotCollection = "reference must evaluate to collections";
-constexpr std::string_view kNotVariable = "reference must evaluate to Variable";
-
-// The collection that the array element refers to, or Nothing; reports an
-// element that is no collection.
-Ref<hart::HartCollection> ElementCollection(const KernelRef& Kernel, const ModelRef& ComponentModel,
-                                            const MemberReference& reference) {
-  const Ref<hart::HartItemRef> array_ref = hart::New<hart::HartItemRef>();
-  array_ref->Init(BStr(reference.array), hart::HartItemKind::Array);
-  const Ref<hart::HartArray> array = Kernel->GetArray(array_ref);
-  if (!array) return {};
-  const Ref<hart::HartItem> element = Kernel->GetArrayElement(array, Variant::I2(reference.index));
-  if (!element) return {};
-  const Ref<hart::HartItemRef> element_ref = element->ItemRef();
-  if (element_ref->Kind() != hart::HartItemKind::Collection) {
-    ReportAt(ComponentModel, {reference.file, reference.line, reference.array_column}, kNotCollection);
-    return {};
-  }
-  return element->AsCollection();
-}
+// A method body's reference, as the device checks it: the array is taken as
+// GetArray gives it; a missing array or element makes the name "!Nothing!"
+// without a report, the device does it so. An element that is no collection
+// is reported at the array's column; a missing member, and a member that is
+// no variable (with "Variable" capitalised, as the method texts have it), at
+// the member's column.
+constexpr ResolvePolicy kBodyReference{
+    .handle = Handle::AsFound,
+    .missing_container = MissingContainer::IsNothing,
+    .missing_element_reports = 0,
+    .not_collection = "reference must evaluate to collections",
+    .accepted = {hart::HartItemKind::Variable},
+    .wrong_kind = "reference must evaluate to Variable",
+};
+static_assert(CheckPolicy(kBodyReference));
 
 }  // namespace
 
 std::string ResolveMemberVariableName(const KernelRef& Kernel, const ModelRef& ComponentModel,
                                       const MemberReference& reference) {
-  const Ref<hart::HartCollection> collection = ElementCollection(Kernel, ComponentModel, reference);
-  if (!collection) return std::string(kNothing);
-  const SourcePosition member_at{reference.file, reference.line, reference.member_column};
-  const Ref<hart::HartItem> member = Kernel->GetCollectionMember(collection, Variant::Text(reference.member));
-  if (!member) {
-    ReportAt(ComponentModel, member_at, kReferenceIsNothing);
-    return std::string(kNothing);
-  }
-  const Ref<hart::HartItemRef> member_ref = member->ItemRef();
-  if (member_ref->Kind() != hart::HartItemKind::Variable) {
-    ReportAt(ComponentModel, member_at, kNotVariable);
-    return std::string(kNothing);
-  }
-  return std::string(member_ref->Name().view());
+  const Ref<hart::HartItemRef> member =
+      ResolveReference(Kernel, ComponentModel,
+                       {.container = reference.array, .index = {.number = reference.index}, .member = reference.member},
+                       kBodyReference,
+                       {.element = {reference.file, reference.line, reference.array_column},
+                        .member = {reference.file, reference.line, reference.member_column}});
+  if (!member) return std::string(kNothing);
+  return std::string(member->Name().view());
 }
 
 }  // namespace m4q

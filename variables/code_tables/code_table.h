@@ -4,6 +4,7 @@
 // of them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -38,7 +39,7 @@ inline constexpr CodeEntry kSpecial{253, "Spcl|fr|Spécial|de|Sonder|kt|supesyar
 // A table whose bound is its largest code, with every code once and within
 // the one byte that the variable holds; anything else does not compile.
 template <std::size_t N>
-consteval CodeTable MakeCodeTable(std::int32_t upper_bound, const CodeEntry (&entries)[N]) {
+consteval CodeTable MakeCodeTable(std::int32_t upper_bound, const std::array<CodeEntry, N>& entries) {
   std::int32_t largest = -1;
   for (std::size_t i = 0; i < N; ++i) {
     if (entries[i].code < 0 || entries[i].code > 255) throw "code table: a code outside 0-255";
@@ -54,7 +55,7 @@ consteval CodeTable MakeCodeTable(std::int32_t upper_bound, const CodeEntry (&en
 
 // Gives the variable the enumerated type of one-byte codes, the table's bound
 // and all its entries, and class flag 12 (ClassLocal) alone; returns it.
-Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                       Ref<hart::HartVariable>& Obj);
 
 // The tables, named after their variables.

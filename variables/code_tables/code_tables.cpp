@@ -10,7 +10,7 @@ namespace code_tables {
 
 // The type object and the class-flag set are fetched anew for every setting
 // and let go after it; each entry is stored before the next one is made.
-Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                       Ref<hart::HartVariable>& Obj) {
   {
     const Ref<hart::HartVariableType> type = Obj->VarType();

@@ -4,17 +4,19 @@
 // output numbers.
 #include "variables/code_tables/code_table.h"
 
+#include <array>
+
 namespace m4q::code_tables {
 
 namespace {
 
-constexpr CodeEntry kUniqueDeviceType[] = {
+constexpr auto kUniqueDeviceType = std::to_array<CodeEntry>({
     {0, "ASCII Term|fr|Term ASCII|kt|.b.ASCII Term.e.", ""},
     kSpecial,
     {254, "Expansion|fr|Expansion|de|Expansion|kt|kakutyou", ""},
-};
+});
 
-constexpr CodeEntry kTransferFunction[] = {
+constexpr auto kTransferFunction = std::to_array<CodeEntry>({
     {0, "Linear|fr|Linéaire|de|Linear|kt|rinia", "Linear|fr|Linéaire|kt|rinia"},
     {1, "Sq root|fr|Racine carrée|de|Radiziert|kt|sukuwhea ru-to",
      "Square root|fr|Racine carrée|de|Radiziert|kt|sukuwhea ru-to"},
@@ -39,9 +41,9 @@ constexpr CodeEntry kTransferFunction[] = {
      "Square Root to the Fifth Power Plus Special Curve|fr|Racine carrée à la puissance 5 plus courbe spéciale"
      "|de|Radiziert zur fünften Potenz plus Sonderkurve|kt|sukuwhea ru-to 5zi kinnzi purasu supesyaru ka-bu"},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
-constexpr CodeEntry kMaterial[] = {
+constexpr auto kMaterial = std::to_array<CodeEntry>({
     {0, "Carbon Steel|fr|Acier carbone|de|Stahl|kt|ka-bonn suti-ru", "Carbon Steel|de|Stahl|kt|ka-bonn suti-ru"},
     {1, "304 SST|fr|Inox 304|de|1.4301|kt|304 .b.SST.e.",
      "304 Stainless Steel|de|Edelstahl 304 1.4301|kt|304 sutennresu suti-ru"},
@@ -112,42 +114,42 @@ constexpr CodeEntry kMaterial[] = {
     {237, "gold plated SST|de|Vergoldeter Edelstahl", "Gold Plated Stainless Steel"},
     {239, "Monel-400|de|Monel 400|kt|moneru 400", "Monel 400|kt|moneru 400"},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
-constexpr CodeEntry kAlarmSelection[] = {
+constexpr auto kAlarmSelection = std::to_array<CodeEntry>({
     {0, "Hi|fr|Haut|de|Hoch", "High|fr|Haut|de|Hoch|kt|hai"},
     {1, "Lo|fr|Bas|de|Tief", "Low|fr|Bas|de|Tief|kt|ro-"},
     {239, "Hold last out valu|fr|Figer der val sortie|de|L.Wert Ausg.geh.|kt|saisinn ho-rudoti",
      "Hold Last Output Value|fr|Conserver la dernière valeur de sortie|de|Letzt.Wert Ausg.gehalt"
      "|kt|saigono syuturyokutiwo ho-rudo"},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
-constexpr CodeEntry kWriteProtect[] = {
+constexpr auto kWriteProtect = std::to_array<CodeEntry>({
     {0, "No|fr|Non|de|Nein|kt|.b.No.e.",
      "Not Write Protected|fr|Non protégé en écriture|de|Nicht schreibgesch.|kt|kakikomikinnsini naltuteimasenn"},
     {1, "Yes|fr|Oui|de|Ja|kt|.b.Yes.e.",
      "Write Protected|fr|Protégé en écriture|de|Schreibgeschützt|kt|kakikomikinnsi desu"},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
-constexpr CodeEntry kBurstModeControl[] = {
+constexpr auto kBurstModeControl = std::to_array<CodeEntry>({
     {0, "Off|fr|Arrêt|de|Aus|kt|.b.Off.e.", ""},
     {1, "On|fr|Marche|de|Ein|kt|.b.On.e.", ""},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
 // Code 6 carries the special text; this table has no 253.
-constexpr CodeEntry kPhysicalSignaling[] = {
+constexpr auto kPhysicalSignaling = std::to_array<CodeEntry>({
     {0, "Bell 202 current|fr|Courant Bell 202|de|Bell 202 Strom|kt|.b.Bell 202 .e.dennryuu", ""},
     {1, "Bell 202 voltage|fr|Tension Bell 202|de|Bell 202 Spannung|kt|.b.Bell 202 .e.dennatu", ""},
     {2, "RS-485|fr|RS 485|kt|.b.RS-485.e.", ""},
     {3, "RS-232|fr|RS 232|de|RS-232|kt|.b.RS-232.e.",
      "Standards designation.|fr|Désignation standard.|de|Standard Schnittstelle.|kt|hyouzyunn meisyou"},
     {6, kSpecial.description, ""},
-};
+});
 
-constexpr CodeEntry kFlagAssignment[] = {
+constexpr auto kFlagAssignment = std::to_array<CodeEntry>({
     {1, "Multisnsr dev|fr|App multicapteur|de|Mehrsensorengerät|kt|marutisennsa- debaisu",
      "Multi Sensor Field Device|fr|Instrument multicapteur|de|Mehrfachsensor Feldgerät"
      "|kt|marutisennsa- fwi-rudodebaisu"},
@@ -155,14 +157,14 @@ constexpr CodeEntry kFlagAssignment[] = {
      "|kt|komanndo #39, .b.EEPROM .e.konntoro-ru, rikuesuto",
      ""},
     {4, "Protocol bridge dev|fr|Conv protocole|de|Ger.z.Protokollums.|kt|purotokoru buriltuzi debaisu", ""},
-};
+});
 
-constexpr CodeEntry kOperatingMode[] = {
+constexpr auto kOperatingMode = std::to_array<CodeEntry>({
     {0, "Normal|fr|Normal|kt|no-maru", ""},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
-constexpr CodeEntry kAnalogOutputNumbers[] = {
+constexpr auto kAnalogOutputNumbers = std::to_array<CodeEntry>({
     {1, "AO1|fr|Sortie ana 1|de|Analogausgang 1|kt|.b.AO1.e.",
      "Analog Output 1|fr|Sortie analogique 1|de|Analogausgang 1|kt|anarogusyuturyoku 1"},
     {2, "AO2|fr|Sortie ana 2|de|Analogausgang 2|kt|.b.AO2.e.",
@@ -171,7 +173,7 @@ constexpr CodeEntry kAnalogOutputNumbers[] = {
      "Analog Output 3|fr|Sortie analogique 3|de|Analogausgang 3|kt|anarogusyuturyoku 3"},
     {4, "AO4|fr|Sortie ana 4|de|Analogausgang 4|kt|.b.AO4.e.",
      "Analog Output 4|fr|Sortie analogique 4|de|Analogausgang 4|kt|anarogusyuturyoku 4"},
-};
+});
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // then the closing codes. No entry has a help.
 #include "variables/code_tables/code_table.h"
 
+#include <array>
+
 namespace m4q::code_tables {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 constexpr std::string_view kElsagBailey = "Elsag Bailey";
 constexpr std::string_view kActionInstruments = "Action Instruments";
 
-constexpr CodeEntry kCompanies[] = {
+constexpr auto kCompanies = std::to_array<CodeEntry>({
     {1, "Acromag|kt|.b.Acromag.e.", ""},
     {2, "Allen Bradley|kt|.b.Allen Bradley.e.", ""},
     {3, "Ametek|kt|.b.Ametek.e.", ""},
@@ -152,7 +154,7 @@ constexpr CodeEntry kCompanies[] = {
     {139, "Thermo Electric Co.", ""},
     {140, "ISE-Magtech", ""},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
 }  // namespace
 

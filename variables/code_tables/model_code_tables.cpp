@@ -2,11 +2,13 @@
 // Stallard analytical, Tobrin and Vexflo lines. No entry has a help.
 #include "variables/code_tables/code_table.h"
 
+#include <array>
+
 namespace m4q::code_tables {
 
 namespace {
 
-constexpr CodeEntry kStallardModels[] = {
+constexpr auto kStallardModels = std::to_array<CodeEntry>({
     {1, "1110 Pressure|fr|1110 Pression|de|1110 Druck|kt|1110 aturyoku", ""},
     {2, "1120 DP|fr|1120 Pression diff|de|1120 Differenzdruck|kt|1120 sadatu", ""},
     {3, "1130 Level|fr|1130 Niveau|de|1130 Füllstand|kt|1130 reberu", ""},
@@ -46,9 +48,9 @@ constexpr CodeEntry kStallardModels[] = {
     {41, "4500 Positioner", ""},
     {42, "4600 Tank Gauge", ""},
     {45, "5000 Field Hub", ""},
-};
+});
 
-constexpr CodeEntry kStallardAnalyticalModels[] = {
+constexpr auto kStallardAnalyticalModels = std::to_array<CodeEntry>({
     {6, "A60 pH|fr|A60 pH|de|A60 pH|kt|.b.A.e.60 .b.pH.e.", ""},
     {7, "A70 Conductivity|fr|A70 Conductivité|de|A70 Leitfähigkeit|kt|.b.A.e.70 dennki denndoudo", ""},
     {10, "A100 Oxygen|fr|A100 Oxygène|de|A100 Sauerstoff|kt|.b.A.e.100 sannso", ""},
@@ -57,20 +59,20 @@ constexpr CodeEntry kStallardAnalyticalModels[] = {
     {21, "A210 Turbidity|kt|.b.A.e.210 dakudo", ""},
     {80, "A800 Gas Analyzer|kt|.b.A.e.800 gasu bunnsekikei", ""},
     {81, "A810 Gas Analyzer", ""},
-};
+});
 
-constexpr CodeEntry kTobrinModels[] = {
+constexpr auto kTobrinModels = std::to_array<CodeEntry>({
     {8, "T8 Switch|kt|.b.T.e.8 suiltuti", ""},
     {9, "T9 Level|fr|T9 Niveau|de|T9 Füllstand|kt|.b.T.e.9 reberu", ""},
     {15, "T15 Interface|fr|T15 Interface|de|T15 Trennschicht|kt|.b.T.e.15 kaimenn", ""},
-};
+});
 
-constexpr CodeEntry kVexfloModels[] = {
+constexpr auto kVexfloModels = std::to_array<CodeEntry>({
     {7, "VX7 Vortex|fr|VX7 Vortex|de|VX7 Wirbel|kt|.b.VX.e.7 uzu", ""},
     {20, "VX20 Magmeter", ""},
     {21, "VX21 Coriolis|fr|VX21 Coriolis|de|VX21 Coriolis|kt|.b.VX.e.21 koriorisu", ""},
     {30, "VX30 Ultrasonic", ""},
-};
+});
 
 }  // namespace
 

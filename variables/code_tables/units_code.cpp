@@ -3,11 +3,13 @@
 // the description and its name the help.
 #include "variables/code_tables/code_table.h"
 
+#include <array>
+
 namespace m4q::code_tables {
 
 namespace {
 
-constexpr CodeEntry kUnits[] = {
+constexpr auto kUnits = std::to_array<CodeEntry>({
     {32, "degC|fr|°C|de|°C|kt|.b.degC.e.",
      "Degrees Celsius|fr|Degrés Celsius|de|Grad Celsius|kt|.b.Deg .e.serusiusu"},
     {33, "degF|fr|°F|de|°F|kt|.b.degF.e.",
@@ -335,7 +337,7 @@ constexpr CodeEntry kUnits[] = {
     {160, "% plato|fr|% Plato|de|% plato|kt|% .b.plato.e.",
      "Percent Plato|fr|Pourcentage Plato|de|Prozent Plato|kt|pa-sennto purato-"},
     kNotUsed, kNone, kUnknown, kSpecial,
-};
+});
 
 }  // namespace
 

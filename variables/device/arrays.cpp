@@ -1,5 +1,8 @@
 #include "variables/device/arrays.h"
 
+#include <array>
+
+#include "base/member_resolver.h"
 #include "variables/code_tables/code_table.h"
 #include "variables/device/device_items.h"
 #include "variables/device/device_texts.h"
@@ -9,38 +12,23 @@ namespace device {
 
 namespace {
 
-namespace HartItemKind = hart::HartItemKind;
-
 // The element's target through the current variable mapping: the target of
 // the transmitter_variables element whose index is the code variable's value,
-// as the host holds it. Nothing found is reported, and the element keeps no
-// reference. A missing array or code variable fails the request.
-void ResolveMappedTarget(const ArrayElementRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
-                         const Ref<hart::HartArrayElement>& element) {
-  const Ref<hart::HartItemRef> array_ref = hart::New<hart::HartItemRef>();
-  array_ref->Init(BStr("transmitter_variables"), HartItemKind::Array);
-  const Ref<hart::HartArray> array = Kernel->GetArray(array_ref);
-  const Ref<hart::HartItem> array_item = array->AsItem();
-
-  const Ref<hart::HartItemRef> code_ref = hart::New<hart::HartItemRef>();
-  code_ref->Init(BStr(row.code_variable), HartItemKind::Variable);
-  const Ref<hart::HartVariable> code = Kernel->GetVariable(code_ref);
-  const Variant value = code->Value();
-
-  const Ref<hart::HartArray> mapped = array_item->AsArray();
-  const Ref<hart::HartItem> target = Kernel->GetArrayElement(mapped, value);
-  if (!target) {
-    ReportAt(ComponentModel, row.unresolved, kReferenceIsNothing);
-    return;
-  }
-  element->Reference(target->ItemRef());
-}
+// as the host holds it. Nothing found is reported once, and the element keeps
+// no reference; a missing array or code variable fails the next call made
+// on it, the device does it so.
+constexpr ResolvePolicy kMappedTarget{
+    .handle = Handle::ThroughItem,
+    .missing_container = MissingContainer::FailsNextCall,
+    .missing_element_reports = 1,
+};
+static_assert(CheckPolicy(kMappedTarget));
 
 }  // namespace
 
-Ref<hart::HartArray> FillArray(const ArrayRow& row, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                Ref<hart::HartArray>& Obj) {
-  if (row.label_first) {
+  if (row.order == TextOrder::LabelFirst) {
     Obj->Label(row.label);
     Obj->Help(row.help);
   } else {
@@ -59,7 +47,10 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, KernelRef Kernel, ModelRef C
       target->Init(BStr(e.target), e.kind);
       element->Reference(target);
     } else {
-      ResolveMappedTarget(e, Kernel, ComponentModel, element);
+      const Ref<hart::HartItemRef> target = ResolveReference(
+          Kernel, ComponentModel, {.container = "transmitter_variables", .index = {.code_variable = e.code_variable}},
+          kMappedTarget, At(e.unresolved));
+      if (target) element->Reference(target);
     }
     element->Description(e.description);
     element->Help(e.help);
@@ -79,6 +70,12 @@ constexpr ArrayElementRow VariableElement(std::int16_t index, std::string_view v
   return {index, variable, Variable, {}, {}, "", ""};
 }
 
+// An element that refers to a collection.
+constexpr ArrayElementRow CollectionElement(std::int16_t index, std::string_view collection,
+                                            std::string_view description, std::string_view help) {
+  return {index, collection, Collection, {}, {}, description, help};
+}
+
 // An element of the dynamic variables: the measurement that the code
 // variable maps to it.
 constexpr ArrayElementRow MappedElement(std::int16_t index, std::string_view code_variable, SourcePosition at,
@@ -86,16 +83,16 @@ constexpr ArrayElementRow MappedElement(std::int16_t index, std::string_view cod
   return {index, {}, Variable, code_variable, at, description, help};
 }
 
-constexpr ArrayElementRow kTransmitterVariables[] = {
-    {2, "sensor1_measurement", Collection, {}, {}, kSensor1Text,
-     "Sensor 1 Measurement- Measurement associated with Sensor 1 connection."},
-    {250, "not_used_measurement", Collection, {}, {}, code_tables::kNotUsed.description, ""},
-    {1, "ambient_temperature", Collection, {}, {}, kTerminalText,
-     "Terminal Temperature -Temperature associated with the terminal electronics that are responsible for the "
-     "process measurement and the HART communications."},
-};
+constexpr auto kTransmitterVariables = std::to_array<ArrayElementRow>({
+    CollectionElement(2, "sensor1_measurement", kSensor1Text,
+                      "Sensor 1 Measurement- Measurement associated with Sensor 1 connection."),
+    CollectionElement(250, "not_used_measurement", code_tables::kNotUsed.description, ""),
+    CollectionElement(1, "ambient_temperature", kTerminalText,
+                      "Terminal Temperature -Temperature associated with the terminal electronics that are "
+                      "responsible for the process measurement and the HART communications."),
+});
 
-constexpr ArrayElementRow kDynamicVariables[] = {
+constexpr auto kDynamicVariables = std::to_array<ArrayElementRow>({
     MappedElement(1, "primary_variable_code", {kDeviceSourceFile, 1759, 37}, "PV|fr|VP|de|PV|kt|.b.PV.e.",
                   "Primary Variable- Digital representation that tracks the Analog Output(if it exists) Number 1, "
                   "under normal operating modes."
@@ -132,9 +129,9 @@ constexpr ArrayElementRow kDynamicVariables[] = {
                   "folgt."
                   "|kt|4banme no bariaburu- tuuzyou unntenn de anarogu syuturyoku 4 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-};
+});
 
-constexpr ArrayElementRow kLoopWarningVariables[] = {
+constexpr auto kLoopWarningVariables = std::to_array<ArrayElementRow>({
     VariableElement(0, "electronics_temperature_digital_units"),
     VariableElement(1, "electronics_temperature_upper_range_value"),
     VariableElement(2, "electronics_temperature_lower_range_value"),
@@ -150,43 +147,53 @@ constexpr ArrayElementRow kLoopWarningVariables[] = {
     VariableElement(12, "calibrator_mode"),
     VariableElement(13, "polling_address"),
     VariableElement(14, "ma_analog_output_1_alarm_select"),
-};
+});
 
-constexpr ArrayElementRow kFactoryProtectionArray[] = {
+constexpr auto kFactoryProtectionArray = std::to_array<ArrayElementRow>({
     VariableElement(0, "polling_address"),
     VariableElement(1, "write_protect_passwd"),
     VariableElement(2, "write_protect"),
     VariableElement(3, "final_assembly_number"),
     VariableElement(4, "calibrator_mode"),
-};
+});
 
 }  // namespace
 
-const ArrayRow transmitter_variables{
-    false, "Fld dev var|fr|Var instr|de|Variable Feldg.|kt|fwi-rudo debaisu bariaburu",
-    "Field Device Variable- Digital measurement that changes with respect to time without user intervention."
-    "|fr|Variable de l'instrument- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
-    "|de|Feldgerätevariable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
-    "|kt|fwi-rudo debaisu bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
-    kTransmitterVariables};
+constexpr ArrayRow transmitter_variables{
+    .order = TextOrder::HelpFirst,
+    .label = "Fld dev var|fr|Var instr|de|Variable Feldg.|kt|fwi-rudo debaisu bariaburu",
+    .help =
+        "Field Device Variable- Digital measurement that changes with respect to time without user intervention."
+        "|fr|Variable de l'instrument- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
+        "|de|Feldgerätevariable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
+        "|kt|fwi-rudo debaisu bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
+    .elements = kTransmitterVariables};
 
-const ArrayRow dynamic_variables{
-    false, "Dynamic var",
-    "Dynamic Variable- Digital measurement that changes with respect to time without user intervention."
-    "|fr|Variable dynamique- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
-    "|de|Dynamische Variable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
-    "|kt|dainamikku bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
-    kDynamicVariables};
+constexpr ArrayRow dynamic_variables{
+    .order = TextOrder::HelpFirst,
+    .label = "Dynamic var",
+    .help =
+        "Dynamic Variable- Digital measurement that changes with respect to time without user intervention."
+        "|fr|Variable dynamique- Mesure numérique qui varie dans le temps sans intervention de l'utilisateur."
+        "|de|Dynamische Variable- Digitaler Meßwert, der sich ohne Eingriff des Bedieners mit der Zeit ändert."
+        "|kt|dainamikku bariaburu- yu-za- no sousa nasini zikann to tomoni kawaru dezitaru sokutei ti.",
+    .elements = kDynamicVariables};
 
-const ArrayRow loop_warning_variables{true, "Loop Warning Variables", code_tables::kNone.description,
-                                             kLoopWarningVariables};
+constexpr ArrayRow loop_warning_variables{.order = TextOrder::LabelFirst,
+                                          .label = "Loop Warning Variables",
+                                          .help = code_tables::kNone.description,
+                                          .elements = kLoopWarningVariables};
 
-const ArrayRow factory_protection_array{true, "Factory Protection Array", code_tables::kNone.description,
-                                               kFactoryProtectionArray};
+constexpr ArrayRow factory_protection_array{.order = TextOrder::LabelFirst,
+                                            .label = "Factory Protection Array",
+                                            .help = code_tables::kNone.description,
+                                            .elements = kFactoryProtectionArray};
 
 }  // namespace device
 
-#define M4Q_ARRAY_ATTRS(item) M4Q_DEFINE_ROW_ATTRS(ArrayAttrs_, HartArray, item, device::FillArray, device::item)
+#define M4Q_ARRAY_ATTRS(item)                          \
+  static_assert(device::CheckArrayRow(device::item)); \
+  M4Q_DEFINE_ROW_ATTRS(ArrayAttrs_, HartArray, item, device::FillArray, device::item)
 M4Q_ARRAYS(M4Q_ARRAY_ATTRS)
 #undef M4Q_ARRAY_ATTRS
 

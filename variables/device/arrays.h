@@ -2,6 +2,7 @@
 // four are filled by one routine from a constant row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -27,17 +28,40 @@ struct ArrayElementRow {
   std::string_view help;
 };
 
+// Which of its two texts an array gets first.
+enum class TextOrder : std::uint8_t { HelpFirst, LabelFirst };
+
 struct ArrayRow {
-  // Label before help; otherwise help before label.
-  bool label_first;
+  TextOrder order = TextOrder::HelpFirst;
   std::string_view label;
   std::string_view help;
   std::span<const ArrayElementRow> elements;
 };
 
+// Whether a row can be filled as it stands: both texts, at least one
+// element, each index once, and each element either a constant target or a
+// code variable with the place its report names. A row that cannot throws
+// the reason, which static_assert(CheckArrayRow(row)) shows.
+constexpr bool CheckArrayRow(const ArrayRow& row) {
+  if (row.label.empty() || row.help.empty()) throw "array row: a text missing";
+  if (row.elements.empty()) throw "array row: no element";
+  for (std::size_t i = 0; i < row.elements.size(); ++i) {
+    const ArrayElementRow& e = row.elements[i];
+    const bool mapped = !e.code_variable.empty();
+    if (mapped == !e.target.empty()) throw "array row: an element needs its target or its code variable, not both";
+    if (mapped != (e.unresolved.line > 0)) {
+      throw "array row: a report place on a constant element, or none on a mapped one";
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (row.elements[j].index == e.index) throw "array row: an index used twice";
+    }
+  }
+  return true;
+}
+
 // Sets help and label, a new element list, and each element in the row's
 // order; returns Obj.
-Ref<hart::HartArray> FillArray(const ArrayRow& row, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                Ref<hart::HartArray>& Obj);
 
 // The rows, named after their arrays.

@@ -7,7 +7,8 @@
 namespace m4q {
 namespace device {
 
-Ref<hart::HartCollection> FillCollection(const CollectionRow& row, KernelRef, ModelRef, Ref<hart::HartCollection>& Obj) {
+Ref<hart::HartCollection> FillCollection(const CollectionRow& row, const KernelRef&, const ModelRef&,
+                                         Ref<hart::HartCollection>& Obj) {
   Obj->Help(row.help);
   Obj->Label(row.label);
   {
@@ -106,10 +107,10 @@ constexpr std::array<MemberRow, 15> MeasurementMembers(const Measurement& m) {
   }};
 }
 
-constexpr MemberRow kNotUsedMeasurement[] = {
+constexpr auto kNotUsedMeasurement = std::to_array<MemberRow>({
     {"DIGITAL_UNITS", "not_used_measurement_digital_units", kUnitDescription, kDigitalUnitsHelp},
     {"DIGITAL_VALUE", "not_used_measurement_digital_value", "", kDigitalValueHelp},
-};
+});
 
 constexpr auto kAmbientTemperature = MeasurementMembers({
     .units = "electronics_temperature_digital_units",
@@ -137,18 +138,18 @@ constexpr auto kSensor1Measurement = MeasurementMembers({
     .sensor_units_description = "Snsr1 unit|fr|Unité capteur 1|de|Einheit Sensor 1|kt|sennsa-1 tanni",
 });
 
-constexpr MemberRow kSensor1Variables[] = {
+constexpr auto kSensor1Variables = std::to_array<MemberRow>({
     {"SENSOR_TYPE", "sensor_1_type", "", ""},
     {"SENSOR_CONN", "sensor_1_connection", "", ""},
     {"TWO_WIRE_OFFSET", "sensor_1_two_wire_offset", "", ""},
-};
+});
 
 }  // namespace
 
-const CollectionRow not_used_measurement{"NUM", "Used in re-mapping PV and SV if they are not used.",
-                                         kNotUsedMeasurement};
+constexpr CollectionRow not_used_measurement{"NUM", "Used in re-mapping PV and SV if they are not used.",
+                                             kNotUsedMeasurement};
 
-const CollectionRow ambient_temperature{
+constexpr CollectionRow ambient_temperature{
     "Term Temp",
     "Electronics Temperature- Temperature of the electronics that is responsible for the process measurements, and "
     "the HART communications."
@@ -159,16 +160,17 @@ const CollectionRow ambient_temperature{
     "|kt|erekutoronikusu onndo- purosesu sokutei to .b.HART.e. tuusinn o okonau erekutoronikusu no onndo.",
     kAmbientTemperature};
 
-const CollectionRow sensor1_measurement{
+constexpr CollectionRow sensor1_measurement{
     kSensor1Text, "Sensor 1 Measurement- Measurement input that receives some analog information.",
     kSensor1Measurement};
 
-const CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of Sensor 1 Variables",
-                                       kSensor1Variables};
+constexpr CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of Sensor 1 Variables",
+                                           kSensor1Variables};
 
 }  // namespace device
 
-#define M4Q_COLLECTION_ATTRS(item) \
+#define M4Q_COLLECTION_ATTRS(item)                        \
+  static_assert(device::CheckCollectionRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(CollectionAttrs_, HartCollection, item, device::FillCollection, device::item)
 M4Q_COLLECTIONS(M4Q_COLLECTION_ATTRS)
 #undef M4Q_COLLECTION_ATTRS

@@ -2,6 +2,7 @@
 // variable. All four are filled by one routine from a constant row.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -25,10 +26,27 @@ struct CollectionRow {
   std::span<const MemberRow> members;
 };
 
+// Whether a row can be filled as it stands: both texts, at least one member,
+// each member name once and each with its target. A row that cannot throws
+// the reason, which static_assert(CheckCollectionRow(row)) shows.
+constexpr bool CheckCollectionRow(const CollectionRow& row) {
+  if (row.label.empty() || row.help.empty()) throw "collection row: a text missing";
+  if (row.members.empty()) throw "collection row: no member";
+  for (std::size_t i = 0; i < row.members.size(); ++i) {
+    if (row.members[i].name.empty() || row.members[i].target.empty()) {
+      throw "collection row: a member without name or target";
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (row.members[j].name == row.members[i].name) throw "collection row: a member name used twice";
+    }
+  }
+  return true;
+}
+
 // Sets help and label, a new member list, and each member in the row's
 // order; returns Obj. Member targets are named, not looked up.
-Ref<hart::HartCollection> FillCollection(const CollectionRow& row, KernelRef Kernel, ModelRef ComponentModel,
-                                         Ref<hart::HartCollection>& Obj);
+Ref<hart::HartCollection> FillCollection(const CollectionRow& row, const KernelRef& Kernel,
+                                         const ModelRef& ComponentModel, Ref<hart::HartCollection>& Obj);
 
 // The rows, named after their collections.
 #define M4Q_DECLARE_COLLECTION_ROW(item) extern const CollectionRow item;

@@ -2,6 +2,7 @@
 // output and percent of range, the not-used measurement, the terminal
 // temperature, the sensor 1 measurement and settings, the alarm and
 // saturation levels, the write-protect password and the identification data.
+#include <array>
 #include <utility>
 
 #include "variables/code_tables/code_table.h"
@@ -62,8 +63,9 @@ constexpr std::string_view kAnalogOutputHelp =
     "ändert."
     "|kt|anarogu syuturyoku- yu-za- no sousa nasini zikann to tomoni kawaru sokutei kanou na buturi syuturyoku.";
 
-constexpr EnumEntry kAlarmDirections[] = {Constant(0, "Hi|fr|Haut|de|Hoch"), Constant(1, "Lo|fr|Bas|de|Tief")};
-constexpr EnumEntry kNotUsedUnits[] = {kNotUsed};
+constexpr auto kAlarmDirections =
+    std::to_array<EnumEntry>({Constant(0, "Hi|fr|Haut|de|Hoch"), Constant(1, "Lo|fr|Bas|de|Tief")});
+constexpr auto kNotUsedUnits = std::to_array<EnumEntry>({kNotUsed});
 
 constexpr VariableRow ma_analog_output_1_value{.order = Order::Device,
                                                .departure = Departure::UnitFirst,
@@ -110,8 +112,8 @@ constexpr VariableRow not_used_measurement_digital_value = Float("NA", "numdv", 
 
 // --- terminal temperature -----------------------------------------------------------
 
-constexpr EnumEntry kTerminalUnits[] = {Copied(32, kUnitsCode), Copied(33, kUnitsCode), Copied(34, kUnitsCode),
-                                        Copied(35, kUnitsCode)};
+constexpr auto kTerminalUnits = std::to_array<EnumEntry>(
+    {Copied(32, kUnitsCode), Copied(33, kUnitsCode), Copied(34, kUnitsCode), Copied(35, kUnitsCode)});
 
 constexpr VariableRow electronics_temperature_digital_units{.order = Order::Device,
                                                             .help = kDigitalUnitsHelp,
@@ -171,14 +173,14 @@ constexpr VariableRow electronics_temperature_serial_number{.order = Order::Devi
 // The one unit that the connected sensor type offers: ohm for a resistance
 // input (0), millivolt for a voltage input (128), "not used" without a sensor
 // (250), degree Celsius for every thermometer and any other value.
-constexpr Candidate kSensorUnits[] = {
+constexpr auto kSensorUnits = std::to_array<Candidate>({
     {Copied(37, kUnitsCode), 0},
     {Copied(36, kUnitsCode), 128},
     {Copied(250, kUnitsCode), 250},
     {Copied(32, kUnitsCode)},
-};
+});
 
-void SelectSensorUnit(KernelRef Kernel, ModelRef, Ref<hart::HartVariable>& Obj) {
+void SelectSensorUnit(const KernelRef& Kernel, const ModelRef&, Ref<hart::HartVariable>& Obj) {
   AddSelectedEntry(kSensorUnits, "sensor_1_type", std::move(Kernel), Obj);
 }
 
@@ -239,7 +241,7 @@ constexpr VariableRow sensor1_serial_number{.order = Order::Device,
 
 // Resistance inputs (0-15), the millivolt input (128), thermocouples
 // (129-143) and no sensor (250), in the order the device lists them.
-constexpr EnumEntry kSensorTypes[] = {
+constexpr auto kSensorTypes = std::to_array<EnumEntry>({
     Constant(14, "PT50 a=391"),
     Constant(1, "PT100, a=385|fr|Pt100, a=385|de|Pt100, a=385|kt|.b.PT100, a=385.e."),
     Constant(15, "PT100 a=391"),
@@ -268,22 +270,22 @@ constexpr EnumEntry kSensorTypes[] = {
     Constant(141, "T/C typ W5Re26"),
     Constant(143, "T/C typ GOST L"),
     kNotUsed,
-};
+});
 
-constexpr EnumEntry kSensorConnections[] = {
+constexpr auto kSensorConnections = std::to_array<EnumEntry>({
     Constant(2, "2 Wire|fr|2 fils|de|Zwei-Leiter|kt|2sennsiki"),
     Constant(3, "3 Wire|fr|3 fils|de|Drei-Leiter|kt|3sennsiki"),
     Constant(4, "4 Wire|fr|4 fils|de|Vier-Leiter|kt|4sennsiki"),
     kNotUsed,
-};
+});
 
-constexpr EnumEntry kLineFrequencies[] = {Constant(0, "60 Hz"), Constant(1, "50 Hz")};
+constexpr auto kLineFrequencies = std::to_array<EnumEntry>({Constant(0, "60 Hz"), Constant(1, "50 Hz")});
 
 // Off (1) before on (0).
-constexpr EnumEntry kCalibratorModes[] = {
+constexpr auto kCalibratorModes = std::to_array<EnumEntry>({
     Constant(1, "Off (Normal)", "Normal operation mode."),
     Constant(0, "On|fr|Marche|de|Ein|kt|.b.On.e.", "For use with an Active RTD or T/C simulator.  Not for normal use."),
-};
+});
 
 // A one-byte enumerated setting in the device order.
 constexpr VariableRow Setting(std::string_view help, std::string_view label, std::int32_t upper_bound,
@@ -361,10 +363,11 @@ constexpr VariableRow low_sat_value =
 
 // --- write-protect password and identification data ----------------------------------
 
-constexpr EnumEntry kAccuracies[] = {Constant(0, kNone), Constant(10, "0.20"), Constant(15, "0.30"),
-                                     Constant(25, "0.50")};
-constexpr BitEntry kApprovals[] = {PlainBit(1, "Ex"), PlainBit(2, "Vn"), PlainBit(4, "AS")};
-constexpr EnumEntry kModels[] = {Constant(0, kNone), Constant(515, "M5Q (ZQR)"), Constant(616, "M6Q (ZQS)")};
+constexpr auto kAccuracies = std::to_array<EnumEntry>({Constant(0, kNone), Constant(10, "0.20"), Constant(15, "0.30"),
+                                                       Constant(25, "0.50")});
+constexpr auto kApprovals = std::to_array<BitEntry>({PlainBit(1, "Ex"), PlainBit(2, "Vn"), PlainBit(4, "AS")});
+constexpr auto kModels =
+    std::to_array<EnumEntry>({Constant(0, kNone), Constant(515, "M5Q (ZQR)"), Constant(616, "M6Q (ZQS)")});
 
 // Identification data the device holds about itself: read only.
 constexpr VariableRow Identification(std::string_view help, std::string_view label, std::int32_t type_code,
@@ -430,7 +433,8 @@ constexpr VariableRow mount_length = [] {
 
 }  // namespace device
 
-#define M4Q_DEVICE_VAR_ATTRS(item) \
+#define M4Q_DEVICE_VAR_ATTRS(item)                 \
+  static_assert(variables::CheckRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(VarAttrs_, HartVariable, item, variables::FillVariable, device::item)
 M4Q_DEVICE_VARIABLES(M4Q_DEVICE_VAR_ATTRS)
 #undef M4Q_DEVICE_VAR_ATTRS

@@ -1,9 +1,12 @@
 #include "variables/device/unit_relations.h"
 
+#include <array>
+
 namespace m4q {
 namespace device {
 
-Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, KernelRef, ModelRef, Ref<hart::HartRelation>& Obj) {
+Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const KernelRef&, const ModelRef&,
+                                         Ref<hart::HartRelation>& Obj) {
   {
     const Ref<hart::HartItemRef> unit = hart::New<hart::HartItemRef>();
     unit->Init(BStr(row.unit_variable), hart::HartItemKind::Variable);
@@ -25,26 +28,27 @@ Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, KernelRef, 
 namespace {
 
 // The range values before the sensor limits.
-constexpr std::string_view kSensor1Dependents[] = {
+constexpr auto kSensor1Dependents = std::to_array<std::string_view>({
     "sensor1_digital_value",      "sensor1_upper_range_value",  "sensor1_lower_range_value",
     "sensor1_upper_sensor_limit", "sensor1_lower_sensor_limit", "sensor1_minimum_span",
-};
+});
 
 // The sensor limits before the range values.
-constexpr std::string_view kAmbientDependents[] = {
+constexpr auto kAmbientDependents = std::to_array<std::string_view>({
     "electronics_temperature_digital_value",      "electronics_temperature_upper_sensor_limit",
     "electronics_temperature_lower_sensor_limit", "electronics_temperature_upper_range_value",
     "electronics_temperature_lower_range_value",  "electronics_temperature_minimum_span",
-};
+});
 
 }  // namespace
 
-const UnitRelationRow sensor1_measurement_relation{"sensor1_digital_units", kSensor1Dependents};
-const UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_units", kAmbientDependents};
+constexpr UnitRelationRow sensor1_measurement_relation{"sensor1_digital_units", kSensor1Dependents};
+constexpr UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_units", kAmbientDependents};
 
 }  // namespace device
 
-#define M4Q_UNIT_RELATION_ATTRS(item) \
+#define M4Q_UNIT_RELATION_ATTRS(item)                        \
+  static_assert(device::CheckUnitRelationRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(UnitRelationAttrs_, HartRelation, item, device::FillUnitRelation, device::item)
 M4Q_UNIT_RELATIONS(M4Q_UNIT_RELATION_ATTRS)
 #undef M4Q_UNIT_RELATION_ATTRS

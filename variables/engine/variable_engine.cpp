@@ -179,14 +179,14 @@ bool HasEntries(const VariableRow& row) {
 
 }  // namespace
 
-void AddEntry(const EnumEntry& row, KernelRef Kernel, Ref<HartVariable>& Obj) {
+void AddEntry(const EnumEntry& row, const KernelRef& Kernel, Ref<HartVariable>& Obj) {
   const Ref<hart::HartEnumValue> entry = hart::New<hart::HartEnumValue>();
   entry->Value(row.value);
   SetTexts(entry, row, row.value, Kernel);
   Type(Obj)->EnumValue(row.value, entry);
 }
 
-void AddBit(const BitEntry& row, KernelRef Kernel, Ref<HartVariable>& Obj) {
+void AddBit(const BitEntry& row, const KernelRef& Kernel, Ref<HartVariable>& Obj) {
   const Ref<hart::HartBitEnumValue> bit = hart::New<hart::HartBitEnumValue>();
   bit->Value(row.mask);
   SetTexts(bit, row, row.mask, Kernel);
@@ -221,7 +221,7 @@ void AddBit(const BitEntry& row, KernelRef Kernel, Ref<HartVariable>& Obj) {
   Type(Obj)->BitEnumValue(row.mask, bit);
 }
 
-hart::Variant CurrentValue(KernelRef Kernel, std::string_view variable) {
+hart::Variant CurrentValue(const KernelRef& Kernel, std::string_view variable) {
   const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
   ref->Init(BStr(variable), hart::HartItemKind::Variable);
   const Ref<HartVariable> found = Kernel->GetVariable(ref);
@@ -240,7 +240,7 @@ bool MatchesCode(const hart::Variant& value, std::int16_t code) {
   }
 }
 
-void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view variable, KernelRef Kernel,
+void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view variable, const KernelRef& Kernel,
                       Ref<HartVariable>& Obj) {
   if (candidates.empty()) return;
   for (const Candidate& candidate : candidates.first(candidates.size() - 1)) {
@@ -252,7 +252,7 @@ void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view va
   AddEntry(candidates.back().entry, Kernel, Obj);
 }
 
-Ref<HartVariable> FillVariable(const VariableRow& row, KernelRef Kernel, ModelRef ComponentModel,
+Ref<HartVariable> FillVariable(const VariableRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                Ref<HartVariable>& Obj) {
   const bool float_type = row.type_code == hart::HartTypeCode::TypeFloat;
   for (const Step step : StepsOf(row.order, row.departure)) {

@@ -132,18 +132,23 @@ struct BitEntry {
 };
 constexpr BitEntry StatusBit(std::int32_t mask, std::string_view description, std::string_view help,
                              Codes status_classes, std::optional<OutputClass> output = std::nullopt) {
-  return {mask, description, help, {}, true, status_classes, output};
+  return {.mask = mask,
+          .description = description,
+          .help = help,
+          .has_status_classes = true,
+          .status_classes = status_classes,
+          .output = output};
 }
 constexpr BitEntry PlainBit(std::int32_t mask, std::string_view description) {
-  return {mask, description, {}, {}, false, {}, std::nullopt};
+  return {.mask = mask, .description = description};
 }
 constexpr BitEntry CopiedBit(std::int32_t mask, std::string_view code_table) {
-  return {mask, {}, {}, code_table, false, {}, std::nullopt};
+  return {.mask = mask, .copied_from = code_table};
 }
 
 // A step written by hand for what no row can say; it makes its host calls
 // where the Entries step stands, after the upper bound.
-using EntriesStep = void (*)(KernelRef Kernel, ModelRef ComponentModel, Ref<hart::HartVariable>& Obj);
+using EntriesStep = void (*)(const KernelRef& Kernel, const ModelRef& ComponentModel, Ref<hart::HartVariable>& Obj);
 
 // --- the row -------------------------------------------------------------------
 
@@ -261,21 +266,21 @@ constexpr bool CheckRow(const VariableRow& row) {
 }
 
 // Fills the variable as its row says and returns it, the same object.
-Ref<hart::HartVariable> FillVariable(const VariableRow& row, KernelRef Kernel, ModelRef ComponentModel,
+Ref<hart::HartVariable> FillVariable(const VariableRow& row, const KernelRef& Kernel, const ModelRef& ComponentModel,
                                      Ref<hart::HartVariable>& Obj);
 
 // --- pieces for hand-written steps --------------------------------------------
 
 // Adds one entry, constant or copied, and stores it under its value on the
 // variable's type object.
-void AddEntry(const EnumEntry& entry, KernelRef Kernel, Ref<hart::HartVariable>& Obj);
+void AddEntry(const EnumEntry& entry, const KernelRef& Kernel, Ref<hart::HartVariable>& Obj);
 
 // Builds one bit and stores it under its mask.
-void AddBit(const BitEntry& bit, KernelRef Kernel, Ref<hart::HartVariable>& Obj);
+void AddBit(const BitEntry& bit, const KernelRef& Kernel, Ref<hart::HartVariable>& Obj);
 
 // The current value of another variable, read through Kernel with a new
 // reference. A variable the host does not have fails here.
-hart::Variant CurrentValue(KernelRef Kernel, std::string_view variable);
+hart::Variant CurrentValue(const KernelRef& Kernel, std::string_view variable);
 
 // Whether a current value equals a code: numbers compare by value whatever
 // their kind (16-bit, 32-bit, byte, single, double); an empty value, a text,
@@ -291,7 +296,7 @@ struct Candidate {
 // Adds exactly one entry, chosen by the current value of `variable`: each
 // candidate but the last is tested in order, with a fresh read of the value
 // for each; the first that matches is added, else the last candidate.
-void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view variable, KernelRef Kernel,
+void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view variable, const KernelRef& Kernel,
                       Ref<hart::HartVariable>& Obj);
 
 }  // namespace m4q::variables

@@ -4,6 +4,7 @@
 // codes.
 #include "variables/universal/universal_variables.h"
 
+#include <array>
 #include <utility>
 
 #include "variables/engine/variable_engine.h"
@@ -40,21 +41,21 @@ constexpr Codes kRead{HandlingRead};
 
 // --- response code and status ----------------------------------------------------
 
-constexpr EnumEntry kResponseCodes[] = {Constant(0, "Success|fr|Succès|de|Erfolg|kt|seikou")};
+constexpr auto kResponseCodes = std::to_array<EnumEntry>({Constant(0, "Success|fr|Succès|de|Erfolg|kt|seikou")});
 
 constexpr Codes kCommError{StatusHardware, StatusCorrectable};
-constexpr BitEntry kCommStatusBits[] = {
+constexpr auto kCommStatusBits = std::to_array<BitEntry>({
     StatusBit(2, "Buffer overflow|fr|Débordement tampon|de|Pufferüberlauf|kt|baltufwa- o-ba-huro-", "",
               kCommError),
     StatusBit(8, "Longitudinal parity error|fr|Erreur parité longitudinale|de|Längsparitätsfehler", "", kCommError),
     StatusBit(16, "Framing error|fr|Erreur trame|de|Formfehler|kt|hure-mu era-", "", kCommError),
     StatusBit(32, "Overrun error|fr|Erreur cadence|de|Ueberlauffehler|kt|o-ba-rann era-", "", kCommError),
     StatusBit(64, "Vertical parity error|fr|Erreur parité verticale|de|Vertikalparitätsfehl", "", kCommError),
-};
+});
 
 constexpr OutputClass kBad(std::int32_t kind) { return {kind, false, true}; }
 
-constexpr BitEntry kDeviceStatusBits[] = {
+constexpr auto kDeviceStatusBits = std::to_array<BitEntry>({
     StatusBit(1,
               "Process applied to the primary variable is outside the operating limits of the field device|fr|"
               "Variable primaire hors limites|de|Prozeß der Hauptvariablen ist außerhalb des Arbeitsbereiches des "
@@ -77,7 +78,7 @@ constexpr BitEntry kDeviceStatusBits[] = {
               "changes|fr|Var prim & sortie analog 1 const|de|Analogausgang 1 und der digitale Wert sind auf "
               "Festwert, keine Uebereinstimmung mit Eingangswert|kt|anarogusyuturyoku1to dezitaruhyouziga "
               "koteimo-doni naltuteimasu, nyuuryokuga hennkasitemo outousimasenn",
-              "", {}, OutputClass{OutputKindAnalogOutput, true, false}),
+              "", {}, OutputClass{.kind = OutputKindAnalogOutput, .manual = true, .bad = false}),
     StatusBit(16,
               "Field device has more status available|fr|Il y a d'autres infos d'état|de|Feldgerät hat mehr "
               "Statusinformationen|kt|fwi-rudodebaisuniha madasute-tasuga nokoltuteimasu",
@@ -96,7 +97,7 @@ constexpr BitEntry kDeviceStatusBits[] = {
               "instr.|de|Fehlfunktion Feldgerät: Gerätefehler oder Ausfall|kt|fwi-rudodebaisuha ha-dowheaera- "
               "mataha kosyounotame seizyounidousasimasenn",
               "", {StatusMore}),
-};
+});
 
 // --- the transmitter-specific status bytes --------------------------------------
 
@@ -119,7 +120,7 @@ constexpr std::string_view kSensorFailedHelp =
     "The device software detected a failure in the attached sensor. Check the connections and verify the sensor "
     "integrity.";
 
-constexpr BitEntry kStatusByte0[] = {
+constexpr auto kStatusByte0 = std::to_array<BitEntry>({
     StatusBit(1, "Invalid EEPROM Configuration",
               "Invalid EEPROM Configuration - The DATA in the EEPROM is not valid. Return the device to the "
               "manufacturer.",
@@ -142,9 +143,9 @@ constexpr BitEntry kStatusByte0[] = {
     StatusBit(128, "EEPROM Checksum Failure",
               "A User Area or Factory Area Checksum Failure has occured. Return the device to the manufacturer.",
               kMicroSummary, kAll),
-};
+});
 
-constexpr BitEntry kStatusByte1[] = {
+constexpr auto kStatusByte1 = std::to_array<BitEntry>({
     StatusBit(1, "A/D ASIC Receive Error", kAsicCommHelp, kAsicDetail, kAll),
     StatusBit(2, "A/D ASIC Transmission Error", kAsicCommHelp, kAsicDetail, kAll),
     StatusBit(4, "A/D ASIC Conversion Error",
@@ -159,9 +160,9 @@ constexpr BitEntry kStatusByte1[] = {
               "The device software detected an error in the A/D ASIC auto calibration.", kAsicDetail, kAll),
     StatusBit(128, "A/D ASIC General Failure", "The device software has detected an A/D ASIC error.", kAsicSummary,
               kAll),
-};
+});
 
-constexpr BitEntry kStatusByte2[] = {
+constexpr auto kStatusByte2 = std::to_array<BitEntry>({
     StatusBit(1, "Status Bit 2-0", kOperationByteHelp, kModeState),
     StatusBit(2, "Status Bit 2-1", kOperationByteHelp, kModeState),
     StatusBit(4, "Status Bit 2-2", kOperationByteHelp, kModeState),
@@ -174,9 +175,9 @@ constexpr BitEntry kStatusByte2[] = {
     StatusBit(32, "Status Bit 2-5", kOperationByteHelp, kModeState),
     StatusBit(64, "Status Bit 2-6", kOperationByteHelp, kModeState),
     StatusBit(128, "Excessive EMFs", "The sensor(s) has an excessive amount of thermal EMFs.", kModeState),
-};
+});
 
-constexpr BitEntry kStatusByte3[] = {
+constexpr auto kStatusByte3 = std::to_array<BitEntry>({
     StatusBit(1, kElectronicsFailure, "The device has detected an electronics hardware failure.", kMicroSummary,
               kAll),
     StatusBit(2, "Status Bit 3-1", kSummaryByteHelp, kDataSummary),
@@ -191,9 +192,9 @@ constexpr BitEntry kStatusByte3[] = {
     StatusBit(32, "Status Bit 3-5", kSummaryByteHelp, kDataSummary),
     StatusBit(64, "Status Bit 3-6", kSummaryByteHelp, kDataSummary),
     StatusBit(128, "Status Bit 3-7", kSummaryByteHelp, kDataSummary),
-};
+});
 
-constexpr BitEntry kStatusByte4[] = {
+constexpr auto kStatusByte4 = std::to_array<BitEntry>({
     StatusBit(1, "Sensor 1 Failed", kSensorFailedHelp, {StatusHardware, StatusState, StatusCorrectable, StatusDetail},
               kTransmitter),
     StatusBit(2, "Sensor 1 Shorted", kSensorFailedHelp,
@@ -205,7 +206,7 @@ constexpr BitEntry kStatusByte4[] = {
     StatusBit(64, "Terminal PRT Failure", "The terminal block sensor has failed.", kMicroDetail, kAll),
     StatusBit(128, "Terminal PRT Out of Range",
               "The computed terminal temperature is outside the device operating limits.", kProcessState),
-};
+});
 
 constexpr VariableRow StatusByte(std::string_view label, std::string_view help, std::span<const BitEntry> bits) {
   return {.help = help,
@@ -220,14 +221,14 @@ constexpr VariableRow StatusByte(std::string_view label, std::string_view help, 
 
 // --- identity and revisions ------------------------------------------------------
 
-constexpr EnumEntry kParlowEntry[] = {Constant(153, kParlow)};
-constexpr EnumEntry kDeviceTypes[] = {Constant(122, "M4Q-I")};
-constexpr EnumEntry kPhysicalSignaling[] = {Copied(0, "physical_signaling_codes")};
+constexpr auto kParlowEntry = std::to_array<EnumEntry>({Constant(153, kParlow)});
+constexpr auto kDeviceTypes = std::to_array<EnumEntry>({Constant(122, "M4Q-I")});
+constexpr auto kPhysicalSignaling = std::to_array<EnumEntry>({Copied(0, "physical_signaling_codes")});
 constexpr std::string_view kFlagAssignment = "flag_assignment";
-constexpr BitEntry kDeviceFlags[] = {CopiedBit(1, kFlagAssignment), CopiedBit(2, kFlagAssignment),
-                                     CopiedBit(4, kFlagAssignment)};
+constexpr auto kDeviceFlags = std::to_array<BitEntry>({CopiedBit(1, kFlagAssignment), CopiedBit(2, kFlagAssignment),
+                                                       CopiedBit(4, kFlagAssignment)});
 constexpr std::string_view kWriteProtectCode = "write_protect_code";
-constexpr EnumEntry kWriteProtect[] = {Copied(0, kWriteProtectCode), Copied(1, kWriteProtectCode)};
+constexpr auto kWriteProtect = std::to_array<EnumEntry>({Copied(0, kWriteProtectCode), Copied(1, kWriteProtectCode)});
 
 // A read-only unsigned identity variable of one byte.
 constexpr VariableRow IdentityByte(std::string_view label, std::string_view help, Limit min, Limit max,
