@@ -1,5 +1,6 @@
 #include "server/dd_data_model.h"
 
+#include "base/method_dispatch.h"
 #include "server/dispatch.h"
 #include "server/registration.h"
 
@@ -92,7 +93,10 @@ Status DDDataModel::ComputeWriteAsOneSpecifier(KernelRef Kernel, ModelRef Compon
 
 Status DDDataModel::ExecuteMethodBody(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
                                       Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
-  return Guarded([&] { DispatchMethodBody(Kernel, ComponentModel, Name, Obj, InAbort); });
+  return Guarded([&] {
+    const MethodDispatchScope dispatcher(DispatchMethodBody);  // how the body runs its abort methods
+    DispatchMethodBody(Kernel, ComponentModel, Name, Obj, InAbort);
+  });
 }
 
 // The description holds no validity conditions: every method and every

@@ -4,7 +4,6 @@
 // nothing and, for an attribute request, gives Obj back as it came.
 #pragma once
 
-#include "base/method_dispatch.h"
 #include "base/routines.h"
 #include "server/name_index.h"
 
@@ -43,5 +42,11 @@ Ref<hart::HartArray> DispatchArrayAttrs(KernelRef Kernel, ModelRef ComponentMode
                                         Ref<hart::HartArray>& Obj);
 Ref<hart::HartCollection> DispatchCollectionAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                                   Ref<hart::HartCollection>& Obj);
+
+// Runs the body of the method of that exact name; a name it does not know
+// runs nothing. The data model hands it down to the bodies it runs, which run
+// their abort methods through it.
+void DispatchMethodBody(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartItem>& Obj,
+                        hart::VariantBool& InAbort);
 
 }  // namespace m4q

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+#include "base/method_dispatch.h"
 #include "methods/frame/method_frame.h"
+#include "server/dispatch.h"
 #include "tests/methods/method_test_host.h"
 
 namespace m4q::testing {
@@ -26,6 +28,7 @@ class MethodFrameTest : public MethodTest {
     KernelRef kernel = t.kernel();
     ModelRef model = t.model();
     Ref<hart::HartItem> obj = t.host().Find("self_test", hart::HartItemKind::Method);
+    const MethodDispatchScope dispatcher(DispatchMethodBody);  // as the data model hands it down
     try {
       MethodFrame m(kernel, model, obj, in_abort);
       body(m);
