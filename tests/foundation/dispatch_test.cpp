@@ -20,15 +20,15 @@ void Probe(std::string_view which, BStr& Name, Ref<hart::HartItem>& Obj, hart::V
                        std::to_string(InAbort));
   InAbort = 7;  // the caller's own variable
 }
-M4Q_UNBUILT_ATTRS(MethodAttrs_, HartMethod, probe_first)
-M4Q_UNBUILT_ATTRS(MethodAttrs_, HartMethod, probe_second)
+M4Q_UNBUILT_ATTRS(Method, probe_first)
+M4Q_UNBUILT_ATTRS(Method, probe_second)
 void MethodBody_probe_first(KernelRef, ModelRef, BStr& Name, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
   Probe("first", Name, Obj, InAbort);
 }
 void MethodBody_probe_second(KernelRef, ModelRef, BStr& Name, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
   Probe("second", Name, Obj, InAbort);
 }
-constexpr MethodEntry kProbeMethods[] = {M4Q_PROBE_METHODS(M4Q_METHOD_ENTRY)};
+constexpr ItemEntry<kinds::Method> kProbeMethods[] = {M4Q_PROBE_METHODS(M4Q_ENTRY_Method)};
 
 using testing::TestHost;
 

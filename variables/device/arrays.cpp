@@ -186,7 +186,7 @@ const ArrayRow factory_protection_array{true, "Factory Protection Array", code_t
 
 }  // namespace device
 
-#define M4Q_ARRAY_ATTRS(item) M4Q_DEFINE_ROW_ATTRS(ArrayAttrs_, HartArray, item, device::FillArray, device::item)
+#define M4Q_ARRAY_ATTRS(item) M4Q_DEFINE_ROW_ATTRS(Array, item, device::FillArray, device::item)
 M4Q_ARRAYS(M4Q_ARRAY_ATTRS)
 #undef M4Q_ARRAY_ATTRS
 

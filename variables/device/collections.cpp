@@ -169,7 +169,7 @@ const CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of Sen
 }  // namespace device
 
 #define M4Q_COLLECTION_ATTRS(item) \
-  M4Q_DEFINE_ROW_ATTRS(CollectionAttrs_, HartCollection, item, device::FillCollection, device::item)
+  M4Q_DEFINE_ROW_ATTRS(Collection, item, device::FillCollection, device::item)
 M4Q_COLLECTIONS(M4Q_COLLECTION_ATTRS)
 #undef M4Q_COLLECTION_ATTRS
 

@@ -431,7 +431,7 @@ constexpr VariableRow mount_length = [] {
 }  // namespace device
 
 #define M4Q_DEVICE_VAR_ATTRS(item) \
-  M4Q_DEFINE_ROW_ATTRS(VarAttrs_, HartVariable, item, variables::FillVariable, device::item)
+  M4Q_DEFINE_ROW_ATTRS(Var, item, variables::FillVariable, device::item)
 M4Q_DEVICE_VARIABLES(M4Q_DEVICE_VAR_ATTRS)
 #undef M4Q_DEVICE_VAR_ATTRS
 

@@ -45,7 +45,7 @@ const UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_uni
 }  // namespace device
 
 #define M4Q_UNIT_RELATION_ATTRS(item) \
-  M4Q_DEFINE_ROW_ATTRS(UnitRelationAttrs_, HartRelation, item, device::FillUnitRelation, device::item)
+  M4Q_DEFINE_ROW_ATTRS(UnitRelation, item, device::FillUnitRelation, device::item)
 M4Q_UNIT_RELATIONS(M4Q_UNIT_RELATION_ATTRS)
 #undef M4Q_UNIT_RELATION_ATTRS
 
