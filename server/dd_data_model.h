@@ -5,6 +5,8 @@
 // interface, whose order stays the host's own.
 #pragma once
 
+#include <type_traits>
+
 #include "base/guarded.h"
 #include "base/item_kinds.h"
 #include "base/routines.h"
@@ -54,5 +56,8 @@ class DDDataModel final : public com::Object<DDDataModel, hart::IDDDataModel> {
   Status ComputeVarValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
                             Ref<hart::HartVariable>& Obj, hart::VariantBool& result) override;
 };
+
+// Every member of the host's interface has its member here.
+static_assert(!std::is_abstract_v<DDDataModel>);
 
 }  // namespace m4q

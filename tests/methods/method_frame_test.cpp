@@ -264,6 +264,25 @@ TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbort
   EXPECT_EQ(t.journal().count("GetMethod"), 0u);
 }
 
+// A body that runs outside any run of the data model has no dispatcher for
+// its abort methods: the check ends it with an error instead of running them.
+TEST_F(MethodFrameTest, AnAbortMethodWithoutADispatcherHandedDownEndsTheBody) {
+  Script({{ScriptAnswer::Confirm()}, {}, {}});
+  run->Abort();
+  const hart::Status status = Body([&](MethodFrame& m) {
+    const MethodDispatchScope none(nullptr);
+    m.Run(probe, [&] {
+      m.AddAbortMethod("auto_loop_msg");
+      m.ProcessAbort();
+      m.SendCommand(2);
+    });
+  });
+  EXPECT_EQ(status.code, hart::E_UNEXPECTED);
+  EXPECT_THAT(status.text, ::testing::HasSubstr("\"auto_loop_msg\""));
+  EXPECT_THAT(Steps(), ElementsAre("probe AddAbortMethod \"auto_loop_msg\"", "probe ProcessAbort",
+                                   "probe GetAbortMethods"));
+}
+
 TEST_F(MethodFrameTest, AChoiceIsNeverUsedAfterTheCheckEndsTheBody) {
   Script({{ScriptAnswer::Abort()}, {}, {}});
   std::int32_t after = -1;
