@@ -23,7 +23,7 @@
 //               order; M4Q_NO_ITEMS where the device has none
 //   count       how many items the device has of the kind: a list that loses
 //               or gains an item by mistake stops the build
-#define M4Q_ITEM_KINDS(X)                                                                                                                 \
+#define M4Q_ITEM_KINDS(X)                                                                                                           \
   X(Variable,     Var,          HartVariable,    VarAttrs,         Variables,    None,      kVariables,     M4Q_VARIABLES,      90) \
   X(Command,      Cmd,          HartCommand,     CmdAttrs,         Commands,     Commands,  kCommands,      M4Q_COMMANDS,       41) \
   X(Menu,         Menu,         HartMenu,        MenuAttrs,        Menus,        None,      kMenus,         M4Q_MENUS,          37) \

@@ -142,7 +142,8 @@ void MethodFrame::CheckAbort() {
     hart::VariantBool in_abort = hart::VARIANT_TRUE;
     const MethodBodyRoutine dispatch = MethodDispatchScope::Current();
     if (!dispatch) {
-      throw HostError(hart::E_UNEXPECTED, "abort method " + hart::Quote(entry->name()) + ": no data model runs this body");
+      throw HostError(hart::E_UNEXPECTED,
+                      "abort method " + hart::Quote(entry->name()) + ": no data model runs this body");
     }
     dispatch(kernel_, model_, name, obj_, in_abort);
   }

@@ -59,7 +59,8 @@ foreach(link IN LISTS links)
   allowed_for(${folder} allowed)
   string(REGEX MATCH "^[^/]+" linked_top "${linked_folder}")
   if(allowed AND NOT linked_top IN_LIST allowed)
-    string(APPEND faults "  ${target} (${folder}) links ${linked_target} (${linked_folder}) from a layer above or beside it\n")
+    string(APPEND faults
+           "  ${target} (${folder}) links ${linked_target} (${linked_folder}) from a layer above or beside it\n")
   endif()
 endforeach()
 
