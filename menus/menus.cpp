@@ -322,9 +322,9 @@ constexpr MenuTable MENU_status_byte_4{"Sensor Info", kStatusByte4};
 
 }  // namespace menus
 
-#define M4Q_MENU_ATTRS(item)                         \
+#define M4Q_MENU_ATTRS(item) \
   static_assert(menus::CheckMenuTable(menus::item)); \
-  M4Q_DEFINE_ROW_ATTRS(MenuAttrs_, HartMenu, item, menus::FillMenu, menus::item)
+  M4Q_DEFINE_ROW_ATTRS(Menu, item, menus::FillMenu, menus::item)
 M4Q_MENUS(M4Q_MENU_ATTRS)
 #undef M4Q_MENU_ATTRS
 

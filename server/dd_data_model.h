@@ -1,12 +1,20 @@
 // DDDataModel: the device description as the host reaches it. Each member
 // runs one registration routine or one dispatcher; the class keeps nothing.
+// The Init and Compute members of the item kinds are made from the one table
+// of kinds (base/item_kinds.h); `override` checks each against the host's
+// interface, whose order stays the host's own.
 #pragma once
 
+#include <type_traits>
+
 #include "base/guarded.h"
+#include "base/item_kinds.h"
+#include "base/routines.h"
 #include "host/dd_data_model.h"
 #include "server/class_ids.h"
 #include "server/com_object.h"
-#include "base/routines.h"
+#include "server/dispatch.h"
+#include "server/registration.h"
 
 namespace m4q {
 
@@ -20,35 +28,25 @@ class DDDataModel final : public com::Object<DDDataModel, hart::IDDDataModel> {
   static constexpr hart::Guid kDefaultInterfaceIid = class_ids::kDDDataModelInterface;
 
   Status GetCompilerAttrs(Ref<hart::KeyedCollection>& result) override;
-  Status InitVariables(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status InitCommands(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status InitCollections(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status InitMenus(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status InitEditDisplays(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status InitMethods(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status InitRelations(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status InitArrays(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override;
-  Status ComputeArrayAttrs(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartArray>& Obj,
-                           Ref<hart::HartArray>& result) override;
-  Status ComputeCmdAttrs(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartCommand>& Obj,
-                         Ref<hart::HartCommand>& result) override;
-  Status ComputeCollectionAttrs(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
-                                Ref<hart::HartCollection>& Obj, Ref<hart::HartCollection>& result) override;
-  Status ComputeEditDisplayAttrs(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
-                                 Ref<hart::HartEditDisplay>& Obj, Ref<hart::HartEditDisplay>& result) override;
-  Status ComputeMenuAttrs(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartMenu>& Obj,
-                          Ref<hart::HartMenu>& result) override;
-  Status ComputeMethodAttrs(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartMethod>& Obj,
-                            Ref<hart::HartMethod>& result) override;
-  Status ComputeRefreshSpecifier(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
-                                 Ref<hart::HartRefreshRelation>& Obj, Ref<hart::HartRefreshRelation>& result) override;
-  Status ComputeUnitSpecifier(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
-                              Ref<hart::HartRelation>& Obj, Ref<hart::HartRelation>& result) override;
-  Status ComputeVarAttrs(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartVariable>& Obj,
-                         Ref<hart::HartVariable>& result) override;
-  Status ComputeWriteAsOneSpecifier(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
-                                    Ref<hart::HartWriteAsOneRelation>& Obj,
-                                    Ref<hart::HartWriteAsOneRelation>& result) override;
+
+  // Init<plural> runs Register<plural>; Compute<request> runs Dispatch<request>
+  // and takes what it gives back as the result.
+#define M4Q_COMPUTE_MEMBER(object, request)                                                                     \
+  Status Compute##request(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::object>& Obj, \
+                          Ref<hart::object>& result) override {                                                \
+    result.reset();                                                                                             \
+    return Guarded([&] { result = Dispatch##request(Kernel, ComponentModel, Name, Obj); });                     \
+  }
+#define M4Q_KIND_MEMBERS(kind, short_name, object, request, plural, ...)                                   \
+  Status Init##plural(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override {        \
+    return Guarded([&] { Register##plural(ComponentModel, CommandList, RelationList); });                  \
+  }                                                                                                         \
+  M4Q_COMPUTE_MEMBER(object, request)
+  M4Q_ITEM_KINDS(M4Q_KIND_MEMBERS)
+  M4Q_ITEMLESS_REQUESTS(M4Q_COMPUTE_MEMBER)
+#undef M4Q_KIND_MEMBERS
+#undef M4Q_COMPUTE_MEMBER
+
   Status ExecuteMethodBody(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartItem>& Obj,
                            hart::VariantBool& InAbort) override;
   Status ComputeMethodValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
@@ -58,5 +56,8 @@ class DDDataModel final : public com::Object<DDDataModel, hart::IDDDataModel> {
   Status ComputeVarValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
                             Ref<hart::HartVariable>& Obj, hart::VariantBool& result) override;
 };
+
+// Every member of the host's interface has its member here.
+static_assert(!std::is_abstract_v<DDDataModel>);
 
 }  // namespace m4q

@@ -4,7 +4,7 @@
 // nothing and, for an attribute request, gives Obj back as it came.
 #pragma once
 
-#include "base/method_dispatch.h"
+#include "base/item_kinds.h"
 #include "base/routines.h"
 #include "server/name_index.h"
 
@@ -24,24 +24,21 @@ void DispatchBody(KernelRef& Kernel, ModelRef& ComponentModel, BStr& Name, Ref<h
   if (const auto* entry = Lookup<Table>(Name)) entry->body(Kernel, ComponentModel, Name, Obj, InAbort);
 }
 
-Ref<hart::HartVariable> DispatchVarAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                         Ref<hart::HartVariable>& Obj);
-Ref<hart::HartCommand> DispatchCmdAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                        Ref<hart::HartCommand>& Obj);
-Ref<hart::HartMenu> DispatchMenuAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<hart::HartMenu>& Obj);
-Ref<hart::HartEditDisplay> DispatchEditDisplayAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                                    Ref<hart::HartEditDisplay>& Obj);
-Ref<hart::HartMethod> DispatchMethodAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                          Ref<hart::HartMethod>& Obj);
-Ref<hart::HartRefreshRelation> DispatchRefreshSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                                        Ref<hart::HartRefreshRelation>& Obj);
-Ref<hart::HartRelation> DispatchUnitSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                              Ref<hart::HartRelation>& Obj);
-Ref<hart::HartWriteAsOneRelation> DispatchWriteAsOneSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                                              Ref<hart::HartWriteAsOneRelation>& Obj);
-Ref<hart::HartArray> DispatchArrayAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                        Ref<hart::HartArray>& Obj);
-Ref<hart::HartCollection> DispatchCollectionAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                                  Ref<hart::HartCollection>& Obj);
+// The dispatcher of one attribute request: Dispatch<request> for every kind
+// and for the requests of no kind (base/item_kinds.h), DispatchVarAttrs ...
+// DispatchWriteAsOneSpecifier.
+template <class T>
+using AttrDispatcher = Ref<T>(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<T>& Obj);
+#define M4Q_DECLARE_DISPATCHER(object, request) AttrDispatcher<hart::object> Dispatch##request;
+#define M4Q_DECLARE_KIND_DISPATCHER(kind, short_name, object, request, ...) M4Q_DECLARE_DISPATCHER(object, request)
+M4Q_ITEM_KINDS(M4Q_DECLARE_KIND_DISPATCHER)
+M4Q_ITEMLESS_REQUESTS(M4Q_DECLARE_DISPATCHER)
+#undef M4Q_DECLARE_KIND_DISPATCHER
+#undef M4Q_DECLARE_DISPATCHER
+
+// Runs the body of the method of that exact name; a name it does not know
+// runs nothing. The data model hands it down to the bodies it runs, which run
+// their abort methods through it.
+MethodBodyFunction DispatchMethodBody;
 
 }  // namespace m4q

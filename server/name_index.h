@@ -1,6 +1,7 @@
 // Finding an item's entry by its exact name.
 #pragma once
 
+#include <ranges>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -33,7 +34,7 @@ class NameIndex {
 // the name has in the table.
 template <const auto& Table>
 const auto* Lookup(const hart::BStr& name) {
-  using Entry = std::remove_cvref_t<decltype(Table[0])>;
+  using Entry = std::ranges::range_value_t<decltype(Table)>;
   static const NameIndex<Entry> index{std::span<const Entry>(Table)};
   return index.find(name.view());
 }

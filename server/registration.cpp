@@ -6,23 +6,15 @@ namespace m4q {
 
 namespace {
 
-using hart::HartItemKind::Array;
-using hart::HartItemKind::Collection;
-using hart::HartItemKind::Command;
-using hart::HartItemKind::Menu;
-using hart::HartItemKind::Method;
-using hart::HartItemKind::UnitRelation;
-using hart::HartItemKind::Variable;
-
-// Registers one item: a new item object of class T and a new reference of
-// the name and kind, the reference also into `list` where the kind keeps one,
-// then the item into the component model's item collection.
-template <class T>
-void RegisterItem(const ModelRef& ComponentModel, std::string_view name, std::int32_t kind,
-                  const ListRef* list = nullptr) {
-  const Ref<T> item = hart::New<T>();
+// Registers one item of a kind: a new item object of the kind's host class
+// and a new reference of the name and kind, the reference also into `list`
+// where the kind keeps one, then the item into the component model's item
+// collection.
+template <class Kind>
+void RegisterItem(const ModelRef& ComponentModel, std::string_view name, const ListRef* list) {
+  const Ref<typename Kind::Object> item = hart::New<typename Kind::Object>();
   const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
-  ref->Init(BStr(name), kind);
+  ref->Init(BStr(name), Kind::kKind);
   if (list) (*list)->Add(ref, 0, 0);
   item->ItemRef(ref);
   const Ref<hart::HartItemCollection> items = ComponentModel->Items();
@@ -30,46 +22,27 @@ void RegisterItem(const ModelRef& ComponentModel, std::string_view name, std::in
   items->Add(view);
 }
 
-template <class T, class Entry, std::size_t N>
-void RegisterAll(const ModelRef& ComponentModel, const Entry (&entries)[N], std::int32_t kind,
-                 const ListRef* list = nullptr) {
-  for (const Entry& entry : entries) RegisterItem<T>(ComponentModel, entry.name, kind, list);
+// Registers every item of the kind's table, in order.
+template <class Kind, std::size_t N>
+void RegisterAll(const ModelRef& ComponentModel, const std::array<ItemEntry<Kind>, N>& table,
+                 const ListRef& CommandList, const ListRef& RelationList) {
+  const ListRef* list = Kind::kHostList == HostList::Commands    ? &CommandList
+                        : Kind::kHostList == HostList::Relations ? &RelationList
+                                                                 : nullptr;
+  for (const ItemEntry<Kind>& entry : table) RegisterItem<Kind>(ComponentModel, entry.name, list);
 }
 
 }  // namespace
 
+#define M4Q_DEFINE_REGISTRATION(kind, short_name, object, request, plural, host_list, table, ...) \
+  void Register##plural(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) {    \
+    RegisterAll<kinds::short_name>(ComponentModel, table, CommandList, RelationList);          \
+  }
+M4Q_ITEM_KINDS(M4Q_DEFINE_REGISTRATION)
+#undef M4Q_DEFINE_REGISTRATION
+
 void RegisterVariable(ModelRef ComponentModel, std::string_view name) {
-  RegisterItem<hart::HartVariable>(ComponentModel, name, Variable);
-}
-
-void RegisterVariables(ModelRef ComponentModel, ListRef, ListRef) {
-  for (const auto& entry : kVariables) RegisterVariable(ComponentModel, entry.name);
-}
-
-void RegisterCommands(ModelRef ComponentModel, ListRef CommandList, ListRef) {
-  RegisterAll<hart::HartCommand>(ComponentModel, kCommands, Command, &CommandList);
-}
-
-void RegisterMenus(ModelRef ComponentModel, ListRef, ListRef) {
-  RegisterAll<hart::HartMenu>(ComponentModel, kMenus, Menu);
-}
-
-void RegisterEditDisplays(ModelRef, ListRef, ListRef) {}  // the device has no edit displays
-
-void RegisterMethods(ModelRef ComponentModel, ListRef, ListRef) {
-  RegisterAll<hart::HartMethod>(ComponentModel, kMethods, Method);
-}
-
-void RegisterRelations(ModelRef ComponentModel, ListRef, ListRef RelationList) {
-  RegisterAll<hart::HartRelation>(ComponentModel, kUnitRelations, UnitRelation, &RelationList);
-}
-
-void RegisterArrays(ModelRef ComponentModel, ListRef, ListRef) {
-  RegisterAll<hart::HartArray>(ComponentModel, kArrays, Array);
-}
-
-void RegisterCollections(ModelRef ComponentModel, ListRef, ListRef) {
-  RegisterAll<hart::HartCollection>(ComponentModel, kCollections, Collection);
+  RegisterItem<kinds::Var>(ComponentModel, name, nullptr);
 }
 
 }  // namespace m4q

@@ -1,23 +1,23 @@
 // Registration of the device description's items into the host's component
-// model: one routine per item kind, each run by one Init member.
+// model: one routine per item kind (base/item_kinds.h), Register<plural>,
+// each run by one Init member: RegisterVariables ... RegisterCollections.
 #pragma once
 
 #include <string_view>
 
+#include "base/item_kinds.h"
 #include "base/routines.h"
 
 namespace m4q {
 
 using ListRef = Ref<hart::HartReferenceList>;
 
-void RegisterVariables(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
+using Registration = void(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
+#define M4Q_DECLARE_REGISTRATION(kind, short_name, object, request, plural, ...) Registration Register##plural;
+M4Q_ITEM_KINDS(M4Q_DECLARE_REGISTRATION)
+#undef M4Q_DECLARE_REGISTRATION
+
+// One variable, as RegisterVariables registers each.
 void RegisterVariable(ModelRef ComponentModel, std::string_view name);
-void RegisterCommands(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
-void RegisterMenus(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
-void RegisterEditDisplays(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
-void RegisterMethods(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
-void RegisterRelations(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
-void RegisterArrays(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
-void RegisterCollections(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList);
 
 }  // namespace m4q

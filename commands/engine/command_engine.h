@@ -240,6 +240,6 @@ Ref<hart::HartCommand> FillCommand(const Command& definition, const KernelRef& K
 // Defines the routine CmdAttrs_<item> as the filler run on the constant
 // `definition::<item>`, which must be visible where the macro is used, and
 // checks the definition when it compiles.
-#define M4Q_DEFINE_CMD_ATTRS(item)                                \
+#define M4Q_DEFINE_CMD_ATTRS(item) \
   static_assert(::m4q::commands::CheckCommand(definition::item)); \
-  M4Q_DEFINE_ROW_ATTRS(CmdAttrs_, HartCommand, item, ::m4q::commands::FillCommand, definition::item)
+  M4Q_DEFINE_ROW_ATTRS(Cmd, item, ::m4q::commands::FillCommand, definition::item)

@@ -140,7 +140,12 @@ void MethodFrame::CheckAbort() {
     const Ref<hart::HartMethod> method = item->AsMethod();
     BStr name = entry->Name();
     hart::VariantBool in_abort = hart::VARIANT_TRUE;
-    DispatchMethodBody(kernel_, model_, name, obj_, in_abort);
+    const MethodBodyRoutine dispatch = MethodDispatchScope::Current();
+    if (!dispatch) {
+      throw HostError(hart::E_UNEXPECTED,
+                      "abort method " + hart::Quote(entry->name()) + ": no data model runs this body");
+    }
+    dispatch(kernel_, model_, name, obj_, in_abort);
   }
 
   const Ref<hart::HartReferenceList> again = context().GetAbortMethods();

@@ -51,8 +51,9 @@
 //   IsAborted is asked every time, InAbort set or not. When the run is
 //   aborted and InAbort is 0: for each entry of GetAbortMethods, in order,
 //   Items (anew for each entry), Item(entry), AsMethod, the entry's Name, and
-//   DispatchMethodBody with that name, the body's own Kernel, ComponentModel
-//   and Obj, and InAbort -1; then GetAbortMethods again and
+//   the method dispatcher that the data model handed down for the run
+//   (base/method_dispatch.h) with that name, the body's own Kernel,
+//   ComponentModel and Obj, and InAbort -1; then GetAbortMethods again and
 //   IHartKernel.GetMethod for each entry; then the body returns, also when
 //   the list was empty. An entry that Items does not hold ends the body with
 //   an error; so does an error in an abort method, and the abort methods
@@ -71,8 +72,8 @@
 //   value outside 0..255 ends the body with an error.
 //
 // - Errors: a failing host call raises hart::HostError, which no part of the
-//   frame catches; it ends the body and passes through DispatchMethodBody and
-//   any body that was running this one as an abort method. Everything the
+//   frame catches; it ends the body and passes through the method dispatcher
+//   and any body that was running this one as an abort method. Everything the
 //   body holds is released on the way out.
 //
 // What stays in each body, because it differs by method: the attribute

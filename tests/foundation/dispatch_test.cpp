@@ -1,6 +1,7 @@
 // Name dispatch: exact names find their own item's routine, nothing else does.
 #include <gtest/gtest.h>
 
+#include "base/method_dispatch.h"
 #include "server/dispatch.h"
 #include "server/item_lists.h"
 #include "server/name_index.h"
@@ -20,15 +21,15 @@ void Probe(std::string_view which, BStr& Name, Ref<hart::HartItem>& Obj, hart::V
                        std::to_string(InAbort));
   InAbort = 7;  // the caller's own variable
 }
-M4Q_UNBUILT_ATTRS(MethodAttrs_, HartMethod, probe_first)
-M4Q_UNBUILT_ATTRS(MethodAttrs_, HartMethod, probe_second)
+M4Q_UNBUILT_ATTRS(Method, probe_first)
+M4Q_UNBUILT_ATTRS(Method, probe_second)
 void MethodBody_probe_first(KernelRef, ModelRef, BStr& Name, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
   Probe("first", Name, Obj, InAbort);
 }
 void MethodBody_probe_second(KernelRef, ModelRef, BStr& Name, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
   Probe("second", Name, Obj, InAbort);
 }
-constexpr MethodEntry kProbeMethods[] = {M4Q_PROBE_METHODS(M4Q_METHOD_ENTRY)};
+constexpr ItemEntry<kinds::Method> kProbeMethods[] = {M4Q_PROBE_METHODS(M4Q_ENTRY_Method)};
 
 using testing::TestHost;
 
@@ -160,6 +161,31 @@ TEST(Dispatch, AKnownMethodNameRunsItsOwnBodyWithTheCallersVariables) {
     EXPECT_EQ(probes_run, c.run);
     EXPECT_EQ(in_abort, c.in_abort_after);
   }
+}
+
+TEST(Dispatch, ADispatcherHandedDownHoldsForItsScopeAndTheOneBeforeComesBack) {
+  EXPECT_EQ(MethodDispatchScope::Current(), nullptr);
+  {
+    const MethodDispatchScope outer(&MethodBody_probe_first);
+    EXPECT_EQ(MethodDispatchScope::Current(), &MethodBody_probe_first);
+    {
+      const MethodDispatchScope inner(&MethodBody_probe_second);
+      EXPECT_EQ(MethodDispatchScope::Current(), &MethodBody_probe_second);
+    }
+    EXPECT_EQ(MethodDispatchScope::Current(), &MethodBody_probe_first);
+  }
+  EXPECT_EQ(MethodDispatchScope::Current(), nullptr);
+}
+
+TEST(Dispatch, AMethodRunHandsItsDispatcherDownOnlyForTheLengthOfTheRun) {
+  TestHost t;
+  KernelRef kernel = t.kernel();
+  ModelRef model = t.model();
+  Ref<hart::HartItem> obj = hart::MakeHostObject<hart::HartMethod>();
+  hart::VariantBool in_abort = hart::VARIANT_FALSE;
+  BStr name("no_such_method");
+  ASSERT_TRUE(t.dd().ExecuteMethodBody(kernel, model, name, obj, in_abort).ok());
+  EXPECT_EQ(MethodDispatchScope::Current(), nullptr);
 }
 
 }  // namespace

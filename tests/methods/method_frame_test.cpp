@@ -7,7 +7,9 @@
 
 #include <functional>
 
+#include "base/method_dispatch.h"
 #include "methods/frame/method_frame.h"
+#include "server/dispatch.h"
 #include "tests/methods/method_test_host.h"
 
 namespace m4q::testing {
@@ -26,6 +28,7 @@ class MethodFrameTest : public MethodTest {
     KernelRef kernel = t.kernel();
     ModelRef model = t.model();
     Ref<hart::HartItem> obj = t.host().Find("self_test", hart::HartItemKind::Method);
+    const MethodDispatchScope dispatcher(DispatchMethodBody);  // as the data model hands it down
     try {
       MethodFrame m(kernel, model, obj, in_abort);
       body(m);
@@ -259,6 +262,25 @@ TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbort
                                    "AM_re_read_mapping SetDeviceStatusAction 255 0",
                                    "AM_re_read_mapping SetNoDeviceAction 0", "AM_re_read_mapping SendCommand 50"));
   EXPECT_EQ(t.journal().count("GetMethod"), 0u);
+}
+
+// A body that runs outside any run of the data model has no dispatcher for
+// its abort methods: the check ends it with an error instead of running them.
+TEST_F(MethodFrameTest, AnAbortMethodWithoutADispatcherHandedDownEndsTheBody) {
+  Script({{ScriptAnswer::Confirm()}, {}, {}});
+  run->Abort();
+  const hart::Status status = Body([&](MethodFrame& m) {
+    const MethodDispatchScope none(nullptr);
+    m.Run(probe, [&] {
+      m.AddAbortMethod("auto_loop_msg");
+      m.ProcessAbort();
+      m.SendCommand(2);
+    });
+  });
+  EXPECT_EQ(status.code, hart::E_UNEXPECTED);
+  EXPECT_THAT(status.text, ::testing::HasSubstr("\"auto_loop_msg\""));
+  EXPECT_THAT(Steps(), ElementsAre("probe AddAbortMethod \"auto_loop_msg\"", "probe ProcessAbort",
+                                   "probe GetAbortMethods"));
 }
 
 TEST_F(MethodFrameTest, AChoiceIsNeverUsedAfterTheCheckEndsTheBody) {

@@ -191,9 +191,9 @@ constexpr ArrayRow factory_protection_array{.order = TextOrder::LabelFirst,
 
 }  // namespace device
 
-#define M4Q_ARRAY_ATTRS(item)                          \
+#define M4Q_ARRAY_ATTRS(item) \
   static_assert(device::CheckArrayRow(device::item)); \
-  M4Q_DEFINE_ROW_ATTRS(ArrayAttrs_, HartArray, item, device::FillArray, device::item)
+  M4Q_DEFINE_ROW_ATTRS(Array, item, device::FillArray, device::item)
 M4Q_ARRAYS(M4Q_ARRAY_ATTRS)
 #undef M4Q_ARRAY_ATTRS
 

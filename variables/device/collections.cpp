@@ -169,9 +169,9 @@ constexpr CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of
 
 }  // namespace device
 
-#define M4Q_COLLECTION_ATTRS(item)                        \
+#define M4Q_COLLECTION_ATTRS(item) \
   static_assert(device::CheckCollectionRow(device::item)); \
-  M4Q_DEFINE_ROW_ATTRS(CollectionAttrs_, HartCollection, item, device::FillCollection, device::item)
+  M4Q_DEFINE_ROW_ATTRS(Collection, item, device::FillCollection, device::item)
 M4Q_COLLECTIONS(M4Q_COLLECTION_ATTRS)
 #undef M4Q_COLLECTION_ATTRS
 

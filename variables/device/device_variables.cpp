@@ -433,9 +433,9 @@ constexpr VariableRow mount_length = [] {
 
 }  // namespace device
 
-#define M4Q_DEVICE_VAR_ATTRS(item)                 \
+#define M4Q_DEVICE_VAR_ATTRS(item) \
   static_assert(variables::CheckRow(device::item)); \
-  M4Q_DEFINE_ROW_ATTRS(VarAttrs_, HartVariable, item, variables::FillVariable, device::item)
+  M4Q_DEFINE_ROW_ATTRS(Var, item, variables::FillVariable, device::item)
 M4Q_DEVICE_VARIABLES(M4Q_DEVICE_VAR_ATTRS)
 #undef M4Q_DEVICE_VAR_ATTRS
 

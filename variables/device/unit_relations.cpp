@@ -47,9 +47,9 @@ constexpr UnitRelationRow ambient_temp_relation{"electronics_temperature_digital
 
 }  // namespace device
 
-#define M4Q_UNIT_RELATION_ATTRS(item)                        \
+#define M4Q_UNIT_RELATION_ATTRS(item) \
   static_assert(device::CheckUnitRelationRow(device::item)); \
-  M4Q_DEFINE_ROW_ATTRS(UnitRelationAttrs_, HartRelation, item, device::FillUnitRelation, device::item)
+  M4Q_DEFINE_ROW_ATTRS(UnitRelation, item, device::FillUnitRelation, device::item)
 M4Q_UNIT_RELATIONS(M4Q_UNIT_RELATION_ATTRS)
 #undef M4Q_UNIT_RELATION_ATTRS
 

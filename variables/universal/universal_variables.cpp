@@ -637,7 +637,7 @@ constexpr VariableRow transmitter_variable_code_4 = TransmitterVariableCode(
 
 #define M4Q_UNIVERSAL_VAR_ATTRS(item)                       \
   static_assert(variables::CheckRow(universal::item));      \
-  M4Q_DEFINE_ROW_ATTRS(VarAttrs_, HartVariable, item, variables::FillVariable, universal::item)
+  M4Q_DEFINE_ROW_ATTRS(Var, item, variables::FillVariable, universal::item)
 M4Q_UNIVERSAL_VARIABLES(M4Q_UNIVERSAL_VAR_ATTRS)
 #undef M4Q_UNIVERSAL_VAR_ATTRS
 
