@@ -48,8 +48,6 @@ bool Ask(Member member, std::string_view name) {
 hart::MemoryHost& Host() { return Instance().host; }
 hart::IDDDataModel& Description() { return *Instance().description.get(); }
 
-void ResetValues() { ddhost::SetDelivered(Host()); }
-
 int RequestEverything(std::string_view name) {
   using D = hart::IDDDataModel;
   int failed = 0;

@@ -18,9 +18,6 @@ namespace m4q::fuzz {
 hart::MemoryHost& Host();
 hart::IDDDataModel& Description();
 
-// Restores the values of a delivered transmitter.
-void ResetValues();
-
 // Makes every Compute request of the data model under this name, each on a
 // fresh object, and runs the method body of that name. Returns how many
 // requests failed.

@@ -7,6 +7,7 @@
 
 #include "host/journal.h"
 #include "host/memory_host.h"
+#include "server/item_lists.h"
 #include "tools/delivered.h"
 
 namespace m4q::testing {
@@ -31,6 +32,15 @@ inline hart::Status ComputeEveryItemOnce(hart::MemoryHost& host) {
     }
   }
   return first;
+}
+
+// Every variable without a value, then the values of a delivered
+// transmitter: the values that a run or a request starts from, whatever the
+// one before it set. Not journaled.
+inline void ResetToDelivered(hart::MemoryHost& host) {
+  hart::JournalPause pause;
+  for (const auto& entry : kVariables) host.SetValue(entry.name, hart::Variant());
+  ddhost::SetDelivered(host);
 }
 
 // The values of a delivered transmitter, then every item computed once,
