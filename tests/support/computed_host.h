@@ -7,7 +7,6 @@
 
 #include "host/journal.h"
 #include "host/memory_host.h"
-#include "server/item_lists.h"
 #include "tools/delivered.h"
 
 namespace m4q::testing {
@@ -39,7 +38,9 @@ inline hart::Status ComputeEveryItemOnce(hart::MemoryHost& host) {
 // one before it set. Not journaled.
 inline void ResetToDelivered(hart::MemoryHost& host) {
   hart::JournalPause pause;
-  for (const auto& entry : kVariables) host.SetValue(entry.name, hart::Variant());
+  for (const auto& item : host.items()->items()) {
+    if (const auto variable = hart::TryAs<hart::HartVariable>(item)) variable->set_value({});
+  }
   ddhost::SetDelivered(host);
 }
 
