@@ -44,7 +44,7 @@ const std::set<std::string_view>& KnownNames() {
 // object back untouched: the component makes no host call at all.
 void FuzzNames(std::span<const std::uint8_t> data) {
   const std::string name(reinterpret_cast<const char*>(data.data()), data.size());
-  Host();  // registered before the journal starts
+  const CleanHost clean;  // registered before the journal starts
   hart::Journal journal;
   hart::JournalScope scope(journal);
   const int failed = RequestEverything(name);
@@ -61,13 +61,12 @@ void FuzzNames(std::span<const std::uint8_t> data) {
 // may fail; nothing may crash or leak.
 void FuzzValues(std::span<const std::uint8_t> data) {
   hart::MemoryHost& host = Host();
-  testing::ResetToDelivered(host);
+  const CleanHost clean;
   Reader in(data);
   while (!in.done()) {
     const auto& entry = kVariables[in.byte() % std::size(kVariables)];
     host.SetValue(entry.name, AnyValue(in));
   }
-  host.model()->sink()->clear();
   for (const auto& item : host.items()->items()) host.Compute(testing::FreshObject(item));
 }
 
@@ -75,10 +74,8 @@ void FuzzValues(std::span<const std::uint8_t> data) {
 // valid run, whose answers fit the prompts, so the bodies are reached past
 // their first prompt. It starts from the values of a delivered transmitter.
 void FuzzMethod(std::span<const std::uint8_t> data) {
-  hart::MemoryHost& host = Host();
-  testing::ResetToDelivered(host);
-  host.model()->sink()->clear();
-  testing::RunPath(host, Description(), DecodeMethodInput(data));
+  const CleanHost clean;
+  testing::RunPath(Host(), Description(), DecodeMethodInput(data));
 }
 
 }  // namespace m4q::fuzz
