@@ -88,6 +88,7 @@ TEST_P(FaultSweep, EveryFailingHostCallFailsTheRequestAndKeepsWhatWasSet) {
       return true;
     });
     const hart::Status status = Request(obj);
+    t_.journal().FailWhen(nullptr);  // where the request made fewer calls, the rule never fired
     const auto& journal = t_.journal().calls();
     ASSERT_EQ(journal.size(), k) << "the request went on after the failing call";
     ASSERT_TRUE(journal.back().failed);

@@ -44,7 +44,7 @@ const std::set<std::string_view>& KnownNames() {
 // object back untouched: the component makes no host call at all.
 void FuzzNames(std::span<const std::uint8_t> data) {
   const std::string name(reinterpret_cast<const char*>(data.data()), data.size());
-  const CleanHost clean;  // registered before the journal starts
+  Host();  // registered before the journal starts
   hart::Journal journal;
   hart::JournalScope scope(journal);
   const int failed = RequestEverything(name);
