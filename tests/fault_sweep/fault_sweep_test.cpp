@@ -1,8 +1,9 @@
 // Every attribute request survives a failing host call at any point: for
 // each registered item, the request is made once to count its host calls,
-// then once more for every k, with the k-th call failing. Each time the
-// request fails with the host's error, the item keeps what was set before
-// the failure, and nothing crashes or leaks.
+// then once more for each chosen k, with the k-th call failing. Each time the
+// request fails with the host's error, the item and its sub-objects stay
+// exactly as they were when the failing call was made, and nothing crashes
+// or leaks. Which calls fail: sweep_points.h.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,24 +65,42 @@ class FaultSweep : public ::testing::TestWithParam<SweptItem> {
 TEST_P(FaultSweep, EveryFailingHostCallFailsTheRequestAndKeepsWhatWasSet) {
   const Ref<hart::HartItem> clean = FreshObject(registered_);
   t_.journal().Clear();
-  const hart::Status ok = Request(clean);
-  ASSERT_TRUE(ok.ok()) << ok.text;
-  const std::size_t calls = t_.journal().calls().size();
+  std::vector<std::size_t> points;
+  {
+    const testing::CallKeys keys(t_.journal());
+    const hart::Status ok = Request(clean);
+    ASSERT_TRUE(ok.ok()) << ok.text;
+    points = testing::SweepPoints(keys.keys());
+  }
+  const std::vector<hart::HostCall> clean_calls = t_.journal().calls();
 
-  for (const std::size_t k : testing::SweepPoints(calls)) {
-    SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
+  for (const std::size_t k : points) {
+    SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(clean_calls.size()) + " fails");
     const Ref<hart::HartItem> obj = FreshObject(registered_);
     t_.journal().Clear();
-    t_.journal().FailAt(k);
+    // The item as it stands when the failing call is made: what a request
+    // that stopped right there would leave.
+    ddhost::Json before;
+    t_.journal().FailWhen([&, n = std::size_t{0}](const hart::HostCall&) mutable {
+      if (++n != k) return false;
+      hart::JournalPause pause;
+      before = ddhost::DescribeItem(obj);
+      return true;
+    });
     const hart::Status status = Request(obj);
+    t_.journal().FailWhen(nullptr);  // where the request made fewer calls, the rule never fired
     const auto& journal = t_.journal().calls();
     ASSERT_EQ(journal.size(), k) << "the request went on after the failing call";
     ASSERT_TRUE(journal.back().failed);
+    ASSERT_EQ(journal.back().member, clean_calls[k - 1].member) << "the request took another way than the clean one";
     EXPECT_EQ(status.code, hart::E_FAIL);
     EXPECT_NE(status.text.find(journal.back().text()), std::string::npos) << status.text;
 
-    // Every property set on the item before the failure is still set.
+    // Every property set on the item before the failure, and every entry,
+    // element, member and transaction made, keeps its value.
     const ddhost::Json shown = ddhost::DescribeItem(obj);
+    EXPECT_EQ(shown, before) << "the failure changed what was set: " << shown.dump() << " instead of "
+                             << before.dump();
     for (std::size_t i = 0; i + 1 < k; ++i) {
       const hart::HostCall& call = journal[i];
       if (call.kind != hart::CallKind::Put || call.target != obj->id()) continue;

@@ -1,11 +1,16 @@
 // Every method run survives a failing host call at any point, its builtins
-// included: each method under four scripted paths (the first option taken
-// at every choice, the last option taken, aborted at the first prompt, every
-// command refused by the device) is run once to count its host calls, then
-// once more for every k with the k-th call failing. Each time the run ends
-// with the host's error and nothing crashes or leaks.
+// included: each method along its scripted paths (tests/support/
+// method_paths.h: the first or the last option taken at every choice,
+// aborted at the first prompt, every command refused by the device, and the
+// branches, loops and replies of its own) is run once to key its host calls,
+// then once more for each chosen k (sweep_points.h) with the k-th call
+// failing. Each time the run ends with the host's error and nothing crashes
+// or leaks. A second test checks that, for every method, the sweep fails
+// every builtin its body calls at least once.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,112 +18,174 @@
 #include "server/item_lists.h"
 #include "tests/fault_sweep/sweep_points.h"
 #include "tests/support/computed_host.h"
-#include "tests/support/scripted_answers.h"
+#include "tests/support/method_paths.h"
 #include "tests/support/test_host.h"
-#include "tools/delivered.h"
 
 namespace m4q {
 namespace {
 
+using testing::MethodPath;
 using testing::TestHost;
 
-enum class Path { FirstOption, LastOption, AbortAtFirstPrompt, CommandsRefused };
+const std::vector<MethodPath>& Paths() {
+  static const std::vector<MethodPath> paths = testing::AllMethodPaths(kMethods);
+  return paths;
+}
 
-struct MethodPath {
-  std::string_view method;
-  Path path;
+// A registered host with every item computed once; runs start from the
+// values of a delivered transmitter.
+class MethodRuns {
+ public:
+  MethodRuns() {
+    t_.RegisterAll();
+    const hart::Status computed = testing::DeliveredAndComputed(t_.host());
+    if (!computed.ok()) ADD_FAILURE() << computed.text;
+  }
+
+  hart::Status Run(const MethodPath& path, std::vector<hart::TranscriptStep>* transcript = nullptr) {
+    testing::ResetToDelivered(t_.host());
+    return testing::RunPath(t_.host(), t_.dd(), path, transcript);
+  }
+
+  // The clean run: its host calls, their keys and its transcript.
+  struct Clean {
+    hart::Status status;
+    std::vector<hart::HostCall> calls;
+    std::vector<std::size_t> points;
+    std::vector<hart::TranscriptStep> transcript;
+  };
+  Clean RunClean(const MethodPath& path) {
+    Clean clean;
+    t_.journal().Clear();
+    {
+      const testing::CallKeys keys(t_.journal());
+      clean.status = Run(path, &clean.transcript);
+      clean.points = testing::SweepPoints(keys.keys());
+    }
+    clean.calls = t_.journal().calls();
+    return clean;
+  }
+
+  hart::Journal& journal() { return t_.journal(); }
+
+ private:
+  TestHost t_;
 };
-
-// How many prompts a run gets answered; where they run out the run is
-// aborted, so that a method that loops until the user ends it ends too.
-constexpr int kAnswers = 20;
-
-hart::ScriptedRun::Asker AskerFor(Path path) {
-  if (path == Path::AbortAtFirstPrompt) {
-    return [](const hart::PromptView&) -> std::optional<hart::ScriptAnswer> { return hart::ScriptAnswer::Abort(); };
-  }
-  return testing::AnswerEveryPrompt(path == Path::LastOption ? testing::Choice::Last : testing::Choice::First,
-                                    kAnswers);
-}
-
-hart::Script ScriptFor(Path path) {
-  hart::Script script;
-  if (path == Path::CommandsRefused) {
-    for (std::int32_t command = 0; command < 256; ++command) {
-      hart::ScriptReply refused;
-      refused.response_code = 16;  // access restricted
-      script.replies[command].push_back(refused);
-    }
-  }
-  return script;
-}
-
-std::vector<MethodPath> AllMethodPaths() {
-  std::vector<MethodPath> out;
-  for (const auto& entry : kMethods) {
-    for (const Path path : {Path::FirstOption, Path::LastOption, Path::AbortAtFirstPrompt, Path::CommandsRefused}) {
-      out.push_back({entry.name, path});
-    }
-  }
-  return out;
-}
-
-void PrintTo(const MethodPath& p, std::ostream* os) { *os << p.method << " path " << static_cast<int>(p.path); }
 
 class MethodFaultSweep : public ::testing::TestWithParam<MethodPath> {
  protected:
-  void SetUp() override {
-    t_.RegisterAll();
-    const hart::Status computed = testing::DeliveredAndComputed(t_.host());
-    ASSERT_TRUE(computed.ok()) << computed.text;
-    obj_ = t_.host().Find(GetParam().method, hart::HartItemKind::Method);
-    ASSERT_TRUE(obj_) << GetParam().method << " is not registered";
-  }
-
-  // One run from the delivered values with a fresh script.
-  hart::Status Run() {
-    {
-      hart::JournalPause pause;
-      ddhost::SetDelivered(t_.host());
-    }
-    hart::ScriptedRun run(t_.host(), ScriptFor(GetParam().path));
-    run.set_asker(AskerFor(GetParam().path));
-    BStr name(GetParam().method);
-    hart::VariantBool in_abort = hart::VARIANT_FALSE;
-    return t_.dd().ExecuteMethodBody(t_.kernel(), t_.model(), name, obj_, in_abort);
-  }
-
-  TestHost t_;
-  Ref<hart::HartItem> obj_;
+  MethodRuns runs_;
 };
 
 TEST_P(MethodFaultSweep, EveryFailingHostCallEndsTheRunWithItsError) {
-  t_.journal().Clear();
-  const hart::Status clean = Run();
-  ASSERT_TRUE(clean.ok()) << clean.text;
-  const std::size_t calls = t_.journal().calls().size();
-  if (calls == 0) GTEST_SKIP() << GetParam().method << " makes no host call";
+  const MethodRuns::Clean clean = runs_.RunClean(GetParam());
+  ASSERT_TRUE(clean.status.ok()) << clean.status.text;
+  if (clean.calls.empty()) GTEST_SKIP() << GetParam().method << " makes no host call";
 
-  for (const std::size_t k : testing::SweepPoints(calls)) {
-    SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
-    t_.journal().Clear();
-    t_.journal().FailAt(k);
-    const hart::Status status = Run();
-    const auto& journal = t_.journal().calls();
+  for (const std::size_t k : clean.points) {
+    SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(clean.calls.size()) + " fails");
+    runs_.journal().Clear();
+    runs_.journal().FailAt(k);
+    const hart::Status status = runs_.Run(GetParam());
+    const auto& journal = runs_.journal().calls();
     ASSERT_EQ(journal.size(), k) << "the run went on after the failing call";
     ASSERT_TRUE(journal.back().failed);
+    ASSERT_EQ(journal.back().member, clean.calls[k - 1].member) << "the run took another way than the clean one";
     EXPECT_EQ(status.code, hart::E_FAIL);
     EXPECT_NE(status.text.find(journal.back().text()), std::string::npos) << status.text;
   }
 }
 
 std::string PathName(const ::testing::TestParamInfo<MethodPath>& info) {
-  static const char* const kPaths[] = {"first_options", "last_options", "aborted_at_first_prompt",
-                                       "commands_refused"};
-  return std::string(info.param.method) + "_" + kPaths[static_cast<int>(info.param.path)];
+  return info.param.method + "_" + info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllMethods, MethodFaultSweep, ::testing::ValuesIn(AllMethodPaths()), PathName);
+INSTANTIATE_TEST_SUITE_P(AllMethods, MethodFaultSweep, ::testing::ValuesIn(Paths()), PathName);
+
+// The builtins that each body calls on any of its paths, its own abort
+// checks and local registrations included (the abort methods it runs count
+// as theirs).
+const std::map<std::string, std::set<std::string>>& BodyBuiltins() {
+  static const std::set<std::string> kPresets = {"SetCommStatusAction", "SetDeviceStatusAction",
+                                                 "SetAllResponseCodesAction", "SetNoDeviceAction"};
+  static const std::set<std::string> kNotice = {"RegisterLocals", "Acknowledge", "IsAborted", "GetAbortMethods"};
+  const auto join = [](std::initializer_list<std::set<std::string>> parts) {
+    std::set<std::string> out;
+    for (const auto& part : parts) out.insert(part.begin(), part.end());
+    return out;
+  };
+  static const std::set<std::string> kTrim = join(
+      {kPresets, kNotice,
+       {"GetDictionaryString", "AddAbortMethod", "RemoveAbortMethod", "SendCommand", "GetIntegerValue", "ProcessAbort",
+        "AssignFloat", "SendCommandWithStatus", "DisplayResponseStatus", "Delay", "SelectFromList"}});
+  static const std::set<std::string> kSelfTest =
+      join({kPresets, kNotice, {"AddAbortMethod", "SendCommand", "Delay", "GetMoreStatus", "DisplayTransmitterStatus"}});
+  static const std::map<std::string, std::set<std::string>> builtins = {
+      {"dac_trim", join({kTrim, {"GetVariableId", "EditDeviceVariable"}})},
+      {"loop_test", join({kTrim, {"GetVariableId", "EditDeviceVariable", "GetFloatValue"}})},
+      {"leave_fixed_current_mode",
+       join({kPresets, kNotice, {"AssignFloat", "GetDictionaryString", "Delay", "SendCommandWithStatus",
+                                 "DisplayResponseStatus"}})},
+      {"scaled_dac_trim", join({kTrim, {"EditLocalVariable"}})},
+      {"return_to_normal", join({kNotice, {"GetDictionaryString"}})},
+      {"warning_message", join({kNotice, {"GetDictionaryString"}})},
+      {"self_test", kSelfTest},
+      {"master_reset", join({kSelfTest, {"RemoveAbortMethod"}})},
+      {"AM_read_active_calibrator_mode", join({kPresets, kNotice, {"SendCommand"}})},
+      {"METHOD_Alarm_Select_Code", join({kNotice, {"AddAbortMethod", "GetIntegerValue", "RemoveAbortMethod"}})},
+      {"auto_loop_msg", kNotice},
+      {"give_unit_notice", join({kNotice, {"SetCommStatusAction", "SetDeviceStatusAction"}})},
+      {"METHOD_change_sensor_units", kNotice},
+      // Its presets ignore every reply: it is never aborted, so it never asks for its abort methods.
+      {"AM_re_read_mapping", join({kPresets, {"SendCommand", "IsAborted"}})},
+      {"METHOD_variable_remapping",
+       join({kNotice,
+             {"SetCommStatusAction", "SetAllResponseCodesAction", "SetResponseCodeAction", "SetDeviceStatusAction",
+              "AddAbortMethod", "RemoveAbortMethod", "SendCommand", "GetIntegerValue",
+              "SelectFromList", "AssignInteger", "SendCommandWithStatus", "Delay", "DisplayResponseStatus",
+              "ProcessAbort", "GetVariableId"}})},
+  };
+  return builtins;
+}
+
+// For every method: each builtin its body calls is failed by the sweep at
+// least once, and no path calls a builtin that the list above leaves out.
+TEST(MethodFaultSweepCoverage, EveryBuiltinThatABodyCallsIsFailedAtLeastOnce) {
+  MethodRuns runs;
+  std::map<std::string, std::set<std::string>> called;
+  std::map<std::string, std::set<std::string>> failed;
+  for (const MethodPath& path : Paths()) {
+    SCOPED_TRACE(path.method + " " + path.name);
+    const MethodRuns::Clean clean = runs.RunClean(path);
+    ASSERT_TRUE(clean.status.ok()) << clean.status.text;
+    // Each builtin is one call on a method context and one step of the
+    // transcript, in the same order: the step says whose body made it.
+    std::vector<std::string> owner(clean.calls.size());
+    std::size_t step = 0;
+    for (std::size_t i = 0; i < clean.calls.size(); ++i) {
+      if (!clean.calls[i].target.starts_with("HartMethodContext")) continue;
+      ASSERT_LT(step, clean.transcript.size());
+      ASSERT_EQ(clean.transcript[step].builtin, clean.calls[i].member);
+      owner[i] = clean.transcript[step++].method;
+      called[owner[i]].insert(clean.calls[i].member);
+    }
+    ASSERT_EQ(step, clean.transcript.size()) << "a step of the transcript made no call on a method context";
+    for (const std::size_t k : clean.points) {
+      if (!owner[k - 1].empty()) failed[owner[k - 1]].insert(clean.calls[k - 1].member);
+    }
+  }
+  for (const auto& entry : kMethods) {
+    const std::string method(entry.name);
+    SCOPED_TRACE(method);
+    const auto& expected = BodyBuiltins().at(method);
+    for (const std::string& builtin : expected) {
+      EXPECT_TRUE(failed[method].contains(builtin)) << "the sweep never fails " << builtin;
+    }
+    for (const std::string& builtin : called[method]) {
+      EXPECT_TRUE(expected.contains(builtin)) << "the body calls " << builtin << ", which the list leaves out";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace m4q

@@ -48,7 +48,10 @@ bool Ask(Member member, std::string_view name) {
 hart::MemoryHost& Host() { return Instance().host; }
 hart::IDDDataModel& Description() { return *Instance().description.get(); }
 
-void ResetValues() { ddhost::SetDelivered(Host()); }
+void CleanHost::Restore() {
+  testing::ResetToDelivered(Host());
+  Host().model()->sink()->clear();
+}
 
 int RequestEverything(std::string_view name) {
   using D = hart::IDDDataModel;

@@ -18,8 +18,20 @@ namespace m4q::fuzz {
 hart::MemoryHost& Host();
 hart::IDDDataModel& Description();
 
-// Restores the values of a delivered transmitter.
-void ResetValues();
+// For the length of one input: the host holds the values of a delivered
+// transmitter and an empty message sink when the input starts, and again when
+// it ends, so that an input frees what it made (libFuzzer looks for a leak,
+// at great cost, after every input that did not).
+class CleanHost {
+ public:
+  CleanHost() { Restore(); }
+  ~CleanHost() { Restore(); }
+  CleanHost(const CleanHost&) = delete;
+  CleanHost& operator=(const CleanHost&) = delete;
+
+ private:
+  static void Restore();
+};
 
 // Makes every Compute request of the data model under this name, each on a
 // fresh object, and runs the method body of that name. Returns how many

@@ -33,6 +33,17 @@ inline hart::Status ComputeEveryItemOnce(hart::MemoryHost& host) {
   return first;
 }
 
+// Every variable without a value, then the values of a delivered
+// transmitter: the values that a run or a request starts from, whatever the
+// one before it set. Not journaled.
+inline void ResetToDelivered(hart::MemoryHost& host) {
+  hart::JournalPause pause;
+  for (const auto& item : host.items()->items()) {
+    if (const auto variable = hart::TryAs<hart::HartVariable>(item)) variable->set_value({});
+  }
+  ddhost::SetDelivered(host);
+}
+
 // The values of a delivered transmitter, then every item computed once,
 // none of it journaled: the host as a sweep or a benchmark starts from.
 inline hart::Status DeliveredAndComputed(hart::MemoryHost& host) {
