@@ -52,6 +52,14 @@ Lines GainPointAndEnd(std::string_view high, std::string_view reading, std::stri
 }
 const Lines kAbortMessage = {"Delay 2: Aborting method due to last error", "ProcessAbort"};
 const std::string kRefused = "Acknowledge: Value out of range, enter another value";
+// The scale changed to 0..1, the zero point fixed, then a reading of 1e38,
+// whose current (1.6e39) overflows a single, refused.
+const Lines kReading1e38OnScale0To1 = Join({kStart,
+                                            {Scale("4", "20", 1)},
+                                            EditScale("4", "0", "20", "1"),
+                                            {Scale("0", "1", 0), kMeter},
+                                            kZeroFixed,
+                                            {"EditLocalVariable 0: Enter meter value -> 1e+38", kRefused}});
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -155,12 +163,7 @@ const Scenario kScenarios[] = {
     {"a reading whose current overflows a single is refused; nothing is sent, the reading is asked again",
      Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38), Ok(), Enter(0.5), Pick(0), Ok(),
              Enter(kInf), Ok(), Enter(1), Pick(0), Ok()}),
-     Join({kStart,
-           {Scale("4", "20", 1)},
-           EditScale("4", "0", "20", "1"),
-           {Scale("0", "1", 0), kMeter},
-           kZeroFixed,
-           {"EditLocalVariable 0: Enter meter value -> 1e+38", kRefused},
+     Join({kReading1e38OnScale0To1,
            Pass("0", "0.5", "12", 45, 0),
            {Check("0", 0)},
            Fix("20"),
@@ -170,12 +173,7 @@ const Scenario kScenarios[] = {
            kLeaveFixedCurrentMode})},
     {"answers ending at the refusal: the run is aborted there and leave_fixed_current_mode returns the loop",
      Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38)}),
-     Join({kStart,
-           {Scale("4", "20", 1)},
-           EditScale("4", "0", "20", "1"),
-           {Scale("0", "1", 0), kMeter},
-           kZeroFixed,
-           {"EditLocalVariable 0: Enter meter value -> 1e+38", kRefused},
+     Join({kReading1e38OnScale0To1,
            kLeaveFixedCurrentMode})},
     {"aborted at the first warning: the presets were set, no abort method runs", Script({Abort()}),
      Join({kPresets, kWarning})},
