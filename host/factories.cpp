@@ -2,6 +2,7 @@
 // in the host library.
 #include "host/hart_objects.h"
 #include "host/host_classes.h"
+#include "host/variant.h"
 
 namespace hart::detail {
 
@@ -15,3 +16,11 @@ HART_HOST_CLASSES(HART_CONSTRUCT)
 #undef HART_CONSTRUCT
 
 }  // namespace hart::detail
+
+namespace hart {
+
+IntArray NewIntArray(std::vector<std::int32_t> elements) {
+  return std::make_shared<std::vector<std::int32_t>>(std::move(elements));
+}
+
+}  // namespace hart

@@ -1,6 +1,7 @@
 #include "host/scripted_context.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -18,6 +19,7 @@ struct ScriptedRunState {
   ScriptedRun::Asker asker;
   ScriptedRun::Display display;
   bool offers_ex = true;
+  std::optional<UnfitAnswer> unfit;
 };
 
 namespace {
@@ -87,6 +89,27 @@ Ref<HartCommand> ComputedCommand(MemoryHost& host, std::int32_t number) {
   }
   host.model()->set_sink(sink);
   return found;
+}
+
+// Whether the variable's type holds numbers only, so that a text is no value
+// of it; a name that no variable has takes anything and keeps nothing.
+bool HoldsNumbers(MemoryHost& host, std::string_view name) {
+  if (!FindVariable(host, name)) return false;
+  const auto variable = ComputedVariable(host, name);
+  if (!variable || !variable->var_type()) return false;
+  const auto code = variable->var_type()->state().type_code;
+  return code == HartTypeCode::TypeFloat || code == HartTypeCode::TypeUnsigned ||
+         code == HartTypeCode::TypeEnumerated || code == HartTypeCode::TypeBitEnumerated ||
+         code == HartTypeCode::TypeIndex;
+}
+
+// The number as a single: the nearest one, and the infinity of its sign
+// beyond the largest.
+float ToSingle(double number) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (number > kLargest) return std::numeric_limits<float>::infinity();
+  if (number < -kLargest) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(number);
 }
 
 std::vector<std::string> SplitOptions(std::string_view text) {
@@ -191,6 +214,7 @@ void ScriptedRun::set_offers_ex(bool offers) { state_->offers_ex = offers; }
 const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return state_->transcript; }
 bool ScriptedRun::aborted() const { return state_->aborted; }
 std::vector<std::string> ScriptedRun::abort_list() const { return state_->abort_list; }
+const std::optional<UnfitAnswer>& ScriptedRun::unfit_answer() const { return state_->unfit; }
 
 // --- ScriptedContext -------------------------------------------------------------
 
@@ -282,27 +306,41 @@ std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const 
 }
 
 void ScriptedContext::Display(std::string_view builtin, const std::string& shown) const {
-  if (run_->display) run_->display({method_, builtin, shown, {}});
+  if (run_->display) run_->display({method_, builtin, shown, {}, {}});
 }
 
-std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptView view) {
+std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptView view, const Fit& fit) {
   view.method = method_;
   const std::size_t at = &step - run_->transcript.data();
-  std::optional<ScriptAnswer> answer;
-  if (run_->asker) {
-    answer = run_->asker(view);
-  } else if (run_->next_answer < run_->script.answers.size()) {
-    answer = run_->script.answers[run_->next_answer++];
+  while (true) {
+    std::optional<ScriptAnswer> answer;
+    const std::size_t index = run_->next_answer;
+    if (run_->asker) {
+      answer = run_->asker(view);
+    } else if (run_->next_answer < run_->script.answers.size()) {
+      answer = run_->script.answers[run_->next_answer++];
+    }
+    TranscriptStep& s = run_->transcript[at];  // the asker may not touch the transcript, but stay safe
+    if (!answer || answer->kind == ScriptAnswer::Kind::Abort) {
+      s.answer = answer ? "abort" : "none left: abort";
+      s.aborted_run = !run_->aborted;
+      run_->aborted = true;
+      return std::nullopt;
+    }
+    const std::optional<std::string> expected = fit(*answer);
+    if (expected && run_->asker) {  // asked again
+      view.refusal = answer->describe() + " does not fit here: " + *expected;
+      continue;
+    }
+    s.answer = answer->describe();
+    if (expected) {  // from the script: the run is aborted as by the user
+      if (!run_->unfit) run_->unfit = UnfitAnswer{index, *s.answer, method_, std::string(view.builtin), *expected};
+      s.aborted_run = !run_->aborted;
+      run_->aborted = true;
+      return std::nullopt;
+    }
+    return answer;
   }
-  TranscriptStep& s = run_->transcript[at];  // the asker may not touch the transcript, but stay safe
-  if (!answer || answer->kind == ScriptAnswer::Kind::Abort) {
-    s.answer = answer ? "abort" : "none left: abort";
-    s.aborted_run = !run_->aborted;
-    run_->aborted = true;
-    return std::nullopt;
-  }
-  s.answer = answer->describe();
-  return answer;
 }
 
 const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t number) {
@@ -400,10 +438,10 @@ void ScriptedContext::Acknowledge(const BStr& prompt, Variant& ids) {
   RecordCall(*this, "Acknowledge", prompt, ids);
   TranscriptStep& step = Step("Acknowledge", {detail::Describe(prompt), ids.describe()});
   step.shown = Show(prompt, ids);
-  const auto answer = Ask(step, {method_, "Acknowledge", *step.shown, {}});
-  if (answer && answer->kind != ScriptAnswer::Kind::Confirm) {
-    throw HostError(E_INVALIDARG, "the answer to Acknowledge is null or \"abort\", not " + answer->describe());
-  }
+  Ask(step, {method_, "Acknowledge", *step.shown, {}, {}}, [](const ScriptAnswer& answer) -> std::optional<std::string> {
+    if (answer.kind == ScriptAnswer::Kind::Confirm) return std::nullopt;
+    return "a confirmation (null, Enter) or \"abort\"";
+  });
 }
 
 void ScriptedContext::Delay(std::int32_t seconds, const BStr& prompt, Variant& ids) {
@@ -420,20 +458,20 @@ std::int32_t ScriptedContext::SelectFromList(const BStr& prompt, Variant& ids, c
   step.shown = Show(prompt, ids);
   step.options = SplitOptions(Show(options, ids));
   const std::size_t at = run_->transcript.size() - 1;
-  const auto answer = Ask(step, {method_, "SelectFromList", *step.shown, step.options});
+  const std::size_t count = step.options.size();
+  const auto answer = Ask(step, {method_, "SelectFromList", *step.shown, step.options, {}},
+                          [count](const ScriptAnswer& a) -> std::optional<std::string> {
+                            const double n = a.number;
+                            if (a.kind == ScriptAnswer::Kind::Number && n == std::floor(n) && n >= 0 &&
+                                n < static_cast<double>(count)) {
+                              return std::nullopt;
+                            }
+                            return "the index of an option, from 0 to " + std::to_string(count - 1) + ", or \"abort\"";
+                          });
   TranscriptStep& s = run_->transcript[at];
-  if (!answer) {
-    s.result = "0";
-    return 0;
-  }
-  const double n = answer->number;
-  if (answer->kind != ScriptAnswer::Kind::Number || n != std::floor(n) || n < 0 ||
-      n >= static_cast<double>(s.options.size())) {
-    throw HostError(E_INVALIDARG, "the answer to SelectFromList is an index from 0 to " +
-                                      std::to_string(s.options.size() - 1) + ", not " + answer->describe());
-  }
-  s.result = NumberText(n);
-  return static_cast<std::int32_t>(n);
+  const std::int32_t choice = answer ? static_cast<std::int32_t>(answer->number) : 0;
+  s.result = std::to_string(choice);
+  return choice;
 }
 
 void ScriptedContext::EditDeviceVariable(const BStr& prompt, Variant& ids, const BStr& variable) {
@@ -441,7 +479,12 @@ void ScriptedContext::EditDeviceVariable(const BStr& prompt, Variant& ids, const
   TranscriptStep& step =
       Step("EditDeviceVariable", {detail::Describe(prompt), ids.describe(), detail::Describe(variable)});
   step.shown = Show(prompt, ids);
-  const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}});
+  const bool takes_text = !HoldsNumbers(*run_->host, variable.view());
+  const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}, {}},
+                          [takes_text](const ScriptAnswer& a) -> std::optional<std::string> {
+                            if (a.kind != ScriptAnswer::Kind::Text || takes_text) return std::nullopt;
+                            return "a number, a confirmation (null, Enter: the value stays) or \"abort\"";
+                          });
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
   // A whole number is kept as an integer, as the host holds integer variables.
   const double n = answer->number;
@@ -456,12 +499,13 @@ void ScriptedContext::EditLocalVariable(const BStr& prompt, Variant& ids, float&
   RecordCall(*this, "EditLocalVariable", prompt, ids, local);
   TranscriptStep& step = Step("EditLocalVariable", {detail::Describe(prompt), ids.describe(), NumberText(local)});
   step.shown = Show(prompt, ids);
-  const auto answer = Ask(step, {method_, "EditLocalVariable", *step.shown, {}});
+  const auto answer = Ask(step, {method_, "EditLocalVariable", *step.shown, {}, {}},
+                          [](const ScriptAnswer& a) -> std::optional<std::string> {
+                            if (a.kind != ScriptAnswer::Kind::Text) return std::nullopt;
+                            return "a number, a confirmation (null, Enter: the value stays) or \"abort\"";
+                          });
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
-  if (answer->kind != ScriptAnswer::Kind::Number) {
-    throw HostError(E_INVALIDARG, "the answer to EditLocalVariable is a number, not " + answer->describe());
-  }
-  local = static_cast<float>(answer->number);
+  local = ToSingle(answer->number);
 }
 
 std::int16_t ScriptedContext::GetIntegerValue(const BStr& variable) {
@@ -471,6 +515,9 @@ std::int16_t ScriptedContext::GetIntegerValue(const BStr& variable) {
   if (const auto v = FindVariable(*run_->host, variable.view())) {
     if (const auto number = v->value().number()) {
       const double whole = std::trunc(*number);
+      if (std::isnan(whole)) {
+        throw HostError(E_INVALIDARG, "the value of " + std::string(variable.view()) + " is not a number");
+      }
       if (whole < std::numeric_limits<std::int16_t>::min() || whole > std::numeric_limits<std::int16_t>::max()) {
         throw HostError(E_INVALIDARG, "the value of " + std::string(variable.view()) + " does not fit 16 bits");
       }
@@ -514,11 +561,17 @@ bool Aborts(const ScriptReply& reply, bool no_device_abort, std::uint8_t comm_ab
   return found != codes.end() && found->second == HartStatusAction::Abort;
 }
 
-void WriteBytes(Ref<HartByteArray>& array, std::initializer_list<std::uint8_t> first) {
+// The reply's three status bytes into the array: response code, device
+// status, communication status; for a device that does not answer,
+// kNoReply, 0, kNoReply.
+void WriteStatus(Ref<HartByteArray>& array, const ScriptReply& reply) {
   if (!array) array = MakeHostObject<HartByteArray>();  // the host fills in an array of its own
+  const std::array<std::uint8_t, 3> status =
+      reply.no_device ? std::array<std::uint8_t, 3>{kNoReply, 0, kNoReply}
+                      : std::array<std::uint8_t, 3>{reply.response_code, reply.device_status, reply.comm_status};
   std::vector<std::uint8_t> bytes = array->bytes();
-  if (bytes.size() < first.size()) bytes.resize(first.size(), 0);
-  std::copy(first.begin(), first.end(), bytes.begin());
+  if (bytes.size() < status.size()) bytes.resize(status.size(), 0);
+  std::copy(status.begin(), status.end(), bytes.begin());
   array->set_bytes(std::move(bytes));
 }
 
@@ -538,11 +591,7 @@ void ScriptedContext::SendCommandWithStatus(std::int32_t number, Ref<HartByteArr
   RecordCall(*this, "SendCommandWithStatus", number, status);
   TranscriptStep& step = Step("SendCommandWithStatus", {std::to_string(number), detail::Describe(status)});
   const ScriptReply& reply = Exchange(step, number);
-  if (reply.no_device) {
-    WriteBytes(status, {0, 0, 0});
-  } else {
-    WriteBytes(status, {reply.response_code, reply.device_status, reply.comm_status});
-  }
+  WriteStatus(status, reply);
   if (Aborts(reply, actions_.no_device_abort, actions_.comm_abort, actions_.device_abort, actions_.codes)) {
     step.aborted_run = !run_->aborted;
     run_->aborted = true;
@@ -553,12 +602,14 @@ void ScriptedContext::GetMoreStatus(Ref<HartByteArray>& status, Ref<HartByteArra
   RecordCall(*this, "GetMoreStatus", status, more);
   TranscriptStep& step = Step("GetMoreStatus", {detail::Describe(status), detail::Describe(more)});
   const ScriptReply& reply = Exchange(step, 48);
-  WriteBytes(status, {reply.response_code, reply.device_status, reply.comm_status});
+  WriteStatus(status, reply);
   if (!more) more = MakeHostObject<HartByteArray>();
+  const std::vector<std::uint8_t> none;
+  const std::vector<std::uint8_t>& additional = reply.no_device ? none : reply.more_status;
   std::vector<std::uint8_t> bytes = more->bytes();
-  if (bytes.size() < reply.more_status.size()) bytes.resize(reply.more_status.size(), 0);
+  if (bytes.size() < additional.size()) bytes.resize(additional.size(), 0);
   std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-  std::copy(reply.more_status.begin(), reply.more_status.end(), bytes.begin());
+  std::copy(additional.begin(), additional.end(), bytes.begin());
   more->set_bytes(std::move(bytes));
 }
 
@@ -566,7 +617,9 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   RecordCall(*this, "DisplayResponseStatus", command, code);
   TranscriptStep& step = Step("DisplayResponseStatus", {std::to_string(command), std::to_string(code)});
   std::string shown = "Command " + std::to_string(command) + ": response code " + std::to_string(code);
-  if (const auto found = ComputedCommand(*run_->host, command); found && found->response_codes()) {
+  if ((code & kNoReply) != 0) {
+    shown = "Command " + std::to_string(command) + ": communication error " + Hex(code) + ", no response code";
+  } else if (const auto found = ComputedCommand(*run_->host, command); found && found->response_codes()) {
     for (const auto& entry : found->response_codes()->elements()) {
       if (entry && entry->code() == code && entry->description()) {
         shown = SelectLanguage(*entry->description(), run_->script.language);

@@ -11,6 +11,16 @@
 //   aborts the run as a user pressing Abort; the builtin then returns a
 //   neutral answer (choice 0, values unchanged). Delay waits for no answer
 //   and does not sleep.
+// - An answer must fit its prompt: Acknowledge takes a confirmation,
+//   SelectFromList the index of one of its options, EditLocalVariable a
+//   number (or a confirmation, which keeps the value), EditDeviceVariable a
+//   number, or a text where the variable is no number. An answer from the
+//   script that does not fit aborts the run as a user pressing Abort would,
+//   with the same neutral answer, and the run keeps it (unfit_answer()); an
+//   asker that gives one is asked again, told why (PromptView::refusal).
+// - EditLocalVariable stores the nearest single; a number beyond the
+//   largest single is stored as the infinity of its sign, so that the body
+//   sees that what the user entered does not fit.
 // - The abort list holds method references (kind 4) in the order added;
 //   GetAbortMethods gives a fresh list each call. ProcessAbort, an abort
 //   answer and a status action that aborts make IsAborted true for the rest
@@ -25,11 +35,20 @@
 //   that does not answer when the no-device action is Abort. Before any
 //   preset nothing aborts. SendCommandWithStatus always writes the response
 //   code into status byte 0, the device status into byte 1 and the
-//   communication status into byte 2. GetMoreStatus takes the next reply to
-//   command 48: its response code and device status into the first array,
-//   its additional status bytes into the second.
+//   communication status into byte 2. A device that does not answer gives
+//   no response code: bytes 0 and 2 then hold 0x80 (kNoReply), the
+//   communication error of HART's first status byte, which no response code
+//   has, and byte 1 holds 0; so a body that tests byte 0 for 0 never takes
+//   silence for success. GetMoreStatus takes the next reply to command 48:
+//   its status bytes, written the same way, into the first array, its
+//   additional status bytes (all 0 when the device does not answer) into
+//   the second. DisplayResponseStatus shows a code with bit 7 set as a
+//   communication error.
 // - Variable names that no variable has ("!Nothing!" among them) get a
 //   neutral answer: value 0, id 0, an assignment or edit that changes nothing.
+// - GetIntegerValue gives the value without its fraction (2.5 gives 2); a
+//   value that is not a number, is infinite or lies outside the 16-bit range
+//   fails with E_INVALIDARG and a text that names the variable.
 // - Texts are shown in the host's language: a multilingual text
 //   ("English|fr|...|de|...|kt|...", or one section after a leading tag such
 //   as "|en|") shows the section of that language, else the English one;
@@ -95,7 +114,21 @@ struct PromptView {
   std::string_view builtin;
   std::string text;
   std::vector<std::string> options;  // SelectFromList only
+  // Asked again: why the answer given before did not fit the prompt.
+  std::string refusal;
 };
+
+// An answer of the script that did not fit the prompt it was given to.
+struct UnfitAnswer {
+  std::size_t index = 0;  // its place in the script's answers, from 0
+  std::string answer;     // as ScriptAnswer::describe() tells it
+  std::string method;     // the method that asked
+  std::string prompt;     // the builtin that asked
+  std::string expected;   // what would have fitted
+};
+
+// Status bytes 0 and 2 of a command that the device did not answer.
+inline constexpr std::uint8_t kNoReply = 0x80;
 
 // One builtin call of a run.
 struct TranscriptStep {
@@ -145,6 +178,8 @@ class ScriptedRun {
   const std::vector<TranscriptStep>& transcript() const;
   bool aborted() const;
   std::vector<std::string> abort_list() const;
+  // The first answer of the script that did not fit its prompt, if any.
+  const std::optional<UnfitAnswer>& unfit_answer() const;
   const std::shared_ptr<ScriptedRunState>& state() const { return state_; }
 
  private:
@@ -209,7 +244,9 @@ class ScriptedContext : public HartMethodContext {
   TranscriptStep& Step(std::string_view builtin, std::vector<std::string> arguments);
   std::string Show(const BStr& prompt, const Variant& ids) const;
   void Display(std::string_view builtin, const std::string& shown) const;
-  std::optional<ScriptAnswer> Ask(TranscriptStep& step, PromptView view);
+  // What an answer must be where it does not fit the prompt; nothing where it fits.
+  using Fit = std::function<std::optional<std::string>(const ScriptAnswer&)>;
+  std::optional<ScriptAnswer> Ask(TranscriptStep& step, PromptView view, const Fit& fit);
   const ScriptReply& Exchange(TranscriptStep& step, std::int32_t number);
   static void CheckAction(std::int32_t action);
 

@@ -18,6 +18,12 @@ namespace hart {
 // A reference to an integer array that lives elsewhere (VT_BYREF|VT_ARRAY).
 using IntArray = std::shared_ptr<std::vector<std::int32_t>>;
 
+// A new integer array holding the elements, made by the host library: the
+// count that keeps it alive and the code that releases it stay with the host,
+// so an array that a component hands over outlives the component. A
+// component makes every array it hands to the host here.
+HART_API IntArray NewIntArray(std::vector<std::int32_t> elements);
+
 enum class VariantKind {
   Empty,     // VT_EMPTY
   I2,        // VT_I2, 16-bit signed integer

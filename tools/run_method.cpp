@@ -142,6 +142,7 @@ hart::Script ReadScript(const std::string& path) {
 
 hart::ScriptedRun::Asker TerminalAsker() {
   return [](const hart::PromptView& prompt) -> std::optional<hart::ScriptAnswer> {
+    if (!prompt.refusal.empty()) std::cerr << "\n" << prompt.refusal << ": asked again.";
     std::cerr << "\n[" << prompt.method << "] " << prompt.builtin << ":\n" << prompt.text << "\n";
     for (std::size_t i = 0; i < prompt.options.size(); ++i) std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
     if (!prompt.options.empty()) {
@@ -211,6 +212,11 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     outcome = {{"Returned", false},
                {"Aborted", run.aborted()},
                {"Error", {{"Code", HexCode(status.code)}, {"Text", status.text}}}};
+  }
+  if (const auto& unfit = run.unfit_answer()) {
+    outcome["UnfitAnswer"] = {{"Index", unfit->index},   {"Answer", unfit->answer},
+                              {"Method", unfit->method}, {"Prompt", unfit->prompt},
+                              {"Expected", unfit->expected}};
   }
   outcome["AbortMethodsPending"] = run.abort_list();
   result.out = {{"Method", method},

@@ -39,7 +39,8 @@ hart::Script ReadScript(const std::string& path);
 
 // Asks each prompt on standard error and reads the answer from standard
 // input: an empty line confirms, "abort" aborts, a number is a number (a
-// selection's index), anything else a text.
+// selection's index), anything else a text. An answer that does not fit the
+// prompt is told, and the prompt is asked again.
 hart::ScriptedRun::Asker TerminalAsker();
 // Shows each text that waits for no answer on standard error.
 hart::ScriptedRun::Display TerminalDisplay();

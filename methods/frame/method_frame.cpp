@@ -1,6 +1,5 @@
 #include "methods/frame/method_frame.h"
 
-#include <memory>
 #include <vector>
 
 #include "base/method_dispatch.h"
@@ -38,7 +37,7 @@ Integer::Integer(MethodFrame& frame, std::string_view name) { frame.Declare(name
 Float::Float(MethodFrame& frame, std::string_view name) { frame.Declare(name, this); }
 
 IntegerArray::IntegerArray(MethodFrame& frame, std::string_view name, std::int32_t length)
-    : elements_(std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(length), 0)) {
+    : elements_(hart::NewIntArray(std::vector<std::int32_t>(static_cast<std::size_t>(length), 0))) {
   frame.Declare(name, this);
 }
 
@@ -112,7 +111,7 @@ void MethodFrame::RegisterLocals() {
           } else if constexpr (std::is_same_v<T, Float>) {
             return Variant::R4(*l);
           } else if constexpr (std::is_same_v<T, IntegerArray>) {
-            return Variant::Array(std::make_shared<std::vector<std::int32_t>>(*l->shared()));
+            return Variant::Array(hart::NewIntArray(*l->shared()));
           } else {
             return Variant::Object(l->object());
           }

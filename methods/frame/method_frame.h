@@ -23,7 +23,10 @@
 // - Locals. Each local registers itself with the frame when it is declared,
 //   in declaration order; that is the order of every registration. An
 //   Integer starts at 0, a Float at 0, an IntegerArray of n elements at all
-//   0. A CharArray creates its HartByteArray and sets its Size when it is
+//   0; its elements, and the copy of them that each registration hands
+//   over, are arrays made by the host library (hart::NewIntArray), so that
+//   a host may keep them after the component is unloaded. A CharArray
+//   creates its HartByteArray and sets its Size when it is
 //   declared, so every character array is created and sized before Run asks
 //   for the context. Whenever a CharArray is used (Text, Element, handed to a
 //   builtin or registered) and the host has cleared it through a

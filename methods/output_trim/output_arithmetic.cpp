@@ -16,9 +16,13 @@ void RequireFinite(double value, const char* what) {
 
 }  // namespace
 
+bool FitsSingle(double value) {
+  return std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 float NarrowToSingle(double value) {
   RequireFinite(value, "the value");
-  if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+  if (!FitsSingle(value)) {
     throw hart::HostError(kFloatingPointError, "floating-point error: the value overflows a single");
   }
   return static_cast<float>(value);
@@ -31,7 +35,7 @@ bool ScaleSpanIsZero(float low, float high) {
   return span == 0.0;
 }
 
-float ScaledCurrent(float low, float high, float reading) {
+double ScaledValue(float low, float high, float reading) {
   RequireFinite(low, "the low end of the scale");
   RequireFinite(high, "the high end of the scale");
   RequireFinite(reading, "the reading");
@@ -39,7 +43,9 @@ float ScaledCurrent(float low, float high, float reading) {
   if (span == 0.0) throw hart::HostError(kFloatingPointError, "floating-point error: division by zero");
   const double slope = 16.0 / span;
   const double offset = static_cast<double>(reading) - static_cast<double>(low);
-  return NarrowToSingle(slope * offset + 4.0);
+  return slope * offset + 4.0;
 }
+
+float ScaledCurrent(float low, float high, float reading) { return NarrowToSingle(ScaledValue(low, high, reading)); }
 
 }  // namespace m4q::output_trim

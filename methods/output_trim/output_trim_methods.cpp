@@ -7,6 +7,12 @@
 // leave_fixed_current_mode, which takes the output out of fixed-current mode.
 // Each of the three ends by aborting its own run, so that the abort method
 // then pending runs as its clean-up.
+//
+// No current is made of a value that does not fit a single. One that the
+// user entered (a meter reading, a scale end, the loop test's own value) is
+// refused with the reason and asked again; nothing is sent with it. An
+// alarm level from the device takes the abort path, so that the pending
+// abort method returns the loop.
 #include "methods/output_trim/output_trim_methods.h"
 
 #include <initializer_list>
@@ -68,6 +74,19 @@ void AbortForLastError(MethodFrame& m, CharArray& disp_string1) {
   m.GetDictionaryString(kAbortingDueToLastError, disp_string1);
   m.Delay(2, disp_string1);
   m.ProcessAbort();
+}
+
+// A value that the user entered and that no current can be made of: the
+// reason is shown; the caller asks for the value again.
+void RefuseValue(MethodFrame& m, CharArray& disp_string1) {
+  m.GetDictionaryString(kValueOutOfRange, disp_string1);
+  m.Acknowledge(disp_string1);
+}
+
+// Whether a device variable that the user has just edited holds a value that
+// a current can be made of. An unresolved name holds no value to test.
+bool EditedValueFits(MethodFrame& m, const std::string& variable) {
+  return variable == kNothing || FitsSingle(m.GetFloatValue(variable));
 }
 
 // The start that the trim and loop methods share once the user has been
@@ -182,6 +201,19 @@ constexpr ScaledTrimPoint kScaledTrimPoints[] = {
      kScaledTrimGainCheck},
 };
 
+// A scale end, asked until the user enters a finite number; one that is
+// none is refused and the end keeps the value it had.
+void EditScaleEnd(MethodFrame& m, CharArray& disp_string1, std::string_view prompt, Float& end) {
+  while (true) {
+    const float before = end;
+    m.GetDictionaryString(prompt, disp_string1);
+    m.EditLocalVariable(disp_string1, end);
+    if (FitsSingle(end)) return;
+    end = before;
+    RefuseValue(m, disp_string1);
+  }
+}
+
 // --- Leaving fixed-current mode -------------------------------------------------------------
 
 constexpr MemberReference kLeaveFixedCurrentModeOutput =
@@ -253,6 +285,13 @@ void MethodBody_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, 
         m.GetDictionaryString(kEnterMeterValue, disp_string1);
         const std::string output = m.ResolveMemberVariableName(half.entry);
         m.EditDeviceVariable(disp_string1, output);
+        if (!EditedValueFits(m, output)) {
+          // Not sent: the output value is the end value again, the reading is asked again.
+          m.AssignFloat(m.ResolveMemberVariableName(half.reassignment), half.end_value);
+          RefuseValue(m, disp_string1);
+          retry = 1;
+          continue;
+        }
         m.SendCommandWithStatus(half.trim_command, status);
         m.AssignFloat(m.ResolveMemberVariableName(half.reassignment), half.end_value);
         JudgeTrim(m, status, disp_string1, disp_string2, retry, half.trim_command, kDacTrimMatchQuestion, var_ids);
@@ -304,6 +343,12 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
           const bool high_alarm = m.GetIntegerValue(alarm_code) == 0;
           const std::string output = m.ResolveMemberVariableName(high_alarm ? kLoopTestHighAlarm : kLoopTestLowAlarm);
           const double level = m.GetFloatValue(high_alarm ? "high_alarm_value" : "low_alarm_value");
+          if (!FitsSingle(level)) {
+            m.GetDictionaryString(kAlarmLevelOutOfRange, disp_string1);
+            m.Acknowledge(disp_string1);
+            AbortForLastError(m, disp_string1);
+            continue;  // run as an abort method: nothing is sent, the user picks again
+          }
           m.AssignFloat(output, NarrowToSingle(level));
           break;
         }
@@ -311,6 +356,10 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
           m.GetDictionaryString(kLoopTestValuePrompt, disp_string1);
           const std::string output = m.ResolveMemberVariableName(kLoopTestOther);
           m.EditDeviceVariable(disp_string1, output);
+          if (!EditedValueFits(m, output)) {
+            RefuseValue(m, disp_string1);
+            continue;  // not sent: the user picks again, as after a value the device refuses
+          }
           break;
         }
         default:  // Exit, or an index outside the list
@@ -424,10 +473,8 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
       retry = m.SelectFromList(disp_string1, disp_string2);
       if (retry != 0) {
         do {
-          m.GetDictionaryString(kScaledTrimLow, disp_string1);
-          m.EditLocalVariable(disp_string1, low);
-          m.GetDictionaryString(kScaledTrimHigh, disp_string1);
-          m.EditLocalVariable(disp_string1, high);
+          EditScaleEnd(m, disp_string1, kScaledTrimLow, low);
+          EditScaleEnd(m, disp_string1, kScaledTrimHigh, high);
           if (ScaleSpanIsZero(low, high)) {
             m.GetDictionaryString(kScaledTrimInvalidScale, disp_string1);
             m.Acknowledge(disp_string1);
@@ -449,8 +496,14 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
         tmp_av = scale_end;
         m.GetDictionaryString(kEnterMeterValue, disp_string1);
         m.EditLocalVariable(disp_string1, tmp_av);
+        const double current = FitsSingle(tmp_av) ? ScaledValue(low, high, tmp_av) : tmp_av;
+        if (!FitsSingle(current)) {
+          RefuseValue(m, disp_string1);  // not sent; the reading is asked again
+          retry = 1;
+          continue;
+        }
         const std::string output = m.ResolveMemberVariableName(point.reading);
-        m.AssignFloat(output, ScaledCurrent(low, high, tmp_av));
+        m.AssignFloat(output, NarrowToSingle(current));
         m.SendCommandWithStatus(point.trim_command, status);
         JudgeTrim(m, status, disp_string1, disp_string2, retry, point.trim_command, point.question);
       } while (retry != 0);

@@ -132,6 +132,29 @@ inline constexpr std::string_view kScaledTrimWriteProtected =
 // bound of passes.
 inline constexpr std::string_view kOutputMayStillBeFixed =
     "The field device did not leave fixed current mode: the output may still be fixed.\r\n"
-    "Check the loop current before returning the loop to automatic control.";
+    "Check the loop current before returning the loop to automatic control."
+    "|fr|L'instrument n'a pas quitté le mode courant constant : la sortie est peut-être encore fixée.\r\n"
+    "Vérifier le courant de boucle avant de remettre la boucle en mode automatique."
+    "|de|Das Feldgerät hat den Fest-Stromausgang nicht beendet: der Ausgang ist eventuell noch fest eingestellt.\r\n"
+    "Vor dem Einschalten der autom. Steuerung den Strom im Meßkreis prüfen."
+    "|kt|fwi-rudodebaisuga kotei dennryuumo-dowo owaremasenndesita: syuturyokuha mada koteisareteiru "
+    "kanouseigaarimasu.\r\nru-puwo o-tokonntoro-runi modosumaeni ru-puno dennryuuwo kakuninnsitekudasai.";
+
+// A value that the user entered and that no current can be made of (no
+// finite number, or one beyond the range of a single), refused before
+// anything is sent with it; the value is asked again. Each section fits the
+// 60 bytes of disp_string1.
+inline constexpr std::string_view kValueOutOfRange =
+    "Value out of range, enter another value|fr|Valeur hors plage, saisir une autre valeur"
+    "|de|Wert außerhalb Bereich, anderen Wert eing"
+    "|kt|suutiga hannigaidesu. betuno suutiwo nyuuryokusitekudasai";
+
+// An alarm level from the device that no current can be made of: the loop
+// test ends through its abort path. Each section fits the 60 bytes of
+// disp_string1.
+inline constexpr std::string_view kAlarmLevelOutOfRange =
+    "Alarm level from device out of range|fr|Niveau d'alarme de l'instrument hors plage"
+    "|de|Alarmwert vom Feldgerät außerhalb Bereich"
+    "|kt|fwi-rudodebaisuno ara-mureberuga hannigaidesu";
 
 }  // namespace m4q::output_trim

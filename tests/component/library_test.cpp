@@ -7,10 +7,12 @@
 #include "host/dd_data_model.h"
 #include "host/kernel_information.h"
 #include "host/memory_host.h"
+#include "host/scripted_context.h"
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
 #include "tests/component/test_support.h"
+#include "tools/delivered.h"
 #include "tools/elf_file.h"
 #include "tools/loader.h"
 
@@ -245,6 +247,69 @@ TEST(Unloading, TheItemsOutliveTheUnloadedComponent) {
   ASSERT_FALSE(Mapped(copy)) << "the component library was not unloaded";
   EXPECT_FALSE(host.items()->items().empty());
   host.items()->items().front()->AsItem();  // items still answer, and are released with the host
+}
+
+// A method context that a host keeps after the run, with the ids of every
+// selection it was shown: what a body handed over may be held past an unload.
+class KeptContext : public hart::ScriptedContextEx {
+ public:
+  KeptContext(std::shared_ptr<hart::ScriptedRunState> run, std::string method, std::vector<hart::Variant>& ids)
+      : ScriptedContextEx(std::move(run), std::move(method)), ids_(ids) {}
+  std::int32_t SelectFromList(const hart::BStr& prompt, hart::Variant& ids, const hart::BStr& options) override {
+    ids_.push_back(ids);
+    return ScriptedContextEx::SelectFromList(prompt, ids, options);
+  }
+
+ private:
+  std::vector<hart::Variant>& ids_;
+};
+
+TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
+  TempFolder temp;
+  const fs::path copy = temp / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, copy);
+  hart::MemoryHost host;
+  std::vector<hart::Ref<hart::HostObject>> contexts;  // each with the locals registered last
+  std::vector<hart::Variant> ids;                      // the D/A trim's var_ids, by reference
+  {
+    ddhost::Library library(copy);
+    auto description = library.Create<hart::IDDDataModel>(DDDataModel::kClassId);
+    host.Attach(description);
+    ASSERT_TRUE(host.RegisterAll().ok());
+    ddhost::SetDelivered(host);
+    {
+      hart::Script script;
+      script.values = {{"write_protect", hart::Variant::I4(0)}};
+      for (const double reading : {4.01, 20.02}) {
+        for (const auto& answer : {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Number(reading),
+                                   hart::ScriptAnswer::Number(0)}) {
+          script.answers.push_back(answer);
+        }
+      }
+      script.answers.insert(script.answers.begin(), 2, hart::ScriptAnswer::Confirm());
+      hart::ScriptedRun run(host, script);
+      host.model()->set_context_factory([&](const hart::Ref<hart::HartItem>&, std::string_view method) {
+        contexts.push_back(hart::MakeHostObject<KeptContext>(run.state(), std::string(method), ids));
+        return contexts.back();
+      });
+      hart::BStr name("dac_trim");
+      hart::Ref<hart::HartItem> obj = host.Find("dac_trim", hart::HartItemKind::Method);
+      hart::VariantBool in_abort = hart::VARIANT_FALSE;
+      const hart::Status status = description->ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
+      ASSERT_TRUE(status.ok()) << status.text;
+      ASSERT_TRUE(run.aborted()) << "the trim did not reach its end";
+    }
+    description = {};
+    host.Attach({});
+    EXPECT_EQ(hart::S_OK, library.CanUnloadNow());
+  }
+  ASSERT_FALSE(Mapped(copy)) << "the component library was not unloaded";
+  ASSERT_EQ(ids.size(), 2u);  // the two match questions
+  ASSERT_NE(ids.front().array(), nullptr);
+  EXPECT_EQ((**ids.front().array())[0], 52);  // the id of the analog output value
+  ASSERT_EQ(contexts.size(), 2u);  // the trim and leave_fixed_current_mode
+  contexts.clear();  // the registered locals, var_ids among them, are released now
+  ids.clear();
 }
 
 TEST(Unloading, ALibraryInUseStaysLoaded) {

@@ -158,11 +158,30 @@ TEST_F(DdhostRunTest, AnswersRunningOutAbortTheRunAsTheUserWould) {
 }
 
 TEST_F(DdhostRunTest, AFailingBuiltinEndsTheRunWithItsError) {
-  const Outcome o = Ddhost("run auto_loop_msg --script '" + Write("s.json", R"({"answers": [3]})") + "'");
+  // write_protect holds what GetIntegerValue cannot give in 16 bits.
+  const Outcome o = Ddhost("run dac_trim --script '" +
+                           Write("s.json", R"({"answers": [null], "values": {"write_protect": 70000}})") + "'");
   EXPECT_EQ(o.exit_code, 1);
   const Json out = Json::parse(o.out);
   EXPECT_EQ(out["Outcome"]["Returned"], false);
-  EXPECT_THAT(out["Outcome"]["Error"]["Text"].get<std::string>(), HasSubstr("the answer to Acknowledge"));
+  EXPECT_THAT(out["Outcome"]["Error"]["Text"].get<std::string>(), HasSubstr("write_protect does not fit 16 bits"));
+}
+
+// An answer that does not fit its prompt aborts the run as the user would:
+// the abort methods return the loop, and the outcome names the answer.
+TEST_F(DdhostRunTest, AnUnfitAnswerAbortsTheRunAndIsNamed) {
+  const Outcome o = Ddhost("run loop_test --script '" + Write("s.json", R"({"answers": [null, 3, 7, null, 9]})") + "'");
+  ASSERT_EQ(o.exit_code, 0) << o.err;
+  const Json out = Json::parse(o.out);
+  EXPECT_EQ(out["Outcome"], Json::parse(R"({"Returned": true, "Aborted": true,
+      "UnfitAnswer": {"Index": 4, "Answer": "9", "Method": "loop_test", "Prompt": "SelectFromList",
+                      "Expected": "the index of an option, from 0 to 4, or \"abort\""},
+      "AbortMethodsPending": ["leave_fixed_current_mode"]})"));
+  std::vector<std::string> commands;
+  for (const auto& step : out["Transcript"]) {
+    if (step.contains("Command")) commands.push_back(step["Method"].get<std::string>() + " " + step["Command"].dump());
+  }
+  EXPECT_THAT(commands, ElementsAre("loop_test 15", "loop_test 40", "leave_fixed_current_mode 40"));
 }
 
 TEST_F(DdhostRunTest, WithoutScriptOrTerminalTheFirstPromptAborts) {

@@ -28,9 +28,21 @@ const Lines kFix4mA = {
     "AddAbortMethod leave_fixed_current_mode",
     "GetVariableId ma_analog_output_1_value = 52",
 };
-Lines Trim4mA(std::string_view reading, int code) {
+// The meter reading entered and read back to be tested before anything is sent.
+Lines Reading(std::string_view reading) {
   return {"EditDeviceVariable ma_analog_output_1_value: Enter meter value -> " + std::string(reading),
-          "SendCommandWithStatus 45 -> " + std::to_string(code), "AssignFloat ma_analog_output_1_value 4"};
+          "GetFloatValue ma_analog_output_1_value = " + std::string(reading)};
+}
+Lines Trim4mA(std::string_view reading, int code) {
+  return Join({Reading(reading),
+               {"SendCommandWithStatus 45 -> " + std::to_string(code), "AssignFloat ma_analog_output_1_value 4"}});
+}
+// A reading that no current can be made of: nothing is sent, the output
+// value is the end value again, and the reading is asked again.
+Lines Refused(std::string_view reading, std::string_view end_value) {
+  return Join({Reading(reading),
+               {"AssignFloat ma_analog_output_1_value " + std::string(end_value),
+                "Acknowledge: Value out of range, enter another value"}});
 }
 const std::string kMatch4mA = "SelectFromList: Fld dev output 4 mA equal to reference meter? [Yes|No] -> ";
 const Lines kFix20mA = {
@@ -38,12 +50,12 @@ const Lines kFix20mA = {
     "AssignFloat ma_analog_output_1_value 20",
     "SendCommandWithStatus 40 -> 0",
 };
-const Lines kTrim20mA = {
-    "EditDeviceVariable ma_analog_output_1_value: Enter meter value -> 20.02",
-    "SendCommandWithStatus 46 -> 0",
-    "AssignFloat ma_analog_output_1_value 20",
-    "SelectFromList: Fld dev output 20 mA equal to reference meter? [Yes|No] -> 0",
-};
+Lines Trim20mA(std::string_view reading, int code) {
+  return Join({Reading(reading),
+               {"SendCommandWithStatus 46 -> " + std::to_string(code), "AssignFloat ma_analog_output_1_value 20"}});
+}
+const std::string kMatch20mA = "SelectFromList: Fld dev output 20 mA equal to reference meter? [Yes|No] -> ";
+const Lines kTrim20mA = Join({Trim20mA("20.02", 0), {kMatch20mA + "0"}});
 // The 20 mA half answered 0 and "Yes", then the run's own abort and its
 // clean-up.
 const Lines kEnd20mA = Join({kFix20mA, kTrim20mA, {"ProcessAbort"}, kLeaveFixedCurrentMode});
@@ -115,8 +127,44 @@ const Scenario kScenarios[] = {
            Trim4mA("4.01", 0),
            {kMatch4mA + "0"},
            kFix20mA,
-           {"EditDeviceVariable ma_analog_output_1_value: Enter meter value -> 20.02", "SendCommandWithStatus 46 -> 9",
-            "AssignFloat ma_analog_output_1_value 20", "DisplayResponseStatus 46 9"},
+           Trim20mA("20.02", 9),
+           {"DisplayResponseStatus 46 9"},
+           kErrorExit,
+           kLeaveFixedCurrentMode})},
+    {"trim value too low at either end asks for the reading again",
+     Script({Ok(), Ok(), Ok(), Enter(3.8), Enter(4.01), Pick(0), Ok(), Enter(19.7), Enter(20.02), Pick(0), Ok()},
+            {{45, Replies({4, 0})}, {46, Replies({4, 0})}}),
+     Join({kStart,
+           kFix4mA,
+           Trim4mA("3.8", 4),
+           {"DisplayResponseStatus 45 4"},
+           Trim4mA("4.01", 0),
+           {kMatch4mA + "0"},
+           kFix20mA,
+           Trim20mA("19.7", 4),
+           {"DisplayResponseStatus 46 4"},
+           kTrim20mA,
+           {"ProcessAbort"},
+           kLeaveFixedCurrentMode})},
+    {"a reading beyond a single is refused and asked again; nothing is sent with it",
+     Script({Ok(), Ok(), Ok(), Enter(1e39), Ok(), Enter(4.01), Pick(0), Ok(), Enter(-1e300), Ok(), Enter(20.02),
+             Pick(0), Ok()}),
+     Join({kStart,
+           kFix4mA,
+           Refused("1e+39", "4"),
+           Trim4mA("4.01", 0),
+           {kMatch4mA + "0"},
+           kFix20mA,
+           Refused("-1e+300", "20"),
+           kTrim20mA,
+           {"ProcessAbort"},
+           kLeaveFixedCurrentMode})},
+    {"a device that does not answer the trim is no success: the error exit runs leave_fixed_current_mode",
+     Script({Ok(), Ok(), Ok(), Enter(4.01), Ok()}, {{45, {NoDevice()}}}),
+     Join({kStart,
+           kFix4mA,
+           Reading("4.01"),
+           {"SendCommandWithStatus 45 -> no device", "AssignFloat ma_analog_output_1_value 4", "DisplayResponseStatus 45 128"},
            kErrorExit,
            kLeaveFixedCurrentMode})},
     {"aborted at the first warning: nothing is sent and no abort method runs",

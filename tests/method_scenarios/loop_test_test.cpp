@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "tests/method_scenarios/method_run.h"
 #include "tests/method_scenarios/scenario.h"
@@ -35,11 +36,19 @@ Lines FixedAt(std::string_view value) {
 const Lines kAbortMessage = {"Delay 2: Aborting method due to last error", "ProcessAbort"};
 const Lines kExit = {Select(4), "ProcessAbort"};
 
-std::vector<std::pair<std::string, Variant>> AlarmLevels(int direction) {
+// The alarm direction and levels after commands 15 and 189; the level
+// given replaces the one that the direction selects.
+std::vector<std::pair<std::string, Variant>> AlarmLevels(int direction, std::optional<double> level = {}) {
   return {{"write_protect", Variant::I4(0)},
           {"ma_analog_output_1_alarm_select", Variant::I4(direction)},
-          {"high_alarm_value", Variant::R4(21.75f)},
-          {"low_alarm_value", Variant::R4(3.6f)}};
+          {"high_alarm_value", direction == 0 && level ? Variant::R8(*level) : Variant::R4(21.75f)},
+          {"low_alarm_value", direction != 0 && level ? Variant::R8(*level) : Variant::R4(3.6f)}};
+}
+const std::string kAlarmLevelOutOfRange = "Acknowledge: Alarm level from device out of range";
+// "Other": the value entered and read back to be tested before it is sent.
+Lines Other(std::string_view value) {
+  return {"EditDeviceVariable ma_analog_output_1_value: Output -> " + std::string(value),
+          "GetFloatValue ma_analog_output_1_value = " + std::string(value)};
 }
 
 const Lines k4mAThenExit = Join({kStart,
@@ -85,11 +94,40 @@ const Scenario kScenarios[] = {
            kExit,
            kLeaveFixedCurrentMode})},
     {"Other: the user's value is sent", Script({Ok(), Pick(3), Enter(12.5), Ok(), Pick(4), Ok()}),
+     Join({kStart, {Select(3)}, Other("12.5"), {"SendCommandWithStatus 40 -> 0"}, kSwap, FixedAt("12.5"), kExit,
+           kLeaveFixedCurrentMode})},
+    {"Other beyond a single: refused, nothing sent, the user picks again",
+     Script({Ok(), Pick(3), Enter(-1e39), Ok(), Pick(3), Enter(12.5), Ok(), Pick(4), Ok()}),
      Join({kStart,
-           {Select(3), "EditDeviceVariable ma_analog_output_1_value: Output -> 12.5", "SendCommandWithStatus 40 -> 0"},
+           {Select(3)},
+           Other("-1e+39"),
+           {"Acknowledge: Value out of range, enter another value", Select(3)},
+           Other("12.5"),
+           {"SendCommandWithStatus 40 -> 0"},
            kSwap,
            FixedAt("12.5"),
            kExit,
+           kLeaveFixedCurrentMode})},
+    {"an alarm level beyond a single after 4 mA was fixed: the abort path returns the loop",
+     Script({Ok(), Pick(0), Ok(), Pick(2), Ok()}, {}, AlarmLevels(0, 1e300)),
+     Join({kStart,
+           {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"},
+           kSwap,
+           FixedAt("4"),
+           {Select(2), "SendCommand 15", "SendCommand 189", "GetIntegerValue ma_analog_output_1_alarm_select = 0",
+            "GetFloatValue high_alarm_value = 1e+300", kAlarmLevelOutOfRange},
+           kAbortMessage,
+           kLeaveFixedCurrentMode})},
+    {"an alarm level that is no number before any value was fixed: return_to_normal runs",
+     Script({Ok(), Pick(2), Ok(), Ok()}, {}, AlarmLevels(1, std::numeric_limits<double>::quiet_NaN())),
+     Join({kStart,
+           {Select(2), "SendCommand 15", "SendCommand 189", "GetIntegerValue ma_analog_output_1_alarm_select = 1",
+            "GetFloatValue low_alarm_value = nan", kAlarmLevelOutOfRange},
+           kAbortMessage,
+           {kReturnToNormalNote}})},
+    {"a selection outside the list aborts the run as the user would: leave_fixed_current_mode runs",
+     Script({Ok(), Pick(3), Enter(7), Ok(), Pick(9)}),
+     Join({kStart, {Select(3)}, Other("7"), {"SendCommandWithStatus 40 -> 0"}, kSwap, FixedAt("7"), {Select(0)},
            kLeaveFixedCurrentMode})},
     {"value too high: its status is shown once and the user picks again",
      Script({Ok(), Pick(0), Pick(4), Ok()}, {{40, Replies({3})}}),
@@ -161,16 +199,15 @@ TEST(LoopTest, OutputResolvedBeforeTheAlarmLevelIsRead) {
                    "AssignFloat \"!Nothing!\""}));
 }
 
-TEST(LoopTest, AlarmLevelThatDoesNotFitASingleEndsTheRunWithAnError) {
+// Whatever the reason the alarm level is no current (beyond a single,
+// infinite), no command 40 goes out with it and the pending abort method runs.
+TEST(LoopTest, AlarmLevelThatIsNoCurrentIsNeverSent) {
   for (const double level : {1e39, -1e300, std::numeric_limits<double>::infinity()}) {
-    auto values = AlarmLevels(0);
-    values[2].second = Variant::R8(level);
-    const RunOutcome out = RunMethod("loop_test", Script({Ok(), Pick(2), Ok()}, {}, values));
-    EXPECT_FALSE(out.status.ok()) << level;
-    EXPECT_NE(out.status.text.find("floating-point"), std::string::npos) << out.status.text;
-    // Nothing was assigned and no command 40 went out; no abort method ran.
-    EXPECT_EQ(out.lines.back(), "GetFloatValue high_alarm_value = " + out.transcript.back().result.value_or(""));
-    EXPECT_EQ(CommandsSent(out), (Lines{"15", "15", "189"}));
+    SCOPED_TRACE(level);
+    const RunOutcome out = RunMethod("loop_test", Script({Ok(), Pick(0), Ok(), Pick(2), Ok()}, {}, AlarmLevels(0, level)));
+    ASSERT_TRUE(out.status.ok()) << out.status.text;
+    EXPECT_EQ(CommandsSent(out), (Lines{"15", "40", "15", "189", "40"}));  // the last one leave_fixed_current_mode's
+    EXPECT_EQ(out.lines.back(), kLeaveFixedCurrentMode.back());
   }
 }
 

@@ -74,6 +74,12 @@ hart::ScriptReply Reply(std::uint8_t response_code) {
   return reply;
 }
 
+hart::ScriptReply NoDevice() {
+  hart::ScriptReply reply;
+  reply.no_device = true;
+  return reply;
+}
+
 std::vector<hart::ScriptReply> Replies(std::initializer_list<std::uint8_t> codes) {
   std::vector<hart::ScriptReply> replies;
   for (const std::uint8_t code : codes) replies.push_back(Reply(code));
@@ -100,7 +106,8 @@ std::vector<std::string> RunLines(const std::vector<hart::TranscriptStep>& trans
     } else if (b == "EditLocalVariable") {
       line += " " + arg(2) + ": " + Shown(s) + " -> " + s.answer.value_or("?");
     } else if (b == "SendCommandWithStatus") {
-      line += " " + arg(0) + " -> " + (s.reply ? std::to_string(s.reply->response_code) : "?");
+      const std::string code = !s.reply ? "?" : s.reply->no_device ? "no device" : std::to_string(s.reply->response_code);
+      line += " " + arg(0) + " -> " + code;
     } else if (b == "GetIntegerValue" || b == "GetFloatValue" || b == "GetVariableId") {
       line += " " + arg(0) + " = " + s.result.value_or("?");
     } else {
@@ -128,6 +135,7 @@ RunOutcome MethodHost::Run(std::string_view method, hart::Script script, bool in
   out.lines = RunLines(out.transcript, method);
   out.messages.assign(t_.messages().begin() + static_cast<std::ptrdiff_t>(messages_before), t_.messages().end());
   out.abort_list = run.abort_list();
+  out.unfit = run.unfit_answer();
   return out;
 }
 

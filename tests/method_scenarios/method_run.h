@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +28,16 @@ struct RunOutcome {
   std::vector<std::string> messages;    // what went to the message sink
   std::vector<std::string> abort_list;  // the run's abort list at the end
   std::vector<hart::TranscriptStep> transcript;
+  std::optional<hart::UnfitAnswer> unfit;  // the script's answer that did not fit its prompt
 };
 
 hart::ScriptReply Reply(std::uint8_t response_code);
+// The reply of a device that does not answer.
+hart::ScriptReply NoDevice();
 // Replies to command 40, 45, ... in turn, each given by its response code.
 std::vector<hart::ScriptReply> Replies(std::initializer_list<std::uint8_t> codes);
 
-// The run as lines: "SendCommandWithStatus 40 -> 7", "Acknowledge: text shown",
+// The run as lines: "SendCommandWithStatus 40 -> 7" (or "-> no device"), "Acknowledge: text shown",
 // "AssignFloat ma_analog_output_1_value 4"; a builtin of an abort method is
 // prefixed with its method's name in brackets. IsAborted, GetAbortMethods,
 // RegisterLocals and GetDictionaryString are left out.

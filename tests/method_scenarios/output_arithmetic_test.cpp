@@ -77,6 +77,25 @@ TEST(ScaleSpanIsZero, HoldsExactlyWhenTheEndsAreEqual) {
   EXPECT_THROW(ScaleSpanIsZero(4, kInf), hart::HostError);
 }
 
+// The test each body makes before it narrows a value or forms a current
+// from it.
+TEST(FitsSingle, HoldsForFiniteNumbersWithinTheRangeOfASingle) {
+  struct Case {
+    double value;
+    bool fits;
+  } const cases[] = {{0, true},
+                     {-3.6, true},
+                     {1e-45, true},
+                     {static_cast<double>(kMax), true},
+                     {-static_cast<double>(kMax), true},
+                     {1e39, false},
+                     {-1e300, false},
+                     {std::nan(""), false},
+                     {std::numeric_limits<double>::infinity(), false},
+                     {-std::numeric_limits<double>::infinity(), false}};
+  for (const auto& c : cases) EXPECT_EQ(FitsSingle(c.value), c.fits) << c.value;
+}
+
 TEST(NarrowToSingle, KeepsSinglesAndRaisesOutsideTheirRange) {
   EXPECT_EQ(NarrowToSingle(21.75), 21.75f);
   EXPECT_EQ(NarrowToSingle(-3.6), -3.6f);

@@ -1,6 +1,6 @@
 // Scaled D/A trim run end to end on the scripted context: the scale loop,
-// the scaled readings, the failures at either end, and the floating-point
-// errors that end the run.
+// the scaled readings, the failures at either end, and the values that no
+// current can be made of, refused and asked again.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -51,6 +51,17 @@ Lines GainPointAndEnd(std::string_view high, std::string_view reading, std::stri
       {Fix("20"), Pass(high, reading, current, 46, 0), {Check(high, 0), "ProcessAbort"}, kLeaveFixedCurrentMode});
 }
 const Lines kAbortMessage = {"Delay 2: Aborting method due to last error", "ProcessAbort"};
+const std::string kRefused = "Acknowledge: Value out of range, enter another value";
+// The scale changed to 0..1, the zero point fixed, then a reading of 1e38,
+// whose current (1.6e39) overflows a single, refused.
+const Lines kReading1e38OnScale0To1 = Join({kStart,
+                                            {Scale("4", "20", 1)},
+                                            EditScale("4", "0", "20", "1"),
+                                            {Scale("0", "1", 0), kMeter},
+                                            kZeroFixed,
+                                            {"EditLocalVariable 0: Enter meter value -> 1e+38", kRefused}});
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const Scenario kScenarios[] = {
     {"scale 4 to 20: the reading is the current",
@@ -137,6 +148,33 @@ const Scenario kScenarios[] = {
            {"DisplayResponseStatus 46 6"},
            kAbortMessage,
            kLeaveFixedCurrentMode})},
+    {"a scale end beyond a single or no number is refused and asked again; the end keeps its value",
+     Script({Ok(), Pick(1), Enter(1e39), Ok(), Enter(0), Enter(kNaN), Ok(), Enter(100), Pick(0), Ok(), Ok(), Enter(50),
+             Pick(0), Ok(), Enter(100), Pick(0), Ok()}),
+     Join({kStart,
+           {Scale("4", "20", 1), "EditLocalVariable 4: Set scale- Lo output value -> 1e+39", kRefused,
+            "EditLocalVariable 4: Set scale- Lo output value -> 0",
+            "EditLocalVariable 20: Set scale- Hi output value -> nan", kRefused,
+            "EditLocalVariable 20: Set scale- Hi output value -> 100", Scale("0", "100", 0), kMeter},
+           kZeroFixed,
+           Pass("0", "50", "12", 45, 0),
+           {Check("0", 0)},
+           GainPointAndEnd("100", "100", "20")})},
+    {"a reading whose current overflows a single is refused; nothing is sent, the reading is asked again",
+     Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38), Ok(), Enter(0.5), Pick(0), Ok(),
+             Enter(kInf), Ok(), Enter(1), Pick(0), Ok()}),
+     Join({kReading1e38OnScale0To1,
+           Pass("0", "0.5", "12", 45, 0),
+           {Check("0", 0)},
+           Fix("20"),
+           {"EditLocalVariable 1: Enter meter value -> inf", kRefused},
+           Pass("1", "1", "20", 46, 0),
+           {Check("1", 0), "ProcessAbort"},
+           kLeaveFixedCurrentMode})},
+    {"answers ending at the refusal: the run is aborted there and leave_fixed_current_mode returns the loop",
+     Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38)}),
+     Join({kReading1e38OnScale0To1,
+           kLeaveFixedCurrentMode})},
     {"aborted at the first warning: the presets were set, no abort method runs", Script({Abort()}),
      Join({kPresets, kWarning})},
     {"run as an abort method: the write-protect abort does not end it",
@@ -159,37 +197,6 @@ const Scenario kScenarios[] = {
 
 INSTANTIATE_TEST_SUITE_P(ScaledDacTrim, ScenarioTest, ::testing::ValuesIn(ScenariosOf("scaled_dac_trim", kScenarios)),
                          ScenarioName);
-
-// A scale or reading that is no finite number, or a current that does not fit
-// a single, ends the run with the floating-point error: nothing more is
-// assigned or sent, and no abort method runs.
-TEST(ScaledDacTrim, FloatingPointErrorsEndTheRun) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  struct Case {
-    std::string_view what;
-    std::vector<hart::ScriptAnswer> answers;
-    Lines commands;
-  } const cases[] = {
-      {"NaN high end", {Ok(), Pick(1), Enter(0), Enter(kNaN)}, {"15"}},
-      {"infinite low end", {Ok(), Pick(1), Enter(-kInf), Enter(100)}, {"15"}},
-      {"infinite reading", {Ok(), Pick(0), Ok(), Ok(), Enter(kInf)}, {"15", "40"}},
-      {"NaN reading", {Ok(), Pick(0), Ok(), Ok(), Enter(kNaN)}, {"15", "40"}},
-      {"current overflows a single",
-       {Ok(), Pick(1), Enter(0), Enter(1e-30), Pick(0), Ok(), Ok(), Enter(1e30)},
-       {"15", "40"}},
-  };
-  for (const Case& c : cases) {
-    const RunOutcome out = RunMethod("scaled_dac_trim", Script(c.answers));
-    EXPECT_FALSE(out.status.ok()) << c.what;
-    EXPECT_NE(out.status.text.find("floating-point"), std::string::npos) << c.what << ": " << out.status.text;
-    EXPECT_EQ(CommandsSent(out), c.commands) << c.what;
-    for (const auto& line : out.lines) {
-      EXPECT_NE(line.front(), '[') << c.what << ": an abort method ran: " << line;
-    }
-    EXPECT_EQ(out.lines.back().rfind("AssignFloat", 0), std::string::npos) << c.what << ": " << out.lines.back();
-  }
-}
 
 }  // namespace
 }  // namespace m4q::testing

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <limits>
 
 #include "tests/methods/method_test_host.h"
 
@@ -133,6 +135,19 @@ TEST_F(ScriptedContextTest, StatusBytesComeFromEachReplyNeverStale) {
   EXPECT_THAT(status->bytes(), ElementsAre(0, 0, 0));
   EXPECT_THAT(more->bytes(), ElementsAre(3, 0, 0, 0));
 
+  // A device that does not answer gives no response code: bit 7, a
+  // communication error, in bytes 0 and 2, and no additional status.
+  script.replies[40] = {Reply(0, 0x10, 0x02, true)};
+  script.replies[48] = {Reply(5, 0x10, 0, true)};
+  script.replies[48][0].more_status = {1, 2};
+  context = Context(script);
+  context->SendCommandWithStatus(40, status);
+  EXPECT_THAT(status->bytes(), ElementsAre(hart::kNoReply, 0, hart::kNoReply));
+  EXPECT_EQ(status->Element(0), 0x80);
+  context->GetMoreStatus(status, more);
+  EXPECT_THAT(status->bytes(), ElementsAre(0x80, 0, 0x80));
+  EXPECT_THAT(more->bytes(), ElementsAre(0, 0, 0, 0));
+
   // A command without replies answers code 0; a cleared array gets one of the host's.
   Ref<hart::HartByteArray> cleared;
   context->SendCommandWithStatus(99, cleared);
@@ -199,42 +214,149 @@ TEST_F(ScriptedContextTest, NamesThatNoVariableHasGetNeutralAnswers) {
   EXPECT_EQ(t.Variable("high_alarm_value")->value(), Variant::R8(21.5));
 }
 
-TEST_F(ScriptedContextTest, AnswersAreCheckedAndRunningOutAborts) {
+// An answer that does not fit its prompt: from the script it aborts the run
+// as the user would, with the neutral answer, and the run names it; an asker
+// is asked again and told why.
+TEST_F(ScriptedContextTest, AnswersMustFitTheirPrompt) {
   struct AnswerCase {
     const char* name;
     ScriptAnswer answer;
-    std::function<void(Ctx&)> prompt;
-    bool fails;
+    const char* prompt;  // the builtin asked
+    std::function<void(Ctx&)> ask;
+    bool fits;
   };
   Variant ids = Variant::I2(0);
   float local = 1.5f;
   const AnswerCase cases[] = {
-      {"a number to Acknowledge", ScriptAnswer::Number(1), [&](Ctx& c) { c.Acknowledge(BStr("x"), ids); }, true},
-      {"an index past the options", ScriptAnswer::Number(2), [&](Ctx& c) { c.SelectFromList(BStr("x"), ids, BStr("a;b")); }, true},
-      {"a fraction as index", ScriptAnswer::Number(0.5), [&](Ctx& c) { c.SelectFromList(BStr("x"), ids, BStr("a;b")); }, true},
-      {"a text for a local", ScriptAnswer::Text("high"), [&](Ctx& c) { c.EditLocalVariable(BStr("x"), ids, local); }, true},
-      {"a number for a local", ScriptAnswer::Number(3.25), [&](Ctx& c) { c.EditLocalVariable(BStr("x"), ids, local); }, false},
+      {"a number to Acknowledge", ScriptAnswer::Number(1), "Acknowledge", [&](Ctx& c) { c.Acknowledge(BStr("x"), ids); }, false},
+      {"a text to Acknowledge", ScriptAnswer::Text("y"), "Acknowledge", [&](Ctx& c) { c.Acknowledge(BStr("x"), ids); }, false},
+      {"a confirmation to Acknowledge", ScriptAnswer::Confirm(), "Acknowledge", [&](Ctx& c) { c.Acknowledge(BStr("x"), ids); }, true},
+      {"the last index", ScriptAnswer::Number(1), "SelectFromList", [&](Ctx& c) { c.SelectFromList(BStr("x"), ids, BStr("a;b")); }, true},
+      {"an index past the options", ScriptAnswer::Number(2), "SelectFromList", [&](Ctx& c) { c.SelectFromList(BStr("x"), ids, BStr("a;b")); }, false},
+      {"a negative index", ScriptAnswer::Number(-1), "SelectFromList", [&](Ctx& c) { c.SelectFromList(BStr("x"), ids, BStr("a;b")); }, false},
+      {"a fraction as index", ScriptAnswer::Number(0.5), "SelectFromList", [&](Ctx& c) { c.SelectFromList(BStr("x"), ids, BStr("a;b")); }, false},
+      {"a confirmation to a selection", ScriptAnswer::Confirm(), "SelectFromList", [&](Ctx& c) { c.SelectFromList(BStr("x"), ids, BStr("a;b")); }, false},
+      {"a text for a local", ScriptAnswer::Text("high"), "EditLocalVariable", [&](Ctx& c) { c.EditLocalVariable(BStr("x"), ids, local); }, false},
+      {"a number for a local", ScriptAnswer::Number(3.25), "EditLocalVariable", [&](Ctx& c) { c.EditLocalVariable(BStr("x"), ids, local); }, true},
+      {"a text for a floating-point variable", ScriptAnswer::Text("4 mA"), "EditDeviceVariable",
+       [&](Ctx& c) { c.EditDeviceVariable(BStr("x"), ids, BStr("ma_analog_output_1_value")); }, false},
+      {"a text for a text variable", ScriptAnswer::Text("TT-101"), "EditDeviceVariable",
+       [&](Ctx& c) { c.EditDeviceVariable(BStr("x"), ids, BStr("tag")); }, true},
+      {"a text where no variable is named", ScriptAnswer::Text("4 mA"), "EditDeviceVariable",
+       [&](Ctx& c) { c.EditDeviceVariable(BStr("x"), ids, BStr("!Nothing!")); }, true},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    context = Context({{c.answer}, {}, {}});
-    if (c.fails) {
-      EXPECT_THROW(c.prompt(*context), hart::HostError);
-    } else {
-      EXPECT_NO_THROW(c.prompt(*context));
+    local = 1.5f;
+    context = Context({{ScriptAnswer::Confirm(), c.answer}, {}, {}});
+    context->Acknowledge(BStr("first"), ids);
+    ASSERT_NO_THROW(c.ask(*context));
+    EXPECT_EQ(context->IsAborted(), c.fits ? hart::VARIANT_FALSE : hart::VARIANT_TRUE);
+    const auto& unfit = run->unfit_answer();
+    ASSERT_EQ(unfit.has_value(), !c.fits);
+    if (!c.fits) {
+      EXPECT_EQ(unfit->index, 1u);
+      EXPECT_EQ(unfit->answer, c.answer.describe());
+      EXPECT_EQ(unfit->method, "probe");
+      EXPECT_EQ(unfit->prompt, c.prompt);
+      EXPECT_FALSE(unfit->expected.empty());
+      EXPECT_EQ(local, 1.5f);  // a local keeps its value
     }
   }
-  EXPECT_EQ(local, 3.25f);
+  EXPECT_EQ(t.Variable("ma_analog_output_1_value")->value().kind(), hart::VariantKind::Empty);
+  EXPECT_EQ(t.Variable("tag")->value(), Variant::Text("TT-101"));
+
+  // The first unfit answer is the one the run names; the selection answers 0.
+  context = Context({{ScriptAnswer::Number(7), ScriptAnswer::Text("x")}, {}, {}});
+  EXPECT_EQ(context->SelectFromList(BStr("x"), ids, BStr("a;b;c")), 0);
+  context->EditLocalVariable(BStr("x"), ids, local);
+  ASSERT_TRUE(run->unfit_answer());
+  EXPECT_EQ(run->unfit_answer()->answer, "7");
+  EXPECT_EQ(run->unfit_answer()->expected, "the index of an option, from 0 to 2, or \"abort\"");
 
   // No answer left: the run is aborted as by the user, with a neutral answer.
   context = Context();
   EXPECT_EQ(context->SelectFromList(BStr("x"), ids, BStr("a;b")), 0);
   EXPECT_EQ(context->IsAborted(), hart::VARIANT_TRUE);
+  EXPECT_FALSE(run->unfit_answer());
   context->EditLocalVariable(BStr("x"), ids, local);
-  EXPECT_EQ(local, 3.25f);
+  EXPECT_EQ(local, 1.5f);
   context->Delay(3, BStr("no answer needed"), ids);
   EXPECT_EQ(run->transcript().back().builtin, "Delay");
   EXPECT_FALSE(run->transcript().back().answer.has_value());
+}
+
+TEST_F(ScriptedContextTest, AnAskerIsAskedAgainUntilTheAnswerFits) {
+  std::vector<std::string> refusals;
+  const std::vector<ScriptAnswer> typed = {ScriptAnswer::Number(9), ScriptAnswer::Text("b"), ScriptAnswer::Number(1)};
+  std::size_t next = 0;
+  context = Context();
+  run->set_asker([&](const hart::PromptView& prompt) -> std::optional<ScriptAnswer> {
+    refusals.push_back(prompt.refusal);
+    return typed.at(next++);
+  });
+  Variant ids = Variant::I2(0);
+  EXPECT_EQ(context->SelectFromList(BStr("Pick"), ids, BStr("a;b")), 1);
+  EXPECT_EQ(run->transcript().back().answer, "1");
+  EXPECT_EQ(context->IsAborted(), hart::VARIANT_FALSE);
+  EXPECT_FALSE(run->unfit_answer());
+  EXPECT_THAT(refusals, ElementsAre("", "9 does not fit here: the index of an option, from 0 to 1, or \"abort\"",
+                                    "\"b\" does not fit here: the index of an option, from 0 to 1, or \"abort\""));
+}
+
+// A local is a single: an entry beyond the largest single is stored as the
+// infinity of its sign, so that the body sees it does not fit.
+TEST_F(ScriptedContextTest, LocalsTakeTheNearestSingle) {
+  struct Case {
+    double entered;
+    float stored;
+  } const cases[] = {{3.25, 3.25f},
+                     {0.1, 0.1f},
+                     {3.4028234663852886e38, std::numeric_limits<float>::max()},
+                     {1e39, std::numeric_limits<float>::infinity()},
+                     {-1e300, -std::numeric_limits<float>::infinity()}};
+  Variant ids = Variant::I2(0);
+  for (const Case& c : cases) {
+    context = Context({{ScriptAnswer::Number(c.entered)}, {}, {}});
+    float local = 0;
+    context->EditLocalVariable(BStr("x"), ids, local);
+    EXPECT_EQ(local, c.stored) << c.entered;
+  }
+}
+
+// GetIntegerValue drops the fraction; what is no number, infinite or outside
+// 16 bits fails with a clear error instead of a conversion.
+TEST_F(ScriptedContextTest, IntegerValuesFitSixteenBitsOrFail) {
+  struct Case {
+    double value;
+    std::optional<std::int16_t> read;  // nothing: the call fails
+  } const cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+      {-std::numeric_limits<double>::infinity(), std::nullopt},
+      {32768, std::nullopt},
+      {-32769, std::nullopt},
+      {1e300, std::nullopt},
+      {2.5, 2},
+      {-2.5, -2},
+      {32767.9, 32767},
+      {-32768, -32768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    context = Context({{}, {}, {{"write_protect", Variant::R8(c.value)}}});
+    if (c.read) {
+      EXPECT_EQ(context->GetIntegerValue(BStr("write_protect")), *c.read);
+    } else {
+      try {
+        context->GetIntegerValue(BStr("write_protect"));
+        ADD_FAILURE() << "no error";
+      } catch (const hart::HostError& e) {
+        EXPECT_EQ(e.code(), hart::E_INVALIDARG);
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("the value of write_protect"));
+      }
+    }
+  }
 }
 
 TEST_F(ScriptedContextTest, AFailingBuiltinChangesNothing) {
