@@ -71,8 +71,11 @@ Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view name) {
   return host.kernel()->GetVariable(ref);
 }
 
-// The command of that number, brought up to date with its messages kept
-// away from the component model's sink; Nothing where none is registered.
+// The command of that number as the description makes it now, computed into
+// a new object of its own (a command computed twice into one object holds
+// its transactions twice, and the registered items stay as the host holds
+// them), with its messages kept away from the component model's sink; one
+// that cannot be computed as it stands; Nothing where none is registered.
 Ref<HartCommand> ComputedCommand(MemoryHost& host, std::int32_t number) {
   JournalPause pause;
   const Ref<HartErrorSink> sink = host.model()->sink();
@@ -80,8 +83,10 @@ Ref<HartCommand> ComputedCommand(MemoryHost& host, std::int32_t number) {
   Ref<HartCommand> found;
   for (const auto& item : host.items()->items()) {
     if (!item->item_ref() || item->item_ref()->kind() != HartItemKind::Command) continue;
-    host.Compute(item);
-    const auto command = TryAs<HartCommand>(item);
+    auto command = MakeHostObject<HartCommand>();
+    command->ItemRef(item->item_ref());
+    // An item that cannot be computed is read as it stands.
+    if (!host.Compute(command->AsItem()).ok()) command = TryAs<HartCommand>(item);
     if (command && command->number() == number) {
       found = command;
       break;

@@ -137,3 +137,28 @@ TEST(SafetyNotices, ShowInEachLanguage) {
 
 }  // namespace
 }  // namespace m4q::testing
+
+namespace m4q::testing {
+namespace {
+
+// Showing a response status reads the command's texts as the description
+// makes them now; the command the host holds is left as it was, however
+// many times a run shows its status.
+TEST(LeaveFixedCurrentMode, ShowingResponseStatusLeavesTheHostsCommandAsItWas) {
+  MethodHost host;
+  const auto command = host.test().Item<hart::HartCommand>("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command);
+  ASSERT_TRUE(command);
+  ASSERT_TRUE(host.test().host().Compute(command->AsItem()).ok());
+  const auto transactions = command->transactions() ? command->transactions()->elements().size() : 0;
+  const auto codes = command->response_codes() ? command->response_codes()->elements().size() : 0;
+  const RunOutcome run = host.Run("leave_fixed_current_mode", Script({Ok()}, {{40, Replies({32})}}));
+  ASSERT_TRUE(run.status.ok()) << run.status.text;
+  ASSERT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                          [](const std::string& l) { return l == "DisplayResponseStatus 40 32"; }),
+            10);
+  EXPECT_EQ(command->transactions() ? command->transactions()->elements().size() : 0, transactions);
+  EXPECT_EQ(command->response_codes() ? command->response_codes()->elements().size() : 0, codes);
+}
+
+}  // namespace
+}  // namespace m4q::testing
