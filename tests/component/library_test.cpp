@@ -50,6 +50,21 @@ TEST_F(LoadedCopy, ExportsExactlyTheFourServerFunctions) {
                                                "DllUnregisterServer"}));
 }
 
+// The check lists what the loader hands out for a name: a weak definition
+// is an export, a weak reference that the library does not define is none.
+TEST(ExportCheck, ListsWeakDefinitionsButNotWeakReferencesOrHiddenFunctions) {
+  std::vector<std::string> symbols = ddhost::ElfFile(M4Q_WEAK_EXPORTS).ExportedSymbols();
+  std::sort(symbols.begin(), symbols.end());
+  EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllUnregisterServer", "RegisterIfThere"}));
+  void* handle = ::dlopen(M4Q_WEAK_EXPORTS, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  for (const char* name : {"DllCanUnloadNow", "DllUnregisterServer", "DllRegisterServer", "DllGetClassObject"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(::dlsym(handle, name) != nullptr, std::count(symbols.begin(), symbols.end(), name) == 1);
+  }
+  ::dlclose(handle);
+}
+
 TEST_F(LoadedCopy, ServerNameIsConstantAndServerPathIsTheFolderLoadedFrom) {
   const auto info = library_->Create<hart::IKernelInformation>(KernelInformation::kClassId);
   hart::BStr name, path;
