@@ -17,7 +17,11 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& text) { throw hart::HostError(hart::E_FAIL, text); }
 
-constexpr const char* kExports[] = {"DllGetClassObject", "DllRegisterServer", "DllUnregisterServer", "DllCanUnloadNow"};
+constexpr const char* kGetClassObject = "DllGetClassObject";
+constexpr const char* kRegisterServer = "DllRegisterServer";
+constexpr const char* kUnregisterServer = "DllUnregisterServer";
+constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
+constexpr const char* kExports[] = {kGetClassObject, kRegisterServer, kUnregisterServer, kCanUnloadNow};
 
 // The exit code of a trial load that the loader refused, with its reason.
 constexpr int kRefused = 3;
@@ -70,7 +74,9 @@ std::string Said(std::string text, const std::string& link, const std::filesyste
 // again, as the real load will.
 void TrialLoad(const std::string& link, const std::filesystem::path& path) {
   int channel[2];
-  if (::pipe2(channel, O_CLOEXEC) != 0) Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
+  if (::pipe2(channel, O_CLOEXEC) != 0) {
+    Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
+  }
   const pid_t child = ::fork();
   if (child < 0) {
     const int error = errno;
@@ -148,10 +154,10 @@ Library::Library(const std::filesystem::path& path) : path_(path) {
       const char* why = ::dlerror();
       Fail("cannot load the component library " + path.string() + ": " + Said(why ? why : "unknown reason", link, path));
     }
-    get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, "DllGetClassObject"));
+    get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, kGetClassObject));
     if (get_class_object_ == nullptr) {
       ::dlclose(handle_);
-      Fail("the component library " + path_.string() + " lacks the export DllGetClassObject");
+      Fail("the component library " + path_.string() + " lacks the export " + kGetClassObject);
     }
   } catch (...) {
     ::close(link_fd_);
@@ -164,7 +170,7 @@ Library::Library(const std::filesystem::path& path) : path_(path) {
 // does the descriptor it was loaded through, by which it tells its file.
 Library::~Library() {
   ::dlerror();
-  const auto can_unload = reinterpret_cast<m4q::exports::CanUnloadNow>(::dlsym(handle_, "DllCanUnloadNow"));
+  const auto can_unload = reinterpret_cast<m4q::exports::CanUnloadNow>(::dlsym(handle_, kCanUnloadNow));
   if (can_unload == nullptr || can_unload() == hart::S_OK) {
     ::dlclose(handle_);
     ::close(link_fd_);
@@ -193,13 +199,13 @@ hart::ComPtr<hart::IClassFactory> Library::ClassFactory(const hart::Guid& class_
 }
 
 hart::HResult Library::RegisterServer() const {
-  return reinterpret_cast<m4q::exports::RegisterServer>(Symbol("DllRegisterServer"))();
+  return reinterpret_cast<m4q::exports::RegisterServer>(Symbol(kRegisterServer))();
 }
 hart::HResult Library::UnregisterServer() const {
-  return reinterpret_cast<m4q::exports::UnregisterServer>(Symbol("DllUnregisterServer"))();
+  return reinterpret_cast<m4q::exports::UnregisterServer>(Symbol(kUnregisterServer))();
 }
 hart::HResult Library::CanUnloadNow() const {
-  return reinterpret_cast<m4q::exports::CanUnloadNow>(Symbol("DllCanUnloadNow"))();
+  return reinterpret_cast<m4q::exports::CanUnloadNow>(Symbol(kCanUnloadNow))();
 }
 
 }  // namespace ddhost
