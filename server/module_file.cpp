@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "host/error.h"
 #include "host/text.h"
@@ -22,26 +24,54 @@ void Anchor() {}
   throw hart::HostError(hart::E_FAIL, "cannot tell the file this component was loaded from: " + why);
 }
 
-// The file mapped at the address as the kernel's map of the process names it
-// (an absolute path, with some characters escaped and " (deleted)" behind a
-// deleted file); empty when it cannot tell.
-std::string MappedFile(std::uintptr_t address) {
+// The file mapped at an address, as the kernel's map of the process tells
+// it: its path (absolute, with some characters escaped and " (deleted)"
+// behind a deleted file; empty when it cannot tell) and its identity.
+struct Mapping {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+Mapping MappedFile(std::uintptr_t address) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
     std::istringstream fields(line);
-    std::string range, perms, offset, device, inode;
+    std::string range, perms, offset, device;
+    ino_t inode = 0;
     if (!(fields >> range >> perms >> offset >> device >> inode)) continue;
     const std::size_t dash = range.find('-');
-    if (dash == std::string::npos) continue;
+    const std::size_t colon = device.find(':');
+    if (dash == std::string::npos || colon == std::string::npos) continue;
     const std::uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
     const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
     if (address < start || address >= end) continue;
-    std::string path;
-    std::getline(fields >> std::ws, path);
-    return path;
+    Mapping mapping;
+    mapping.device = makedev(std::stoul(device.substr(0, colon), nullptr, 16), std::stoul(device.substr(colon + 1), nullptr, 16));
+    mapping.inode = inode;
+    std::getline(fields >> std::ws, mapping.path);
+    return mapping;
   }
   return {};
+}
+
+// A host may load the file through a link to a descriptor of it
+// (/proc/self/fd/N), which names no folder.
+bool DescriptorLink(std::string_view name) { return name.starts_with("/proc/") || name.starts_with("/dev/fd/"); }
+
+// The link's target names the file exactly, as long as the descriptor is
+// still the mapped file; for a file deleted since, the kernel marks the
+// target " (deleted)". Empty when the link no longer leads to the file.
+std::filesystem::path LinkedFile(const char* link, const Mapping& mapped) {
+  struct stat file {};
+  std::error_code ec;
+  std::string target = std::filesystem::read_symlink(link, ec).string();
+  if (ec || !target.starts_with('/') || ::stat(link, &file) != 0) return {};
+  if (file.st_dev != mapped.device || file.st_ino != mapped.inode) return {};
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (file.st_nlink == 0 && target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
+  return target;
 }
 
 }  // namespace
@@ -50,20 +80,29 @@ std::filesystem::path ModuleFile() {
   const auto anchor = reinterpret_cast<void*>(&Anchor);
   Dl_info info{};
   std::filesystem::path path;
+  Mapping mapped;
   if (dladdr(anchor, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/') {
-    path = info.dli_fname;
-  } else {
-    // A library loaded by a relative path keeps that relative name in the
-    // loader; the kernel's map of the process names the file absolutely, but
-    // escapes some characters (a line break shows as \012) and marks a
-    // deleted file. What may be escaped or marked is refused, not guessed.
-    const std::string mapped = MappedFile(reinterpret_cast<std::uintptr_t>(anchor));
-    if (!mapped.starts_with('/')) Refuse("neither the loader nor the kernel names it");
-    if (mapped.find('\\') != std::string::npos) {
-      Refuse("the kernel names it " + hart::Quote(mapped) + ", which may hold escaped characters");
+    if (DescriptorLink(info.dli_fname)) {
+      mapped = MappedFile(reinterpret_cast<std::uintptr_t>(anchor));
+      path = LinkedFile(info.dli_fname, mapped);
+    } else {
+      path = info.dli_fname;
     }
-    if (mapped.ends_with(" (deleted)")) Refuse("it was deleted after loading: " + hart::Quote(mapped));
-    path = mapped;
+  } else {
+    mapped = MappedFile(reinterpret_cast<std::uintptr_t>(anchor));
+  }
+  if (path.empty()) {
+    // A library loaded by a relative path keeps that relative name in the
+    // loader, and a descriptor may be closed after loading; the kernel's map
+    // of the process names the file absolutely, but escapes some characters
+    // (a line break shows as \012) and marks a deleted file. What may be
+    // escaped or marked is refused, not guessed.
+    if (!mapped.path.starts_with('/')) Refuse("neither the loader nor the kernel names it");
+    if (mapped.path.find('\\') != std::string::npos) {
+      Refuse("the kernel names it " + hart::Quote(mapped.path) + ", which may hold escaped characters");
+    }
+    if (mapped.path.ends_with(" (deleted)")) Refuse("it was deleted after loading: " + hart::Quote(mapped.path));
+    path = mapped.path;
   }
   return path.lexically_normal();
 }

@@ -59,9 +59,11 @@ constexpr std::string_view kUsage =
     "  --library PATH      the component library to load (default: the one built with ddhost)\n"
     "  --clsid GUID        load the library that the registration store names for this class\n"
     "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
-    "                      VALUE is read as an integer, else a floating-point number, else text\n"
-    "  --script FILE       run: the JSON script of answers, replies and values (without it, on a\n"
-    "                      terminal, each prompt is asked on stderr and answered on stdin)\n"
+    "                      VALUE is read as an integer, else a floating-point number, else text;\n"
+    "                      a number must be finite and within the range of a double\n"
+    "  --script FILE       run: the JSON script of answers, replies and values, a regular file of at\n"
+    "                      most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
+    "                      answered on stdin)\n"
     "  --language LANG     run: the user's language, en (default), fr, de or kt\n";
 
 // Bad command-line input: told with the usage, exit code 2.
@@ -88,25 +90,28 @@ struct Options {
   bool help = false;
 };
 
-// An integer, else a finite floating-point number, else the text itself; a
-// value that begins with a sign is a number or refused.
+// An integer that fits 32 bits, else a floating-point number, else the text
+// itself. What reads as a number is one a double holds: infinity, NaN and a
+// number beyond the range of a double are refused, not taken as text; so is
+// a value that begins with a sign and is no number.
 hart::Variant ParseValue(std::string_view text) {
   const bool plus = text.starts_with('+');
   const bool signed_number = plus || text.starts_with('-');
   const std::string_view digits = plus ? text.substr(1) : text;
-  if (plus && (digits.starts_with('+') || digits.starts_with('-'))) {
-    throw UsageError("--set: " + std::string(text) + " is no number");
-  }
+  const auto refuse = [&](std::string_view why) { throw UsageError("--set: " + std::string(text) + " is " + std::string(why)); };
+  if (plus && (digits.starts_with('+') || digits.starts_with('-'))) refuse("no number");
   const char* end = digits.data() + digits.size();
   std::int32_t integer = 0;
   if (auto r = std::from_chars(digits.data(), end, integer); r.ec == std::errc() && r.ptr == end && !digits.empty()) {
     return hart::Variant::I4(integer);
   }
   double real = 0;
-  if (auto r = std::from_chars(digits.data(), end, real); r.ec == std::errc() && r.ptr == end && std::isfinite(real)) {
-    return hart::Variant::R8(real);
+  if (auto r = std::from_chars(digits.data(), end, real); r.ptr == end && !digits.empty()) {
+    if (r.ec == std::errc::result_out_of_range) refuse("beyond the range of a double");
+    if (r.ec == std::errc() && !std::isfinite(real)) refuse("no finite number");
+    if (r.ec == std::errc()) return hart::Variant::R8(real);
   }
-  if (signed_number) throw UsageError("--set: " + std::string(text) + " is no number");
+  if (signed_number) refuse("no number");
   return hart::Variant::Text(text);
 }
 
@@ -233,20 +238,58 @@ Component FromStore(const hart::Guid& class_id) {
   return {fs::path(*server), role(m4q::class_ids::kKernelInformationName), role(m4q::class_ids::kDDDataModelName)};
 }
 
-// Tells a failure on standard error, in one line.
-void Tell(std::string_view text) {
-  std::string line = "ddhost: ";
-  for (const char c : text) {
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else {
-      line += c;
+// The text as one printable line: line breaks show as \n and \r, other
+// control characters (C0, DEL and C1) and bytes that are no UTF-8 as \xNN,
+// so that no terminal escape sequence passes through.
+std::string Printable(std::string_view text) {
+  std::string line;
+  const auto escape = [&](unsigned char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    line += hex;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r') {
+      line += c == '\n' ? "\\n" : "\\r";
+      ++i;
+      continue;
     }
+    if (c < 0x20 || c == 0x7F) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      line += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence: its length from the lead byte, each follower 10xxxxxx,
+    // no overlong form, no surrogate, nothing above U+10FFFF, no C1 control.
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    char32_t point = length == 4 ? c & 0x07 : length == 3 ? c & 0x0F : c & 0x1F;
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto follower = static_cast<unsigned char>(text[i + k]);
+      valid = (follower & 0xC0) == 0x80;
+      point = (point << 6) | (follower & 0x3F);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0xA0, 0x800, 0x10000};  // 0x80-0x9F are the C1 controls
+    valid = valid && point >= kSmallest[length] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+    if (!valid) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    line.append(text.substr(i, length));
+    i += length;
   }
-  std::cerr << line << '\n';
+  return line;
 }
+
+// Tells a failure on standard error, in one line.
+void Tell(std::string_view text) { std::cerr << "ddhost: " + Printable(text) + "\n"; }
 
 Json Text(const hart::BStr& text) { return text.is_null() ? Json(nullptr) : Json(std::string(text.view())); }
 
@@ -267,9 +310,9 @@ Json DescribePicture(const hart::Ref<hart::Picture>& picture) {
 
 // The string table and version block that the library file carries, as
 // nested objects; lines that are not "path<TAB>value" are passed over.
-Json FileResources(const fs::path& library) {
+Json FileResources(const ElfFile& library) {
   Json out = Json::object();
-  const auto section = ElfFile(library).Section(".m4q_resources");
+  const auto section = library.Section(".m4q_resources");
   if (!section) return out;
   std::string_view text = *section;
   while (!text.empty()) {
@@ -317,7 +360,7 @@ Json Info(const Library& library, const Component& component) {
   string("ServerPath", &hart::IKernelInformation::ServerPath);
   string("ServerName", &hart::IKernelInformation::ServerName);
   string("GetLocalVersion", &hart::IKernelInformation::GetLocalVersion);
-  const Json resources = FileResources(library.path());
+  const Json resources = FileResources(library.file());
   for (const auto& [key, value] : resources.items()) out[key] = value;
   return out;
 }
@@ -359,10 +402,6 @@ std::optional<std::string> UnrecordablePath(const fs::path& library) {
     return "the library's path holds a line break, which the registration store cannot hold";
   }
   if (!fs::is_regular_file(absolute, ec)) return "the library file " + text + " is gone";
-  if (library.is_relative() && text.find('\\') != std::string::npos) {
-    return "the library was loaded by a relative path with a backslash, which the component cannot tell apart "
-           "from the kernel's escapes; load it by its absolute path";
-  }
   return std::nullopt;
 }
 

@@ -1,13 +1,7 @@
 #include "tools/elf_file.h"
 
-#include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "host/error.h"
 
@@ -25,29 +19,21 @@ std::string ElfError() {
 void ElfFile::Fail(const std::string& why) const { throw hart::HostError(hart::E_INVALIDARG, path_.string() + ": " + why); }
 
 ElfFile::ElfFile(const std::filesystem::path& path) : path_(path) {
-  // Opening never waits: a FIFO without a writer would block a plain open.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) Fail(std::strerror(errno));
   try {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) Fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) Fail("no regular file");
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    if (elf_version(EV_CURRENT) == EV_NONE) Fail("libelf is out of date: " + ElfError());
-    // Read as needed, never mapped: a file cut short gives an error, not a fault.
-    elf_ = elf_begin(fd_, ELF_C_READ, nullptr);
-    if (elf_ == nullptr || elf_kind(elf_) != ELF_K_ELF) Fail("no ELF file");
-  } catch (...) {
-    if (elf_ != nullptr) elf_end(elf_);
-    ::close(fd_);
-    throw;
+    file_.emplace(path);
+  } catch (const FileError& e) {
+    Fail(e.what());
+  }
+  if (elf_version(EV_CURRENT) == EV_NONE) Fail("libelf is out of date: " + ElfError());
+  // Read as needed, never mapped: a file cut short gives an error, not a fault.
+  elf_ = elf_begin(file_->descriptor(), ELF_C_READ, nullptr);
+  if (elf_ == nullptr || elf_kind(elf_) != ELF_K_ELF) {
+    elf_end(elf_);
+    Fail("no ELF file");
   }
 }
 
-ElfFile::~ElfFile() {
-  elf_end(elf_);
-  ::close(fd_);
-}
+ElfFile::~ElfFile() { elf_end(elf_); }
 
 void ElfFile::CheckLoadable() const {
   GElf_Ehdr header;
@@ -61,7 +47,7 @@ void ElfFile::CheckLoadable() const {
     if (gelf_getphdr(elf_, static_cast<int>(i), &segment) == nullptr) Fail("a bad program header: " + ElfError());
     if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
     loadable = loadable || segment.p_type == PT_LOAD;
-    if (segment.p_offset > size_ || segment.p_filesz > size_ - segment.p_offset) {
+    if (segment.p_offset > file_->size() || segment.p_filesz > file_->size() - segment.p_offset) {
       Fail("a loadable segment lies beyond the end of the file (is the file cut short?)");
     }
   }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/regular_file.h"
+
 struct Elf;
 
 namespace ddhost {
@@ -23,6 +25,9 @@ class ElfFile {
   ElfFile(const ElfFile&) = delete;
   ElfFile& operator=(const ElfFile&) = delete;
   ~ElfFile();
+
+  // The open descriptor that every read goes through.
+  int descriptor() const noexcept { return file_->descriptor(); }
 
   // Fails with a HostError (E_INVALIDARG) that says why, unless the file is
   // a shared library whose loadable segments all lie within the file: what
@@ -40,8 +45,7 @@ class ElfFile {
   [[noreturn]] void Fail(const std::string& why) const;
 
   std::filesystem::path path_;
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  std::optional<RegularFile> file_;
   Elf* elf_ = nullptr;
 };
 

@@ -1,16 +1,130 @@
 #include "tools/loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-
-#include "tools/elf_file.h"
+#include <cstring>
 
 namespace ddhost {
 
 namespace {
 
 [[noreturn]] void Fail(const std::string& text) { throw hart::HostError(hart::E_FAIL, text); }
+
+constexpr const char* kGetClassObject = "DllGetClassObject";
+constexpr const char* kRegisterServer = "DllRegisterServer";
+constexpr const char* kUnregisterServer = "DllUnregisterServer";
+constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
+constexpr const char* kExports[] = {kGetClassObject, kRegisterServer, kUnregisterServer, kCanUnloadNow};
+
+// The exit code of a trial load that the loader refused, with its reason.
+constexpr int kRefused = 3;
+// How much of what the loader says in a trial load is kept.
+constexpr std::size_t kSaidKept = 4096;
+
+std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether a loaded object bears the name: the loader hands out that object
+// again for the name, whatever file the name leads to now.
+bool Loaded(const std::string& name) {
+  struct Search {
+    const std::string* name;
+    bool found;
+  } search{&name, false};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        s->found = info->dlpi_name != nullptr && *s->name == info->dlpi_name;
+        return s->found ? 1 : 0;
+      },
+      &search);
+  return search.found;
+}
+
+// A new descriptor of the open file whose link no loaded object bears.
+int LinkDescriptor(int fd) {
+  for (int lowest = 0;;) {
+    const int link = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    if (link < 0) Fail(std::string("cannot keep the component library open: ") + std::strerror(errno));
+    if (!Loaded(LinkName(link))) return link;
+    ::close(link);
+    lowest = link + 1;
+  }
+}
+
+// What the loader said about the file, with the file's own name in place of
+// the link that it was loaded through, in one line.
+std::string Said(std::string text, const std::string& link, const std::filesystem::path& path) {
+  text = text.substr(0, text.find('\n'));
+  for (std::size_t at = 0; (at = text.find(link, at)) != std::string::npos; at += path.string().size()) {
+    text.replace(at, link.size(), path.string());
+  }
+  return text;
+}
+
+// Loads the file in a child process first: a file that makes the system
+// loader fault, or stop the process, ends the child instead of this one and
+// is told as an error. The child looks up the exports and unloads the file
+// again, as the real load will.
+void TrialLoad(const std::string& link, const std::filesystem::path& path) {
+  int channel[2];
+  if (::pipe2(channel, O_CLOEXEC) != 0) {
+    Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int error = errno;
+    ::close(channel[0]);
+    ::close(channel[1]);
+    Fail("cannot try to load the component library: " + std::string(std::strerror(error)));
+  }
+  if (child == 0) {
+    // What the loader says goes to the channel, and a fault leaves no core file.
+    ::dup2(channel[1], STDOUT_FILENO);
+    ::dup2(channel[1], STDERR_FILENO);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    void* handle = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = ::dlerror();
+      if (why != nullptr) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why, std::strlen(why));
+      }
+      ::_exit(kRefused);
+    }
+    for (const char* name : kExports) ::dlsym(handle, name);
+    ::dlclose(handle);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string said;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    said.append(buffer, std::min(static_cast<std::size_t>(n), kSaidKept - std::min(kSaidKept, said.size())));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  said = Said(said, link, path);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kRefused) {
+    Fail("cannot load the component library " + path.string() + ": " + said);
+  }
+  const std::string how = WIFSIGNALED(status) ? std::string("crashed (") + ::strsignal(WTERMSIG(status)) + ")"
+                                              : "stopped (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+  Fail("the system loader " + how + " on the component library " + path.string() + (said.empty() ? "" : ": " + said));
+}
 
 }  // namespace
 
@@ -24,30 +138,43 @@ Library::Library(const std::filesystem::path& path) : path_(path) {
   // The loader trusts the file: a file cut short faults inside it, a FIFO
   // blocks it. The file is checked first, and refused with its reason.
   try {
-    ElfFile(path).CheckLoadable();
+    file_.emplace(path);
+    file_->CheckLoadable();
   } catch (const hart::HostError& e) {
     Fail("cannot load the component library " + std::string(e.what()));
   }
-  // A bare file name would send the loader searching its own paths.
-  const std::string name = path.has_parent_path() ? path.string() : "./" + path.string();
-  handle_ = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    const char* why = ::dlerror();
-    Fail("cannot load the component library " + path.string() + ": " + (why ? why : "unknown reason"));
-  }
-  get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, "DllGetClassObject"));
-  if (get_class_object_ == nullptr) {
-    ::dlclose(handle_);
-    Fail("the component library " + path_.string() + " lacks the export DllGetClassObject");
+  // The loader opens the file by a name: the link to a descriptor of the
+  // checked file, so that a file put in its place since is not loaded.
+  link_fd_ = LinkDescriptor(file_->descriptor());
+  const std::string link = LinkName(link_fd_);
+  try {
+    TrialLoad(link, path);
+    handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+      const char* why = ::dlerror();
+      Fail("cannot load the component library " + path.string() + ": " + Said(why ? why : "unknown reason", link, path));
+    }
+    get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, kGetClassObject));
+    if (get_class_object_ == nullptr) {
+      ::dlclose(handle_);
+      Fail("the component library " + path_.string() + " lacks the export " + kGetClassObject);
+    }
+  } catch (...) {
+    ::close(link_fd_);
+    throw;
   }
 }
 
 // As a host does, the library is unloaded only when it says that nothing of
-// it is in use; else it stays loaded for the life of the process.
+// it is in use; else it stays loaded for the life of the process, and so
+// does the descriptor it was loaded through, by which it tells its file.
 Library::~Library() {
   ::dlerror();
-  const auto can_unload = reinterpret_cast<m4q::exports::CanUnloadNow>(::dlsym(handle_, "DllCanUnloadNow"));
-  if (can_unload == nullptr || can_unload() == hart::S_OK) ::dlclose(handle_);
+  const auto can_unload = reinterpret_cast<m4q::exports::CanUnloadNow>(::dlsym(handle_, kCanUnloadNow));
+  if (can_unload == nullptr || can_unload() == hart::S_OK) {
+    ::dlclose(handle_);
+    ::close(link_fd_);
+  }
 }
 
 void* Library::Symbol(const char* name) const {
@@ -72,13 +199,13 @@ hart::ComPtr<hart::IClassFactory> Library::ClassFactory(const hart::Guid& class_
 }
 
 hart::HResult Library::RegisterServer() const {
-  return reinterpret_cast<m4q::exports::RegisterServer>(Symbol("DllRegisterServer"))();
+  return reinterpret_cast<m4q::exports::RegisterServer>(Symbol(kRegisterServer))();
 }
 hart::HResult Library::UnregisterServer() const {
-  return reinterpret_cast<m4q::exports::UnregisterServer>(Symbol("DllUnregisterServer"))();
+  return reinterpret_cast<m4q::exports::UnregisterServer>(Symbol(kUnregisterServer))();
 }
 hart::HResult Library::CanUnloadNow() const {
-  return reinterpret_cast<m4q::exports::CanUnloadNow>(Symbol("DllCanUnloadNow"))();
+  return reinterpret_cast<m4q::exports::CanUnloadNow>(Symbol(kCanUnloadNow))();
 }
 
 }  // namespace ddhost

@@ -3,17 +3,22 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "host/com.h"
 #include "server/exports.h"
+#include "tools/elf_file.h"
 
 namespace ddhost {
 
 class Library {
  public:
-  // Checks the file (tools/elf_file.h), then opens the library; fails with a
-  // HostError (E_FAIL) that says why when the file cannot be loaded or lacks
+  // Checks the file (tools/elf_file.h), loads it in a child process first,
+  // then loads exactly the file that was checked, through the descriptor
+  // that the check read (a file put in its place meanwhile is not loaded).
+  // Fails with a HostError (E_FAIL) that says why when the file cannot be
+  // loaded, makes the system loader fail or fault in the child, or lacks
   // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
   explicit Library(const std::filesystem::path& path);
   Library(const Library&) = delete;
@@ -21,6 +26,8 @@ class Library {
   ~Library();
 
   const std::filesystem::path& path() const noexcept { return path_; }
+  // The file as it was checked and loaded.
+  const ElfFile& file() const noexcept { return *file_; }
 
   // A new instance of the class, as interface I; fails with a HostError that
   // carries the library's result code.
@@ -49,6 +56,8 @@ class Library {
   void Check(hart::HResult hr, const char* what, const hart::Guid& class_id) const;
 
   std::filesystem::path path_;
+  std::optional<ElfFile> file_;
+  int link_fd_ = -1;  // the descriptor that the loader opened the file through
   void* handle_ = nullptr;
   m4q::exports::GetClassObject get_class_object_ = nullptr;
 };

@@ -1,11 +1,14 @@
 #include "tools/run_method.h"
 
-#include "tools/loader.h"
-
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
+
+#include "tools/loader.h"
+#include "tools/regular_file.h"
 
 namespace ddhost {
 
@@ -13,36 +16,72 @@ namespace {
 
 [[noreturn]] void Bad(const std::string& text) { throw ScriptError(text); }
 
-std::uint8_t Byte(const Json& value, const std::string& where) {
-  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 255) {
-    Bad(where + " is a byte (0 to 255), not " + value.dump());
-  }
-  return static_cast<std::uint8_t>(value.get<std::int64_t>());
+// The largest script read, and how deep its lists and objects may nest (a
+// script's own shape nests five deep).
+constexpr std::size_t kMaxScriptSize = std::size_t{1} << 20;
+constexpr int kMaxDepth = 16;
+constexpr std::size_t kExcerptSize = 40;
+
+// A short excerpt of a value for an error line, as JSON with every character
+// outside printable ASCII escaped: no control character reaches a terminal.
+std::string Excerpt(const Json& value) {
+  std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
+  if (text.size() > kExcerptSize) text.replace(kExcerptSize, std::string::npos, "...");
+  return text;
 }
 
+// A key of the script as a part of a place named in an error line: as it is
+// when it is a plain name, else as an excerpt.
+std::string KeyText(const std::string& key) {
+  const bool plain = !key.empty() && key.size() <= kExcerptSize &&
+                     std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return plain ? key : Excerpt(Json(key));
+}
+
+// The integer of a JSON integer that lies within [low, high] (high >= 0).
+std::optional<std::int64_t> Integer(const Json& value, std::int64_t low, std::int64_t high) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(high)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (!value.is_number_integer()) return std::nullopt;
+  const auto n = value.get<std::int64_t>();
+  if (n < low || n > high) return std::nullopt;
+  return n;
+}
+
+std::uint8_t Byte(const Json& value, const std::string& where) {
+  const auto n = Integer(value, 0, 255);
+  if (!n) Bad(where + " is a byte (0 to 255), not " + Excerpt(value));
+  return static_cast<std::uint8_t>(*n);
+}
+
+// An integer is a 32-bit one, whatever its sign; any other number a double
+// (a JSON number is finite: one that overflows a double is no JSON here).
 hart::Variant Value(const Json& value, const std::string& where) {
   if (value.is_number_integer()) {
-    const auto n = value.get<std::int64_t>();
-    if (n < INT32_MIN || n > INT32_MAX) Bad(where + " does not fit 32 bits: " + value.dump());
-    return hart::Variant::I4(static_cast<std::int32_t>(n));
+    const auto n = Integer(value, INT32_MIN, INT32_MAX);
+    if (!n) Bad(where + " does not fit 32 bits: " + Excerpt(value));
+    return hart::Variant::I4(static_cast<std::int32_t>(*n));
   }
   if (value.is_number()) return hart::Variant::R8(value.get<double>());
   if (value.is_string()) return hart::Variant::Text(value.get<std::string>());
-  Bad(where + " is a number or a text, not " + value.dump());
+  Bad(where + " is a number or a text, not " + Excerpt(value));
 }
 
 std::vector<std::pair<std::string, hart::Variant>> Values(const Json& object, const std::string& where) {
-  if (!object.is_object()) Bad(where + " is an object of variable: value, not " + object.dump());
+  if (!object.is_object()) Bad(where + " is an object of variable: value, not " + Excerpt(object));
   std::vector<std::pair<std::string, hart::Variant>> out;
-  for (const auto& [name, value] : object.items()) out.emplace_back(name, Value(value, where + "." + name));
+  for (const auto& [name, value] : object.items()) out.emplace_back(name, Value(value, where + "." + KeyText(name)));
   return out;
 }
 
 hart::ScriptReply Reply(const Json& object, const std::string& where) {
-  if (!object.is_object()) Bad(where + " is an object, not " + object.dump());
+  if (!object.is_object()) Bad(where + " is an object, not " + Excerpt(object));
   hart::ScriptReply reply;
   for (const auto& [key, value] : object.items()) {
-    const std::string at = where + "." + key;
+    const std::string at = where + "." + KeyText(key);
     if (key == "ResponseCode") {
       reply.response_code = Byte(value, at);
     } else if (key == "DeviceStatus") {
@@ -50,21 +89,22 @@ hart::ScriptReply Reply(const Json& object, const std::string& where) {
     } else if (key == "CommStatus") {
       reply.comm_status = Byte(value, at);
     } else if (key == "NoDevice") {
-      if (!value.is_boolean()) Bad(at + " is true or false, not " + value.dump());
+      if (!value.is_boolean()) Bad(at + " is true or false, not " + Excerpt(value));
       reply.no_device = value.get<bool>();
     } else if (key == "MoreStatus") {
-      if (!value.is_array()) Bad(at + " is a list of bytes, not " + value.dump());
+      if (!value.is_array()) Bad(at + " is a list of bytes, not " + Excerpt(value));
       for (std::size_t i = 0; i < value.size(); ++i) reply.more_status.push_back(Byte(value[i], at + "[" + std::to_string(i) + "]"));
     } else if (key == "Values") {
       reply.values = Values(value, at);
     } else {
-      Bad(where + " has an unknown key \"" + key +
-          "\" (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
+      Bad(where + " has an unknown key " + Excerpt(Json(key)) +
+          " (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
     }
   }
   return reply;
 }
 
+// A number answers as a double, whatever its JSON kind.
 hart::ScriptAnswer Answer(const Json& value, std::size_t index) {
   if (value.is_null()) return hart::ScriptAnswer::Confirm();
   if (value.is_string()) {
@@ -72,7 +112,34 @@ hart::ScriptAnswer Answer(const Json& value, std::size_t index) {
     return text == "abort" ? hart::ScriptAnswer::Abort() : hart::ScriptAnswer::Text(text);
   }
   if (value.is_number()) return hart::ScriptAnswer::Number(value.get<double>());
-  Bad("answers[" + std::to_string(index) + "] is null, a number, a text or \"abort\", not " + value.dump());
+  Bad("answers[" + std::to_string(index) + "] is null, a number, a text or \"abort\", not " + Excerpt(value));
+}
+
+// The JSON library's message without its tag, and the text that it quotes
+// from the script ("last read: '...'", "parsing '...'") as an excerpt, which
+// also takes its place in the message.
+struct LibraryMessage {
+  std::string text;
+  std::string quoted;
+};
+
+LibraryMessage Message(const Json::exception& e) {
+  LibraryMessage m{e.what(), {}};
+  if (const std::size_t tag = m.text.find("] "); m.text.starts_with("[json.exception.") && tag != std::string::npos) {
+    m.text.erase(0, tag + 2);
+  }
+  for (const std::string_view opening : {"last read: '", "parsing '"}) {
+    const std::size_t from = m.text.find(opening);
+    if (from == std::string::npos) continue;
+    const std::size_t start = from + opening.size();
+    std::size_t end = m.text.rfind("'; expected ");
+    if (end == std::string::npos || end < start) end = m.text.rfind('\'');
+    if (end < start) break;
+    m.quoted = Excerpt(Json(m.text.substr(start, end - start)));
+    m.text.replace(start - 1, end - start + 2, m.quoted);
+    break;
+  }
+  return m;
 }
 
 Json ReplyJson(const hart::ScriptReply& reply) {
@@ -91,32 +158,38 @@ Json ReplyJson(const hart::ScriptReply& reply) {
 }  // namespace
 
 hart::Script ParseScript(std::string_view text) {
+  if (text.size() > kMaxScriptSize) Bad("the script is larger than 1 MiB");
   Json json;
   try {
-    json = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    if (const auto colon = what.find("parse error"); colon != std::string::npos) what = what.substr(colon);
-    Bad("the script is not JSON: " + what);
+    // Nesting is bounded while parsing, before anything walks the value.
+    json = Json::parse(text, [](int depth, Json::parse_event_t event, const Json&) {
+      if (depth >= kMaxDepth && (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
+        Bad("the script nests lists and objects more than " + std::to_string(kMaxDepth) + " deep");
+      }
+      return true;
+    });
+  } catch (const Json::out_of_range& e) {
+    const LibraryMessage m = Message(e);
+    Bad("the script holds a number that does not fit a double: " + (m.quoted.empty() ? m.text : m.quoted));
+  } catch (const Json::exception& e) {
+    Bad("the script is not JSON: " + Message(e).text);
   }
   if (!json.is_object()) Bad("the script is a JSON object, not " + std::string(json.type_name()));
   hart::Script script;
   for (const auto& [key, value] : json.items()) {
     if (key == "answers") {
-      if (!value.is_array()) Bad("\"answers\" is a list, not " + value.dump());
+      if (!value.is_array()) Bad("\"answers\" is a list, not " + Excerpt(value));
       for (std::size_t i = 0; i < value.size(); ++i) script.answers.push_back(Answer(value[i], i));
     } else if (key == "replies") {
-      if (!value.is_object()) Bad("\"replies\" is an object of command number: list of replies, not " + value.dump());
+      if (!value.is_object()) Bad("\"replies\" is an object of command number: list of replies, not " + Excerpt(value));
       for (const auto& [number, list] : value.items()) {
         int n = -1;
-        std::size_t used = 0;
-        try {
-          n = std::stoi(number, &used);
-        } catch (const std::exception&) {
-          used = 0;
+        const char* end = number.data() + number.size();
+        const auto read = std::from_chars(number.data(), end, n);
+        if (number.empty() || read.ec != std::errc() || read.ptr != end || n < 0 || n > 255) {
+          Bad("\"replies\" has the key " + Excerpt(Json(number)) + ", which is no command number");
         }
-        if (used != number.size() || n < 0 || n > 255) Bad("\"replies\" has the key \"" + number + "\", which is no command number");
-        if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + list.dump());
+        if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + Excerpt(list));
         auto& replies = script.replies[n];
         for (std::size_t i = 0; i < list.size(); ++i) {
           replies.push_back(Reply(list[i], "replies." + number + "[" + std::to_string(i) + "]"));
@@ -125,19 +198,18 @@ hart::Script ParseScript(std::string_view text) {
     } else if (key == "values") {
       script.values = Values(value, "values");
     } else {
-      Bad("the script has an unknown key \"" + key + "\" (known: answers, replies, values)");
+      Bad("the script has an unknown key " + Excerpt(Json(key)) + " (known: answers, replies, values)");
     }
   }
   return script;
 }
 
 hart::Script ReadScript(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) Bad("cannot read the script " + path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file && !file.eof()) Bad("cannot read the script " + path);
-  return ParseScript(text.str());
+  try {
+    return ParseScript(RegularFile(path).ReadAll(kMaxScriptSize));
+  } catch (const FileError& e) {
+    Bad("cannot read the script " + path + ": " + e.what());
+  }
 }
 
 hart::ScriptedRun::Asker TerminalAsker() {

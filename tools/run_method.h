@@ -34,7 +34,8 @@ class ScriptError : public std::runtime_error {
 // the wrong shape.
 hart::Script ParseScript(std::string_view text);
 
-// The script in the file; ScriptError when it cannot be read or used.
+// The script in the file, a regular file of at most 1 MiB; ScriptError when
+// it cannot be read or used.
 hart::Script ReadScript(const std::string& path);
 
 // Asks each prompt on standard error and reads the answer from standard

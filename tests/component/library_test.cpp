@@ -1,5 +1,6 @@
 // The component library as a host loads it: a copy under another name in a
 // folder of its own, so that every test has fresh object and lock counts.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,21 @@ TEST_F(LoadedCopy, ExportsExactlyTheFourServerFunctions) {
   std::sort(symbols.begin(), symbols.end());
   EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
                                                "DllUnregisterServer"}));
+}
+
+// The check lists what the loader hands out for a name: a weak definition
+// is an export, a weak reference that the library does not define is none.
+TEST(ExportCheck, ListsWeakDefinitionsButNotWeakReferencesOrHiddenFunctions) {
+  std::vector<std::string> symbols = ddhost::ElfFile(M4Q_WEAK_EXPORTS).ExportedSymbols();
+  std::sort(symbols.begin(), symbols.end());
+  EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllUnregisterServer", "RegisterIfThere"}));
+  void* handle = ::dlopen(M4Q_WEAK_EXPORTS, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  for (const char* name : {"DllCanUnloadNow", "DllUnregisterServer", "DllRegisterServer", "DllGetClassObject"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(::dlsym(handle, name) != nullptr, std::count(symbols.begin(), symbols.end(), name) == 1);
+  }
+  ::dlclose(handle);
 }
 
 TEST_F(LoadedCopy, ServerNameIsConstantAndServerPathIsTheFolderLoadedFrom) {
@@ -328,19 +344,53 @@ TEST(Unloading, ALibraryInUseStaysLoaded) {
 
 // --- What the component cannot record about itself ---------------------------
 
+// A host that loads the library by the path as given, which the system
+// loader keeps as the library's name (ddhost loads through a descriptor).
+class LoadedByPath {
+ public:
+  explicit LoadedByPath(const fs::path& path) : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr) throw std::runtime_error(::dlerror());
+  }
+  LoadedByPath(const LoadedByPath&) = delete;
+  LoadedByPath& operator=(const LoadedByPath&) = delete;
+  ~LoadedByPath() { ::dlclose(handle_); }
+
+  hart::HResult RegisterServer() const { return Export<exports::RegisterServer>("DllRegisterServer")(); }
+  ComPtr<hart::IKernelInformation> CreateKernelInformation() const {
+    ComPtr<hart::IClassFactory> factory;
+    ComPtr<hart::IKernelInformation> info;
+    Export<exports::GetClassObject>("DllGetClassObject")(KernelInformation::kClassId, hart::IClassFactory::kIid,
+                                                         factory.put());
+    if (factory) factory->CreateInstance(nullptr, hart::IKernelInformation::kIid, info.put());
+    return info;
+  }
+
+ private:
+  template <class F>
+  F Export(const char* name) const {
+    return reinterpret_cast<F>(::dlsym(handle_, name));
+  }
+  void* handle_;
+};
+
 TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
+  enum class Load { kAbsolutePath, kRelativePath, kDescriptor };
   struct Case {
     const char* what;
     fs::path folder;      // below the temporary folder
-    bool relative;        // loaded by a path relative to the working folder
+    Load load;
     bool delete_library;  // deleted after loading
     bool folder_known;    // ServerPath can still tell the folder
   };
   const Case cases[] = {
-      {"a folder name with a line break, loaded by a relative path", "line\nbreak", true, false, false},
-      {"a folder name with a backslash, loaded by a relative path", "back\\slash", true, false, false},
-      {"deleted after loading by an absolute path", "gone", false, true, true},
-      {"deleted after loading by a relative path", "gone_too", true, true, false},
+      {"a folder name with a line break, loaded by a relative path", "line\nbreak", Load::kRelativePath, false, false},
+      {"a folder name with a backslash, loaded by a relative path", "back\\slash", Load::kRelativePath, false, false},
+      {"deleted after loading by an absolute path", "gone", Load::kAbsolutePath, true, true},
+      {"deleted after loading by a relative path", "gone_too", Load::kRelativePath, true, false},
+      // Through a descriptor the component tells its file exactly, but the
+      // store holds no line break and no file that is gone.
+      {"a folder name with a line break, loaded through a descriptor", "line\nbreak", Load::kDescriptor, false, true},
+      {"deleted after loading through a descriptor", "gone", Load::kDescriptor, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -352,18 +402,25 @@ TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
     ScopedEnv env(registration::kStoreVariable, store.string());
     const fs::path before = fs::current_path();
     fs::current_path(temp.path());
+    std::unique_ptr<LoadedByPath> by_path;
     std::unique_ptr<ddhost::Library> library;
     try {
-      library = std::make_unique<ddhost::Library>(c.relative ? c.folder / "component.so" : copy);
+      if (c.load == Load::kDescriptor) {
+        library = std::make_unique<ddhost::Library>(c.folder / "component.so");
+      } else {
+        by_path = std::make_unique<LoadedByPath>(c.load == Load::kRelativePath ? c.folder / "component.so" : copy);
+      }
     } catch (...) {
       fs::current_path(before);
       throw;
     }
     fs::current_path(before);
     if (c.delete_library) fs::remove(copy);
-    EXPECT_TRUE(hart::Failed(library->RegisterServer()));
+    EXPECT_TRUE(hart::Failed(library ? library->RegisterServer() : by_path->RegisterServer()));
     EXPECT_FALSE(fs::exists(store));
-    const auto info = library->Create<hart::IKernelInformation>(KernelInformation::kClassId);
+    const auto info = library ? library->Create<hart::IKernelInformation>(KernelInformation::kClassId)
+                              : by_path->CreateKernelInformation();
+    ASSERT_TRUE(info);
     hart::BStr path;
     const hart::Status status = info->ServerPath(path);
     if (c.folder_known) {

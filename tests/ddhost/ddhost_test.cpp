@@ -1,5 +1,6 @@
 // ddhost end to end: the built tool on the built component library.
 #include <gtest/gtest.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -195,8 +198,19 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
     std::string value;
     Json shown;
   };
-  const Case cases[] = {{"128", 128}, {"-3", -3}, {"+7", 7}, {"2.5", 2.5}, {"1e3", 1000.0},
-                        {"3000000000", 3000000000.0}, {"PT100", "PT100"}, {"", ""}, {"nan", "nan"}};
+  const Case cases[] = {{"128", 128},
+                        {"-3", -3},
+                        {"+7", 7},
+                        {"2.5", 2.5},
+                        {"1e3", 1000.0},
+                        {"2147483647", 2147483647},
+                        {"-2147483648", -2147483648.0},  // shown as a number either way
+                        {"3000000000", 3000000000.0},
+                        {"1e308", 1e308},
+                        {"PT100", "PT100"},
+                        {"", ""},
+                        {"info", "info"},   // begins like "inf", but is no number
+                        {"nano", "nano"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const Json shown = RunJson({"--set", "sensor_1_type=" + c.value, "--set=tag=A=B", "show", "sensor_1_type", "tag",
@@ -354,6 +368,17 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--set", "sensor_1_type=-+5", "items"}, "--set: -+5 is no number", 2},
       {{"--set", "sensor_1_type=++5", "items"}, "--set: ++5 is no number", 2},
       {{"--set", "sensor_1_type=-PT100", "items"}, "--set: -PT100 is no number", 2},
+      // What reads as a number is a finite double, whatever its sign.
+      {{"--set", "sensor_1_type=1e400", "items"}, "--set: 1e400 is beyond the range of a double", 2},
+      {{"--set", "sensor_1_type=-1e400", "items"}, "--set: -1e400 is beyond the range of a double", 2},
+      {{"--set", "sensor_1_type=1e-400", "items"}, "--set: 1e-400 is beyond the range of a double", 2},
+      {{"--set", "sensor_1_type=inf", "items"}, "--set: inf is no finite number", 2},
+      {{"--set", "sensor_1_type=-Infinity", "items"}, "--set: -Infinity is no finite number", 2},
+      {{"--set", "sensor_1_type=nan", "items"}, "--set: nan is no finite number", 2},
+      {{"--set", "sensor_1_type=+NaN", "items"}, "--set: +NaN is no finite number", 2},
+      // What the user gave is told printably: no terminal escape passes.
+      {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
+       "no item \\x1B]0;title\\x07\\xC2\\x9B\\xFF is registered", 1},
       {{"--library", cut, "info"},
        "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
       {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
@@ -383,6 +408,134 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
+  }
+}
+
+// A script that cannot be used ends ddhost run with exit code 2 and one
+// line that names the problem, before anything runs.
+TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
+  const auto write = [&](const std::string& name, const std::string& text) {
+    WriteText(temp_ / name, text);
+    return (temp_ / name).string();
+  };
+  const std::string fifo = (temp_ / "fifo.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(temp_ / "folder.json");
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    std::string script;
+    std::string says;
+  };
+  const Case cases[] = {
+      {write("overflow.json", R"({"values":{"write_protect":1e400}})"),
+       "the script holds a number that does not fit a double: \"1e400\""},
+      {write("wrap.json", R"({"values":{"write_protect":18446744073709551615}})"),
+       "values.write_protect does not fit 32 bits: 18446744073709551615"},
+      {write("deep.json", "{\"answers\":" + deep + "}"), "the script nests lists and objects more than 16 deep"},
+      {"/dev/zero", "cannot read the script /dev/zero: no regular file"},
+      {fifo, "cannot read the script " + fifo + ": no regular file"},
+      {(temp_ / "folder.json").string(), "cannot read the script " + (temp_ / "folder.json").string() + ": no regular file"},
+      {write("large.json", "{}" + std::string(1 << 20, ' ')),
+       "cannot read the script " + (temp_ / "large.json").string() + ": larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Outcome o = Run({"run", "self_test", "--script", c.script});
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "ddhost: " + c.says + "\n");
+  }
+}
+
+// Copies of the library with bytes of the ELF header or of the dynamic
+// segment overwritten: the system loader faults, asserts or refuses on each
+// (or the component's unloading would), and ddhost tells it in one line
+// instead of ending by a signal.
+TEST_F(DdhostTest, ADamagedLibraryIsToldInOneLineNeverBySignal) {
+  const std::string original = ReadText(M4Q_COMPONENT_LIBRARY);
+  Elf64_Ehdr header;
+  ASSERT_GE(original.size(), sizeof header);
+  std::memcpy(&header, original.data(), sizeof header);
+  std::size_t dynamic = 0, dynamic_size = 0;
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    std::memcpy(&segment, original.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type == PT_DYNAMIC) std::tie(dynamic, dynamic_size) = std::pair(segment.p_offset, segment.p_filesz);
+  }
+  ASSERT_NE(dynamic, 0u);
+  // The offset of the value of the dynamic entry with the tag.
+  const auto value_of = [&](std::int64_t tag) -> std::size_t {
+    for (std::size_t at = dynamic; at + sizeof(Elf64_Dyn) <= dynamic + dynamic_size; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, original.data() + at, sizeof entry);
+      if (entry.d_tag == tag) return at + offsetof(Elf64_Dyn, d_un);
+    }
+    ADD_FAILURE() << "no dynamic entry " << tag;
+    return 0;
+  };
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::string bytes;
+  };
+  const std::string far = "\x7f", all = "\xff\xff";  // into byte 3 of a value; over its low bytes
+  const Case cases[] = {
+      {"program header size", offsetof(Elf64_Ehdr, e_phentsize), "\x01"},
+      {"file type", offsetof(Elf64_Ehdr, e_type), "\x02"},
+      {"program headers' offset", offsetof(Elf64_Ehdr, e_phoff), all},
+      {"a needed library's name", value_of(DT_NEEDED) + 3, far},
+      {"initialisation function", value_of(DT_INIT) + 3, far},
+      {"initialisation functions", value_of(DT_INIT_ARRAY), all},
+      {"finalisation functions", value_of(DT_FINI_ARRAY) + 3, far},
+      {"number of finalisation functions", value_of(DT_FINI_ARRAYSZ), all},
+      {"symbol hash table", value_of(DT_GNU_HASH) + 3, far},
+      {"string table", value_of(DT_STRTAB) + 3, far},
+      {"symbol table", value_of(DT_SYMTAB) + 3, far},
+      {"procedure linkage relocations", value_of(DT_JMPREL) + 3, far},
+      {"their kind", value_of(DT_PLTREL), all},
+      {"relocations", value_of(DT_RELA) + 3, far},
+      {"their size", value_of(DT_RELASZ) + 3, far},
+      {"the size of one", value_of(DT_RELAENT), all},
+      {"number of relative relocations", value_of(DT_RELACOUNT), all},
+      {"symbol versions", value_of(DT_VERSYM) + 3, far},
+      {"needed versions", value_of(DT_VERNEED) + 3, far},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = original;
+    damaged.replace(c.offset, c.bytes.size(), c.bytes);
+    const fs::path copy = temp_ / "damaged.so";
+    WriteText(copy, damaged);
+    for (const char* command : {"items", "info"}) {
+      const Outcome o = Run({"--library", copy.string(), command});
+      EXPECT_EQ(o.exit_code, 1) << o.err;
+      EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
+      EXPECT_NE(o.err.find(copy.string()), std::string::npos) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+  }
+}
+
+// ddhost loads the library through a descriptor of the file it checked;
+// the component still tells the file itself: ServerPath is its folder and
+// register records it, also where the kernel's own naming of files would
+// escape characters or where the path given was a symbolic link.
+TEST_F(DdhostTest, TheComponentNamesTheFileItWasLoadedFrom) {
+  const fs::path folder = temp_ / "back\\slash";
+  fs::create_directories(folder);
+  const fs::path library = folder / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
+  fs::create_directories(temp_ / "links");
+  fs::create_symlink(library, temp_ / "links" / "link.so");
+  const std::string store = std::string(registration::kStoreVariable) + "=" + (temp_ / "registrations.txt").string();
+  for (const fs::path& given : {library, temp_ / "links" / "link.so"}) {
+    SCOPED_TRACE(given);
+    const Json info = RunJson({"--library", given.string(), "info"});
+    EXPECT_EQ(info.at("Library"), given.string());
+    EXPECT_EQ(info.at("ServerPath"), folder.string());
+    RunJson({"--library", given.string(), "register"}, {store});
+    const Json registered = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {store});
+    EXPECT_EQ(registered.at("Library"), library.string());
   }
 }
 

@@ -1,0 +1,43 @@
+// Files that the user names, read the way a host reads them: only a regular
+// file, opened without waiting (a plain open blocks on a FIFO without a
+// writer), and no more of it than the reader can use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace ddhost {
+
+// Why a file cannot be read, without the file's name: the caller tells
+// which file it was.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An open, read-only descriptor of a regular file; closed at the end.
+class RegularFile {
+ public:
+  // Fails with a FileError: the system's reason, or "no regular file".
+  explicit RegularFile(const std::filesystem::path& path);
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+  ~RegularFile();
+
+  int descriptor() const noexcept { return fd_; }
+  // The size when it was opened.
+  std::uint64_t size() const noexcept { return size_; }
+
+  // All of the file, from its start; a FileError when it holds more than
+  // `limit` bytes (also when it grew past that since it was opened).
+  std::string ReadAll(std::size_t limit) const;
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace ddhost
