@@ -419,6 +419,8 @@ Json Registration(const Library& library, bool add) {
       text += ": " + writable.text;
     } else if (const auto why = UnrecordablePath(library.path())) {
       text += ": " + *why;
+    } else if (hr == reg::kTooLarge) {
+      text += ": the change would take the registration store " + store.string() + " past the 4 MiB that can be read back; it is left as it was";
     } else {
       text += ", though the registration store " + store.string() + " can be written";
     }

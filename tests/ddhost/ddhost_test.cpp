@@ -340,6 +340,21 @@ TEST_F(DdhostTest, RegisteringIntoAMalformedStoreSaysWhy) {
   EXPECT_EQ(ReadText(store), "[{broken\n");
 }
 
+// A register that the store refuses for its size says so, not that the
+// store can be written; the store stays as it was.
+TEST_F(DdhostTest, RegisteringPastTheStoresSizeSaysWhy) {
+  const fs::path store = temp_ / "registrations.txt";
+  const std::string text = std::string((std::size_t{4} << 20) - 40, '#') + "\n";
+  WriteText(store, text);
+  const Outcome o = Run({"register"}, {std::string(registration::kStoreVariable) + "=" + store.string()});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("DllRegisterServer failed (0x800700DF): the change would take the registration store"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("can be written"), std::string::npos) << o.err;
+  EXPECT_TRUE(ReadText(store) == text);  // not printed: 4 MiB
+}
+
 TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   WriteText(temp_ / "garbage.so", "no library at all");
   // A copy cut short inside its loadable segments, a FIFO without a writer,
