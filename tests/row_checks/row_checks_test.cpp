@@ -96,17 +96,19 @@ TEST(RowChecks, AnArrayRowHasItsTextsAndEachIndexOnceWithOneKindOfTarget) {
 
 TEST(RowChecks, ACollectionAndAUnitRelationNameEachPartOnce) {
   using device::MemberRow;
-  static constexpr std::array<MemberRow, 2> kMembers{{{"A", "a", "", ""}, {"B", "b", "", ""}}};
-  static constexpr std::array<MemberRow, 2> kTwice{{{"A", "a", "", ""}, {"A", "b", "", ""}}};
-  static constexpr std::array<MemberRow, 1> kNoTarget{{{"A", "", "", ""}}};
-  static constexpr std::array<std::string_view, 2> kDependents{"x", "y"};
-  static constexpr std::array<std::string_view, 2> kDependentTwice{"x", "x"};
-  static constexpr std::array<std::string_view, 1> kUnitItself{"u"};
+  using Name = ItemName<kinds::Var>;
+  static constexpr Name a{"a"}, b{"b"}, u{"u"}, x{"x"}, y{"y"};
+  static constexpr std::array<MemberRow, 2> kMembers{{{"A", a, "", ""}, {"B", b, "", ""}}};
+  static constexpr std::array<MemberRow, 2> kTwice{{{"A", a, "", ""}, {"A", b, "", ""}}};
+  static constexpr std::array<MemberRow, 1> kNoTarget{{{"A", {}, "", ""}}};
+  static constexpr std::array<Name, 2> kDependents{x, y};
+  static constexpr std::array<Name, 2> kDependentTwice{x, x};
+  static constexpr std::array<Name, 1> kUnitItself{u};
   const auto collection = [](std::span<const MemberRow> members) {
     return [=] { return device::CheckCollectionRow({"L", "H", members}); };
   };
-  const auto relation = [](std::span<const std::string_view> dependents) {
-    return [=] { return device::CheckUnitRelationRow({"u", dependents}); };
+  const auto relation = [](std::span<const Name> dependents) {
+    return [=] { return device::CheckUnitRelationRow({u, dependents}); };
   };
   ExpectReasons({
       {"collection made right", collection(kMembers), "passes"},

@@ -240,7 +240,7 @@ bool MatchesCode(const hart::Variant& value, std::int16_t code) {
   }
 }
 
-void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view variable, const KernelRef& Kernel,
+void AddSelectedEntry(std::span<const Candidate> candidates, ItemName<kinds::Var> variable, const KernelRef& Kernel,
                       Ref<HartVariable>& Obj) {
   if (candidates.empty()) return;
   for (const Candidate& candidate : candidates.first(candidates.size() - 1)) {
