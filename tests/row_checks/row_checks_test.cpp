@@ -155,7 +155,7 @@ TEST(RowChecks, ACommandKeepsItsOrdersAndPlacesEachCheckedFieldOnce) {
                                          DynamicMember(1, "DIGITAL_UNITS", 5, 6)};
   static constexpr std::array kUnplaced{DynamicMember(1, "DIGITAL_VALUE", 0, 0)};
   static constexpr std::array kFlaggedConstant{Const(1).Info()};
-  static constexpr std::array kVariableOnly{Var("tag")};
+  static constexpr std::array kVariableOnly{Var(names::tag)};
   static constexpr std::array kCodes{ResponseCode{0, type::Success, "ok"}, ResponseCode{2, type::MiscError, "no"}};
   static constexpr std::array kCodesDown{ResponseCode{2, type::MiscError, "no"}, ResponseCode{0, type::Success, "ok"}};
   static constexpr std::array<Transaction, 1> kRight{{{0, {}, kReply}}};
