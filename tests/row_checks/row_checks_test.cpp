@@ -125,11 +125,12 @@ TEST(RowChecks, ACollectionAndAUnitRelationNameEachPartOnce) {
 
 TEST(RowChecks, AMenuTableHasEntriesAndPlacesOnlyOnPrimaryVariableMembers) {
   using namespace menus;
-  static constexpr std::array kRight{Submenu("m"), PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 1, 2)};
+  static constexpr std::array kRight{Submenu(ItemName<kinds::Menu>{"m"}),
+                                     PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 1, 2)};
   static constexpr std::array kUnplaced{PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 0, 0)};
   static constexpr std::array kPlacedVariable{MenuEntry{Refers::Variable, "v", kNoQualifier, 1, 2}};
-  static constexpr std::array kUnknownQualifier{Variable("v", static_cast<Qualifiers>(4))};
-  static constexpr std::array kNoName{Method("")};
+  static constexpr std::array kUnknownQualifier{Variable(ItemName<kinds::Var>{"v"}, static_cast<Qualifiers>(4))};
+  static constexpr std::array kNoName{Method({})};
   const auto check = [](std::span<const MenuEntry> entries, std::string_view label = "L") {
     return [=] { return CheckMenuTable({label, entries}); };
   };
