@@ -268,11 +268,16 @@ constexpr auto kMeasurementFilteringReview = std::to_array<MenuEntry>({
     Variable(names::calibrator_mode, kDisplayValueReadOnly),
 });
 
-constexpr auto kStatusByte0 = std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_0, kDisplayValueReadOnly)});
-constexpr auto kStatusByte1 = std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_1, kDisplayValueReadOnly)});
-constexpr auto kStatusByte2 = std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_2, kDisplayValueReadOnly)});
-constexpr auto kStatusByte3 = std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_3, kDisplayValueReadOnly)});
-constexpr auto kStatusByte4 = std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_4, kDisplayValueReadOnly)});
+constexpr auto kStatusByte0 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_0, kDisplayValueReadOnly)});
+constexpr auto kStatusByte1 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_1, kDisplayValueReadOnly)});
+constexpr auto kStatusByte2 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_2, kDisplayValueReadOnly)});
+constexpr auto kStatusByte3 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_3, kDisplayValueReadOnly)});
+constexpr auto kStatusByte4 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_4, kDisplayValueReadOnly)});
 
 }  // namespace
 

@@ -48,7 +48,8 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, con
       element->Reference(target);
     } else {
       const Ref<hart::HartItemRef> target = ResolveReference(
-          Kernel, ComponentModel, {.container = names::transmitter_variables, .index = {.code_variable = e.code_variable}},
+          Kernel, ComponentModel,
+          {.container = names::transmitter_variables, .index = {.code_variable = e.code_variable}},
           kMappedTarget, At(e.unresolved));
       if (target) element->Reference(target);
     }

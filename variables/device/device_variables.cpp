@@ -112,7 +112,8 @@ constexpr VariableRow not_used_measurement_digital_value = Float("NA", "numdv", 
 // --- terminal temperature -----------------------------------------------------------
 
 constexpr auto kTerminalUnits = std::to_array<EnumEntry>(
-    {Copied(32, names::units_code), Copied(33, names::units_code), Copied(34, names::units_code), Copied(35, names::units_code)});
+    {Copied(32, names::units_code), Copied(33, names::units_code), Copied(34, names::units_code),
+     Copied(35, names::units_code)});
 
 constexpr VariableRow electronics_temperature_digital_units{.order = Order::Device,
                                                             .help = kDigitalUnitsHelp,

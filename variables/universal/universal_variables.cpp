@@ -222,9 +222,10 @@ constexpr VariableRow StatusByte(std::string_view label, std::string_view help, 
 constexpr auto kParlowEntry = std::to_array<EnumEntry>({Constant(153, kParlow)});
 constexpr auto kDeviceTypes = std::to_array<EnumEntry>({Constant(122, "M4Q-I")});
 constexpr auto kPhysicalSignaling = std::to_array<EnumEntry>({Copied(0, names::physical_signaling_codes)});
-constexpr auto kDeviceFlags = std::to_array<BitEntry>({CopiedBit(1, names::flag_assignment), CopiedBit(2, names::flag_assignment),
-                                                       CopiedBit(4, names::flag_assignment)});
-constexpr auto kWriteProtect = std::to_array<EnumEntry>({Copied(0, names::write_protect_code), Copied(1, names::write_protect_code)});
+constexpr auto kDeviceFlags = std::to_array<BitEntry>(
+    {CopiedBit(1, names::flag_assignment), CopiedBit(2, names::flag_assignment), CopiedBit(4, names::flag_assignment)});
+constexpr auto kWriteProtect =
+    std::to_array<EnumEntry>({Copied(0, names::write_protect_code), Copied(1, names::write_protect_code)});
 
 // A read-only unsigned identity variable of one byte.
 constexpr VariableRow IdentityByte(std::string_view label, std::string_view help, Limit min, Limit max,
