@@ -247,6 +247,7 @@
   X(METHOD_change_sensor_units)      \
   X(AM_re_read_mapping)              \
   X(METHOD_variable_remapping)
+
 // The lists of the kinds whose items come from more than one subsystem.
 #define M4Q_VARIABLES(X) M4Q_CODE_TABLES(X) M4Q_UNIVERSAL_VARIABLES(X) M4Q_DEVICE_VARIABLES(X)
 #define M4Q_COMMANDS(X) M4Q_UNIVERSAL_COMMANDS(X) M4Q_DEVICE_COMMANDS(X)
