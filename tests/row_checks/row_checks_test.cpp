@@ -70,12 +70,13 @@ TEST(RowChecks, AnArrayRowHasItsTextsAndEachIndexOnceWithOneKindOfTarget) {
   using device::ArrayElementRow;
   using device::ArrayRow;
   constexpr std::int32_t kVariable = hart::HartItemKind::Variable;
+  static constexpr ItemName<kinds::Var> kCode{"code"};
   static constexpr std::array<ArrayElementRow, 2> kRight{{{0, "a", kVariable, {}, {}, "", ""},
-                                                          {1, {}, kVariable, "code", kPlace, "", ""}}};
+                                                          {1, {}, kVariable, kCode, kPlace, "", ""}}};
   static constexpr std::array<ArrayElementRow, 2> kTwice{{{0, "a", kVariable, {}, {}, "", ""},
                                                           {0, "b", kVariable, {}, {}, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 1> kBoth{{{0, "a", kVariable, "code", kPlace, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 1> kUnplaced{{{0, {}, kVariable, "code", {}, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 1> kBoth{{{0, "a", kVariable, kCode, kPlace, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 1> kUnplaced{{{0, {}, kVariable, kCode, {}, "", ""}}};
   static constexpr std::array<ArrayElementRow, 1> kPlacedConstant{{{0, "a", kVariable, {}, kPlace, "", ""}}};
   const auto check = [](std::span<const ArrayElementRow> elements, std::string_view label = "L") {
     return [=] { return device::CheckArrayRow(ArrayRow{.label = label, .help = "H", .elements = elements}); };

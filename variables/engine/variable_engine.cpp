@@ -221,7 +221,7 @@ void AddBit(const BitEntry& row, const KernelRef& Kernel, Ref<HartVariable>& Obj
   Type(Obj)->BitEnumValue(row.mask, bit);
 }
 
-hart::Variant CurrentValue(const KernelRef& Kernel, std::string_view variable) {
+hart::Variant CurrentValue(const KernelRef& Kernel, ItemName<kinds::Var> variable) {
   const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
   ref->Init(BStr(variable), hart::HartItemKind::Variable);
   const Ref<HartVariable> found = Kernel->GetVariable(ref);

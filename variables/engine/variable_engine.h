@@ -280,7 +280,7 @@ void AddBit(const BitEntry& bit, const KernelRef& Kernel, Ref<hart::HartVariable
 
 // The current value of another variable, read through Kernel with a new
 // reference. A variable the host does not have fails here.
-hart::Variant CurrentValue(const KernelRef& Kernel, std::string_view variable);
+hart::Variant CurrentValue(const KernelRef& Kernel, ItemName<kinds::Var> variable);
 
 // Whether a current value equals a code: numbers compare by value whatever
 // their kind (16-bit, 32-bit, byte, single, double); an empty value, a text,
