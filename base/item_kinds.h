@@ -1,7 +1,7 @@
 // The kinds of item of the device description, written once: one row per
 // kind, from which the item routines' shapes (base/routines.h), the item
-// tables (server/item_lists.h), registration, name dispatch and the members
-// of DDDataModel are all made.
+// tables (server/item_lists.h), the typed item names (base/item_names.h),
+// registration, name dispatch and the members of DDDataModel are all made.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@
 //               (Commands: CommandList, Relations: RelationList), or None
 //   table       the kind's item table, made from `list` (server/item_lists.h)
 //   list        the item list, an X-macro of the item names in registration
-//               order; M4Q_NO_ITEMS where the device has none
+//               order (base/item_names.h); M4Q_NO_ITEMS where the device has none
 //   count       how many items the device has of the kind: a list that loses
 //               or gains an item by mistake stops the build
 #define M4Q_ITEM_KINDS(X)                                                                                                           \

@@ -1,15 +1,17 @@
 // The shapes of the item routines that the dispatchers call, and macros that
 // declare and define them from an item list.
 //
-// Each subsystem keeps its items in one list, an X-macro of item names in
-// registration order (M4Q_CODE_TABLES, M4Q_MENUS ...). The list declares the
-// item routines here, and server/item_lists.h composes the lists of a kind
-// into the one table that drives both registration and dispatch. The routines
+// Each subsystem has its items in one list, an X-macro of item names in
+// registration order (M4Q_CODE_TABLES, M4Q_MENUS ... in base/item_names.h).
+// The list declares the item routines here, and server/item_lists.h composes
+// the lists of a kind into the one table that drives both registration and
+// dispatch. The routines
 // of an item are named after its kind's short name (base/item_kinds.h) and
 // the item: VarAttrs_units_code, MethodAttrs_self_test and MethodBody_self_test.
 #pragma once
 
 #include "base/item_kinds.h"
+#include "base/item_names.h"
 #include "host/host_interfaces.h"
 
 namespace m4q {

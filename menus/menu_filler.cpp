@@ -10,7 +10,6 @@ namespace {
 // The trailing blank belongs to the text.
 constexpr std::string_view kNotShowable = "reference must evaluate to variables, menus, edit displays, or methods ";
 
-constexpr std::string_view kDynamicVariables = "dynamic_variables";
 constexpr std::int16_t kPrimaryVariable = 1;
 
 constexpr std::int32_t KindOf(Refers refers) {
@@ -53,7 +52,8 @@ Ref<hart::HartMenu> FillMenu(const MenuTable& table, const KernelRef& Kernel,
     Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
     if (row.refers == Refers::PrimaryVariableMember) {
       // The entry's new reference names the array for the lookup.
-      const MemberPath path{.container = kDynamicVariables, .index = {.number = kPrimaryVariable}, .member = row.name};
+      const MemberPath path{
+          .container = names::dynamic_variables, .index = {.number = kPrimaryVariable}, .member = row.name};
       ref = ResolveReference(Kernel, ComponentModel, path, kPrimaryVariableMember,
                              At({kDeviceSourceFile, row.line, row.column}), std::move(ref));
     } else {

@@ -43,13 +43,13 @@ struct MenuTable {
   std::span<const MenuEntry> entries;
 };
 
-constexpr MenuEntry Variable(std::string_view name, Qualifiers qualifiers) {
+constexpr MenuEntry Variable(ItemName<kinds::Var> name, Qualifiers qualifiers) {
   return {Refers::Variable, name, qualifiers};
 }
-constexpr MenuEntry Submenu(std::string_view name, Qualifiers qualifiers = kNoQualifier) {
+constexpr MenuEntry Submenu(ItemName<kinds::Menu> name, Qualifiers qualifiers = kNoQualifier) {
   return {Refers::Menu, name, qualifiers};
 }
-constexpr MenuEntry Method(std::string_view name) { return {Refers::Method, name, kNoQualifier}; }
+constexpr MenuEntry Method(ItemName<kinds::Method> name) { return {Refers::Method, name, kNoQualifier}; }
 constexpr MenuEntry PrimaryVariable(std::string_view member, Qualifiers qualifiers, int line, int column) {
   return {Refers::PrimaryVariableMember, member, qualifiers, line, column};
 }

@@ -18,29 +18,29 @@ constexpr std::string_view kSensor1Label = "Sensor 1";
 constexpr std::string_view kMeasurementFilteringLabel = "Measuremnt Fltring";
 
 constexpr auto kUploadVariables = std::to_array<MenuEntry>({
-    Variable("sensor1_digital_units", kNoQualifier),
-    Variable("sensor1_lower_range_value", kNoQualifier),
-    Variable("sensor1_upper_range_value", kNoQualifier),
-    Variable("sensor1_damping_value", kNoQualifier),
-    Variable("electronics_temperature_digital_units", kNoQualifier),
-    Variable("high_alarm_value", kNoQualifier),
-    Variable("low_alarm_value", kNoQualifier),
-    Variable("high_sat_value", kNoQualifier),
-    Variable("low_sat_value", kNoQualifier),
-    Variable("a_to_d_conversion_info", kNoQualifier),
-    Variable("tag", kNoQualifier),
-    Variable("descriptor", kNoQualifier),
-    Variable("date", kNoQualifier),
-    Variable("message", kNoQualifier),
+    Variable(names::sensor1_digital_units, kNoQualifier),
+    Variable(names::sensor1_lower_range_value, kNoQualifier),
+    Variable(names::sensor1_upper_range_value, kNoQualifier),
+    Variable(names::sensor1_damping_value, kNoQualifier),
+    Variable(names::electronics_temperature_digital_units, kNoQualifier),
+    Variable(names::high_alarm_value, kNoQualifier),
+    Variable(names::low_alarm_value, kNoQualifier),
+    Variable(names::high_sat_value, kNoQualifier),
+    Variable(names::low_sat_value, kNoQualifier),
+    Variable(names::a_to_d_conversion_info, kNoQualifier),
+    Variable(names::tag, kNoQualifier),
+    Variable(names::descriptor, kNoQualifier),
+    Variable(names::date, kNoQualifier),
+    Variable(names::message, kNoQualifier),
 });
 
 constexpr auto kHartOutput = std::to_array<MenuEntry>({
-    Variable("polling_address", kDisplayValue),
+    Variable(names::polling_address, kDisplayValue),
 });
 
 constexpr auto kRootMenu = std::to_array<MenuEntry>({
-    Submenu("device_setup"),
-    Variable("primary_variable_code", kDisplayValueReadOnly),
+    Submenu(names::device_setup),
+    Variable(names::primary_variable_code, kDisplayValueReadOnly),
     PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4282, 36),
     PrimaryVariable("ANALOG_VALUE", kDisplayValueReadOnly, 4283, 36),
     PrimaryVariable("PERCENT_RANGE", kDisplayValueReadOnly, 4284, 36),
@@ -58,15 +58,15 @@ constexpr auto kHotKey = std::to_array<MenuEntry>({
 });
 
 constexpr auto kDeviceSetup = std::to_array<MenuEntry>({
-    Submenu("process_variables"),
-    Submenu("diag_service"),
-    Submenu("basic_setup"),
-    Submenu("review"),
+    Submenu(names::process_variables),
+    Submenu(names::diag_service),
+    Submenu(names::basic_setup),
+    Submenu(names::review),
 });
 
 constexpr auto kProcessVariables = std::to_array<MenuEntry>({
-    Submenu("MENU_xmtr_vars_single"),
-    Variable("primary_variable_code", kDisplayValueReadOnly),
+    Submenu(names::MENU_xmtr_vars_single),
+    Variable(names::primary_variable_code, kDisplayValueReadOnly),
     PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4336, 36),
     PrimaryVariable("ANALOG_VALUE", kDisplayValueReadOnly, 4337, 36),
     PrimaryVariable("PERCENT_RANGE", kDisplayValueReadOnly, 4338, 36),
@@ -78,64 +78,64 @@ constexpr auto kProcessVariables = std::to_array<MenuEntry>({
 });
 
 constexpr auto kDiagService = std::to_array<MenuEntry>({
-    Submenu("test_device"),
-    Submenu("MENU_calibration_single"),
-    Variable("write_protect", kDisplayValue),
+    Submenu(names::test_device),
+    Submenu(names::MENU_calibration_single),
+    Variable(names::write_protect, kDisplayValue),
 });
 
 constexpr auto kTestDevice = std::to_array<MenuEntry>({
-    Method("loop_test"),
-    Method("self_test"),
-    Method("master_reset"),
-    Submenu("status_display"),
+    Method(names::loop_test),
+    Method(names::self_test),
+    Method(names::master_reset),
+    Submenu(names::status_display),
 });
 
 constexpr auto kStatusDisplay = std::to_array<MenuEntry>({
-    Submenu("MENU_status_byte_0", kReadOnly),
-    Submenu("MENU_status_byte_1", kReadOnly),
-    Submenu("MENU_status_byte_2", kReadOnly),
-    Submenu("MENU_status_byte_3", kReadOnly),
-    Submenu("MENU_status_byte_4", kReadOnly),
+    Submenu(names::MENU_status_byte_0, kReadOnly),
+    Submenu(names::MENU_status_byte_1, kReadOnly),
+    Submenu(names::MENU_status_byte_2, kReadOnly),
+    Submenu(names::MENU_status_byte_3, kReadOnly),
+    Submenu(names::MENU_status_byte_4, kReadOnly),
 });
 
 constexpr auto kBasicSetup = std::to_array<MenuEntry>({
-    Submenu("MENU_sensors_single"),
-    Submenu("output_conditioning"),
-    Submenu("device_info"),
-    Submenu("MENU_measurement_filtering"),
+    Submenu(names::MENU_sensors_single),
+    Submenu(names::output_conditioning),
+    Submenu(names::device_info),
+    Submenu(names::MENU_measurement_filtering),
 });
 
 constexpr auto kOutputConditioning = std::to_array<MenuEntry>({
-    Submenu("MENU_range_values"),
-    Submenu("MENU_alarm_config"),
-    Submenu("hart_output"),
+    Submenu(names::MENU_range_values),
+    Submenu(names::MENU_alarm_config),
+    Submenu(names::hart_output),
 });
 
 constexpr auto kDeviceInfo = std::to_array<MenuEntry>({
-    Variable("tag", kDisplayValue),
-    Variable("date", kDisplayValue),
-    Variable("descriptor", kDisplayValue),
-    Variable("message", kDisplayValue),
-    Variable("final_assembly_number", kDisplayValue),
+    Variable(names::tag, kDisplayValue),
+    Variable(names::date, kDisplayValue),
+    Variable(names::descriptor, kDisplayValue),
+    Variable(names::message, kDisplayValue),
+    Variable(names::final_assembly_number, kDisplayValue),
 });
 
 constexpr auto kReview = std::to_array<MenuEntry>({
-    Submenu("MENU_revisions_review"),
-    Submenu("MENU_sensors_review_single"),
-    Submenu("MENU_device_outputs_review"),
-    Submenu("MENU_device_info_review", kReadOnly),
-    Submenu("MENU_measurement_filtering_review", kReadOnly),
+    Submenu(names::MENU_revisions_review),
+    Submenu(names::MENU_sensors_review_single),
+    Submenu(names::MENU_device_outputs_review),
+    Submenu(names::MENU_device_info_review, kReadOnly),
+    Submenu(names::MENU_measurement_filtering_review, kReadOnly),
 });
 
 constexpr auto kXmtrVarsSingle = std::to_array<MenuEntry>({
-    Variable("sensor1_digital_value", kDisplayValueReadOnly),
-    Variable("electronics_temperature_digital_value", kDisplayValueReadOnly),
+    Variable(names::sensor1_digital_value, kDisplayValueReadOnly),
+    Variable(names::electronics_temperature_digital_value, kDisplayValueReadOnly),
 });
 
 constexpr auto kCalibrationSingle = std::to_array<MenuEntry>({
-    Variable("calibrator_mode", kDisplayValue),
-    Method("dac_trim"),
-    Method("scaled_dac_trim"),
+    Variable(names::calibrator_mode, kDisplayValue),
+    Method(names::dac_trim),
+    Method(names::scaled_dac_trim),
 });
 
 constexpr auto kRangeValues = std::to_array<MenuEntry>({
@@ -149,76 +149,76 @@ constexpr auto kRangeValues = std::to_array<MenuEntry>({
 });
 
 constexpr auto kAlarmConfig = std::to_array<MenuEntry>({
-    Variable("ma_analog_output_1_alarm_select", kDisplayValue),
-    Variable("low_alarm_value", kDisplayValue),
-    Variable("high_alarm_value", kDisplayValue),
-    Variable("low_sat_value", kDisplayValue),
-    Variable("high_sat_value", kDisplayValue),
+    Variable(names::ma_analog_output_1_alarm_select, kDisplayValue),
+    Variable(names::low_alarm_value, kDisplayValue),
+    Variable(names::high_alarm_value, kDisplayValue),
+    Variable(names::low_sat_value, kDisplayValue),
+    Variable(names::high_sat_value, kDisplayValue),
 });
 
 constexpr auto kSensorsSingle = std::to_array<MenuEntry>({
-    Submenu("MENU_sensor_1_config"),
-    Submenu("MENU_electronics_temperature_sensor_block"),
+    Submenu(names::MENU_sensor_1_config),
+    Submenu(names::MENU_electronics_temperature_sensor_block),
 });
 
 constexpr auto kMeasurementFiltering = std::to_array<MenuEntry>({
-    Variable("a_to_d_conversion_info", kDisplayValue),
-    Variable("calibrator_mode", kDisplayValue),
+    Variable(names::a_to_d_conversion_info, kDisplayValue),
+    Variable(names::calibrator_mode, kDisplayValue),
 });
 
 constexpr auto kSensor1Config = std::to_array<MenuEntry>({
-    Submenu("MENU_sensor_1_setup"),
-    Variable("sensor1_serial_number", kDisplayValue),
+    Submenu(names::MENU_sensor_1_setup),
+    Variable(names::sensor1_serial_number, kDisplayValue),
 });
 
 constexpr auto kSensor1Setup = std::to_array<MenuEntry>({
-    Variable("sensor_1_two_wire_offset", kDisplayValue),
-    Variable("sensor1_digital_units", kDisplayValue),
-    Variable("sensor1_damping_value", kDisplayValue),
-    Variable("sensor1_lower_sensor_limit", kDisplayValue),
-    Variable("sensor1_upper_sensor_limit", kDisplayValue),
+    Variable(names::sensor_1_two_wire_offset, kDisplayValue),
+    Variable(names::sensor1_digital_units, kDisplayValue),
+    Variable(names::sensor1_damping_value, kDisplayValue),
+    Variable(names::sensor1_lower_sensor_limit, kDisplayValue),
+    Variable(names::sensor1_upper_sensor_limit, kDisplayValue),
 });
 
 constexpr auto kElectronicsTemperatureSensorBlock = std::to_array<MenuEntry>({
-    Variable("electronics_temperature_digital_units", kDisplayValue),
-    Variable("electronics_temperature_damping_value", kDisplayValueReadOnly),
-    Variable("electronics_temperature_lower_sensor_limit", kDisplayValue),
-    Variable("electronics_temperature_upper_sensor_limit", kDisplayValue),
+    Variable(names::electronics_temperature_digital_units, kDisplayValue),
+    Variable(names::electronics_temperature_damping_value, kDisplayValueReadOnly),
+    Variable(names::electronics_temperature_lower_sensor_limit, kDisplayValue),
+    Variable(names::electronics_temperature_upper_sensor_limit, kDisplayValue),
 });
 
 constexpr auto kDeviceInfoReview = std::to_array<MenuEntry>({
-    Variable("write_protect", kDisplayValueReadOnly),
-    Variable("device_id", kDisplayValueReadOnly),
-    Variable("final_assembly_number", kDisplayValueReadOnly),
-    Variable("tag", kDisplayValueReadOnly),
-    Variable("date", kDisplayValueReadOnly),
-    Variable("descriptor", kDisplayValueReadOnly),
-    Variable("message", kDisplayValueReadOnly),
-    Variable("manufacturer_id", kDisplayValueReadOnly),
-    Variable("private_label_distributor", kDisplayValueReadOnly),
-    Variable("absolute_accuracy", kDisplayValueReadOnly),
-    Variable("approval_versions", kDisplayValueReadOnly),
-    Variable("protection_fitting", kDisplayValueReadOnly),
-    Variable("issue_date", kDisplayValueReadOnly),
-    Variable("trans_model", kDisplayValueReadOnly),
-    Variable("mount_length", kDisplayValueReadOnly),
+    Variable(names::write_protect, kDisplayValueReadOnly),
+    Variable(names::device_id, kDisplayValueReadOnly),
+    Variable(names::final_assembly_number, kDisplayValueReadOnly),
+    Variable(names::tag, kDisplayValueReadOnly),
+    Variable(names::date, kDisplayValueReadOnly),
+    Variable(names::descriptor, kDisplayValueReadOnly),
+    Variable(names::message, kDisplayValueReadOnly),
+    Variable(names::manufacturer_id, kDisplayValueReadOnly),
+    Variable(names::private_label_distributor, kDisplayValueReadOnly),
+    Variable(names::absolute_accuracy, kDisplayValueReadOnly),
+    Variable(names::approval_versions, kDisplayValueReadOnly),
+    Variable(names::protection_fitting, kDisplayValueReadOnly),
+    Variable(names::issue_date, kDisplayValueReadOnly),
+    Variable(names::trans_model, kDisplayValueReadOnly),
+    Variable(names::mount_length, kDisplayValueReadOnly),
 });
 
 constexpr auto kRevisionsReview = std::to_array<MenuEntry>({
-    Variable("universal_revision", kDisplayValueReadOnly),
-    Variable("transmitter_revision", kDisplayValueReadOnly),
-    Variable("software_revision", kDisplayValueReadOnly),
-    Variable("hardware_revision", kDisplayValueReadOnly),
+    Variable(names::universal_revision, kDisplayValueReadOnly),
+    Variable(names::transmitter_revision, kDisplayValueReadOnly),
+    Variable(names::software_revision, kDisplayValueReadOnly),
+    Variable(names::hardware_revision, kDisplayValueReadOnly),
 });
 
 constexpr auto kDeviceOutputsReview = std::to_array<MenuEntry>({
-    Submenu("MENU_primary_variable_review", kReadOnly),
-    Submenu("MENU_alarm_values_review"),
-    Submenu("MENU_hart_output_review", kReadOnly),
+    Submenu(names::MENU_primary_variable_review, kReadOnly),
+    Submenu(names::MENU_alarm_values_review),
+    Submenu(names::MENU_hart_output_review, kReadOnly),
 });
 
 constexpr auto kPrimaryVariableReview = std::to_array<MenuEntry>({
-    Variable("primary_variable_code", kDisplayValueReadOnly),
+    Variable(names::primary_variable_code, kDisplayValueReadOnly),
     PrimaryVariable("DAMPING_VALUE", kDisplayValueReadOnly, 4686, 30),
     PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValueReadOnly, 4687, 30),
     PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValueReadOnly, 4688, 30),
@@ -228,51 +228,56 @@ constexpr auto kPrimaryVariableReview = std::to_array<MenuEntry>({
 });
 
 constexpr auto kAlarmValuesReview = std::to_array<MenuEntry>({
-    Variable("ma_analog_output_1_alarm_select", kDisplayValueReadOnly),
-    Variable("low_alarm_value", kDisplayValueReadOnly),
-    Variable("high_alarm_value", kDisplayValueReadOnly),
-    Variable("low_sat_value", kDisplayValueReadOnly),
-    Variable("high_sat_value", kDisplayValueReadOnly),
+    Variable(names::ma_analog_output_1_alarm_select, kDisplayValueReadOnly),
+    Variable(names::low_alarm_value, kDisplayValueReadOnly),
+    Variable(names::high_alarm_value, kDisplayValueReadOnly),
+    Variable(names::low_sat_value, kDisplayValueReadOnly),
+    Variable(names::high_sat_value, kDisplayValueReadOnly),
 });
 
 constexpr auto kHartOutputReview = std::to_array<MenuEntry>({
-    Variable("polling_address", kDisplayValueReadOnly),
-    Variable("request_preambles", kDisplayValueReadOnly),
-    Variable("physical_signaling_code", kDisplayValueReadOnly),
+    Variable(names::polling_address, kDisplayValueReadOnly),
+    Variable(names::request_preambles, kDisplayValueReadOnly),
+    Variable(names::physical_signaling_code, kDisplayValueReadOnly),
 });
 
 constexpr auto kSensorsReviewSingle = std::to_array<MenuEntry>({
-    Submenu("MENU_snsr_1_review", kReadOnly),
-    Submenu("MENU_term_temp_review", kReadOnly),
+    Submenu(names::MENU_snsr_1_review, kReadOnly),
+    Submenu(names::MENU_term_temp_review, kReadOnly),
 });
 
 constexpr auto kSnsr1Review = std::to_array<MenuEntry>({
-    Variable("sensor_1_type", kDisplayValueReadOnly),
-    Variable("sensor_1_connection", kDisplayValueReadOnly),
-    Variable("sensor1_serial_number", kDisplayValueReadOnly),
-    Variable("sensor1_damping_value", kDisplayValueReadOnly),
-    Variable("sensor_1_two_wire_offset", kDisplayValueReadOnly),
-    Variable("sensor1_lower_sensor_limit", kDisplayValueReadOnly),
-    Variable("sensor1_upper_sensor_limit", kDisplayValueReadOnly),
+    Variable(names::sensor_1_type, kDisplayValueReadOnly),
+    Variable(names::sensor_1_connection, kDisplayValueReadOnly),
+    Variable(names::sensor1_serial_number, kDisplayValueReadOnly),
+    Variable(names::sensor1_damping_value, kDisplayValueReadOnly),
+    Variable(names::sensor_1_two_wire_offset, kDisplayValueReadOnly),
+    Variable(names::sensor1_lower_sensor_limit, kDisplayValueReadOnly),
+    Variable(names::sensor1_upper_sensor_limit, kDisplayValueReadOnly),
 });
 
 constexpr auto kTermTempReview = std::to_array<MenuEntry>({
-    Variable("electronics_temperature_digital_units", kDisplayValueReadOnly),
-    Variable("electronics_temperature_damping_value", kDisplayValueReadOnly),
-    Variable("electronics_temperature_lower_sensor_limit", kDisplayValueReadOnly),
-    Variable("electronics_temperature_upper_sensor_limit", kDisplayValueReadOnly),
+    Variable(names::electronics_temperature_digital_units, kDisplayValueReadOnly),
+    Variable(names::electronics_temperature_damping_value, kDisplayValueReadOnly),
+    Variable(names::electronics_temperature_lower_sensor_limit, kDisplayValueReadOnly),
+    Variable(names::electronics_temperature_upper_sensor_limit, kDisplayValueReadOnly),
 });
 
 constexpr auto kMeasurementFilteringReview = std::to_array<MenuEntry>({
-    Variable("a_to_d_conversion_info", kDisplayValueReadOnly),
-    Variable("calibrator_mode", kDisplayValueReadOnly),
+    Variable(names::a_to_d_conversion_info, kDisplayValueReadOnly),
+    Variable(names::calibrator_mode, kDisplayValueReadOnly),
 });
 
-constexpr auto kStatusByte0 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_0", kDisplayValueReadOnly)});
-constexpr auto kStatusByte1 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_1", kDisplayValueReadOnly)});
-constexpr auto kStatusByte2 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_2", kDisplayValueReadOnly)});
-constexpr auto kStatusByte3 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_3", kDisplayValueReadOnly)});
-constexpr auto kStatusByte4 = std::to_array<MenuEntry>({Variable("xmtr_specific_status_4", kDisplayValueReadOnly)});
+constexpr auto kStatusByte0 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_0, kDisplayValueReadOnly)});
+constexpr auto kStatusByte1 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_1, kDisplayValueReadOnly)});
+constexpr auto kStatusByte2 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_2, kDisplayValueReadOnly)});
+constexpr auto kStatusByte3 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_3, kDisplayValueReadOnly)});
+constexpr auto kStatusByte4 =
+    std::to_array<MenuEntry>({Variable(names::xmtr_specific_status_4, kDisplayValueReadOnly)});
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/item_kinds.h"
+#include "base/item_names.h"
 #include "base/routines.h"
 #include "commands/device/device_commands.h"
 #include "commands/universal/universal_commands.h"
@@ -17,11 +18,6 @@
 #include "variables/code_tables/code_tables.h"
 #include "variables/device/device_items.h"
 #include "variables/universal/universal_variables.h"
-
-// The item lists of the kinds whose items come from more than one subsystem.
-#define M4Q_VARIABLES(X) M4Q_CODE_TABLES(X) M4Q_UNIVERSAL_VARIABLES(X) M4Q_DEVICE_VARIABLES(X)
-#define M4Q_COMMANDS(X) M4Q_UNIVERSAL_COMMANDS(X) M4Q_DEVICE_COMMANDS(X)
-#define M4Q_METHODS(X) M4Q_OUTPUT_TRIM_METHODS(X) M4Q_DEVICE_METHODS(X)
 
 namespace m4q {
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/item_names.h"
 #include "server/dd_data_model.h"
 #include "server/module_file.h"
 #include "server/resources.h"
@@ -23,11 +24,12 @@ constexpr std::string_view kLocalVersion = " 1.4.181.1";
 
 // The menus the host opens for its standard entry points 1 to 12; an empty
 // name for an entry point without a menu. Any other entry point has no string
-// at all.
+// at all. Entries 4 to 6 name menus that the device does not register, so
+// they are texts and not item names.
 constexpr std::array<std::string_view, 12> kStdMenus{
-    "upload_variables",         "upload_variables",         "root_menu", "__KVX__process_variables",
-    "__KVX__process_variables", "__KVX__status_display",    "",          "",
-    "",                         "",                         "",          "",
+    names::upload_variables,    names::upload_variables, names::root_menu, "__KVX__process_variables",
+    "__KVX__process_variables", "__KVX__status_display", "",               "",
+    "",                         "",                      "",               "",
 };
 
 // A new copy of a constant text, as every constant property hands out.

@@ -49,26 +49,26 @@ constexpr std::array<Field, 3> PvReply(std::string_view member, int line) {
 // Command 33: four transmitter variables chosen by their codes.
 
 constexpr std::array kReadVariablesRequest{
-    Var("transmitter_variable_code_1").InfoIndex(),
-    Var("transmitter_variable_code_2").InfoIndex(),
-    Var("transmitter_variable_code_3").InfoIndex(),
-    Var("transmitter_variable_code_4").InfoIndex(),
+    Var(names::transmitter_variable_code_1).InfoIndex(),
+    Var(names::transmitter_variable_code_2).InfoIndex(),
+    Var(names::transmitter_variable_code_3).InfoIndex(),
+    Var(names::transmitter_variable_code_4).InfoIndex(),
 };
 constexpr std::array kReadVariablesReply{
     kResponseCode,
     kDeviceStatus,
-    Var("transmitter_variable_code_1"),
-    TransmitterMember("transmitter_variable_code_1", "DIGITAL_UNITS", 94, 76),
-    TransmitterMember("transmitter_variable_code_1", "DIGITAL_VALUE", 95, 76),
-    Var("transmitter_variable_code_2"),
-    TransmitterMember("transmitter_variable_code_2", "DIGITAL_UNITS", 97, 76),
-    TransmitterMember("transmitter_variable_code_2", "DIGITAL_VALUE", 98, 76),
-    Var("transmitter_variable_code_3"),
-    TransmitterMember("transmitter_variable_code_3", "DIGITAL_UNITS", 100, 76),
-    TransmitterMember("transmitter_variable_code_3", "DIGITAL_VALUE", 101, 76),
-    Var("transmitter_variable_code_4"),
-    TransmitterMember("transmitter_variable_code_4", "DIGITAL_UNITS", 103, 76),
-    TransmitterMember("transmitter_variable_code_4", "DIGITAL_VALUE", 104, 76),
+    Var(names::transmitter_variable_code_1),
+    TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_UNITS", 94, 76),
+    TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_VALUE", 95, 76),
+    Var(names::transmitter_variable_code_2),
+    TransmitterMember(names::transmitter_variable_code_2, "DIGITAL_UNITS", 97, 76),
+    TransmitterMember(names::transmitter_variable_code_2, "DIGITAL_VALUE", 98, 76),
+    Var(names::transmitter_variable_code_3),
+    TransmitterMember(names::transmitter_variable_code_3, "DIGITAL_UNITS", 100, 76),
+    TransmitterMember(names::transmitter_variable_code_3, "DIGITAL_VALUE", 101, 76),
+    Var(names::transmitter_variable_code_4),
+    TransmitterMember(names::transmitter_variable_code_4, "DIGITAL_UNITS", 103, 76),
+    TransmitterMember(names::transmitter_variable_code_4, "DIGITAL_VALUE", 104, 76),
 };
 constexpr std::array kReadVariablesTransactions{Transaction{0, kReadVariablesRequest, kReadVariablesReply}};
 constexpr std::array kReadVariablesCodes{
@@ -163,11 +163,11 @@ constexpr std::array kTrimCodes{
 constexpr std::array kAdditionalStatusReply{
     kResponseCode,
     kDeviceStatus,
-    Var("xmtr_specific_status_0"),
-    Var("xmtr_specific_status_1"),
-    Var("xmtr_specific_status_2"),
-    Var("xmtr_specific_status_3"),
-    Var("xmtr_specific_status_4"),
+    Var(names::xmtr_specific_status_0),
+    Var(names::xmtr_specific_status_1),
+    Var(names::xmtr_specific_status_2),
+    Var(names::xmtr_specific_status_3),
+    Var(names::xmtr_specific_status_4),
 };
 constexpr std::array kAdditionalStatusTransactions{Transaction{0, {}, kAdditionalStatusReply}};
 constexpr std::array kAdditionalStatusCodes{
@@ -176,10 +176,10 @@ constexpr std::array kAdditionalStatusCodes{
 };
 
 constexpr std::array kAssignments{
-    Var("primary_variable_code"),
-    Var("secondary_variable_code"),
-    Var("tertiary_variable_code"),
-    Var("fourth_variable_code"),
+    Var(names::primary_variable_code),
+    Var(names::secondary_variable_code),
+    Var(names::tertiary_variable_code),
+    Var(names::fourth_variable_code),
 };
 constexpr std::array kAssignmentsReply{
     kResponseCode,   kDeviceStatus,  kAssignments[0],
@@ -194,7 +194,7 @@ constexpr std::array kWriteAssignmentsCodes{
 // ---------------------------------------------------------------------------
 // Commands 53, 54, 55: one transmitter variable chosen by its code.
 
-constexpr std::string_view kCode = "transmitter_variable_code";
+constexpr ItemName<kinds::Var> kCode = names::transmitter_variable_code;
 
 // The writes 53 and 55: the code (info and index in both lists) and one
 // member of the variable it selects, at column 74 of its line.
@@ -267,7 +267,7 @@ constexpr std::array kSensorCodes{
     kAccessRestricted,
 };
 
-constexpr Field kConversionInfo = Var("a_to_d_conversion_info");
+constexpr Field kConversionInfo = Var(names::a_to_d_conversion_info);
 constexpr std::array kConversionInfoRequest{kConversionInfo};
 constexpr auto kConversionInfoReply = StatusAnd(kConversionInfo);
 constexpr std::array kReadConversionInfoTransactions{Transaction{0, {}, kConversionInfoReply}};
@@ -286,21 +286,21 @@ constexpr std::array kReadCodes{kSuccess, kAccessRestricted};
 // told apart by the third constant.
 
 constexpr std::array<Field, 3> InfoRequest(std::int16_t selector) { return {Const(1), Const(0), Const(selector)}; }
-constexpr std::array<Field, 6> InfoReply(std::int16_t selector, std::string_view variable) {
+constexpr std::array<Field, 6> InfoReply(std::int16_t selector, ItemName<kinds::Var> variable) {
   return {kResponseCode, kDeviceStatus, Const(1), Const(0), Const(selector), Var(variable)};
 }
 constexpr auto kAccuracyRequest = InfoRequest(74);
-constexpr auto kAccuracyReply = InfoReply(74, "absolute_accuracy");
+constexpr auto kAccuracyReply = InfoReply(74, names::absolute_accuracy);
 constexpr auto kApprovalRequest = InfoRequest(75);
-constexpr auto kApprovalReply = InfoReply(75, "approval_versions");
+constexpr auto kApprovalReply = InfoReply(75, names::approval_versions);
 constexpr auto kProtectionRequest = InfoRequest(76);
-constexpr auto kProtectionReply = InfoReply(76, "protection_fitting");
+constexpr auto kProtectionReply = InfoReply(76, names::protection_fitting);
 constexpr auto kIssueDateRequest = InfoRequest(77);
-constexpr auto kIssueDateReply = InfoReply(77, "issue_date");
+constexpr auto kIssueDateReply = InfoReply(77, names::issue_date);
 constexpr auto kModelRequest = InfoRequest(108);
-constexpr auto kModelReply = InfoReply(108, "trans_model");
+constexpr auto kModelReply = InfoReply(108, names::trans_model);
 constexpr auto kMountLengthRequest = InfoRequest(110);
-constexpr auto kMountLengthReply = InfoReply(110, "mount_length");
+constexpr auto kMountLengthReply = InfoReply(110, names::mount_length);
 constexpr std::array kAdditionalInfoTransactions{
     Transaction{0, kAccuracyRequest, kAccuracyReply},
     Transaction{1, kApprovalRequest, kApprovalReply},
@@ -316,10 +316,10 @@ constexpr std::array kAdditionalInfoCodes{kSuccess, kTooFewDataBytes, kAccessRes
 // calibrator mode, write protection.
 
 constexpr std::array kAlarmLevels{
-    Var("high_alarm_value"),
-    Var("low_alarm_value"),
-    Var("high_sat_value"),
-    Var("low_sat_value"),
+    Var(names::high_alarm_value),
+    Var(names::low_alarm_value),
+    Var(names::high_sat_value),
+    Var(names::low_sat_value),
 };
 constexpr std::array kAlarmLevelsReply{
     kResponseCode,   kDeviceStatus,   kAlarmLevels[0],
@@ -338,14 +338,14 @@ constexpr std::array kWriteAlarmLevelsCodes{
     kAccessRestricted,
 };
 
-constexpr Field kAlarmSelect = Var("ma_analog_output_1_alarm_select");
+constexpr Field kAlarmSelect = Var(names::ma_analog_output_1_alarm_select);
 constexpr std::array kAlarmSelectRequest{kAlarmSelect};
 constexpr auto kAlarmSelectReply = StatusAnd(kAlarmSelect);
 constexpr std::array kAlarmSelectTransactions{Transaction{0, kAlarmSelectRequest, kAlarmSelectReply}};
 // The codes of a plain write: 162.
 constexpr std::array kWriteCodes{kSuccess, kTooFewDataBytes, kInWriteProtectMode, kAccessRestricted};
 
-constexpr Field kCalibratorMode = Var("calibrator_mode");
+constexpr Field kCalibratorMode = Var(names::calibrator_mode);
 constexpr std::array kCalibratorModeRequest{kCalibratorMode};
 constexpr auto kCalibratorModeReply = StatusAnd(kCalibratorMode);
 constexpr std::array kReadCalibratorModeTransactions{Transaction{0, {}, kCalibratorModeReply}};
@@ -355,12 +355,12 @@ constexpr std::array kWriteCalibratorModeCodes{
 };
 
 // The password is marked info in the request only.
-constexpr std::array kWriteProtectRequest{Var("write_protect_passwd").Info(), Var("write_protect")};
+constexpr std::array kWriteProtectRequest{Var(names::write_protect_passwd).Info(), Var(names::write_protect)};
 constexpr std::array kWriteProtectReply{
     kResponseCode,
     kDeviceStatus,
-    Var("write_protect_passwd"),
-    Var("write_protect"),
+    Var(names::write_protect_passwd),
+    Var(names::write_protect),
 };
 constexpr std::array kWriteProtectTransactions{Transaction{0, kWriteProtectRequest, kWriteProtectReply}};
 constexpr std::array kWriteProtectCodes{kSuccess, kInvalidSelectionEntry, kTooFewDataBytes, kAccessRestricted};

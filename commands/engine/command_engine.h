@@ -22,14 +22,14 @@
 // Field, made with one of the helpers below:
 //   Const(254)                         a constant, handed over as a 16-bit
 //                                      Variant; no mask and no flag is set
-//   Var("device_status")               a variable named directly, mask 0
-//   Var("hardware_revision", 248)      ... with a mask
+//   Var(names::device_status)          a variable named directly, mask 0
+//   Var(names::hardware_revision, 248) ... with a mask
 //   DynamicMember(1, "DIGITAL_UNITS", 668, 94)
 //                                      dynamic_variables[1].DIGITAL_UNITS,
 //                                      element by the constant index; the
 //                                      last two are the report position
 //                                      (line, column)
-//   TransmitterMember("transmitter_variable_code_1", "DIGITAL_UNITS", 94, 76)
+//   TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_UNITS", 94, 76)
 //                                      transmitter_variables[code].MEMBER,
 //                                      element by the current value of the
 //                                      code variable, read again for every
@@ -119,39 +119,35 @@ struct Field {
   }
 };
 
-inline constexpr std::string_view kDynamicVariables = "dynamic_variables";
-inline constexpr std::string_view kTransmitterVariables = "transmitter_variables";
-inline constexpr std::string_view kSensor1Variables = "sensor_1_variables";
-
 constexpr Field Const(std::int16_t value) {
   return {.kind = FieldKind::Constant, .number = value};
 }
-constexpr Field Var(std::string_view variable, std::int32_t mask = 0) {
+constexpr Field Var(ItemName<kinds::Var> variable, std::int32_t mask = 0) {
   return {.kind = FieldKind::Variable, .name = variable, .mask = mask};
 }
 constexpr Field DynamicMember(std::int16_t index, std::string_view member, int line, int column) {
   return {.kind = FieldKind::DynamicMember,
           .name = member,
-          .container = kDynamicVariables,
+          .container = names::dynamic_variables,
           .number = index,
           .line = line,
           .column = column};
 }
-constexpr Field TransmitterMember(std::string_view code, std::string_view member, int line, int column) {
+constexpr Field TransmitterMember(ItemName<kinds::Var> code, std::string_view member, int line, int column) {
   return {.kind = FieldKind::TransmitterMember,
           .name = member,
-          .container = kTransmitterVariables,
+          .container = names::transmitter_variables,
           .code = code,
           .line = line,
           .column = column};
 }
 constexpr Field Sensor1Member(std::string_view member) {
-  return {.kind = FieldKind::Sensor1Member, .name = member, .container = kSensor1Variables};
+  return {.kind = FieldKind::Sensor1Member, .name = member, .container = names::sensor_1_variables};
 }
 
 // The first two fields of every reply.
-inline constexpr Field kResponseCode = Var("response_code");
-inline constexpr Field kDeviceStatus = Var("device_status");
+inline constexpr Field kResponseCode = Var(names::response_code);
+inline constexpr Field kDeviceStatus = Var(names::device_status);
 
 struct Transaction {
   std::int32_t number = 0;

@@ -54,18 +54,18 @@ constexpr auto kIdentityReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
     Const(254),
-    Var("manufacturer_id"),
-    Var("device_type"),
-    Var("request_preambles"),
-    Var("universal_revision"),
-    Var("transmitter_revision"),
-    Var("software_revision"),
-    Var("hardware_revision", 248),
-    Var("physical_signaling_code", 7),
-    Var("device_flags"),
-    Var("device_id"),
+    Var(names::manufacturer_id),
+    Var(names::device_type),
+    Var(names::request_preambles),
+    Var(names::universal_revision),
+    Var(names::transmitter_revision),
+    Var(names::software_revision),
+    Var(names::hardware_revision, 248),
+    Var(names::physical_signaling_code, 7),
+    Var(names::device_flags),
+    Var(names::device_id),
 });
-constexpr auto kTagRequest = std::to_array<Field>({Var("tag")});
+constexpr auto kTagRequest = std::to_array<Field>({Var(names::tag)});
 
 constexpr auto kPvReply = std::to_array<Field>({
     kResponseCode,
@@ -110,22 +110,22 @@ constexpr auto kPvOutputReply = std::to_array<Field>({
     DynamicMember(1, "UPPER_RANGE_VALUE", 999, 100),
     DynamicMember(1, "LOWER_RANGE_VALUE", 999, 142),
     DynamicMember(1, "DAMPING_VALUE", 1000, 64),
-    Var("write_protect"),
-    Var("private_label_distributor"),
+    Var(names::write_protect),
+    Var(names::private_label_distributor),
 });
 
 // The identification data, written and read back: the reply is the response
 // code, the device status and the request's fields again.
-constexpr auto kPollingAddress = std::to_array<Field>({Var("polling_address")});
-constexpr auto kPollingAddressReply = std::to_array<Field>({kResponseCode, kDeviceStatus, Var("polling_address")});
-constexpr auto kMessage = std::to_array<Field>({Var("message")});
-constexpr auto kMessageReply = std::to_array<Field>({kResponseCode, kDeviceStatus, Var("message")});
-constexpr auto kTagDescriptorDate = std::to_array<Field>({Var("tag"), Var("descriptor"), Var("date")});
+constexpr auto kPollingAddress = std::to_array<Field>({Var(names::polling_address)});
+constexpr auto kPollingAddressReply = std::to_array<Field>({kResponseCode, kDeviceStatus, Var(names::polling_address)});
+constexpr auto kMessage = std::to_array<Field>({Var(names::message)});
+constexpr auto kMessageReply = std::to_array<Field>({kResponseCode, kDeviceStatus, Var(names::message)});
+constexpr auto kTagDescriptorDate = std::to_array<Field>({Var(names::tag), Var(names::descriptor), Var(names::date)});
 constexpr auto kTagDescriptorDateReply =
-    std::to_array<Field>({kResponseCode, kDeviceStatus, Var("tag"), Var("descriptor"), Var("date")});
-constexpr auto kFinalAssemblyNumber = std::to_array<Field>({Var("final_assembly_number")});
+    std::to_array<Field>({kResponseCode, kDeviceStatus, Var(names::tag), Var(names::descriptor), Var(names::date)});
+constexpr auto kFinalAssemblyNumber = std::to_array<Field>({Var(names::final_assembly_number)});
 constexpr auto kFinalAssemblyNumberReply =
-    std::to_array<Field>({kResponseCode, kDeviceStatus, Var("final_assembly_number")});
+    std::to_array<Field>({kResponseCode, kDeviceStatus, Var(names::final_assembly_number)});
 
 // --- Transactions --------------------------------------------------------------
 

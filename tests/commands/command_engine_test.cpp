@@ -49,8 +49,11 @@ std::vector<std::string> ReferenceLines(const std::vector<hart::HostCall>& calls
 
 // --- Named variables and constants ---------------------------------------------
 
-constexpr Field kFlagRequest[] = {Var("code_variable").InfoIndex(), Var("password").Info()};
-constexpr Field kMaskReply[] = {kResponseCode, Const(254), Var("revision", 248)};
+// Variables of the engine's own, which the device does not have.
+constexpr ItemName<kinds::Var> kCodeVariable{"code_variable"}, kPassword{"password"}, kRevision{"revision"};
+
+constexpr Field kFlagRequest[] = {Var(kCodeVariable).InfoIndex(), Var(kPassword).Info()};
+constexpr Field kMaskReply[] = {kResponseCode, Const(254), Var(kRevision, 248)};
 constexpr Transaction kFlagTransaction[] = {{0, kFlagRequest, kMaskReply}};
 constexpr ResponseCode kOneCode[] = {{9, hart::HartResponseCodeType::DataEntryError, texts::kInvalidSensorNumber}};
 constexpr Command kFlagCommand{7, hart::HartOperation::Write, kFlagTransaction, kOneCode};
@@ -100,7 +103,7 @@ constexpr Field kDynamicReply[] = {DynamicMember(1, "DIGITAL_UNITS", 668, 94)};
 constexpr Transaction kDynamicTransaction[] = {{0, {}, kDynamicReply}};
 constexpr Command kDynamicCommand{1, hart::HartOperation::Read, kDynamicTransaction, {}, kUniv5};
 
-constexpr Field kCodedReply[] = {TransmitterMember("transmitter_variable_code_1", "DIGITAL_UNITS", 94, 76)};
+constexpr Field kCodedReply[] = {TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_UNITS", 94, 76)};
 constexpr Transaction kCodedTransaction[] = {{0, {}, kCodedReply}};
 constexpr Command kCodedCommand{33, hart::HartOperation::Read, kCodedTransaction, {}, kCommon7};
 
@@ -204,8 +207,8 @@ TEST_F(RunTimeField, ACodeVariableOfAnyValueResolvesOrIsReported) {
 
 // Each field runs its whole lookup again: two fields of one code read the
 // code twice, and a code changed between two requests shows in the second.
-constexpr Field kTwoCodedFields[] = {TransmitterMember("transmitter_variable_code", "DIGITAL_UNITS", 1424, 74),
-                                     TransmitterMember("transmitter_variable_code", "DIGITAL_VALUE", 1430, 74)};
+constexpr Field kTwoCodedFields[] = {TransmitterMember(names::transmitter_variable_code, "DIGITAL_UNITS", 1424, 74),
+                                     TransmitterMember(names::transmitter_variable_code, "DIGITAL_VALUE", 1430, 74)};
 constexpr Transaction kTwoCodedTransaction[] = {{0, kTwoCodedFields, {}}};
 constexpr Command kTwoCodedCommand{53, hart::HartOperation::Write, kTwoCodedTransaction, {}, kCommon7};
 

@@ -70,12 +70,13 @@ TEST(RowChecks, AnArrayRowHasItsTextsAndEachIndexOnceWithOneKindOfTarget) {
   using device::ArrayElementRow;
   using device::ArrayRow;
   constexpr std::int32_t kVariable = hart::HartItemKind::Variable;
+  static constexpr ItemName<kinds::Var> kCode{"code"};
   static constexpr std::array<ArrayElementRow, 2> kRight{{{0, "a", kVariable, {}, {}, "", ""},
-                                                          {1, {}, kVariable, "code", kPlace, "", ""}}};
+                                                          {1, {}, kVariable, kCode, kPlace, "", ""}}};
   static constexpr std::array<ArrayElementRow, 2> kTwice{{{0, "a", kVariable, {}, {}, "", ""},
                                                           {0, "b", kVariable, {}, {}, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 1> kBoth{{{0, "a", kVariable, "code", kPlace, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 1> kUnplaced{{{0, {}, kVariable, "code", {}, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 1> kBoth{{{0, "a", kVariable, kCode, kPlace, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 1> kUnplaced{{{0, {}, kVariable, kCode, {}, "", ""}}};
   static constexpr std::array<ArrayElementRow, 1> kPlacedConstant{{{0, "a", kVariable, {}, kPlace, "", ""}}};
   const auto check = [](std::span<const ArrayElementRow> elements, std::string_view label = "L") {
     return [=] { return device::CheckArrayRow(ArrayRow{.label = label, .help = "H", .elements = elements}); };
@@ -96,17 +97,19 @@ TEST(RowChecks, AnArrayRowHasItsTextsAndEachIndexOnceWithOneKindOfTarget) {
 
 TEST(RowChecks, ACollectionAndAUnitRelationNameEachPartOnce) {
   using device::MemberRow;
-  static constexpr std::array<MemberRow, 2> kMembers{{{"A", "a", "", ""}, {"B", "b", "", ""}}};
-  static constexpr std::array<MemberRow, 2> kTwice{{{"A", "a", "", ""}, {"A", "b", "", ""}}};
-  static constexpr std::array<MemberRow, 1> kNoTarget{{{"A", "", "", ""}}};
-  static constexpr std::array<std::string_view, 2> kDependents{"x", "y"};
-  static constexpr std::array<std::string_view, 2> kDependentTwice{"x", "x"};
-  static constexpr std::array<std::string_view, 1> kUnitItself{"u"};
+  using Name = ItemName<kinds::Var>;
+  static constexpr Name a{"a"}, b{"b"}, u{"u"}, x{"x"}, y{"y"};
+  static constexpr std::array<MemberRow, 2> kMembers{{{"A", a, "", ""}, {"B", b, "", ""}}};
+  static constexpr std::array<MemberRow, 2> kTwice{{{"A", a, "", ""}, {"A", b, "", ""}}};
+  static constexpr std::array<MemberRow, 1> kNoTarget{{{"A", {}, "", ""}}};
+  static constexpr std::array<Name, 2> kDependents{x, y};
+  static constexpr std::array<Name, 2> kDependentTwice{x, x};
+  static constexpr std::array<Name, 1> kUnitItself{u};
   const auto collection = [](std::span<const MemberRow> members) {
     return [=] { return device::CheckCollectionRow({"L", "H", members}); };
   };
-  const auto relation = [](std::span<const std::string_view> dependents) {
-    return [=] { return device::CheckUnitRelationRow({"u", dependents}); };
+  const auto relation = [](std::span<const Name> dependents) {
+    return [=] { return device::CheckUnitRelationRow({u, dependents}); };
   };
   ExpectReasons({
       {"collection made right", collection(kMembers), "passes"},
@@ -123,11 +126,12 @@ TEST(RowChecks, ACollectionAndAUnitRelationNameEachPartOnce) {
 
 TEST(RowChecks, AMenuTableHasEntriesAndPlacesOnlyOnPrimaryVariableMembers) {
   using namespace menus;
-  static constexpr std::array kRight{Submenu("m"), PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 1, 2)};
+  static constexpr std::array kRight{Submenu(ItemName<kinds::Menu>{"m"}),
+                                     PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 1, 2)};
   static constexpr std::array kUnplaced{PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 0, 0)};
   static constexpr std::array kPlacedVariable{MenuEntry{Refers::Variable, "v", kNoQualifier, 1, 2}};
-  static constexpr std::array kUnknownQualifier{Variable("v", static_cast<Qualifiers>(4))};
-  static constexpr std::array kNoName{Method("")};
+  static constexpr std::array kUnknownQualifier{Variable(ItemName<kinds::Var>{"v"}, static_cast<Qualifiers>(4))};
+  static constexpr std::array kNoName{Method({})};
   const auto check = [](std::span<const MenuEntry> entries, std::string_view label = "L") {
     return [=] { return CheckMenuTable({label, entries}); };
   };
@@ -153,7 +157,7 @@ TEST(RowChecks, ACommandKeepsItsOrdersAndPlacesEachCheckedFieldOnce) {
                                          DynamicMember(1, "DIGITAL_UNITS", 5, 6)};
   static constexpr std::array kUnplaced{DynamicMember(1, "DIGITAL_VALUE", 0, 0)};
   static constexpr std::array kFlaggedConstant{Const(1).Info()};
-  static constexpr std::array kVariableOnly{Var("tag")};
+  static constexpr std::array kVariableOnly{Var(names::tag)};
   static constexpr std::array kCodes{ResponseCode{0, type::Success, "ok"}, ResponseCode{2, type::MiscError, "no"}};
   static constexpr std::array kCodesDown{ResponseCode{2, type::MiscError, "no"}, ResponseCode{0, type::Success, "ok"}};
   static constexpr std::array<Transaction, 1> kRight{{{0, {}, kReply}}};

@@ -48,7 +48,8 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, con
       element->Reference(target);
     } else {
       const Ref<hart::HartItemRef> target = ResolveReference(
-          Kernel, ComponentModel, {.container = "transmitter_variables", .index = {.code_variable = e.code_variable}},
+          Kernel, ComponentModel,
+          {.container = names::transmitter_variables, .index = {.code_variable = e.code_variable}},
           kMappedTarget, At(e.unresolved));
       if (target) element->Reference(target);
     }
@@ -66,34 +67,34 @@ using hart::HartItemKind::Collection;
 using hart::HartItemKind::Variable;
 
 // An element that refers to a variable, without description or help.
-constexpr ArrayElementRow VariableElement(std::int16_t index, std::string_view variable) {
+constexpr ArrayElementRow VariableElement(std::int16_t index, ItemName<kinds::Var> variable) {
   return {index, variable, Variable, {}, {}, "", ""};
 }
 
 // An element that refers to a collection.
-constexpr ArrayElementRow CollectionElement(std::int16_t index, std::string_view collection,
+constexpr ArrayElementRow CollectionElement(std::int16_t index, ItemName<kinds::Collection> collection,
                                             std::string_view description, std::string_view help) {
   return {index, collection, Collection, {}, {}, description, help};
 }
 
 // An element of the dynamic variables: the measurement that the code
 // variable maps to it.
-constexpr ArrayElementRow MappedElement(std::int16_t index, std::string_view code_variable, SourcePosition at,
+constexpr ArrayElementRow MappedElement(std::int16_t index, ItemName<kinds::Var> code_variable, SourcePosition at,
                                         std::string_view description, std::string_view help) {
   return {index, {}, Variable, code_variable, at, description, help};
 }
 
 constexpr auto kTransmitterVariables = std::to_array<ArrayElementRow>({
-    CollectionElement(2, "sensor1_measurement", kSensor1Text,
+    CollectionElement(2, names::sensor1_measurement, kSensor1Text,
                       "Sensor 1 Measurement- Measurement associated with Sensor 1 connection."),
-    CollectionElement(250, "not_used_measurement", code_tables::kNotUsed.description, ""),
-    CollectionElement(1, "ambient_temperature", kTerminalText,
+    CollectionElement(250, names::not_used_measurement, code_tables::kNotUsed.description, ""),
+    CollectionElement(1, names::ambient_temperature, kTerminalText,
                       "Terminal Temperature -Temperature associated with the terminal electronics that are "
                       "responsible for the process measurement and the HART communications."),
 });
 
 constexpr auto kDynamicVariables = std::to_array<ArrayElementRow>({
-    MappedElement(1, "primary_variable_code", {kDeviceSourceFile, 1759, 37}, "PV|fr|VP|de|PV|kt|.b.PV.e.",
+    MappedElement(1, names::primary_variable_code, {kDeviceSourceFile, 1759, 37}, "PV|fr|VP|de|PV|kt|.b.PV.e.",
                   "Primary Variable- Digital representation that tracks the Analog Output(if it exists) Number 1, "
                   "under normal operating modes."
                   "|fr|Variable primaire- Valeur numérique qui suit, en fonctionnement normal, la sortie analogique "
@@ -102,7 +103,7 @@ constexpr auto kDynamicVariables = std::to_array<ArrayElementRow>({
                   "vorhanden) folgt."
                   "|kt|puraimari bariaburu- tuuzyou unntenn de anarogu syuturyoku 1 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-    MappedElement(2, "secondary_variable_code", {kDeviceSourceFile, 1761, 35}, "SV|fr|SV|de|SV|kt|.b.SV.e.",
+    MappedElement(2, names::secondary_variable_code, {kDeviceSourceFile, 1761, 35}, "SV|fr|SV|de|SV|kt|.b.SV.e.",
                   "Secondary Variable- Digital representation that tracks the Analog Output(if it exists) Number 2, "
                   "under normal operating modes."
                   "|fr|Variable secondaire- Valeur numérique qui suit, en fonctionnement normal, la sortie "
@@ -111,7 +112,7 @@ constexpr auto kDynamicVariables = std::to_array<ArrayElementRow>({
                   "vorhanden) folgt."
                   "|kt|sekanndari bariaburu- tuuzyou unntenn de anarogu syuturyoku 2 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-    MappedElement(3, "tertiary_variable_code", {kDeviceSourceFile, 1763, 36}, "TV|fr|TV|de|TV|kt|.b.TV.e.",
+    MappedElement(3, names::tertiary_variable_code, {kDeviceSourceFile, 1763, 36}, "TV|fr|TV|de|TV|kt|.b.TV.e.",
                   "Tertiary Variable- Digital representation that tracks Analog Output(if it exists) Number 3, under "
                   "normal operating modes."
                   "|fr|Variable tertiaire- Valeur numérique qui suit, en fonctionnement normal, la sortie "
@@ -120,7 +121,7 @@ constexpr auto kDynamicVariables = std::to_array<ArrayElementRow>({
                   "vorhanden) folgt."
                   "|kt|tasyari bariaburu- tuuzyou unntenn de anarogu syuturyoku 3 (aru baai) ni tuizyuu suru "
                   "dezitaru ti."),
-    MappedElement(4, "fourth_variable_code", {kDeviceSourceFile, 1765, 38}, "4V|fr|Var 4|kt|4.b.V.e.",
+    MappedElement(4, names::fourth_variable_code, {kDeviceSourceFile, 1765, 38}, "4V|fr|Var 4|kt|4.b.V.e.",
                   "4th Variable- Digital representation that tracks Analog Output(if it exists) Number 4, under "
                   "normal operating modes."
                   "|fr|4e variable- Valeur numérique qui suit, en fonctionnement normal, la sortie analogique "
@@ -132,29 +133,29 @@ constexpr auto kDynamicVariables = std::to_array<ArrayElementRow>({
 });
 
 constexpr auto kLoopWarningVariables = std::to_array<ArrayElementRow>({
-    VariableElement(0, "electronics_temperature_digital_units"),
-    VariableElement(1, "electronics_temperature_upper_range_value"),
-    VariableElement(2, "electronics_temperature_lower_range_value"),
-    VariableElement(3, "sensor1_digital_units"),
-    VariableElement(4, "sensor1_upper_range_value"),
-    VariableElement(5, "sensor1_lower_range_value"),
-    VariableElement(6, "sensor1_damping_value"),
-    VariableElement(7, "a_to_d_conversion_info"),
-    VariableElement(8, "high_alarm_value"),
-    VariableElement(9, "low_alarm_value"),
-    VariableElement(10, "high_sat_value"),
-    VariableElement(11, "low_sat_value"),
-    VariableElement(12, "calibrator_mode"),
-    VariableElement(13, "polling_address"),
-    VariableElement(14, "ma_analog_output_1_alarm_select"),
+    VariableElement(0, names::electronics_temperature_digital_units),
+    VariableElement(1, names::electronics_temperature_upper_range_value),
+    VariableElement(2, names::electronics_temperature_lower_range_value),
+    VariableElement(3, names::sensor1_digital_units),
+    VariableElement(4, names::sensor1_upper_range_value),
+    VariableElement(5, names::sensor1_lower_range_value),
+    VariableElement(6, names::sensor1_damping_value),
+    VariableElement(7, names::a_to_d_conversion_info),
+    VariableElement(8, names::high_alarm_value),
+    VariableElement(9, names::low_alarm_value),
+    VariableElement(10, names::high_sat_value),
+    VariableElement(11, names::low_sat_value),
+    VariableElement(12, names::calibrator_mode),
+    VariableElement(13, names::polling_address),
+    VariableElement(14, names::ma_analog_output_1_alarm_select),
 });
 
 constexpr auto kFactoryProtectionArray = std::to_array<ArrayElementRow>({
-    VariableElement(0, "polling_address"),
-    VariableElement(1, "write_protect_passwd"),
-    VariableElement(2, "write_protect"),
-    VariableElement(3, "final_assembly_number"),
-    VariableElement(4, "calibrator_mode"),
+    VariableElement(0, names::polling_address),
+    VariableElement(1, names::write_protect_passwd),
+    VariableElement(2, names::write_protect),
+    VariableElement(3, names::final_assembly_number),
+    VariableElement(4, names::calibrator_mode),
 });
 
 }  // namespace

@@ -22,7 +22,7 @@ struct ArrayElementRow {
   std::int16_t index;
   std::string_view target;
   std::int32_t kind;
-  std::string_view code_variable;
+  ItemName<kinds::Var> code_variable;
   SourcePosition unresolved;
   std::string_view description;
   std::string_view help;

@@ -67,15 +67,15 @@ constexpr std::string_view kTransferFunctionHelp =
 
 // The variables of one measurement, by the members that name them.
 struct Measurement {
-  std::string_view units;
-  std::string_view value;
-  std::string_view upper_range_value;
-  std::string_view lower_range_value;
-  std::string_view upper_sensor_limit;
-  std::string_view lower_sensor_limit;
-  std::string_view minimum_span;
-  std::string_view damping_value;
-  std::string_view serial_number;
+  ItemName<kinds::Var> units;
+  ItemName<kinds::Var> value;
+  ItemName<kinds::Var> upper_range_value;
+  ItemName<kinds::Var> lower_range_value;
+  ItemName<kinds::Var> upper_sensor_limit;
+  ItemName<kinds::Var> lower_sensor_limit;
+  ItemName<kinds::Var> minimum_span;
+  ItemName<kinds::Var> damping_value;
+  ItemName<kinds::Var> serial_number;
   std::string_view sensor_units_description;
 };
 
@@ -89,7 +89,7 @@ constexpr std::array<MemberRow, 15> MeasurementMembers(const Measurement& m) {
       {"RANGE_UNITS", m.units, "Rnge unit|fr|Unité échelle|de|Einheit|kt|rennzi tanni", kRangeUnitsHelp},
       {"UPPER_RANGE_VALUE", m.upper_range_value, "URV|fr|VHE|de|Meßende|kt|.b.URV.e.", kUpperRangeValueHelp},
       {"LOWER_RANGE_VALUE", m.lower_range_value, "LRV|fr|VBE|de|Meßanfang|kt|.b.LRV.e.", kLowerRangeValueHelp},
-      {"PERCENT_RANGE", "input_percent_range", kPercentRangeText, kPercentRangeHelp},
+      {"PERCENT_RANGE", names::input_percent_range, kPercentRangeText, kPercentRangeHelp},
       {"SENSOR_UNITS", m.units, m.sensor_units_description, kSensorUnitsHelp},
       {"UPPER_SENSOR_LIMIT", m.upper_sensor_limit, "USL|fr|MaxG|de|Ob.Meßb.grenze|kt|.b.USL.e.",
        kUpperSensorLimitHelp},
@@ -99,49 +99,49 @@ constexpr std::array<MemberRow, 15> MeasurementMembers(const Measurement& m) {
       {"DAMPING_VALUE", m.damping_value, "Damp|fr|Amort|de|Dämpfung|kt|dannpinngu", kDampingValueHelp},
       {"SENSOR_SERIAL_NUMBER", m.serial_number, "Snsr s/n|fr|N° série capt|de|Sensor Seriennr.|kt|sennsa- .b.S/N.e.",
        kSensorSerialNumberHelp},
-      {"ANALOG_VALUE", "ma_analog_output_1_value", kAnalogOutputText, kAnalogValueHelp},
-      {"ALARM_CODE", "ma_analog_output_1_alarm_select",
+      {"ANALOG_VALUE", names::ma_analog_output_1_value, kAnalogOutputText, kAnalogValueHelp},
+      {"ALARM_CODE", names::ma_analog_output_1_alarm_select,
        "AO Alrm typ|fr|Type al SA|de|An.ausg.Alarmtyp|kt|.b.AO .e.ara-mutaipu", kAlarmSelectHelp},
-      {"TRANSFER_FUNCTION", "transfer_function_code",
+      {"TRANSFER_FUNCTION", names::transfer_function_code,
        "Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu", kTransferFunctionHelp},
   }};
 }
 
 constexpr auto kNotUsedMeasurement = std::to_array<MemberRow>({
-    {"DIGITAL_UNITS", "not_used_measurement_digital_units", kUnitDescription, kDigitalUnitsHelp},
-    {"DIGITAL_VALUE", "not_used_measurement_digital_value", "", kDigitalValueHelp},
+    {"DIGITAL_UNITS", names::not_used_measurement_digital_units, kUnitDescription, kDigitalUnitsHelp},
+    {"DIGITAL_VALUE", names::not_used_measurement_digital_value, "", kDigitalValueHelp},
 });
 
 constexpr auto kAmbientTemperature = MeasurementMembers({
-    .units = "electronics_temperature_digital_units",
-    .value = "electronics_temperature_digital_value",
-    .upper_range_value = "electronics_temperature_upper_range_value",
-    .lower_range_value = "electronics_temperature_lower_range_value",
-    .upper_sensor_limit = "electronics_temperature_upper_sensor_limit",
-    .lower_sensor_limit = "electronics_temperature_lower_sensor_limit",
-    .minimum_span = "electronics_temperature_minimum_span",
-    .damping_value = "electronics_temperature_damping_value",
-    .serial_number = "electronics_temperature_serial_number",
+    .units = names::electronics_temperature_digital_units,
+    .value = names::electronics_temperature_digital_value,
+    .upper_range_value = names::electronics_temperature_upper_range_value,
+    .lower_range_value = names::electronics_temperature_lower_range_value,
+    .upper_sensor_limit = names::electronics_temperature_upper_sensor_limit,
+    .lower_sensor_limit = names::electronics_temperature_lower_sensor_limit,
+    .minimum_span = names::electronics_temperature_minimum_span,
+    .damping_value = names::electronics_temperature_damping_value,
+    .serial_number = names::electronics_temperature_serial_number,
     .sensor_units_description = "Termnl unit",
 });
 
 constexpr auto kSensor1Measurement = MeasurementMembers({
-    .units = "sensor1_digital_units",
-    .value = "sensor1_digital_value",
-    .upper_range_value = "sensor1_upper_range_value",
-    .lower_range_value = "sensor1_lower_range_value",
-    .upper_sensor_limit = "sensor1_upper_sensor_limit",
-    .lower_sensor_limit = "sensor1_lower_sensor_limit",
-    .minimum_span = "sensor1_minimum_span",
-    .damping_value = "sensor1_damping_value",
-    .serial_number = "sensor1_serial_number",
+    .units = names::sensor1_digital_units,
+    .value = names::sensor1_digital_value,
+    .upper_range_value = names::sensor1_upper_range_value,
+    .lower_range_value = names::sensor1_lower_range_value,
+    .upper_sensor_limit = names::sensor1_upper_sensor_limit,
+    .lower_sensor_limit = names::sensor1_lower_sensor_limit,
+    .minimum_span = names::sensor1_minimum_span,
+    .damping_value = names::sensor1_damping_value,
+    .serial_number = names::sensor1_serial_number,
     .sensor_units_description = "Snsr1 unit|fr|Unité capteur 1|de|Einheit Sensor 1|kt|sennsa-1 tanni",
 });
 
 constexpr auto kSensor1Variables = std::to_array<MemberRow>({
-    {"SENSOR_TYPE", "sensor_1_type", "", ""},
-    {"SENSOR_CONN", "sensor_1_connection", "", ""},
-    {"TWO_WIRE_OFFSET", "sensor_1_two_wire_offset", "", ""},
+    {"SENSOR_TYPE", names::sensor_1_type, "", ""},
+    {"SENSOR_CONN", names::sensor_1_connection, "", ""},
+    {"TWO_WIRE_OFFSET", names::sensor_1_two_wire_offset, "", ""},
 });
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace m4q::device {
 // (the empty text where it has none).
 struct MemberRow {
   std::string_view name;
-  std::string_view target;
+  ItemName<kinds::Var> target;
   std::string_view description;
   std::string_view help;
 };

@@ -25,7 +25,6 @@ using hart::HartTypeCode::TypeFloat;
 using hart::HartTypeCode::TypePackedAscii;
 using hart::HartTypeCode::TypeUnsigned;
 
-constexpr std::string_view kUnitsCode = "units_code";
 constexpr std::string_view kNone = "None";
 constexpr EnumEntry kNotUsed = Constant(250, code_tables::kNotUsed.description);
 
@@ -87,7 +86,7 @@ constexpr VariableRow ma_analog_output_1_alarm_select{.order = Order::Device,
                                                       .entries = kAlarmDirections,
                                                       .class_flags = {ClassAnalogOutput, Class11},
                                                       .handling = kReadWrite,
-                                                      .edit_action = "METHOD_Alarm_Select_Code"};
+                                                      .edit_action = names::METHOD_Alarm_Select_Code};
 
 constexpr VariableRow input_percent_range{.order = Order::Device,
                                           .help = kPercentRangeHelp,
@@ -113,7 +112,8 @@ constexpr VariableRow not_used_measurement_digital_value = Float("NA", "numdv", 
 // --- terminal temperature -----------------------------------------------------------
 
 constexpr auto kTerminalUnits = std::to_array<EnumEntry>(
-    {Copied(32, kUnitsCode), Copied(33, kUnitsCode), Copied(34, kUnitsCode), Copied(35, kUnitsCode)});
+    {Copied(32, names::units_code), Copied(33, names::units_code), Copied(34, names::units_code),
+     Copied(35, names::units_code)});
 
 constexpr VariableRow electronics_temperature_digital_units{.order = Order::Device,
                                                             .help = kDigitalUnitsHelp,
@@ -124,7 +124,7 @@ constexpr VariableRow electronics_temperature_digital_units{.order = Order::Devi
                                                             .entries = kTerminalUnits,
                                                             .class_flags = kConfigurable,
                                                             .handling = kReadWrite,
-                                                            .edit_action = "give_unit_notice"};
+                                                            .edit_action = names::give_unit_notice};
 
 constexpr VariableRow electronics_temperature_digital_value =
     Float("Terminal Temperature (or ambient temperature), is used for CJC and general temperature compensation.",
@@ -174,14 +174,14 @@ constexpr VariableRow electronics_temperature_serial_number{.order = Order::Devi
 // input (0), millivolt for a voltage input (128), "not used" without a sensor
 // (250), degree Celsius for every thermometer and any other value.
 constexpr auto kSensorUnits = std::to_array<Candidate>({
-    {Copied(37, kUnitsCode), 0},
-    {Copied(36, kUnitsCode), 128},
-    {Copied(250, kUnitsCode), 250},
-    {Copied(32, kUnitsCode)},
+    {Copied(37, names::units_code), 0},
+    {Copied(36, names::units_code), 128},
+    {Copied(250, names::units_code), 250},
+    {Copied(32, names::units_code)},
 });
 
 void SelectSensorUnit(const KernelRef& Kernel, const ModelRef&, Ref<hart::HartVariable>& Obj) {
-  AddSelectedEntry(kSensorUnits, "sensor_1_type", std::move(Kernel), Obj);
+  AddSelectedEntry(kSensorUnits, names::sensor_1_type, std::move(Kernel), Obj);
 }
 
 constexpr VariableRow sensor1_digital_units{.order = Order::Device,
@@ -194,7 +194,7 @@ constexpr VariableRow sensor1_digital_units{.order = Order::Device,
                                             .entries_step = SelectSensorUnit,
                                             .class_flags = kConfigurable,
                                             .handling = kReadWrite,
-                                            .edit_action = "METHOD_change_sensor_units"};
+                                            .edit_action = names::METHOD_change_sensor_units};
 
 constexpr VariableRow sensor1_digital_value = Float(kDigitalValueHelp, kSensor1Text, "3.2f", kDynamicValue, kRead);
 

@@ -16,7 +16,7 @@ Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const Kerne
     const Ref<hart::HartDependentList> dependents = hart::New<hart::HartDependentList>();
     Obj->Dependents(dependents);
   }
-  for (const std::string_view name : row.dependents) {
+  for (const ItemName<kinds::Var> name : row.dependents) {
     const Ref<hart::HartItemRef> dependent = hart::New<hart::HartItemRef>();
     dependent->Init(BStr(name), hart::HartItemKind::Variable);
     const Ref<hart::HartDependentList> dependents = Obj->Dependents();
@@ -28,22 +28,22 @@ Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const Kerne
 namespace {
 
 // The range values before the sensor limits.
-constexpr auto kSensor1Dependents = std::to_array<std::string_view>({
-    "sensor1_digital_value",      "sensor1_upper_range_value",  "sensor1_lower_range_value",
-    "sensor1_upper_sensor_limit", "sensor1_lower_sensor_limit", "sensor1_minimum_span",
+constexpr auto kSensor1Dependents = std::to_array<ItemName<kinds::Var>>({
+    names::sensor1_digital_value,      names::sensor1_upper_range_value,  names::sensor1_lower_range_value,
+    names::sensor1_upper_sensor_limit, names::sensor1_lower_sensor_limit, names::sensor1_minimum_span,
 });
 
 // The sensor limits before the range values.
-constexpr auto kAmbientDependents = std::to_array<std::string_view>({
-    "electronics_temperature_digital_value",      "electronics_temperature_upper_sensor_limit",
-    "electronics_temperature_lower_sensor_limit", "electronics_temperature_upper_range_value",
-    "electronics_temperature_lower_range_value",  "electronics_temperature_minimum_span",
+constexpr auto kAmbientDependents = std::to_array<ItemName<kinds::Var>>({
+    names::electronics_temperature_digital_value,      names::electronics_temperature_upper_sensor_limit,
+    names::electronics_temperature_lower_sensor_limit, names::electronics_temperature_upper_range_value,
+    names::electronics_temperature_lower_range_value,  names::electronics_temperature_minimum_span,
 });
 
 }  // namespace
 
-constexpr UnitRelationRow sensor1_measurement_relation{"sensor1_digital_units", kSensor1Dependents};
-constexpr UnitRelationRow ambient_temp_relation{"electronics_temperature_digital_units", kAmbientDependents};
+constexpr UnitRelationRow sensor1_measurement_relation{names::sensor1_digital_units, kSensor1Dependents};
+constexpr UnitRelationRow ambient_temp_relation{names::electronics_temperature_digital_units, kAmbientDependents};
 
 }  // namespace device
 

@@ -12,9 +12,9 @@
 namespace m4q::device {
 
 struct UnitRelationRow {
-  std::string_view unit_variable;
+  ItemName<kinds::Var> unit_variable;
   // In the order in which they are added.
-  std::span<const std::string_view> dependents;
+  std::span<const ItemName<kinds::Var>> dependents;
 };
 
 // Whether a row can be filled as it stands: the unit variable and at least

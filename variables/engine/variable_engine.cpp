@@ -221,7 +221,7 @@ void AddBit(const BitEntry& row, const KernelRef& Kernel, Ref<HartVariable>& Obj
   Type(Obj)->BitEnumValue(row.mask, bit);
 }
 
-hart::Variant CurrentValue(const KernelRef& Kernel, std::string_view variable) {
+hart::Variant CurrentValue(const KernelRef& Kernel, ItemName<kinds::Var> variable) {
   const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
   ref->Init(BStr(variable), hart::HartItemKind::Variable);
   const Ref<HartVariable> found = Kernel->GetVariable(ref);
@@ -240,7 +240,7 @@ bool MatchesCode(const hart::Variant& value, std::int16_t code) {
   }
 }
 
-void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view variable, const KernelRef& Kernel,
+void AddSelectedEntry(std::span<const Candidate> candidates, ItemName<kinds::Var> variable, const KernelRef& Kernel,
                       Ref<HartVariable>& Obj) {
   if (candidates.empty()) return;
   for (const Candidate& candidate : candidates.first(candidates.size() - 1)) {

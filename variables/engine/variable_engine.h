@@ -103,12 +103,12 @@ struct EnumEntry {
   std::int32_t value = 0;
   std::string_view description;
   std::string_view help;
-  std::string_view copied_from;
+  ItemName<kinds::Var> copied_from;
 };
 constexpr EnumEntry Constant(std::int32_t value, std::string_view description, std::string_view help = "") {
   return {value, description, help, {}};
 }
-constexpr EnumEntry Copied(std::int32_t value, std::string_view code_table) { return {value, {}, {}, code_table}; }
+constexpr EnumEntry Copied(std::int32_t value, ItemName<kinds::Var> code_table) { return {value, {}, {}, code_table}; }
 
 // The output class of a status bit.
 struct OutputClass {
@@ -125,7 +125,7 @@ struct BitEntry {
   std::int32_t mask = 0;
   std::string_view description;
   std::string_view help;
-  std::string_view copied_from;
+  ItemName<kinds::Var> copied_from;
   bool has_status_classes = false;
   Codes status_classes;  // ascending, the order in which they are set
   std::optional<OutputClass> output;
@@ -142,7 +142,7 @@ constexpr BitEntry StatusBit(std::int32_t mask, std::string_view description, st
 constexpr BitEntry PlainBit(std::int32_t mask, std::string_view description) {
   return {.mask = mask, .description = description};
 }
-constexpr BitEntry CopiedBit(std::int32_t mask, std::string_view code_table) {
+constexpr BitEntry CopiedBit(std::int32_t mask, ItemName<kinds::Var> code_table) {
   return {.mask = mask, .copied_from = code_table};
 }
 
@@ -194,10 +194,10 @@ struct VariableRow {
   std::span<const EnumEntry> entries;
   std::span<const BitEntry> bits;
   EntriesStep entries_step = nullptr;
-  std::string_view indexed_array;
+  ItemName<kinds::Array> indexed_array;
   Codes class_flags;
   Codes handling;
-  std::optional<std::string_view> edit_action;
+  std::optional<ItemName<kinds::Method>> edit_action;
 };
 
 // Whether a row can be filled as it stands. A row that cannot throws the
@@ -280,7 +280,7 @@ void AddBit(const BitEntry& bit, const KernelRef& Kernel, Ref<hart::HartVariable
 
 // The current value of another variable, read through Kernel with a new
 // reference. A variable the host does not have fails here.
-hart::Variant CurrentValue(const KernelRef& Kernel, std::string_view variable);
+hart::Variant CurrentValue(const KernelRef& Kernel, ItemName<kinds::Var> variable);
 
 // Whether a current value equals a code: numbers compare by value whatever
 // their kind (16-bit, 32-bit, byte, single, double); an empty value, a text,
@@ -296,7 +296,7 @@ struct Candidate {
 // Adds exactly one entry, chosen by the current value of `variable`: each
 // candidate but the last is tested in order, with a fresh read of the value
 // for each; the first that matches is added, else the last candidate.
-void AddSelectedEntry(std::span<const Candidate> candidates, std::string_view variable, const KernelRef& Kernel,
+void AddSelectedEntry(std::span<const Candidate> candidates, ItemName<kinds::Var> variable, const KernelRef& Kernel,
                       Ref<hart::HartVariable>& Obj);
 
 }  // namespace m4q::variables

@@ -31,8 +31,6 @@ using hart::HartTypeCode::TypeUnsigned;
 constexpr std::string_view kParlow = "Parlow";
 constexpr std::string_view kOperationStatus = "Operation Status";
 constexpr std::string_view kElectronicsFailure = "Electronics Failure";
-constexpr std::string_view kTransmitterVariables = "transmitter_variables";
-constexpr std::string_view kWarningMessage = "warning_message";
 
 // The class flags of the status variables, in the order they are set.
 constexpr Codes kStatusClasses{ClassHart, ClassDynamic, ClassDiagnostic};
@@ -223,12 +221,11 @@ constexpr VariableRow StatusByte(std::string_view label, std::string_view help, 
 
 constexpr auto kParlowEntry = std::to_array<EnumEntry>({Constant(153, kParlow)});
 constexpr auto kDeviceTypes = std::to_array<EnumEntry>({Constant(122, "M4Q-I")});
-constexpr auto kPhysicalSignaling = std::to_array<EnumEntry>({Copied(0, "physical_signaling_codes")});
-constexpr std::string_view kFlagAssignment = "flag_assignment";
-constexpr auto kDeviceFlags = std::to_array<BitEntry>({CopiedBit(1, kFlagAssignment), CopiedBit(2, kFlagAssignment),
-                                                       CopiedBit(4, kFlagAssignment)});
-constexpr std::string_view kWriteProtectCode = "write_protect_code";
-constexpr auto kWriteProtect = std::to_array<EnumEntry>({Copied(0, kWriteProtectCode), Copied(1, kWriteProtectCode)});
+constexpr auto kPhysicalSignaling = std::to_array<EnumEntry>({Copied(0, names::physical_signaling_codes)});
+constexpr auto kDeviceFlags = std::to_array<BitEntry>(
+    {CopiedBit(1, names::flag_assignment), CopiedBit(2, names::flag_assignment), CopiedBit(4, names::flag_assignment)});
+constexpr auto kWriteProtect =
+    std::to_array<EnumEntry>({Copied(0, names::write_protect_code), Copied(1, names::write_protect_code)});
 
 // A read-only unsigned identity variable of one byte.
 constexpr VariableRow IdentityByte(std::string_view label, std::string_view help, Limit min, Limit max,
@@ -256,9 +253,9 @@ constexpr VariableRow AssignmentCode(std::string_view label, std::string_view he
           .label = label,
           .type_code = TypeIndex,
           .size = 1,
-          .indexed_array = kTransmitterVariables,
+          .indexed_array = names::transmitter_variables,
           .class_flags = {ClassHart},
-          .edit_action = kWarningMessage};
+          .edit_action = names::warning_message};
 }
 
 constexpr VariableRow TransmitterVariableCode(std::string_view help) {
@@ -266,7 +263,7 @@ constexpr VariableRow TransmitterVariableCode(std::string_view help) {
           .help = help,
           .type_code = TypeIndex,
           .size = 1,
-          .indexed_array = kTransmitterVariables,
+          .indexed_array = names::transmitter_variables,
           .class_flags = {ClassLocal}};
 }
 
