@@ -572,9 +572,12 @@ bool SameGroup(const Option& a, const Option& b) {
   return a.times == Times::kOnce && b.times == Times::kOnce && a.group == b.group;
 }
 
-// The left column of a usage line, at least two spaces before the text.
+// The usage's lines are indented by two spaces; the left column of a line
+// is `width` wide, with at least two spaces before the text.
+constexpr std::string_view kIndent = "  ";
+
 std::string Column(std::string_view left, std::size_t width) {
-  return "  " + std::string(left) + std::string(left.size() + 2 > width ? 2 : width - left.size(), ' ');
+  return std::string(kIndent) + std::string(left) + std::string(left.size() + 2 > width ? 2 : width - left.size(), ' ');
 }
 
 std::string Usage() {
@@ -608,7 +611,7 @@ std::string Usage() {
     text += Column(std::string(o.name) + " " + std::string(o.value), kOptionWidth);
     for (bool first = true; !lines.empty(); first = false) {
       const std::size_t end = lines.find('\n');
-      if (!first) text += std::string(2 + kOptionWidth, ' ');
+      if (!first) text += std::string(kIndent.size() + kOptionWidth, ' ');
       text += std::string(lines.substr(0, end)) + "\n";
       lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
     }
