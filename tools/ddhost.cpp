@@ -1,8 +1,6 @@
 // ddhost: loads the device description component the way a host does and
 // shows what it answers, as JSON.
 //
-//   ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND
-//
 // The commands and options are the tables kCommands and kOptions below;
 // `ddhost --help` prints the usage made from them.
 #include <unistd.h>
