@@ -1,18 +1,8 @@
 // ddhost: loads the device description component the way a host does and
 // shows what it answers, as JSON.
 //
-//   ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND
-//
-//   info         the identity answers, the version block, the standard menu
-//                entries
-//   items        the registered items in order, with their kinds
-//   show NAME... the named items' attributes after one request each
-//   dump         every registered item with its attributes, in registration
-//                order
-//   register     records the library's classes in the registration store
-//   unregister   removes them again
-//   run METHOD   runs the method with a scripted method context and tells
-//                each builtin call, as a transcript
+// The commands and options are the tables kCommands and kOptions below;
+// `ddhost --help` prints the usage made from them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,27 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = m4q::registration;
 
-constexpr std::string_view kUsage =
-    "usage: ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND\n"
-    "commands:\n"
-    "  info          the identity answers, the version block, the standard menu entries\n"
-    "  items         the registered items in order, with their kinds\n"
-    "  show NAME...  the named items' attributes after one request each\n"
-    "  dump          every registered item with its attributes, in registration order\n"
-    "  register      record the library's classes in the registration store\n"
-    "  unregister    remove them from the registration store\n"
-    "  run METHOD    run the method with a scripted method context; prints the transcript\n"
-    "options:\n"
-    "  --library PATH      the component library to load (default: the one built with ddhost)\n"
-    "  --clsid GUID        load the library that the registration store names for this class\n"
-    "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
-    "                      VALUE is read as an integer, else a floating-point number, else text;\n"
-    "                      a number must be finite and within the range of a double\n"
-    "  --script FILE       run: the JSON script of answers, replies and values, a regular file of at\n"
-    "                      most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
-    "                      answered on stdin)\n"
-    "  --language LANG     run: the user's language, en (default), fr, de or kt\n";
-
 // Bad command-line input: told with the usage, exit code 2.
 class UsageError : public std::runtime_error {
  public:
@@ -77,17 +47,6 @@ class UsageError : public std::runtime_error {
 struct Setting {
   std::string variable;
   hart::Variant value;
-};
-
-struct Options {
-  std::optional<fs::path> library;
-  std::optional<hart::Guid> class_id;
-  std::vector<Setting> settings;
-  std::string command;
-  std::vector<std::string> names;
-  std::optional<std::string> script;
-  std::string language = "en";
-  bool help = false;
 };
 
 // An integer that fits 32 bits, else a floating-point number, else the text
@@ -123,77 +82,83 @@ Setting ParseSetting(std::string_view text) {
   return {std::string(text.substr(0, eq)), ParseValue(text.substr(eq + 1))};
 }
 
-Options ParseOptions(int argc, char** argv) {
-  Options o;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (options_end || !arg.starts_with("--")) {
-      if (o.command.empty()) {
-        o.command = arg;
-      } else {
-        o.names.emplace_back(arg);
-      }
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg == "--help") {
-      o.help = true;
-      continue;
-    }
-    // --name VALUE or --name=VALUE
-    const std::size_t eq = arg.find('=');
-    const std::string_view name = arg.substr(0, eq);
-    std::string_view value;
-    if (name != "--library" && name != "--clsid" && name != "--set" && name != "--script" && name != "--language") {
-      throw UsageError("unknown option " + std::string(name));
-    }
-    if (eq != std::string_view::npos) {
-      value = arg.substr(eq + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      throw UsageError(std::string(name) + " needs a value");
-    }
-    if (name == "--library") {
-      if (o.library || o.class_id) throw UsageError("give one of --library and --clsid, once");
-      if (value.empty()) throw UsageError("--library needs a path");
-      o.library = fs::path(value);
-    } else if (name == "--clsid") {
-      if (o.library || o.class_id) throw UsageError("give one of --library and --clsid, once");
-      o.class_id = hart::Guid::Parse(value);
-      if (!o.class_id) throw UsageError("--clsid takes a class identity such as {6C2D9F40-8A1B-4C3E-B57D-1E2F30415263}");
-    } else if (name == "--script") {
-      if (o.script) throw UsageError("give --script once");
-      o.script = std::string(value);
-    } else if (name == "--language") {
-      if (value != "en" && value != "fr" && value != "de" && value != "kt") {
-        throw UsageError("--language takes en, fr, de or kt, not \"" + std::string(value) + "\"");
-      }
-      o.language = value;
-    } else {
-      o.settings.push_back(ParseSetting(value));
-    }
-  }
-  if (o.help) return o;
-  if (o.command.empty()) throw UsageError("no command given");
-  constexpr std::string_view kCommands[] = {"info", "items", "show", "dump", "register", "unregister", "run"};
-  if (std::find(std::begin(kCommands), std::end(kCommands), o.command) == std::end(kCommands)) {
-    throw UsageError("unknown command " + o.command);
-  }
-  if (o.command == "show" && o.names.empty()) throw UsageError("show needs at least one item name");
-  if (o.command == "run" && o.names.size() != 1) throw UsageError("run takes one method name");
-  if (o.command != "show" && o.command != "run" && !o.names.empty()) {
-    throw UsageError(o.command + " takes no item names");
-  }
-  if (o.command != "run" && (o.script || o.language != "en")) {
-    throw UsageError("--script and --language go with run");
-  }
-  return o;
+struct Command;
+
+// What the command line gives.
+struct Options {
+  std::optional<fs::path> library;
+  std::optional<hart::Guid> class_id;
+  std::vector<Setting> settings;
+  std::optional<std::string> script;
+  std::string language;
+  const Command* command = nullptr;
+  std::vector<std::string> names;
+  bool help = false;
+};
+
+// The options, in the order the usage lists them.
+enum OptionId : unsigned { kLibrary, kClassId, kSet, kScript, kLanguage };
+constexpr unsigned Bit(OptionId id) { return 1u << id; }
+constexpr unsigned kEveryCommand = Bit(kLibrary) | Bit(kClassId) | Bit(kSet);
+
+enum class Times {
+  kLastCounts,  // given again, the last value counts
+  kOnce,        // once, and only one of the options of its group
+  kRepeatable,  // each value counts
+};
+
+struct Option {
+  OptionId id;
+  std::string_view name;
+  std::string_view value;  // what it takes, as the usage names it
+  Times times;
+  int group;  // kOnce: the options of one group exclude each other
+  // The values it takes, the default first (given with the default, the
+  // option counts as not given); empty: whatever `take` accepts.
+  std::span<const std::string_view> choices;
+  void (*take)(Options&, std::string_view value);  // checks and keeps the value
+  std::string_view help;  // lines parted by '\n'; the choices follow it
+};
+
+void TakeLibrary(Options& o, std::string_view value) {
+  if (value.empty()) throw UsageError("--library needs a path");
+  o.library = fs::path(value);
 }
+
+void TakeClassId(Options& o, std::string_view value) {
+  o.class_id = hart::Guid::Parse(value);
+  if (!o.class_id) throw UsageError("--clsid takes a class identity such as {6C2D9F40-8A1B-4C3E-B57D-1E2F30415263}");
+}
+
+void TakeSetting(Options& o, std::string_view value) { o.settings.push_back(ParseSetting(value)); }
+void TakeScript(Options& o, std::string_view value) { o.script = std::string(value); }
+void TakeLanguage(Options& o, std::string_view value) { o.language = value; }
+
+constexpr std::string_view kLanguages[] = {"en", "fr", "de", "kt"};
+
+constexpr Option kOptions[] = {
+    {kLibrary, "--library", "PATH", Times::kOnce, 1, {}, TakeLibrary,
+     "the component library to load (default: the one built with ddhost)"},
+    {kClassId, "--clsid", "GUID", Times::kOnce, 1, {}, TakeClassId,
+     "load the library that the registration store names for this class"},
+    {kSet, "--set", "VARIABLE=VALUE", Times::kRepeatable, 0, {}, TakeSetting,
+     "the variable's current value before the requests (repeatable);\n"
+     "VALUE is read as an integer, else a floating-point number, else text;\n"
+     "a number must be finite and within the range of a double"},
+    {kScript, "--script", "FILE", Times::kOnce, 2, {}, TakeScript,
+     "the JSON script of answers, replies and values, a regular file of at\n"
+     "most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
+     "answered on stdin)"},
+    {kLanguage, "--language", "LANG", Times::kLastCounts, 0, kLanguages, TakeLanguage, "the user's language,"},
+};
+
+constexpr bool InIdOrder() {
+  for (unsigned i = 0; i < std::size(kOptions); ++i) {
+    if (kOptions[i].id != i) return false;
+  }
+  return true;
+}
+static_assert(InIdOrder(), "kOptions lists the options in the order of OptionId");
 
 // The library beside this program, else the one built with it.
 fs::path DefaultLibrary() {
@@ -365,18 +330,6 @@ Json Info(const Library& library, const Component& component) {
   return out;
 }
 
-// The in-memory host with the description registered and the current values
-// set: those of a delivered transmitter, then the ones given.
-void Prepare(hart::MemoryHost& host, const Library& library, const Component& component,
-             const std::vector<Setting>& settings) {
-  host.Attach(library.Create<hart::IDDDataModel>(component.data_model));
-  Check(host.RegisterAll(), "registering the items");
-  SetDelivered(host);
-  for (const Setting& s : settings) {
-    if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");
-  }
-}
-
 // One item after one request, with the messages that the request sent to
 // the component model's sink; false when the request failed.
 bool Request(hart::MemoryHost& host, const hart::Ref<hart::HartItem>& item, Json& out) {
@@ -442,58 +395,317 @@ void WriteOut(std::string_view text) {
   }
 }
 
-int Run(const Options& o) {
-  const Component component = o.class_id ? FromStore(*o.class_id) : Component{o.library.value_or(DefaultLibrary())};
-  const Library library(component.library);
-  if (!o.settings.empty() && (o.command == "info" || o.command == "register" || o.command == "unregister")) {
-    // These commands use no current values, but every command checks --set alike.
-    hart::MemoryHost host;
-    Prepare(host, library, component, o.settings);
+// What a command works with: the library, and the in-memory host with the
+// description registered and the current values set (those of a delivered
+// transmitter, then the ones given), prepared when first asked for.
+class Session {
+ public:
+  explicit Session(const Options& options)
+      : options_(options),
+        component_(options.class_id ? FromStore(*options.class_id)
+                                    : Component{options.library.value_or(DefaultLibrary())}),
+        library_(component_.library) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const Options& options() const noexcept { return options_; }
+  const Component& component() const noexcept { return component_; }
+  const Library& library() const noexcept { return library_; }
+  hart::MemoryHost& host() {
+    Prepare();
+    return *host_;
   }
-  Json out;
-  bool ok = true;
-  if (o.command == "info") {
-    out = Info(library, component);
-  } else if (o.command == "register" || o.command == "unregister") {
-    out = Registration(library, o.command == "register");
-  } else if (o.command == "run") {
-    hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
-    script.language = o.language;
-    hart::MemoryHost host;
-    Prepare(host, library, component, o.settings);
-    const auto description = library.Create<hart::IDDDataModel>(component.data_model);
-    const bool ask = !o.script && isatty(STDIN_FILENO);
-    MethodRun run = RunMethod(host, *description.get(), o.names.front(), std::move(script),
-                              ask ? TerminalAsker() : hart::ScriptedRun::Asker{},
-                              ask ? TerminalDisplay() : hart::ScriptedRun::Display{});
-    out = std::move(run.out);
-    ok = run.returned;
-  } else {
-    hart::MemoryHost host;
-    Prepare(host, library, component, o.settings);
-    const auto& items = host.items()->items();
-    out = Json::array();
-    if (o.command == "items") {
-      for (const auto& item : items) out.push_back(DescribeReference(item->item_ref()));
-    } else {
-      std::vector<hart::Ref<hart::HartItem>> chosen;
-      if (o.command == "dump") chosen = items;
-      for (const std::string& name : o.names) {
-        const std::size_t found = chosen.size();
-        for (const auto& item : items) {
-          if (item->item_ref() && item->item_ref()->name() == name) chosen.push_back(item);
-        }
-        if (chosen.size() == found) Fail("no item " + name + " is registered");
-      }
-      for (const auto& item : chosen) {
-        Json described;
-        ok = Request(host, item, described) && ok;
-        out.push_back(std::move(described));
-      }
+  // The description that the host computes its items through.
+  hart::IDDDataModel& description() {
+    Prepare();
+    return *description_.get();
+  }
+
+ private:
+  void Prepare() {
+    if (host_) return;
+    description_ = library_.Create<hart::IDDDataModel>(component_.data_model);
+    hart::MemoryHost& host = host_.emplace();
+    host.Attach(description_);
+    Check(host.RegisterAll(), "registering the items");
+    SetDelivered(host);
+    for (const Setting& s : options_.settings) {
+      if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");
     }
   }
-  WriteOut(out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-  return ok ? 0 : 1;
+
+  const Options& options_;
+  const Component component_;
+  const Library library_;
+  // Declared after the library, so that both go before it.
+  hart::ComPtr<hart::IDDDataModel> description_;
+  std::optional<hart::MemoryHost> host_;
+};
+
+// What a command prints; not ok makes the exit code 1.
+struct Result {
+  Json out;
+  bool ok = true;
+};
+
+Result InfoCommand(Session& s) { return {Info(s.library(), s.component())}; }
+
+Result ItemsCommand(Session& s) {
+  Json out = Json::array();
+  for (const auto& item : s.host().items()->items()) out.push_back(DescribeReference(item->item_ref()));
+  return {std::move(out)};
+}
+
+// The items after one request each, in the order given; a failing request
+// is told and the others still made.
+Result Requests(Session& s, const std::vector<hart::Ref<hart::HartItem>>& chosen) {
+  Result result{Json::array()};
+  for (const auto& item : chosen) {
+    Json described;
+    result.ok = Request(s.host(), item, described) && result.ok;
+    result.out.push_back(std::move(described));
+  }
+  return result;
+}
+
+Result ShowCommand(Session& s) {
+  const auto& items = s.host().items()->items();
+  std::vector<hart::Ref<hart::HartItem>> chosen;
+  for (const std::string& name : s.options().names) {
+    const std::size_t found = chosen.size();
+    for (const auto& item : items) {
+      if (item->item_ref() && item->item_ref()->name() == name) chosen.push_back(item);
+    }
+    if (chosen.size() == found) Fail("no item " + name + " is registered");
+  }
+  return Requests(s, chosen);
+}
+
+Result DumpCommand(Session& s) { return Requests(s, s.host().items()->items()); }
+
+Result RegisterCommand(Session& s) { return {Registration(s.library(), true)}; }
+Result UnregisterCommand(Session& s) { return {Registration(s.library(), false)}; }
+
+Result RunCommand(Session& s) {
+  const Options& o = s.options();
+  hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
+  script.language = o.language;
+  const bool ask = !o.script && isatty(STDIN_FILENO);
+  MethodRun run = RunMethod(s.host(), s.description(), o.names.front(), std::move(script),
+                            ask ? TerminalAsker() : hart::ScriptedRun::Asker{},
+                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{});
+  return {std::move(run.out), run.returned};
+}
+
+// The item names or the method name that follow a command.
+enum class Arity { kNone, kOne, kOneOrMore };
+
+struct Command {
+  std::string_view name;
+  Arity arity;
+  std::string_view argument;  // as the usage names it
+  std::string_view what;      // what the argument is, as the errors name it
+  unsigned options;           // the options it accepts (Bit)
+  // Works on the prepared host. One that does not has the host prepared all
+  // the same when --set is given: every command checks --set alike.
+  bool uses_host;
+  Result (*handler)(Session&);
+  std::string_view help;
+};
+
+constexpr Command kCommands[] = {
+    {"info", Arity::kNone, "", "", kEveryCommand, false, InfoCommand,
+     "the identity answers, the version block, the standard menu entries"},
+    {"items", Arity::kNone, "", "", kEveryCommand, true, ItemsCommand, "the registered items in order, with their kinds"},
+    {"show", Arity::kOneOrMore, "NAME", "item name", kEveryCommand, true, ShowCommand,
+     "the named items' attributes after one request each"},
+    {"dump", Arity::kNone, "", "", kEveryCommand, true, DumpCommand,
+     "every registered item with its attributes, in registration order"},
+    {"register", Arity::kNone, "", "", kEveryCommand, false, RegisterCommand,
+     "record the library's classes in the registration store"},
+    {"unregister", Arity::kNone, "", "", kEveryCommand, false, UnregisterCommand,
+     "remove them from the registration store"},
+    {"run", Arity::kOne, "METHOD", "method name", kEveryCommand | Bit(kScript) | Bit(kLanguage), true, RunCommand,
+     "run the method with a scripted method context; prints the transcript"},
+};
+
+// "a", "a and b", "a, b and c".
+std::string List(const std::vector<std::string>& words, std::string_view last_joint) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " " + std::string(last_joint) + " " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+// The names of the commands that accept the option.
+std::vector<std::string> AcceptingCommands(const Option& option) {
+  std::vector<std::string> names;
+  for (const Command& c : kCommands) {
+    if (c.options & Bit(option.id)) names.emplace_back(c.name);
+  }
+  return names;
+}
+
+// The option's values, the default marked.
+std::string Choices(const Option& option, bool mark_default) {
+  std::vector<std::string> words(option.choices.begin(), option.choices.end());
+  if (mark_default && !words.empty()) words.front() += " (default)";
+  return List(words, "or");
+}
+
+// The options for which `same` holds, by name.
+template <class Same>
+std::vector<std::string> OptionNames(Same same) {
+  std::vector<std::string> names;
+  for (const Option& o : kOptions) {
+    if (same(o)) names.emplace_back(o.name);
+  }
+  return names;
+}
+
+// Options of a group that exclude each other: one of them, once.
+bool SameGroup(const Option& a, const Option& b) {
+  return a.times == Times::kOnce && b.times == Times::kOnce && a.group == b.group;
+}
+
+// The usage's lines are indented by two spaces; the left column of a line
+// is `width` wide, with at least two spaces before the text.
+constexpr std::string_view kIndent = "  ";
+
+std::string Column(std::string_view left, std::size_t width) {
+  return std::string(kIndent) + std::string(left) + std::string(left.size() + 2 > width ? 2 : width - left.size(), ' ');
+}
+
+std::string Usage() {
+  std::string text = "usage: ddhost";
+  for (const Option& o : kOptions) {
+    // Options that only some commands take are told in the option list;
+    // a group, at its first option.
+    const auto first_of_group =
+        std::ranges::find_if(kOptions, [&](const Option& other) { return &other == &o || SameGroup(other, o); });
+    if ((kEveryCommand & Bit(o.id)) == 0 || first_of_group != &o) continue;
+    std::string alternatives;
+    for (const Option& other : kOptions) {
+      if (&other != &o && !SameGroup(other, o)) continue;
+      alternatives += (alternatives.empty() ? "" : " | ") + std::string(other.name) + " " + std::string(other.value);
+    }
+    text += " [" + alternatives + "]" + (o.times == Times::kRepeatable ? "..." : "");
+  }
+  text += " COMMAND\ncommands:\n";
+  constexpr std::size_t kCommandWidth = 14, kOptionWidth = 20;
+  for (const Command& c : kCommands) {
+    std::string left(c.name);
+    if (c.arity != Arity::kNone) left += " " + std::string(c.argument) + (c.arity == Arity::kOneOrMore ? "..." : "");
+    text += Column(left, kCommandWidth) + std::string(c.help) + "\n";
+  }
+  text += "options:\n";
+  for (const Option& o : kOptions) {
+    std::string help(o.help);
+    if ((kEveryCommand & Bit(o.id)) == 0) help = List(AcceptingCommands(o), "and") + ": " + help;
+    if (!o.choices.empty()) help += " " + Choices(o, true);
+    std::string_view lines = help;
+    text += Column(std::string(o.name) + " " + std::string(o.value), kOptionWidth);
+    for (bool first = true; !lines.empty(); first = false) {
+      const std::size_t end = lines.find('\n');
+      if (!first) text += std::string(kIndent.size() + kOptionWidth, ' ');
+      text += std::string(lines.substr(0, end)) + "\n";
+      lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    }
+  }
+  return text;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  o.language = kOptions[kLanguage].choices.front();
+  std::string command;
+  unsigned given = 0;  // the options given, by Bit; one given with its default counts as not given
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_end || !arg.starts_with("--")) {
+      if (command.empty()) {
+        command = arg;
+      } else {
+        o.names.emplace_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "--help") {
+      o.help = true;
+      continue;
+    }
+    // --name VALUE or --name=VALUE
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    const auto option = std::ranges::find(kOptions, name, &Option::name);
+    if (option == std::end(kOptions)) throw UsageError("unknown option " + std::string(name));
+    std::string_view value;
+    if (eq != std::string_view::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      throw UsageError(std::string(name) + " needs a value");
+    }
+    if (std::ranges::any_of(kOptions, [&](const Option& other) {
+          return SameGroup(other, *option) && (given & Bit(other.id));
+        })) {
+      const auto group = OptionNames([&](const Option& other) { return SameGroup(other, *option); });
+      throw UsageError(group.size() == 1 ? "give " + group.front() + " once"
+                                         : "give one of " + List(group, "and") + ", once");
+    }
+    const auto& choices = option->choices;
+    if (!choices.empty() && std::ranges::find(choices, value) == choices.end()) {
+      throw UsageError(std::string(name) + " takes " + Choices(*option, false) + ", not \"" + std::string(value) + "\"");
+    }
+    option->take(o, value);
+    if (!choices.empty() && value == choices.front()) {
+      given &= ~Bit(option->id);
+    } else {
+      given |= Bit(option->id);
+    }
+  }
+  if (o.help) return o;
+  if (command.empty()) throw UsageError("no command given");
+  const auto found = std::ranges::find(kCommands, command, &Command::name);
+  if (found == std::end(kCommands)) throw UsageError("unknown command " + command);
+  const Command& c = *found;
+  switch (c.arity) {
+    case Arity::kNone:
+      if (!o.names.empty()) throw UsageError(command + " takes no item names");
+      break;
+    case Arity::kOne:
+      if (o.names.size() != 1) throw UsageError(command + " takes one " + std::string(c.what));
+      break;
+    case Arity::kOneOrMore:
+      if (o.names.empty()) throw UsageError(command + " needs at least one " + std::string(c.what));
+      break;
+  }
+  for (const Option& refused : kOptions) {
+    if ((given & ~c.options & Bit(refused.id)) == 0) continue;
+    // Told for the options that the same commands accept.
+    const std::vector<std::string> commands = AcceptingCommands(refused);
+    const auto together = OptionNames([&](const Option& other) { return AcceptingCommands(other) == commands; });
+    throw UsageError(List(together, "and") + (together.size() == 1 ? " goes with " : " go with ") +
+                     List(commands, "and"));
+  }
+  o.command = &c;
+  return o;
+}
+
+int Run(const Options& o) {
+  Session session(o);
+  if (!o.command->uses_host && !o.settings.empty()) session.host();
+  const Result result = o.command->handler(session);
+  WriteOut(result.out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  return result.ok ? 0 : 1;
 }
 
 }  // namespace
@@ -503,7 +715,7 @@ int main(int argc, char** argv) {
   try {
     const ddhost::Options options = ddhost::ParseOptions(argc, argv);
     if (options.help) {
-      ddhost::WriteOut(ddhost::kUsage);
+      ddhost::WriteOut(ddhost::Usage());
       return 0;
     }
     return ddhost::Run(options);

@@ -426,6 +426,100 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   }
 }
 
+// The usage, made from the tables of commands and options, reviewed as it
+// reads: whatever comes before or after --help.
+TEST_F(DdhostTest, HelpTellsTheUsage) {
+  constexpr std::string_view kUsage =
+      "usage: ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND\n"
+      "commands:\n"
+      "  info          the identity answers, the version block, the standard menu entries\n"
+      "  items         the registered items in order, with their kinds\n"
+      "  show NAME...  the named items' attributes after one request each\n"
+      "  dump          every registered item with its attributes, in registration order\n"
+      "  register      record the library's classes in the registration store\n"
+      "  unregister    remove them from the registration store\n"
+      "  run METHOD    run the method with a scripted method context; prints the transcript\n"
+      "options:\n"
+      "  --library PATH      the component library to load (default: the one built with ddhost)\n"
+      "  --clsid GUID        load the library that the registration store names for this class\n"
+      "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
+      "                      VALUE is read as an integer, else a floating-point number, else text;\n"
+      "                      a number must be finite and within the range of a double\n"
+      "  --script FILE       run: the JSON script of answers, replies and values, a regular file of at\n"
+      "                      most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
+      "                      answered on stdin)\n"
+      "  --language LANG     run: the user's language, en (default), fr, de or kt\n";
+  const std::vector<std::string> calls[] = {{"--help"}, {"--help", "info"}, {"list", "--help"}, {"show", "--help"}};
+  for (const auto& args : calls) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.out, kUsage);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+// What each command takes, and how often each option may be given: the
+// whole line that a usage error tells, before anything is loaded.
+TEST_F(DdhostTest, EachCommandTakesItsArgumentsAndOptions) {
+  const std::string clsid = DDDataModel::kClassId.ToString();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"run"}, "run takes one method name"},
+      {{"run", "self_test", "loop_test"}, "run takes one method name"},
+      {{"register", "extra"}, "register takes no item names"},
+      {{"unregister", "extra"}, "unregister takes no item names"},
+      {{"info", "extra"}, "info takes no item names"},
+      {{"dump", "extra"}, "dump takes no item names"},
+      {{"info", "--script", "x.json"}, "--script and --language go with run"},
+      {{"dump", "--language", "fr"}, "--script and --language go with run"},
+      {{"show", "tag", "--script=x.json"}, "--script and --language go with run"},
+      {{"items", "--language", "fr", "--language", "kt"}, "--script and --language go with run"},
+      // The command's arguments are checked before its options.
+      {{"info", "extra", "--script", "x.json"}, "info takes no item names"},
+      {{"run", "self_test", "--script", "a.json", "--script", "b.json"}, "give --script once"},
+      {{"--library", "a.so", "--library", "b.so", "info"}, "give one of --library and --clsid, once"},
+      {{"--clsid", clsid, "--library", "a.so", "items"}, "give one of --library and --clsid, once"},
+      {{"--clsid", clsid, "--clsid", clsid, "items"}, "give one of --library and --clsid, once"},
+      {{"run", "self_test", "--language", "xx"}, "--language takes en, fr, de or kt, not \"xx\""},
+      {{"run", "self_test", "--language=EN"}, "--language takes en, fr, de or kt, not \"EN\""},
+      {{"--library=", "info"}, "--library needs a path"},
+      {{"items", "--set"}, "--set needs a value"},
+      {{"--verbose=1", "items"}, "unknown option --verbose"},
+      {{"--help", "--verbose"}, "unknown option --verbose"},
+      {{"--", "--help"}, "unknown command --help"},
+      {{"-v", "items"}, "unknown command -v"},
+      {{"list", "items"}, "unknown command list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "ddhost: " + c.says + " (ddhost --help tells the usage)\n");
+  }
+}
+
+// The default language, given, is as good as not given; given again, the
+// last one counts.
+TEST_F(DdhostTest, TheDefaultLanguageGoesWithEveryCommandAndTheLastLanguageCounts) {
+  EXPECT_EQ(RunJson({"--library", M4Q_FAKE_COMPONENT, "items", "--language", "fr", "--language", "en"}).size(), 2u);
+  const Json run = RunJson({"--library", M4Q_FAKE_COMPONENT, "run", "fake_method", "--language", "fr", "--language=kt"},
+                           {"FAKE_COMPONENT_METHOD=fake_method"});
+  EXPECT_EQ(run.at("Language"), "kt");
+}
+
+// The method runs in the data model that the host registered the items
+// with, not in another instance of the class.
+TEST_F(DdhostTest, RunUsesTheDataModelThatRegisteredTheItems) {
+  const Json run = RunJson({"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"}, {"FAKE_COMPONENT_METHOD=fake_method"});
+  EXPECT_EQ(run.at("Messages"), Json::array({"run by the data model that registered the items"}));
+  EXPECT_EQ(run.at("Outcome").at("Returned"), true);
+}
+
 // A script that cannot be used ends ddhost run with exit code 2 and one
 // line that names the problem, before anything runs.
 TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {

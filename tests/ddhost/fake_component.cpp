@@ -1,7 +1,11 @@
 // A stand-in component library for ddhost's tests: it offers DDDataModel
 // under the real class identity but registers two variables of its own, one
 // whose request reports two messages to the component model's sink and one
-// whose request fails.
+// whose request fails. With FAKE_COMPONENT_METHOD=NAME in the environment it
+// also registers a method of that name, whose body tells in a message
+// whether the data model that runs it is the one that registered the items.
+#include <cstdlib>
+
 #include "host/dd_data_model.h"
 #include "server/com_object.h"
 #include "server/dd_data_model.h"
@@ -21,13 +25,17 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
   static constexpr hart::Guid kDefaultInterfaceIid = m4q::DDDataModel::kDefaultInterfaceIid;
 
   Status InitVariables(ModelRef model, ListRef, ListRef) override {
-    for (const char* name : {"reporting_variable", "broken_variable"}) {
-      const auto item = hart::New<hart::HartVariable>();
-      const auto ref = hart::New<hart::HartItemRef>();
-      ref->Init(BStr(name), hart::HartItemKind::Variable);
-      item->ItemRef(ref);
-      model->Items()->Add(item->AsItem());
-    }
+    registered_ = true;
+    for (const char* name : {"reporting_variable", "broken_variable"}) Add<hart::HartVariable>(model, name, hart::HartItemKind::Variable);
+    return {};
+  }
+  Status InitMethods(ModelRef model, ListRef, ListRef) override {
+    if (const char* name = std::getenv("FAKE_COMPONENT_METHOD")) Add<hart::HartMethod>(model, name, hart::HartItemKind::Method);
+    return {};
+  }
+  Status ExecuteMethodBody(KernelRef, ModelRef model, BStr&, Ref<hart::HartItem>&, hart::VariantBool&) override {
+    model->ErrorSink()->ReportError(BStr(registered_ ? "run by the data model that registered the items"
+                                                     : "run by a data model that registered no items"));
     return {};
   }
   Status ComputeVarAttrs(KernelRef, ModelRef model, BStr& Name, Ref<hart::HartVariable>& Obj,
@@ -45,7 +53,6 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
   Status InitCollections(ModelRef, ListRef, ListRef) override { return {}; }
   Status InitMenus(ModelRef, ListRef, ListRef) override { return {}; }
   Status InitEditDisplays(ModelRef, ListRef, ListRef) override { return {}; }
-  Status InitMethods(ModelRef, ListRef, ListRef) override { return {}; }
   Status InitRelations(ModelRef, ListRef, ListRef) override { return {}; }
   Status InitArrays(ModelRef, ListRef, ListRef) override { return {}; }
   Status ComputeArrayAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartArray>&, Ref<hart::HartArray>&) override {
@@ -77,7 +84,6 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
                                     Ref<hart::HartWriteAsOneRelation>&) override {
     return {};
   }
-  Status ExecuteMethodBody(KernelRef, ModelRef, BStr&, Ref<hart::HartItem>&, hart::VariantBool&) override { return {}; }
   Status ComputeMethodValidity(KernelRef, ModelRef, BStr&, Ref<hart::HartMethod>&, hart::VariantBool&) override {
     return {};
   }
@@ -87,6 +93,18 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
   Status ComputeVarValidity(KernelRef, ModelRef, BStr&, Ref<hart::HartVariable>&, hart::VariantBool&) override {
     return {};
   }
+
+ private:
+  template <class Item>
+  static void Add(const ModelRef& model, const char* name, std::int32_t kind) {
+    const auto item = hart::New<Item>();
+    const auto ref = hart::New<hart::HartItemRef>();
+    ref->Init(BStr(name), kind);
+    item->ItemRef(ref);
+    model->Items()->Add(item->AsItem());
+  }
+
+  bool registered_ = false;
 };
 
 class FakeFactory final : public m4q::com::Object<FakeFactory, hart::IClassFactory> {
