@@ -218,8 +218,7 @@ class MethodFrame {
   // end or when an abort check ends them.
   void Run(BStr& Name, const std::function<void()>& statements);
 
-  // The builtins, in the order of their rows in kBuiltins, which says what
-  // the frame does around each.
+  // The builtins; what the frame does around each is its row of kBuiltins.
   void Acknowledge(const PromptText& prompt, const Ids& ids = {});
   void Delay(std::int32_t seconds, const PromptText& prompt, const Ids& ids = {});
   std::int32_t SelectFromList(const PromptText& prompt, const PromptText& options, const Ids& ids = {});
