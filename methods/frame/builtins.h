@@ -60,20 +60,26 @@ inline constexpr BuiltinRow kBuiltins[] = {
     {"GetDictionaryString", Locals::AsTheyStand, AbortCheck::None},
 };
 
+// The place of the builtin of that name in kBuiltins; past the end for a name
+// that no row has.
+constexpr std::size_t BuiltinIndex(std::string_view name) {
+  std::size_t i = 0;
+  while (i < std::size(kBuiltins) && kBuiltins[i].name != name) ++i;
+  return i;
+}
+
 // The row of the builtin of that name, or null; the tests read the names off
 // a run.
 constexpr const BuiltinRow* FindBuiltin(std::string_view name) {
-  for (const BuiltinRow& row : kBuiltins) {
-    if (row.name == name) return &row;
-  }
-  return nullptr;
+  const std::size_t i = BuiltinIndex(name);
+  return i < std::size(kBuiltins) ? &kBuiltins[i] : nullptr;
 }
 
 // The row of the builtin of that name; a name that no row has fails the build.
 consteval const BuiltinRow& Builtin(std::string_view name) {
-  const BuiltinRow* row = FindBuiltin(name);
-  if (!row) throw "no builtin of that name";  // not a constant expression: the build fails here
-  return *row;
+  const std::size_t i = BuiltinIndex(name);
+  if (i == std::size(kBuiltins)) throw "no builtin of that name";  // not a constant expression: the build fails
+  return kBuiltins[i];
 }
 
 // Each name once.
