@@ -1,5 +1,6 @@
 #include "methods/frame/method_frame.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "base/method_dispatch.h"
@@ -156,128 +157,145 @@ void MethodFrame::CheckAbort() {
   throw BodyEnded{};
 }
 
-// --- Builtins that prompt ------------------------------------------------------
+// --- Builtins ------------------------------------------------------------------
+
+template <typename Call>
+auto MethodFrame::Invoke(const BuiltinRow& builtin, Call&& call) {
+  if (builtin.locals == Locals::RegisteredFirst) RegisterLocals();
+  if constexpr (std::is_void_v<std::invoke_result_t<Call>>) {
+    call();
+    if (builtin.abort_check == AbortCheck::Follows) CheckAbort();
+  } else {
+    auto result = call();
+    if (builtin.abort_check == AbortCheck::Follows) CheckAbort();
+    return result;
+  }
+}
 
 void MethodFrame::Acknowledge(const PromptText& prompt, const Ids& ids) {
-  RegisterLocals();
-  const BStr text = prompt.Read();
-  Variant v = ids.Make();
-  context().Acknowledge(text, v);
-  CheckAbort();
+  Invoke(Builtin("Acknowledge"), [&] {
+    const BStr text = prompt.Read();
+    Variant v = ids.Make();
+    context().Acknowledge(text, v);
+  });
 }
 
 void MethodFrame::Delay(std::int32_t seconds, const PromptText& prompt, const Ids& ids) {
-  RegisterLocals();
-  const BStr text = prompt.Read();
-  Variant v = ids.Make();
-  context().Delay(seconds, text, v);
-  CheckAbort();
+  Invoke(Builtin("Delay"), [&] {
+    const BStr text = prompt.Read();
+    Variant v = ids.Make();
+    context().Delay(seconds, text, v);
+  });
 }
 
 std::int32_t MethodFrame::SelectFromList(const PromptText& prompt, const PromptText& options, const Ids& ids) {
-  RegisterLocals();
-  const BStr text = prompt.Read();
-  const BStr choices = options.Read();
-  Variant v = ids.Make();
-  const std::int32_t choice = context().SelectFromList(text, v, choices);
-  CheckAbort();
-  return choice;
+  return Invoke(Builtin("SelectFromList"), [&] {
+    const BStr text = prompt.Read();
+    const BStr choices = options.Read();
+    Variant v = ids.Make();
+    return context().SelectFromList(text, v, choices);
+  });
 }
 
 void MethodFrame::EditDeviceVariable(const PromptText& prompt, std::string_view variable, const Ids& ids) {
-  RegisterLocals();
-  const BStr text = prompt.Read();
-  Variant v = ids.Make();
-  context().EditDeviceVariable(text, v, BStr(variable));
-  CheckAbort();
+  Invoke(Builtin("EditDeviceVariable"), [&] {
+    const BStr text = prompt.Read();
+    Variant v = ids.Make();
+    context().EditDeviceVariable(text, v, BStr(variable));
+  });
 }
 
 void MethodFrame::EditLocalVariable(const PromptText& prompt, Float& local, const Ids& ids) {
-  RegisterLocals();
-  const BStr text = prompt.Read();
-  Variant v = ids.Make();
-  context().EditLocalVariable(text, v, local.value());
-  CheckAbort();
+  Invoke(Builtin("EditLocalVariable"), [&] {
+    const BStr text = prompt.Read();
+    Variant v = ids.Make();
+    context().EditLocalVariable(text, v, local.value());
+  });
 }
 
-// --- Builtins with the abort check ---------------------------------------------
-
 void MethodFrame::SendCommand(std::int32_t number) {
-  context().SendCommand(number);
-  CheckAbort();
+  Invoke(Builtin("SendCommand"), [&] { context().SendCommand(number); });
 }
 
 void MethodFrame::SendCommandWithStatus(std::int32_t number, CharArray& status) {
-  context().SendCommandWithStatus(number, status.object());
-  CheckAbort();
+  Invoke(Builtin("SendCommandWithStatus"), [&] { context().SendCommandWithStatus(number, status.object()); });
 }
 
 void MethodFrame::GetMoreStatus(CharArray& status, CharArray& more) {
-  Ref<hart::HartByteArray>& status_object = status.object();
-  Ref<hart::HartByteArray>& more_object = more.object();
-  context().GetMoreStatus(status_object, more_object);
-  CheckAbort();
+  Invoke(Builtin("GetMoreStatus"), [&] {
+    Ref<hart::HartByteArray>& status_object = status.object();
+    Ref<hart::HartByteArray>& more_object = more.object();
+    context().GetMoreStatus(status_object, more_object);
+  });
 }
 
 void MethodFrame::DisplayResponseStatus(std::int32_t command, std::int32_t code) {
-  context().DisplayResponseStatus(command, ToInt16(code, "DisplayResponseStatus"));
-  CheckAbort();
+  Invoke(Builtin("DisplayResponseStatus"),
+         [&] { context().DisplayResponseStatus(command, ToInt16(code, "DisplayResponseStatus")); });
 }
 
 void MethodFrame::DisplayTransmitterStatus(std::string_view variable, std::int32_t mask) {
-  context().DisplayTransmitterStatus(BStr(variable), mask);
-  CheckAbort();
+  Invoke(Builtin("DisplayTransmitterStatus"), [&] { context().DisplayTransmitterStatus(BStr(variable), mask); });
 }
 
 std::int16_t MethodFrame::GetVariableId(std::string_view variable) {
-  const std::int16_t id = context().GetVariableId(BStr(variable));
-  CheckAbort();
-  return id;
+  return Invoke(Builtin("GetVariableId"), [&] { return context().GetVariableId(BStr(variable)); });
 }
 
 void MethodFrame::ProcessAbort() {
-  context().ProcessAbort();
-  CheckAbort();
+  Invoke(Builtin("ProcessAbort"), [&] { context().ProcessAbort(); });
 }
 
-// --- Builtins without the abort check -------------------------------------------
+void MethodFrame::AddAbortMethod(std::string_view method) {
+  Invoke(Builtin("AddAbortMethod"), [&] { context().AddAbortMethod(BStr(method)); });
+}
 
-void MethodFrame::AddAbortMethod(std::string_view method) { context().AddAbortMethod(BStr(method)); }
-
-void MethodFrame::RemoveAbortMethod(std::string_view method) { context().RemoveAbortMethod(BStr(method)); }
+void MethodFrame::RemoveAbortMethod(std::string_view method) {
+  Invoke(Builtin("RemoveAbortMethod"), [&] { context().RemoveAbortMethod(BStr(method)); });
+}
 
 void MethodFrame::SetCommStatusAction(std::int32_t mask, std::int32_t action) {
-  context().SetCommStatusAction(ToByte(mask, "SetCommStatusAction"), action);
+  Invoke(Builtin("SetCommStatusAction"),
+         [&] { context().SetCommStatusAction(ToByte(mask, "SetCommStatusAction"), action); });
 }
 
 void MethodFrame::SetDeviceStatusAction(std::int32_t mask, std::int32_t action) {
-  context().SetDeviceStatusAction(ToByte(mask, "SetDeviceStatusAction"), action);
+  Invoke(Builtin("SetDeviceStatusAction"),
+         [&] { context().SetDeviceStatusAction(ToByte(mask, "SetDeviceStatusAction"), action); });
 }
 
-void MethodFrame::SetAllResponseCodesAction(std::int32_t action) { context().SetAllResponseCodesAction(action); }
+void MethodFrame::SetAllResponseCodesAction(std::int32_t action) {
+  Invoke(Builtin("SetAllResponseCodesAction"), [&] { context().SetAllResponseCodesAction(action); });
+}
 
 void MethodFrame::SetResponseCodeAction(std::int32_t code, std::int32_t action) {
-  context().SetResponseCodeAction(ToByte(code, "SetResponseCodeAction"), action);
+  Invoke(Builtin("SetResponseCodeAction"),
+         [&] { context().SetResponseCodeAction(ToByte(code, "SetResponseCodeAction"), action); });
 }
 
-void MethodFrame::SetNoDeviceAction(std::int32_t action) { context().SetNoDeviceAction(action); }
+void MethodFrame::SetNoDeviceAction(std::int32_t action) {
+  Invoke(Builtin("SetNoDeviceAction"), [&] { context().SetNoDeviceAction(action); });
+}
 
 std::int16_t MethodFrame::GetIntegerValue(std::string_view variable) {
-  return context().GetIntegerValue(BStr(variable));
+  return Invoke(Builtin("GetIntegerValue"), [&] { return context().GetIntegerValue(BStr(variable)); });
 }
 
-double MethodFrame::GetFloatValue(std::string_view variable) { return context().GetFloatValue(BStr(variable)); }
+double MethodFrame::GetFloatValue(std::string_view variable) {
+  return Invoke(Builtin("GetFloatValue"), [&] { return context().GetFloatValue(BStr(variable)); });
+}
 
 void MethodFrame::AssignInteger(std::string_view variable, std::int32_t value) {
-  context().AssignInteger(BStr(variable), value);
+  Invoke(Builtin("AssignInteger"), [&] { context().AssignInteger(BStr(variable), value); });
 }
 
 void MethodFrame::AssignFloat(std::string_view variable, float value) {
-  context().AssignFloat(BStr(variable), value);
+  Invoke(Builtin("AssignFloat"), [&] { context().AssignFloat(BStr(variable), value); });
 }
 
 void MethodFrame::GetDictionaryString(std::string_view text, CharArray& into) {
-  const BStr translated = context().GetDictionaryString(BStr(text));
+  const BStr translated =
+      Invoke(Builtin("GetDictionaryString"), [&] { return context().GetDictionaryString(BStr(text)); });
   into.Text(translated.view());
 }
 

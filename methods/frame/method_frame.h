@@ -11,7 +11,7 @@
 //     CharArray xmtr_status(m, "xmtr_status", 25);
 //     Integer number_of_tries(m, "number_of_tries");
 //     m.Run(Name, [&] {                             // obtains the method context
-//       m.Acknowledge(kOpeningWarning);             // registers the locals, prompts, checks
+//       m.Acknowledge(kOpeningWarning);             // a builtin, with what its row says around it
 //       m.AddAbortMethod("auto_loop_msg");
 //       m.SendCommand(41);
 //       if (status[0] == 32) ...                    // HartByteArray.Element(0), read now
@@ -40,33 +40,20 @@
 //   error before the first statement. Then the statements run. Nothing is
 //   asked of the context before.
 //
-// - Prompting builtins (Acknowledge, Delay, EditDeviceVariable,
-//   EditLocalVariable, SelectFromList): right before the call, a new
-//   MethodLocals holding every local in declaration order, handed over with
-//   RegisterLocals; then the text arguments are read (a CharArray's Text,
-//   prompt before options), then the builtin is called. No other builtin is
-//   preceded by a registration.
+// - Around each builtin: what its row of kBuiltins (methods/frame/builtins.h)
+//   says, a registration of the locals right before the call, the abort
+//   check right after it, or neither.
 //
-// - The abort check, after each call of the twelve builtins that carry it:
-//   Acknowledge, Delay, DisplayResponseStatus, DisplayTransmitterStatus,
-//   EditDeviceVariable, EditLocalVariable, GetMoreStatus, GetVariableId,
-//   ProcessAbort, SelectFromList, SendCommand, SendCommandWithStatus.
-//   IsAborted is asked every time, InAbort set or not. When the run is
-//   aborted and InAbort is 0: for each entry of GetAbortMethods, in order,
-//   Items (anew for each entry), Item(entry), AsMethod, the entry's Name, and
-//   the method dispatcher that the data model handed down for the run
-//   (base/method_dispatch.h) with that name, the body's own Kernel,
+// - The abort check: IsAborted is asked every time, InAbort set or not. When
+//   the run is aborted and InAbort is 0: for each entry of GetAbortMethods, in
+//   order, Items (anew for each entry), Item(entry), AsMethod, the entry's
+//   Name, and the method dispatcher that the data model handed down for the
+//   run (base/method_dispatch.h) with that name, the body's own Kernel,
 //   ComponentModel and Obj, and InAbort -1; then GetAbortMethods again and
 //   IHartKernel.GetMethod for each entry; then the body returns, also when
 //   the list was empty. An entry that Items does not hold ends the body with
 //   an error; so does an error in an abort method, and the abort methods
-//   after it do not run. A builtin's result (a choice, a variable id) comes
-//   back to the body only after the check, so a body that the check ended
-//   never uses it.
-//
-// - The other builtins (AddAbortMethod, RemoveAbortMethod, AssignFloat,
-//   AssignInteger, GetFloatValue, GetIntegerValue, GetDictionaryString, the
-//   five status-action presets) are called as they stand, without a check.
+//   after it do not run.
 //
 // - Ids: a prompt without variables carries the 16-bit 0; a prompt given an
 //   IntegerArray carries a reference to that array itself, not a copy.
@@ -93,6 +80,7 @@
 
 #include "base/messages.h"
 #include "base/routines.h"
+#include "methods/frame/builtins.h"
 
 namespace m4q {
 
@@ -230,16 +218,12 @@ class MethodFrame {
   // end or when an abort check ends them.
   void Run(BStr& Name, const std::function<void()>& statements);
 
-  // Builtins that prompt: the locals are registered first; each is followed
-  // by the abort check.
+  // The builtins; what the frame does around each is its row of kBuiltins.
   void Acknowledge(const PromptText& prompt, const Ids& ids = {});
   void Delay(std::int32_t seconds, const PromptText& prompt, const Ids& ids = {});
   std::int32_t SelectFromList(const PromptText& prompt, const PromptText& options, const Ids& ids = {});
   void EditDeviceVariable(const PromptText& prompt, std::string_view variable, const Ids& ids = {});
   void EditLocalVariable(const PromptText& prompt, Float& local, const Ids& ids = {});
-
-  // Builtins that talk to the device, show status or abort; each is followed
-  // by the abort check.
   void SendCommand(std::int32_t number);
   void SendCommandWithStatus(std::int32_t number, CharArray& status);
   void GetMoreStatus(CharArray& status, CharArray& more);
@@ -247,8 +231,6 @@ class MethodFrame {
   void DisplayTransmitterStatus(std::string_view variable, std::int32_t mask);
   std::int16_t GetVariableId(std::string_view variable);
   void ProcessAbort();
-
-  // Builtins without the abort check.
   void AddAbortMethod(std::string_view method);
   void RemoveAbortMethod(std::string_view method);
   void SetCommStatusAction(std::int32_t mask, std::int32_t action);
@@ -279,6 +261,10 @@ class MethodFrame {
     std::variant<Integer*, Float*, IntegerArray*, CharArray*> local;
   };
   void Declare(std::string_view name, std::variant<Integer*, Float*, IntegerArray*, CharArray*> local);
+  // The call of one builtin, with what its row says around it; returns what
+  // the call returns.
+  template <typename Call>
+  auto Invoke(const BuiltinRow& builtin, Call&& call);
   void RegisterLocals();
   void CheckAbort();
   hart::HartMethodContext& context();

@@ -2,41 +2,42 @@
 // the rules that every body keeps around its statements.
 #include "tests/method_scenarios/scenario.h"
 
-#include <set>
+#include "methods/frame/builtins.h"
 
 namespace m4q::testing {
 
 namespace {
 
-// The builtins that are followed by the abort check, and those that prompt.
-const std::set<std::string> kChecked = {"Acknowledge",           "Delay",
-                                        "DisplayResponseStatus", "DisplayTransmitterStatus",
-                                        "EditDeviceVariable",    "EditLocalVariable",
-                                        "GetMoreStatus",         "GetVariableId",
-                                        "ProcessAbort",          "SelectFromList",
-                                        "SendCommand",           "SendCommandWithStatus"};
-const std::set<std::string> kPrompting = {"Acknowledge", "Delay", "EditDeviceVariable", "EditLocalVariable",
-                                          "SelectFromList"};
+// What the row of kBuiltins says of the builtin of that name; a name without
+// a row (IsAborted, RegisterLocals, GetAbortMethods) has neither.
+bool Checked(const std::string& builtin) {
+  const BuiltinRow* row = FindBuiltin(builtin);
+  return row && row->abort_check == AbortCheck::Follows;
+}
+bool RegistersLocals(const std::string& builtin) {
+  const BuiltinRow* row = FindBuiltin(builtin);
+  return row && row->locals == Locals::RegisteredFirst;
+}
 
 // Every checked builtin is followed at once by IsAborted of the same run, and
-// no IsAborted comes elsewhere; every prompt comes right after a registration
-// of the locals, and nothing else does.
+// no IsAborted comes elsewhere; every builtin whose row registers the locals
+// comes right after a registration, and nothing else does.
 void ExpectFrameRules(const std::vector<hart::TranscriptStep>& steps) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const auto& s = steps[i];
     const bool last = i + 1 == steps.size();
-    if (kChecked.contains(s.builtin)) {
+    if (Checked(s.builtin)) {
       EXPECT_TRUE(!last && steps[i + 1].builtin == "IsAborted" && steps[i + 1].method == s.method)
           << "no abort check after step " << i << ": " << s.method << " " << s.builtin;
     }
     if (s.builtin == "IsAborted") {
-      EXPECT_TRUE(i > 0 && kChecked.contains(steps[i - 1].builtin)) << "stray abort check at step " << i;
+      EXPECT_TRUE(i > 0 && Checked(steps[i - 1].builtin)) << "stray abort check at step " << i;
     }
     if (s.builtin == "RegisterLocals") {
-      EXPECT_TRUE(!last && kPrompting.contains(steps[i + 1].builtin) && steps[i + 1].method == s.method)
+      EXPECT_TRUE(!last && RegistersLocals(steps[i + 1].builtin) && steps[i + 1].method == s.method)
           << "registration without a prompt at step " << i;
     }
-    if (kPrompting.contains(s.builtin)) {
+    if (RegistersLocals(s.builtin)) {
       EXPECT_TRUE(i > 0 && steps[i - 1].builtin == "RegisterLocals") << "prompt without registration at step " << i;
     }
   }

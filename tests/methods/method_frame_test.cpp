@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
 
 #include "base/method_dispatch.h"
 #include "methods/frame/method_frame.h"
@@ -108,6 +112,144 @@ TEST_F(MethodFrameTest, BodyWithoutLocalsRegistersAnEmptyCollectionAndNoPromptRe
   t.journal().Clear();
   ASSERT_TRUE(Execute("AM_re_read_mapping").ok());
   EXPECT_EQ(t.journal().count("RegisterLocals"), 0u);
+}
+
+// Every builtin of the frame, called once in a body of its own and followed
+// by one more statement (AddAbortMethod): the calls the body makes on the
+// method context, as they must be, and what the builtin's row of kBuiltins
+// says around it, held against those calls.
+struct BuiltinCase {
+  std::string_view name;  // its row
+  std::optional<ScriptAnswer> answer;
+  std::function<void(MethodFrame&, CharArray&, CharArray&, Float&)> call;
+  std::vector<std::string> context_calls;  // members of the method context, in order
+};
+
+const std::vector<BuiltinCase>& BuiltinCases() {
+  using C = CharArray;
+  static const std::vector<BuiltinCase> cases = {
+      {"Acknowledge", ScriptAnswer::Confirm(), [](MethodFrame& m, C&, C&, Float&) { m.Acknowledge("a"); },
+       {"RegisterLocals", "Acknowledge", "IsAborted", "AddAbortMethod"}},
+      {"Delay", {}, [](MethodFrame& m, C&, C&, Float&) { m.Delay(1, "d"); },
+       {"RegisterLocals", "Delay", "IsAborted", "AddAbortMethod"}},
+      {"SelectFromList", ScriptAnswer::Number(1), [](MethodFrame& m, C&, C&, Float&) { m.SelectFromList("p", "a;b"); },
+       {"RegisterLocals", "SelectFromList", "IsAborted", "AddAbortMethod"}},
+      {"EditDeviceVariable", ScriptAnswer::Number(1),
+       [](MethodFrame& m, C&, C&, Float&) { m.EditDeviceVariable("e", "v"); },
+       {"RegisterLocals", "EditDeviceVariable", "IsAborted", "AddAbortMethod"}},
+      {"EditLocalVariable", ScriptAnswer::Number(1),
+       [](MethodFrame& m, C&, C&, Float& local) { m.EditLocalVariable("e", local); },
+       {"RegisterLocals", "EditLocalVariable", "IsAborted", "AddAbortMethod"}},
+      {"SendCommand", {}, [](MethodFrame& m, C&, C&, Float&) { m.SendCommand(1); },
+       {"SendCommand", "IsAborted", "AddAbortMethod"}},
+      {"SendCommandWithStatus", {}, [](MethodFrame& m, C& status, C&, Float&) { m.SendCommandWithStatus(1, status); },
+       {"SendCommandWithStatus", "IsAborted", "AddAbortMethod"}},
+      {"GetMoreStatus", {}, [](MethodFrame& m, C& status, C& more, Float&) { m.GetMoreStatus(status, more); },
+       {"GetMoreStatus", "IsAborted", "AddAbortMethod"}},
+      {"DisplayResponseStatus", {}, [](MethodFrame& m, C&, C&, Float&) { m.DisplayResponseStatus(1, 2); },
+       {"DisplayResponseStatus", "IsAborted", "AddAbortMethod"}},
+      {"DisplayTransmitterStatus", {}, [](MethodFrame& m, C&, C&, Float&) { m.DisplayTransmitterStatus("v", 1); },
+       {"DisplayTransmitterStatus", "IsAborted", "AddAbortMethod"}},
+      {"GetVariableId", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetVariableId("v"); },
+       {"GetVariableId", "IsAborted", "AddAbortMethod"}},
+      // The check after it finds the run aborted and ends the body.
+      {"ProcessAbort", {}, [](MethodFrame& m, C&, C&, Float&) { m.ProcessAbort(); },
+       {"ProcessAbort", "IsAborted", "GetAbortMethods", "GetAbortMethods"}},
+      {"AddAbortMethod", {}, [](MethodFrame& m, C&, C&, Float&) { m.AddAbortMethod("auto_loop_msg"); },
+       {"AddAbortMethod", "AddAbortMethod"}},
+      {"RemoveAbortMethod", {}, [](MethodFrame& m, C&, C&, Float&) { m.RemoveAbortMethod("auto_loop_msg"); },
+       {"RemoveAbortMethod", "AddAbortMethod"}},
+      {"SetCommStatusAction", {}, [](MethodFrame& m, C&, C&, Float&) { m.SetCommStatusAction(255, 0); },
+       {"SetCommStatusAction", "AddAbortMethod"}},
+      {"SetDeviceStatusAction", {}, [](MethodFrame& m, C&, C&, Float&) { m.SetDeviceStatusAction(255, 0); },
+       {"SetDeviceStatusAction", "AddAbortMethod"}},
+      {"SetAllResponseCodesAction", {}, [](MethodFrame& m, C&, C&, Float&) { m.SetAllResponseCodesAction(0); },
+       {"SetAllResponseCodesAction", "AddAbortMethod"}},
+      {"SetResponseCodeAction", {}, [](MethodFrame& m, C&, C&, Float&) { m.SetResponseCodeAction(16, 0); },
+       {"SetResponseCodeAction", "AddAbortMethod"}},
+      {"SetNoDeviceAction", {}, [](MethodFrame& m, C&, C&, Float&) { m.SetNoDeviceAction(0); },
+       {"SetNoDeviceAction", "AddAbortMethod"}},
+      {"GetIntegerValue", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetIntegerValue("v"); },
+       {"GetIntegerValue", "AddAbortMethod"}},
+      {"GetFloatValue", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetFloatValue("v"); },
+       {"GetFloatValue", "AddAbortMethod"}},
+      {"AssignInteger", {}, [](MethodFrame& m, C&, C&, Float&) { m.AssignInteger("v", 1); },
+       {"AssignInteger", "AddAbortMethod"}},
+      {"AssignFloat", {}, [](MethodFrame& m, C&, C&, Float&) { m.AssignFloat("v", 1); },
+       {"AssignFloat", "AddAbortMethod"}},
+      {"GetDictionaryString", {}, [](MethodFrame& m, C& status, C&, Float&) { m.GetDictionaryString("t", status); },
+       {"GetDictionaryString", "AddAbortMethod"}},
+  };
+  return cases;
+}
+
+TEST(BuiltinTable, EveryRowHasOneCaseAndEveryCaseOneRow) {
+  std::map<std::string_view, int> cases;
+  for (const BuiltinCase& c : BuiltinCases()) {
+    EXPECT_NE(FindBuiltin(c.name), nullptr) << c.name << " has no row";
+    ++cases[c.name];
+  }
+  for (const BuiltinRow& row : kBuiltins) EXPECT_EQ(cases[row.name], 1) << row.name;
+}
+
+class BuiltinTest : public MethodFrameTest {
+ protected:
+  // The members called on the method context from the builtin on, with the
+  // run aborted before it or not.
+  std::vector<std::string> ContextCalls(const BuiltinCase& c, bool aborted) {
+    hart::Script script;
+    if (c.answer) script.answers.push_back(*c.answer);
+    Script(std::move(script));
+    if (aborted) run->Abort();
+    const hart::Status status = Body([&](MethodFrame& m) {
+      CharArray status(m, "status", 3);
+      CharArray more(m, "more", 25);
+      Float local(m, "local");
+      m.Run(probe, [&] {
+        t.journal().Clear();
+        c.call(m, status, more, local);
+        m.AddAbortMethod("auto_loop_msg");
+      });
+    });
+    EXPECT_TRUE(status.ok()) << status.text;
+    std::vector<std::string> members;
+    for (const auto& call : t.journal().calls()) {
+      if (call.target.starts_with("HartMethodContext")) members.push_back(call.member);
+    }
+    return members;
+  }
+};
+
+TEST_F(BuiltinTest, EachMakesItsCallsAndItsRowSaysWhatComesAroundIt) {
+  for (const BuiltinCase& c : BuiltinCases()) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> calls = ContextCalls(c, false);
+    EXPECT_EQ(calls, c.context_calls);
+    const auto own = std::find(calls.begin(), calls.end(), c.name);
+    ASSERT_NE(own, calls.end());
+    const BuiltinRow& row = *FindBuiltin(c.name);
+    EXPECT_EQ(own != calls.begin() && own[-1] == "RegisterLocals", row.locals == Locals::RegisteredFirst);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "RegisterLocals"), row.locals == Locals::RegisteredFirst ? 1 : 0);
+    EXPECT_EQ(own + 1 != calls.end() && own[1] == "IsAborted", row.abort_check == AbortCheck::Follows);
+  }
+}
+
+// With the run aborted, a builtin that the check follows ends the body with
+// the abort methods (none here), and one without the check lets it go on.
+TEST_F(BuiltinTest, OnAnAbortedRunTheBodyEndsAfterExactlyTheCheckedOnes) {
+  for (const BuiltinCase& c : BuiltinCases()) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> calls = ContextCalls(c, true);
+    ASSERT_GE(calls.size(), 2u);
+    if (FindBuiltin(c.name)->abort_check == AbortCheck::Follows) {
+      EXPECT_THAT(std::vector<std::string>(calls.end() - 3, calls.end()),
+                  ElementsAre("IsAborted", "GetAbortMethods", "GetAbortMethods"));
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "AddAbortMethod"), 0);
+    } else {
+      EXPECT_EQ(calls.back(), "AddAbortMethod");
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "IsAborted"), 0);
+    }
+  }
 }
 
 // A context that changes what the body hands it by reference: the ids array
