@@ -224,10 +224,7 @@
   X(MENU_status_byte_3)                          \
   X(MENU_status_byte_4)
 
-// The output trim and loop methods (methods/output_trim/). The two method
-// lists stand also in their subsystems' headers for now, token for token (an
-// identical definition is no redefinition); those go once the method bodies
-// name their items through the constants below.
+// The output trim and loop methods (methods/output_trim/).
 #define M4Q_OUTPUT_TRIM_METHODS(X) \
   X(dac_trim)                      \
   X(loop_test)                     \

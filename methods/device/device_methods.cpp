@@ -37,7 +37,7 @@ struct SelfTestLocals {
 // Where the self test and the master reset differ up to the end of the
 // status report.
 struct SelfTestKind {
-  std::string_view abort_method;
+  ItemName<kinds::Method> abort_method;
   std::int32_t command;
   std::int32_t wait_seconds;
   std::string_view wait_prompt;
@@ -46,9 +46,9 @@ struct SelfTestKind {
 };
 
 constexpr SelfTestKind kSelfTest{
-    "auto_loop_msg", 41, 6, " Self Test\r\n in progress.\r\n   Please wait...", "Device may be stuck in selftest.",
+    names::auto_loop_msg, 41, 6, " Self Test\r\n in progress.\r\n   Please wait...", "Device may be stuck in selftest.",
     "Self Test OK"};
-constexpr SelfTestKind kMasterReset{"AM_read_active_calibrator_mode",
+constexpr SelfTestKind kMasterReset{names::AM_read_active_calibrator_mode,
                                     42,
                                     5,
                                     " Master Reset\r\n in progress.\r\n   Please wait...",
@@ -57,9 +57,9 @@ constexpr SelfTestKind kMasterReset{"AM_read_active_calibrator_mode",
 
 // The transmitter-specific status bytes 0 to 4 of the additional status, and
 // the variables whose bit entries say what each bit means.
-constexpr std::string_view kStatusVariables[] = {"xmtr_specific_status_0", "xmtr_specific_status_1",
-                                                 "xmtr_specific_status_2", "xmtr_specific_status_3",
-                                                 "xmtr_specific_status_4"};
+constexpr ItemName<kinds::Var> kStatusVariables[] = {names::xmtr_specific_status_0, names::xmtr_specific_status_1,
+                                                     names::xmtr_specific_status_2, names::xmtr_specific_status_3,
+                                                     names::xmtr_specific_status_4};
 constexpr std::int32_t kBusy = 32;
 constexpr std::int32_t kMorePolls = 4;
 
@@ -178,11 +178,11 @@ void MethodBody_METHOD_Alarm_Select_Code(KernelRef Kernel, ModelRef ComponentMod
                                          Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
   MethodFrame m(Kernel, ComponentModel, Obj, InAbort);
   m.Run(Name, [&] {
-    m.AddAbortMethod("auto_loop_msg");
-    if (m.GetIntegerValue("ma_analog_output_1_alarm_select") == 1) {
+    m.AddAbortMethod(names::auto_loop_msg);
+    if (m.GetIntegerValue(names::ma_analog_output_1_alarm_select) == 1) {
       m.Acknowledge(kAlarmWarning);
     }
-    m.RemoveAbortMethod("auto_loop_msg");
+    m.RemoveAbortMethod(names::auto_loop_msg);
   });
 }
 

@@ -53,16 +53,16 @@ struct MappingList {
 // with and without sensor 1.
 struct MappingStep {
   std::string_view prompt;
-  std::string_view variable;
+  ItemName<kinds::Var> variable;
   MappingList with_sensor;
   MappingList without_sensor;
 };
 
 // Transmitter variable codes: 1 terminal temperature, 2 sensor 1, 250 not used.
 constexpr MappingStep kMappingSteps[] = {
-    {"Select PV", "primary_variable_code", {"TermTemp;Snsr 1", {1, 2}, 2}, {"TermTemp", {1}, 1}},
+    {"Select PV", names::primary_variable_code, {"TermTemp;Snsr 1", {1, 2}, 2}, {"TermTemp", {1}, 1}},
     {"Select SV",
-     "secondary_variable_code",
+     names::secondary_variable_code,
      {"TermTemp;Snsr 1;Not Used", {1, 2, 250}, 3},
      {"TermTemp;Not Used", {1, 250}, 2}},
 };
@@ -91,14 +91,14 @@ void MethodBody_METHOD_variable_remapping(KernelRef Kernel, ModelRef ComponentMo
     m.SetResponseCodeAction(kInvalidSensorNumber, Abort);
     m.SetDeviceStatusAction(255, Ignore);
     m.Acknowledge(kOpeningWarning);
-    m.AddAbortMethod("AM_re_read_mapping");
-    m.AddAbortMethod("auto_loop_msg");
+    m.AddAbortMethod(names::AM_re_read_mapping);
+    m.AddAbortMethod(names::auto_loop_msg);
     m.SendCommand(kReadStaticData);
     m.SendCommand(kReadAssignments);
 
     for (i = 0; i < 2; i = i + 1) {
       const MappingStep& step = kMappingSteps[i];
-      const bool no_sensor = m.GetIntegerValue("sensor_1_type") == kSensorNotUsed;
+      const bool no_sensor = m.GetIntegerValue(names::sensor_1_type) == kSensorNotUsed;
       const MappingList& list = no_sensor ? step.without_sensor : step.with_sensor;
       usrInput = m.SelectFromList(step.prompt, list.options);
       m.AssignInteger(step.variable, list.CodeFor(usrInput));
@@ -118,12 +118,12 @@ void MethodBody_METHOD_variable_remapping(KernelRef Kernel, ModelRef ComponentMo
       }
     }
 
-    m.RemoveAbortMethod("AM_re_read_mapping");
+    m.RemoveAbortMethod(names::AM_re_read_mapping);
     m.SendCommand(kReadAssignments);
-    v_id[0] = m.GetVariableId("primary_variable_code");
-    v_id[1] = m.GetVariableId("secondary_variable_code");
+    v_id[0] = m.GetVariableId(names::primary_variable_code);
+    v_id[1] = m.GetVariableId(names::secondary_variable_code);
     m.Acknowledge(kMappingDisplay, v_id);
-    m.RemoveAbortMethod("auto_loop_msg");
+    m.RemoveAbortMethod(names::auto_loop_msg);
     m.Acknowledge(kLoopReturnNotice);
   });
 }

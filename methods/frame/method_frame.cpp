@@ -197,11 +197,11 @@ std::int32_t MethodFrame::SelectFromList(const PromptText& prompt, const PromptT
   });
 }
 
-void MethodFrame::EditDeviceVariable(const PromptText& prompt, std::string_view variable, const Ids& ids) {
+void MethodFrame::EditDeviceVariable(const PromptText& prompt, VariableName variable, const Ids& ids) {
   Invoke(Builtin("EditDeviceVariable"), [&] {
     const BStr text = prompt.Read();
     Variant v = ids.Make();
-    context().EditDeviceVariable(text, v, BStr(variable));
+    context().EditDeviceVariable(text, v, BStr(variable.text()));
   });
 }
 
@@ -234,24 +234,24 @@ void MethodFrame::DisplayResponseStatus(std::int32_t command, std::int32_t code)
          [&] { context().DisplayResponseStatus(command, ToInt16(code, "DisplayResponseStatus")); });
 }
 
-void MethodFrame::DisplayTransmitterStatus(std::string_view variable, std::int32_t mask) {
-  Invoke(Builtin("DisplayTransmitterStatus"), [&] { context().DisplayTransmitterStatus(BStr(variable), mask); });
+void MethodFrame::DisplayTransmitterStatus(VariableName variable, std::int32_t mask) {
+  Invoke(Builtin("DisplayTransmitterStatus"), [&] { context().DisplayTransmitterStatus(BStr(variable.text()), mask); });
 }
 
-std::int16_t MethodFrame::GetVariableId(std::string_view variable) {
-  return Invoke(Builtin("GetVariableId"), [&] { return context().GetVariableId(BStr(variable)); });
+std::int16_t MethodFrame::GetVariableId(VariableName variable) {
+  return Invoke(Builtin("GetVariableId"), [&] { return context().GetVariableId(BStr(variable.text())); });
 }
 
 void MethodFrame::ProcessAbort() {
   Invoke(Builtin("ProcessAbort"), [&] { context().ProcessAbort(); });
 }
 
-void MethodFrame::AddAbortMethod(std::string_view method) {
-  Invoke(Builtin("AddAbortMethod"), [&] { context().AddAbortMethod(BStr(method)); });
+void MethodFrame::AddAbortMethod(ItemName<kinds::Method> method) {
+  Invoke(Builtin("AddAbortMethod"), [&] { context().AddAbortMethod(BStr(method.text())); });
 }
 
-void MethodFrame::RemoveAbortMethod(std::string_view method) {
-  Invoke(Builtin("RemoveAbortMethod"), [&] { context().RemoveAbortMethod(BStr(method)); });
+void MethodFrame::RemoveAbortMethod(ItemName<kinds::Method> method) {
+  Invoke(Builtin("RemoveAbortMethod"), [&] { context().RemoveAbortMethod(BStr(method.text())); });
 }
 
 void MethodFrame::SetCommStatusAction(std::int32_t mask, std::int32_t action) {
@@ -277,20 +277,20 @@ void MethodFrame::SetNoDeviceAction(std::int32_t action) {
   Invoke(Builtin("SetNoDeviceAction"), [&] { context().SetNoDeviceAction(action); });
 }
 
-std::int16_t MethodFrame::GetIntegerValue(std::string_view variable) {
-  return Invoke(Builtin("GetIntegerValue"), [&] { return context().GetIntegerValue(BStr(variable)); });
+std::int16_t MethodFrame::GetIntegerValue(VariableName variable) {
+  return Invoke(Builtin("GetIntegerValue"), [&] { return context().GetIntegerValue(BStr(variable.text())); });
 }
 
-double MethodFrame::GetFloatValue(std::string_view variable) {
-  return Invoke(Builtin("GetFloatValue"), [&] { return context().GetFloatValue(BStr(variable)); });
+double MethodFrame::GetFloatValue(VariableName variable) {
+  return Invoke(Builtin("GetFloatValue"), [&] { return context().GetFloatValue(BStr(variable.text())); });
 }
 
-void MethodFrame::AssignInteger(std::string_view variable, std::int32_t value) {
-  Invoke(Builtin("AssignInteger"), [&] { context().AssignInteger(BStr(variable), value); });
+void MethodFrame::AssignInteger(VariableName variable, std::int32_t value) {
+  Invoke(Builtin("AssignInteger"), [&] { context().AssignInteger(BStr(variable.text()), value); });
 }
 
-void MethodFrame::AssignFloat(std::string_view variable, float value) {
-  Invoke(Builtin("AssignFloat"), [&] { context().AssignFloat(BStr(variable), value); });
+void MethodFrame::AssignFloat(VariableName variable, float value) {
+  Invoke(Builtin("AssignFloat"), [&] { context().AssignFloat(BStr(variable.text()), value); });
 }
 
 void MethodFrame::GetDictionaryString(std::string_view text, CharArray& into) {
@@ -299,8 +299,8 @@ void MethodFrame::GetDictionaryString(std::string_view text, CharArray& into) {
   into.Text(translated.view());
 }
 
-std::string MethodFrame::ResolveMemberVariableName(const MemberReference& reference) {
-  return m4q::ResolveMemberVariableName(kernel_, model_, reference);
+ResolvedVariable MethodFrame::ResolveMemberVariableName(const MemberReference& reference) {
+  return ResolvedVariable(m4q::ResolveMemberVariableName(kernel_, model_, reference));
 }
 
 }  // namespace m4q

@@ -12,7 +12,7 @@
 //     Integer number_of_tries(m, "number_of_tries");
 //     m.Run(Name, [&] {                             // obtains the method context
 //       m.Acknowledge(kOpeningWarning);             // a builtin, with what its row says around it
-//       m.AddAbortMethod("auto_loop_msg");
+//       m.AddAbortMethod(names::auto_loop_msg);
 //       m.SendCommand(41);
 //       if (status[0] == 32) ...                    // HartByteArray.Element(0), read now
 //     });
@@ -76,6 +76,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "base/messages.h"
@@ -184,7 +185,7 @@ class Ids {
 // description's source where it stands: its line, the column of the array
 // reference and the column of the member.
 struct MemberReference {
-  std::string_view array;
+  ItemName<kinds::Array> array;
   std::int16_t index = 0;
   std::string_view member;
   std::string_view file;
@@ -196,6 +197,31 @@ struct MemberReference {
 // The name that a variable-name builtin receives when a member reference
 // does not resolve.
 inline constexpr std::string_view kNothing = "!Nothing!";
+
+// The item name of the member variable that a reference resolved to while
+// the body ran, or kNothing; only a resolution makes one.
+class ResolvedVariable {
+ public:
+  explicit ResolvedVariable(std::string text) : text_(std::move(text)) {}
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The variable that a builtin reads, assigns, edits or names: a variable's
+// constant (names::write_protect), or one that a member reference resolved
+// to. A name the body writes as text does not compile. It refers to the name
+// it was made from, so it serves as a parameter only.
+class VariableName {
+ public:
+  VariableName(ItemName<kinds::Var> name) : text_(name.text()) {}  // NOLINT(google-explicit-constructor)
+  VariableName(const ResolvedVariable& name) : text_(name.text()) {}  // NOLINT(google-explicit-constructor)
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
 
 // Resolves the reference through the kernel to the item name of the member
 // variable. Where it does not resolve, the name is "!Nothing!" and, for an
@@ -222,33 +248,33 @@ class MethodFrame {
   void Acknowledge(const PromptText& prompt, const Ids& ids = {});
   void Delay(std::int32_t seconds, const PromptText& prompt, const Ids& ids = {});
   std::int32_t SelectFromList(const PromptText& prompt, const PromptText& options, const Ids& ids = {});
-  void EditDeviceVariable(const PromptText& prompt, std::string_view variable, const Ids& ids = {});
+  void EditDeviceVariable(const PromptText& prompt, VariableName variable, const Ids& ids = {});
   void EditLocalVariable(const PromptText& prompt, Float& local, const Ids& ids = {});
   void SendCommand(std::int32_t number);
   void SendCommandWithStatus(std::int32_t number, CharArray& status);
   void GetMoreStatus(CharArray& status, CharArray& more);
   void DisplayResponseStatus(std::int32_t command, std::int32_t code);
-  void DisplayTransmitterStatus(std::string_view variable, std::int32_t mask);
-  std::int16_t GetVariableId(std::string_view variable);
+  void DisplayTransmitterStatus(VariableName variable, std::int32_t mask);
+  std::int16_t GetVariableId(VariableName variable);
   void ProcessAbort();
-  void AddAbortMethod(std::string_view method);
-  void RemoveAbortMethod(std::string_view method);
+  void AddAbortMethod(ItemName<kinds::Method> method);
+  void RemoveAbortMethod(ItemName<kinds::Method> method);
   void SetCommStatusAction(std::int32_t mask, std::int32_t action);
   void SetDeviceStatusAction(std::int32_t mask, std::int32_t action);
   void SetAllResponseCodesAction(std::int32_t action);
   void SetResponseCodeAction(std::int32_t code, std::int32_t action);
   void SetNoDeviceAction(std::int32_t action);
-  std::int16_t GetIntegerValue(std::string_view variable);
-  double GetFloatValue(std::string_view variable);
-  void AssignInteger(std::string_view variable, std::int32_t value);
-  void AssignFloat(std::string_view variable, float value);
+  std::int16_t GetIntegerValue(VariableName variable);
+  double GetFloatValue(VariableName variable);
+  void AssignInteger(VariableName variable, std::int32_t value);
+  void AssignFloat(VariableName variable, float value);
   // get_dictionary_string: the text in the user's language, stored into the
   // character array.
   void GetDictionaryString(std::string_view text, CharArray& into);
 
   // The run-time reference resolved now, with this body's Kernel and
   // ComponentModel.
-  std::string ResolveMemberVariableName(const MemberReference& reference);
+  ResolvedVariable ResolveMemberVariableName(const MemberReference& reference);
 
  private:
   friend class Integer;

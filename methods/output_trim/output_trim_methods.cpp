@@ -16,7 +16,6 @@
 #include "methods/output_trim/output_trim_methods.h"
 
 #include <initializer_list>
-#include <string>
 
 #include "methods/frame/method_frame.h"
 #include "methods/output_trim/output_arithmetic.h"
@@ -28,9 +27,6 @@ namespace {
 
 using namespace output_trim;
 using hart::HartStatusAction::Ignore;
-
-constexpr std::string_view kReturnToNormal = "return_to_normal";
-constexpr std::string_view kLeaveFixedCurrentMode = "leave_fixed_current_mode";
 
 constexpr std::int32_t kFixCurrent = 40;  // enter_exit_fixed_pv_current_mode
 constexpr std::int32_t kTrimZero = 45;    // trim_pv_current_dac_zero
@@ -52,7 +48,7 @@ constexpr std::string_view kCommonPracticeSource = R"(00\\03\\0702\\CMN7_2)";
 // collection, where it stands in the source.
 constexpr MemberReference PrimaryMember(std::string_view member, std::string_view file, int line, int array_column,
                                         int member_column) {
-  return {"dynamic_variables", 1, member, file, line, array_column, member_column};
+  return {names::dynamic_variables, 1, member, file, line, array_column, member_column};
 }
 constexpr MemberReference AnalogValue(int line, int array_column, int member_column) {
   return PrimaryMember("ANALOG_VALUE", kDeviceSourceFile, line, array_column, member_column);
@@ -85,8 +81,8 @@ void RefuseValue(MethodFrame& m, CharArray& disp_string1) {
 
 // Whether a device variable that the user has just edited holds a value that
 // a current can be made of. An unresolved name holds no value to test.
-bool EditedValueFits(MethodFrame& m, const std::string& variable) {
-  return variable == kNothing || FitsSingle(m.GetFloatValue(variable));
+bool EditedValueFits(MethodFrame& m, const ResolvedVariable& variable) {
+  return variable.text() == kNothing || FitsSingle(m.GetFloatValue(variable));
 }
 
 // The start that the trim and loop methods share once the user has been
@@ -94,9 +90,9 @@ bool EditedValueFits(MethodFrame& m, const std::string& variable) {
 // device's write protection, and a write-protected device ends the run with
 // the refusal.
 void RefuseIfWriteProtected(MethodFrame& m, std::string_view refusal) {
-  m.AddAbortMethod(kReturnToNormal);
+  m.AddAbortMethod(names::return_to_normal);
   m.SendCommand(kReadOutputInfo);
-  if (m.GetIntegerValue("write_protect") == 1) {
+  if (m.GetIntegerValue(names::write_protect) == 1) {
     m.Acknowledge(refusal);
     m.ProcessAbort();
   }
@@ -276,14 +272,14 @@ void MethodBody_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, 
     for (const TrimHalf& half : kDacTrimHalves) {
       FixOutput(m, status, disp_string1, half.notice, half.level, half.end_value);
       if (half.fixes_output) {
-        m.RemoveAbortMethod(kReturnToNormal);
-        m.AddAbortMethod(kLeaveFixedCurrentMode);
-        const std::string output = m.ResolveMemberVariableName(half.id);
+        m.RemoveAbortMethod(names::return_to_normal);
+        m.AddAbortMethod(names::leave_fixed_current_mode);
+        const ResolvedVariable output = m.ResolveMemberVariableName(half.id);
         var_ids[0] = m.GetVariableId(output);
       }
       do {
         m.GetDictionaryString(kEnterMeterValue, disp_string1);
-        const std::string output = m.ResolveMemberVariableName(half.entry);
+        const ResolvedVariable output = m.ResolveMemberVariableName(half.entry);
         m.EditDeviceVariable(disp_string1, output);
         if (!EditedValueFits(m, output)) {
           // Not sent: the output value is the end value again, the reading is asked again.
@@ -339,10 +335,10 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
         case kSimulateAlarm: {
           m.SendCommand(kReadOutputInfo);
           m.SendCommand(kReadAlarmLevels);
-          const std::string alarm_code = m.ResolveMemberVariableName(kLoopTestAlarmCode);
+          const ResolvedVariable alarm_code = m.ResolveMemberVariableName(kLoopTestAlarmCode);
           const bool high_alarm = m.GetIntegerValue(alarm_code) == 0;
-          const std::string output = m.ResolveMemberVariableName(high_alarm ? kLoopTestHighAlarm : kLoopTestLowAlarm);
-          const double level = m.GetFloatValue(high_alarm ? "high_alarm_value" : "low_alarm_value");
+          const ResolvedVariable output = m.ResolveMemberVariableName(high_alarm ? kLoopTestHighAlarm : kLoopTestLowAlarm);
+          const double level = m.GetFloatValue(high_alarm ? names::high_alarm_value : names::low_alarm_value);
           if (!FitsSingle(level)) {
             m.GetDictionaryString(kAlarmLevelOutOfRange, disp_string1);
             m.Acknowledge(disp_string1);
@@ -354,7 +350,7 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
         }
         case kOther: {
           m.GetDictionaryString(kLoopTestValuePrompt, disp_string1);
-          const std::string output = m.ResolveMemberVariableName(kLoopTestOther);
+          const ResolvedVariable output = m.ResolveMemberVariableName(kLoopTestOther);
           m.EditDeviceVariable(disp_string1, output);
           if (!EditedValueFits(m, output)) {
             RefuseValue(m, disp_string1);
@@ -374,8 +370,8 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
           AbortForLastError(m, disp_string1);
         }
         if (status[0] == 0) {
-          m.RemoveAbortMethod(kReturnToNormal);
-          m.AddAbortMethod(kLeaveFixedCurrentMode);
+          m.RemoveAbortMethod(names::return_to_normal);
+          m.AddAbortMethod(names::leave_fixed_current_mode);
           use_abort_method = 1;
         }
       }
@@ -384,7 +380,7 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
         if (!ResponseCodeIsOneOf(status, {kValueTooHigh, kValueTooLow})) AbortForLastError(m, disp_string1);
       }
       if (status[0] == 0) {
-        const std::string output = m.ResolveMemberVariableName(kLoopTestFixed);
+        const ResolvedVariable output = m.ResolveMemberVariableName(kLoopTestFixed);
         var_id[0] = m.GetVariableId(output);
         m.GetDictionaryString(kLoopTestFixedNotice, disp_string1);
         m.Acknowledge(disp_string1, var_id);
@@ -488,8 +484,8 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
     for (const ScaledTrimPoint& point : kScaledTrimPoints) {
       FixOutput(m, status, disp_string1, point.notice, point.fix, point.current);
       if (point.fixes_output) {
-        m.RemoveAbortMethod(kReturnToNormal);
-        m.AddAbortMethod(kLeaveFixedCurrentMode);
+        m.RemoveAbortMethod(names::return_to_normal);
+        m.AddAbortMethod(names::leave_fixed_current_mode);
       }
       do {
         const float scale_end = point.reading_starts_high ? high : low;
@@ -502,7 +498,7 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
           retry = 1;
           continue;
         }
-        const std::string output = m.ResolveMemberVariableName(point.reading);
+        const ResolvedVariable output = m.ResolveMemberVariableName(point.reading);
         m.AssignFloat(output, NarrowToSingle(current));
         m.SendCommandWithStatus(point.trim_command, status);
         JudgeTrim(m, status, disp_string1, disp_string2, retry, point.trim_command, point.question);

@@ -1,17 +1,10 @@
-// The output trim and loop methods, in registration order.
+// The output trim and loop methods, declared from their list in
+// base/item_names.h.
 #pragma once
 
 #include <cstdint>
 
 #include "base/routines.h"
-
-#define M4Q_OUTPUT_TRIM_METHODS(X) \
-  X(dac_trim)                      \
-  X(loop_test)                     \
-  X(leave_fixed_current_mode)      \
-  X(scaled_dac_trim)               \
-  X(return_to_normal)              \
-  X(warning_message)
 
 namespace m4q {
 M4Q_OUTPUT_TRIM_METHODS(M4Q_DECLARE_METHOD)

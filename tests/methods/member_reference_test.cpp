@@ -16,8 +16,8 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 constexpr std::string_view kSource = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
-constexpr MemberReference kAnalogValue{"dynamic_variables", 1, "ANALOG_VALUE", kSource, 582, 63, 69};
-constexpr MemberReference kAlarmCode{"dynamic_variables", 1, "ALARM_CODE", kSource, 582, 63, 69};
+constexpr MemberReference kAnalogValue{names::dynamic_variables, 1, "ANALOG_VALUE", kSource, 582, 63, 69};
+constexpr MemberReference kAlarmCode{names::dynamic_variables, 1, "ALARM_CODE", kSource, 582, 63, 69};
 
 // What element 1 of dynamic_variables refers to.
 enum class Element { Missing, Collection, Variable, Menu };
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ResolverTest, AMissingMemberIsReportedAtTheMemberColumnEveryTime) {
   Build(true, Element::Collection);
-  const MemberReference missing{"dynamic_variables", 1, "NO_SUCH_MEMBER", kSource, 1433, 5, 12};
+  const MemberReference missing{names::dynamic_variables, 1, "NO_SUCH_MEMBER", kSource, 1433, 5, 12};
   EXPECT_EQ(Resolve(missing), "!Nothing!");
   EXPECT_EQ(Resolve(missing), "!Nothing!");
   EXPECT_THAT(host.messages(), ElementsAre(kAt + ":1433, 12: reference evaluates to Nothing",

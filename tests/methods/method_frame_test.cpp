@@ -135,7 +135,7 @@ const std::vector<BuiltinCase>& BuiltinCases() {
       {"SelectFromList", ScriptAnswer::Number(1), [](MethodFrame& m, C&, C&, Float&) { m.SelectFromList("p", "a;b"); },
        {"RegisterLocals", "SelectFromList", "IsAborted", "AddAbortMethod"}},
       {"EditDeviceVariable", ScriptAnswer::Number(1),
-       [](MethodFrame& m, C&, C&, Float&) { m.EditDeviceVariable("e", "v"); },
+       [](MethodFrame& m, C&, C&, Float&) { m.EditDeviceVariable("e", ItemName<kinds::Var>{"v"}); },
        {"RegisterLocals", "EditDeviceVariable", "IsAborted", "AddAbortMethod"}},
       {"EditLocalVariable", ScriptAnswer::Number(1),
        [](MethodFrame& m, C&, C&, Float& local) { m.EditLocalVariable("e", local); },
@@ -148,16 +148,17 @@ const std::vector<BuiltinCase>& BuiltinCases() {
        {"GetMoreStatus", "IsAborted", "AddAbortMethod"}},
       {"DisplayResponseStatus", {}, [](MethodFrame& m, C&, C&, Float&) { m.DisplayResponseStatus(1, 2); },
        {"DisplayResponseStatus", "IsAborted", "AddAbortMethod"}},
-      {"DisplayTransmitterStatus", {}, [](MethodFrame& m, C&, C&, Float&) { m.DisplayTransmitterStatus("v", 1); },
+      {"DisplayTransmitterStatus", {},
+       [](MethodFrame& m, C&, C&, Float&) { m.DisplayTransmitterStatus(ItemName<kinds::Var>{"v"}, 1); },
        {"DisplayTransmitterStatus", "IsAborted", "AddAbortMethod"}},
-      {"GetVariableId", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetVariableId("v"); },
+      {"GetVariableId", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetVariableId(ItemName<kinds::Var>{"v"}); },
        {"GetVariableId", "IsAborted", "AddAbortMethod"}},
       // The check after it finds the run aborted and ends the body.
       {"ProcessAbort", {}, [](MethodFrame& m, C&, C&, Float&) { m.ProcessAbort(); },
        {"ProcessAbort", "IsAborted", "GetAbortMethods", "GetAbortMethods"}},
-      {"AddAbortMethod", {}, [](MethodFrame& m, C&, C&, Float&) { m.AddAbortMethod("auto_loop_msg"); },
+      {"AddAbortMethod", {}, [](MethodFrame& m, C&, C&, Float&) { m.AddAbortMethod(names::auto_loop_msg); },
        {"AddAbortMethod", "AddAbortMethod"}},
-      {"RemoveAbortMethod", {}, [](MethodFrame& m, C&, C&, Float&) { m.RemoveAbortMethod("auto_loop_msg"); },
+      {"RemoveAbortMethod", {}, [](MethodFrame& m, C&, C&, Float&) { m.RemoveAbortMethod(names::auto_loop_msg); },
        {"RemoveAbortMethod", "AddAbortMethod"}},
       {"SetCommStatusAction", {}, [](MethodFrame& m, C&, C&, Float&) { m.SetCommStatusAction(255, 0); },
        {"SetCommStatusAction", "AddAbortMethod"}},
@@ -169,13 +170,13 @@ const std::vector<BuiltinCase>& BuiltinCases() {
        {"SetResponseCodeAction", "AddAbortMethod"}},
       {"SetNoDeviceAction", {}, [](MethodFrame& m, C&, C&, Float&) { m.SetNoDeviceAction(0); },
        {"SetNoDeviceAction", "AddAbortMethod"}},
-      {"GetIntegerValue", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetIntegerValue("v"); },
+      {"GetIntegerValue", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetIntegerValue(ItemName<kinds::Var>{"v"}); },
        {"GetIntegerValue", "AddAbortMethod"}},
-      {"GetFloatValue", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetFloatValue("v"); },
+      {"GetFloatValue", {}, [](MethodFrame& m, C&, C&, Float&) { m.GetFloatValue(ItemName<kinds::Var>{"v"}); },
        {"GetFloatValue", "AddAbortMethod"}},
-      {"AssignInteger", {}, [](MethodFrame& m, C&, C&, Float&) { m.AssignInteger("v", 1); },
+      {"AssignInteger", {}, [](MethodFrame& m, C&, C&, Float&) { m.AssignInteger(ItemName<kinds::Var>{"v"}, 1); },
        {"AssignInteger", "AddAbortMethod"}},
-      {"AssignFloat", {}, [](MethodFrame& m, C&, C&, Float&) { m.AssignFloat("v", 1); },
+      {"AssignFloat", {}, [](MethodFrame& m, C&, C&, Float&) { m.AssignFloat(ItemName<kinds::Var>{"v"}, 1); },
        {"AssignFloat", "AddAbortMethod"}},
       {"GetDictionaryString", {}, [](MethodFrame& m, C& status, C&, Float&) { m.GetDictionaryString("t", status); },
        {"GetDictionaryString", "AddAbortMethod"}},
@@ -208,7 +209,7 @@ class BuiltinTest : public MethodFrameTest {
       m.Run(probe, [&] {
         t.journal().Clear();
         c.call(m, status, more, local);
-        m.AddAbortMethod("auto_loop_msg");
+        m.AddAbortMethod(names::auto_loop_msg);
       });
     });
     EXPECT_TRUE(status.ok()) << status.text;
@@ -330,7 +331,7 @@ TEST_P(AbortCheckTest, RunsThePendingAbortMethodsAndEndsTheBody) {
   const hart::Status status = Body(
       [&](MethodFrame& m) {
         m.Run(probe, [&] {
-          for (const auto& method : c.abort_methods) m.AddAbortMethod(method);
+          for (const auto& method : c.abort_methods) m.AddAbortMethod(ItemName<kinds::Method>{method});
           t.journal().Clear();
           m.SendCommand(1);
           m.SendCommand(2);
@@ -391,8 +392,8 @@ TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbort
   t.journal().FailWhen(hart::Journal::Text("SendCommand(15)"));
   const hart::Status status = Body([&](MethodFrame& m) {
     m.Run(probe, [&] {
-      m.AddAbortMethod("AM_re_read_mapping");
-      m.AddAbortMethod("auto_loop_msg");
+      m.AddAbortMethod(names::AM_re_read_mapping);
+      m.AddAbortMethod(names::auto_loop_msg);
       m.ProcessAbort();
       m.SendCommand(2);
     });
@@ -414,7 +415,7 @@ TEST_F(MethodFrameTest, AnAbortMethodWithoutADispatcherHandedDownEndsTheBody) {
   const hart::Status status = Body([&](MethodFrame& m) {
     const MethodDispatchScope none(nullptr);
     m.Run(probe, [&] {
-      m.AddAbortMethod("auto_loop_msg");
+      m.AddAbortMethod(names::auto_loop_msg);
       m.ProcessAbort();
       m.SendCommand(2);
     });
@@ -468,7 +469,7 @@ TEST_F(MethodFrameTest, FailuresEndTheBodyWithTheirError) {
     t.journal().FailWhen(hart::Journal::Member("Acknowledge"));
     const hart::Status status = Body([&](MethodFrame& m) {
       m.Run(probe, [&] {
-        m.AddAbortMethod("auto_loop_msg");
+        m.AddAbortMethod(names::auto_loop_msg);
         f.statement(m);
         m.SendCommand(3);
       });
