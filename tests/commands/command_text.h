@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/routines.h"
-#include "tests/commands/quoted_response_texts.h"
+#include "tests/commands/engine/quoted_response_texts.h"
 
 namespace m4q::testing {
 

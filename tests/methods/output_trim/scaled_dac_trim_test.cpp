@@ -1,0 +1,202 @@
+// Scaled D/A trim run end to end on the scripted context: the scale loop,
+// the scaled readings, the failures at either end, and the values that no
+// current can be made of, refused and asked again.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/support/method_run.h"
+#include "tests/support/scenario.h"
+
+namespace m4q::testing {
+namespace {
+
+const Lines kPresets = {"SetCommStatusAction 255 0", "SetDeviceStatusAction 255 0", "SetAllResponseCodesAction 0",
+                        "SetNoDeviceAction 0"};
+const Lines kWarning = {"Acknowledge: WARN-Loop should be removed from automatic control"};
+const Lines kStart = Join(
+    {kPresets, kWarning, {"AddAbortMethod return_to_normal", "SendCommand 15", "GetIntegerValue write_protect = 0"}});
+std::string Scale(std::string_view low, std::string_view high, int choice) {
+  return "SelectFromList: Trim will be scaled from " + std::string(low) + " to " + std::string(high) +
+         " [Proceed|Change] -> " + std::to_string(choice);
+}
+Lines EditScale(std::string_view old_low, std::string_view low, std::string_view old_high, std::string_view high) {
+  return {"EditLocalVariable " + std::string(old_low) + ": Set scale- Lo output value -> " + std::string(low),
+          "EditLocalVariable " + std::string(old_high) + ": Set scale- Hi output value -> " + std::string(high)};
+}
+const std::string kMeter = "Acknowledge: Connect reference meter";
+Lines Fix(std::string_view current, int code = 0) {
+  return {"Acknowledge: Setting fld dev output to " + std::string(current) + "mA",
+          "AssignFloat ma_analog_output_1_value " + std::string(current),
+          "SendCommandWithStatus 40 -> " + std::to_string(code)};
+}
+const Lines kSwap = {"RemoveAbortMethod return_to_normal", "AddAbortMethod leave_fixed_current_mode"};
+// One pass of a trim loop: the reading starts at the scale end, the scaled
+// current is sent with the trim command.
+Lines Pass(std::string_view start, std::string_view reading, std::string_view current, int command, int code) {
+  return {"EditLocalVariable " + std::string(start) + ": Enter meter value -> " + std::string(reading),
+          "AssignFloat ma_analog_output_1_value " + std::string(current),
+          "SendCommandWithStatus " + std::to_string(command) + " -> " + std::to_string(code)};
+}
+std::string Check(std::string_view scale_end, int choice) {
+  return "SelectFromList: Scaled output: " + std::string(scale_end) + " equal readout device? [Yes|No] -> " +
+         std::to_string(choice);
+}
+// The zero point fixed: the abort method swapped.
+const Lines kZeroFixed = Join({Fix("4"), kSwap});
+// The gain point answered 0 and "Yes", then the run's own abort and its
+// clean-up.
+Lines GainPointAndEnd(std::string_view high, std::string_view reading, std::string_view current) {
+  return Join(
+      {Fix("20"), Pass(high, reading, current, 46, 0), {Check(high, 0), "ProcessAbort"}, kLeaveFixedCurrentMode});
+}
+const Lines kAbortMessage = {"Delay 2: Aborting method due to last error", "ProcessAbort"};
+const std::string kRefused = "Acknowledge: Value out of range, enter another value";
+// The scale changed to 0..1, the zero point fixed, then a reading of 1e38,
+// whose current (1.6e39) overflows a single, refused.
+const Lines kReading1e38OnScale0To1 = Join({kStart,
+                                            {Scale("4", "20", 1)},
+                                            EditScale("4", "0", "20", "1"),
+                                            {Scale("0", "1", 0), kMeter},
+                                            kZeroFixed,
+                                            {"EditLocalVariable 0: Enter meter value -> 1e+38", kRefused}});
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const Scenario kScenarios[] = {
+    {"scale 4 to 20: the reading is the current",
+     Script({Ok(), Pick(0), Ok(), Ok(), Enter(4.02), Pick(0), Ok(), Enter(19.98), Pick(0), Ok()}),
+     Join({kStart,
+           {Scale("4", "20", 0), kMeter},
+           kZeroFixed,
+           Pass("4", "4.02", "4.02", 45, 0),
+           {Check("4", 0)},
+           GainPointAndEnd("20", "19.98", "19.98")})},
+    {"scale 0 to 100: readings 50 and 100 give 12 and 20 mA; a changed scale is shown once more",
+     Script({Ok(), Pick(1), Enter(0), Enter(100), Pick(0), Ok(), Ok(), Enter(50), Pick(1), Enter(0), Pick(0), Ok(),
+             Enter(100), Pick(0), Ok()}),
+     Join({kStart,
+           {Scale("4", "20", 1)},
+           EditScale("4", "0", "20", "100"),
+           {Scale("0", "100", 0), kMeter},
+           kZeroFixed,
+           Pass("0", "50", "12", 45, 0),
+           {Check("0", 1)},
+           Pass("0", "0", "4", 45, 0),
+           {Check("0", 0)},
+           GainPointAndEnd("100", "100", "20")})},
+    {"an equal low and high is refused and both ends are asked again",
+     Script({Ok(), Pick(1), Enter(10), Enter(10), Ok(), Enter(10), Enter(20), Pick(0), Ok(), Ok(), Enter(15), Pick(0),
+             Ok(), Enter(20), Pick(0), Ok()}),
+     Join({kStart,
+           {Scale("4", "20", 1)},
+           EditScale("4", "10", "20", "10"),
+           {"Acknowledge: high - low = 0 is invalid"},
+           EditScale("10", "10", "10", "20"),
+           {Scale("10", "20", 0), kMeter},
+           kZeroFixed,
+           Pass("10", "15", "12", 45, 0),
+           {Check("10", 0)},
+           GainPointAndEnd("20", "20", "20")})},
+    {"trim value too high: the reading is asked again from the scale's low end, without the question",
+     Script({Ok(), Pick(0), Ok(), Ok(), Enter(4.5), Enter(4.02), Pick(0), Ok(), Enter(20), Pick(0), Ok()},
+            {{45, Replies({3, 0})}}),
+     Join({kStart,
+           {Scale("4", "20", 0), kMeter},
+           kZeroFixed,
+           Pass("4", "4.5", "4.5", 45, 3),
+           {"DisplayResponseStatus 45 3"},
+           Pass("4", "4.02", "4.02", 45, 0),
+           {Check("4", 0)},
+           GainPointAndEnd("20", "20", "20")})},
+    {"write-protected device: the message, then return_to_normal; no command 40",
+     Script({Ok(), Ok(), Ok()}, {}, {{"write_protect", Variant::I4(1)}}),
+     Join({kPresets,
+           kWarning,
+           {"AddAbortMethod return_to_normal", "SendCommand 15", "GetIntegerValue write_protect = 1",
+            "Acknowledge:  >>> ABORTING <<<\\r\\nWrite Protection is enabled, it must be disabled to do a scaled DAC "
+            "trim.",
+            "ProcessAbort", kReturnToNormalNote}})},
+    {"command 40 failing at 4 mA: return_to_normal runs",
+     Script({Ok(), Pick(0), Ok(), Ok(), Ok()}, {{40, Replies({16})}}),
+     Join({kStart,
+           {Scale("4", "20", 0), kMeter},
+           Fix("4", 16),
+           {"DisplayResponseStatus 40 16"},
+           kAbortMessage,
+           {kReturnToNormalNote}})},
+    {"command 40 failing at 20 mA: leave_fixed_current_mode runs",
+     Script({Ok(), Pick(0), Ok(), Ok(), Enter(4), Pick(0), Ok(), Ok()}, {{40, Replies({0, 11, 0})}}),
+     Join({kStart,
+           {Scale("4", "20", 0), kMeter},
+           kZeroFixed,
+           Pass("4", "4", "4", 45, 0),
+           {Check("4", 0)},
+           Fix("20", 11),
+           {"DisplayResponseStatus 40 11"},
+           kAbortMessage,
+           kLeaveFixedCurrentMode})},
+    {"command 46 failing: leave_fixed_current_mode runs",
+     Script({Ok(), Pick(0), Ok(), Ok(), Enter(4), Pick(0), Ok(), Enter(20), Ok()}, {{46, Replies({6})}}),
+     Join({kStart,
+           {Scale("4", "20", 0), kMeter},
+           kZeroFixed,
+           Pass("4", "4", "4", 45, 0),
+           {Check("4", 0)},
+           Fix("20"),
+           Pass("20", "20", "20", 46, 6),
+           {"DisplayResponseStatus 46 6"},
+           kAbortMessage,
+           kLeaveFixedCurrentMode})},
+    {"a scale end beyond a single or no number is refused and asked again; the end keeps its value",
+     Script({Ok(), Pick(1), Enter(1e39), Ok(), Enter(0), Enter(kNaN), Ok(), Enter(100), Pick(0), Ok(), Ok(), Enter(50),
+             Pick(0), Ok(), Enter(100), Pick(0), Ok()}),
+     Join({kStart,
+           {Scale("4", "20", 1), "EditLocalVariable 4: Set scale- Lo output value -> 1e+39", kRefused,
+            "EditLocalVariable 4: Set scale- Lo output value -> 0",
+            "EditLocalVariable 20: Set scale- Hi output value -> nan", kRefused,
+            "EditLocalVariable 20: Set scale- Hi output value -> 100", Scale("0", "100", 0), kMeter},
+           kZeroFixed,
+           Pass("0", "50", "12", 45, 0),
+           {Check("0", 0)},
+           GainPointAndEnd("100", "100", "20")})},
+    {"a reading whose current overflows a single is refused; nothing is sent, the reading is asked again",
+     Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38), Ok(), Enter(0.5), Pick(0), Ok(),
+             Enter(kInf), Ok(), Enter(1), Pick(0), Ok()}),
+     Join({kReading1e38OnScale0To1,
+           Pass("0", "0.5", "12", 45, 0),
+           {Check("0", 0)},
+           Fix("20"),
+           {"EditLocalVariable 1: Enter meter value -> inf", kRefused},
+           Pass("1", "1", "20", 46, 0),
+           {Check("1", 0), "ProcessAbort"},
+           kLeaveFixedCurrentMode})},
+    {"answers ending at the refusal: the run is aborted there and leave_fixed_current_mode returns the loop",
+     Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38)}),
+     Join({kReading1e38OnScale0To1,
+           kLeaveFixedCurrentMode})},
+    {"aborted at the first warning: the presets were set, no abort method runs", Script({Abort()}),
+     Join({kPresets, kWarning})},
+    {"run as an abort method: the write-protect abort does not end it",
+     Script({Ok(), Ok(), Pick(0), Ok(), Ok(), Enter(4), Pick(0), Ok(), Enter(20), Pick(0)}, {},
+            {{"write_protect", Variant::I4(1)}}),
+     Primary::Sensor1, true,
+     Join({kPresets,
+           kWarning,
+           {"AddAbortMethod return_to_normal", "SendCommand 15", "GetIntegerValue write_protect = 1",
+            "Acknowledge:  >>> ABORTING <<<\\r\\nWrite Protection is enabled, it must be disabled to do a scaled DAC "
+            "trim.",
+            "ProcessAbort", Scale("4", "20", 0), kMeter},
+           kZeroFixed,
+           Pass("4", "4", "4", 45, 0),
+           {Check("4", 0)},
+           Fix("20"),
+           Pass("20", "20", "20", 46, 0),
+           {Check("20", 0), "ProcessAbort"}})},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScaledDacTrim, ScenarioTest, ::testing::ValuesIn(ScenariosOf("scaled_dac_trim", kScenarios)),
+                         ScenarioName);
+
+}  // namespace
+}  // namespace m4q::testing

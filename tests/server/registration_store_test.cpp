@@ -1,0 +1,467 @@
+// The registration store read as untrusted text and written in one step.
+#include "server/registration_store.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "tests/support/library_files.h"
+
+namespace m4q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = registration;
+
+const hart::Guid kA = *hart::Guid::Parse("{AAAAAAAA-0000-0000-0000-000000000001}");
+const hart::Guid kB = *hart::Guid::Parse("{BBBBBBBB-0000-0000-0000-000000000002}");
+
+reg::ClassRecord Record(const hart::Guid& id, const std::string& server) {
+  return {id, {{"Class", "Some"}, {"InprocServer", server}}};
+}
+
+// Runs the work in a child process and gives its exit code (-1 when a signal
+// ended it). The child leaves by _exit, past the test framework's own exit.
+int InChild(const std::function<int()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(work());
+  if (pid < 0) return -2;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Says(const hart::Status& status, std::string_view text) { return status.text.find(text) != std::string::npos; }
+
+class StoreTest : public ::testing::Test {
+ protected:
+  std::size_t FilesInFolder() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()));
+  }
+  TempFolder temp_;
+  const fs::path store_ = temp_ / "registrations.txt";
+};
+
+TEST_F(StoreTest, MalformedTextIsRefusedWithItsLineAndNothingIsWritten) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Class=Orphan\n", "line 1: a value before the first section header"},
+      {"[{AAAAAAAA-0000-0000-0000-000000000001}\n", "line 1: a section header without its closing bracket"},
+      {"# fine\n[not a class]\n", "line 2: the section header names no class identity"},
+      {"[{AAAAAAAA-0000-0000-0000-000000000001}]\njust words\n", "line 2: neither a section header"},
+      {"[{AAAAAAAA-0000-0000-0000-000000000001}]\n=value\n", "line 2: no valid key"},
+      {"[{AAAAAAAA-0000-0000-0000-000000000001}]\nA=1\nA=2\n", "line 3: key A is repeated"},
+      {"[{AAAAAAAA-0000-0000-0000-000000000001}]\n[{aaaaaaaa-0000-0000-0000-000000000001}]\n",
+       "line 2: class {AAAAAAAA-0000-0000-0000-000000000001} is listed twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteText(store_, c.text);
+    const hart::Status status = reg::Register(store_, std::vector{Record(kB, "/b.so")});
+    EXPECT_EQ(status.code, reg::kMalformed);
+    EXPECT_NE(status.text.find(c.says), std::string::npos) << status.text;
+    EXPECT_EQ(reg::Unregister(store_, std::vector{kA}).code, reg::kMalformed);
+    std::vector<reg::ClassRecord> all;
+    EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
+    EXPECT_EQ(ReadText(store_), c.text);
+    EXPECT_EQ(FilesInFolder(), 1u);
+  }
+}
+
+TEST_F(StoreTest, BinaryOrHugeFilesAreMalformed) {
+  WriteText(store_, std::string("[{AAAAAAAA-0000-0000-0000-000000000001}]\nA=\0\n", 46));
+  std::vector<reg::ClassRecord> all;
+  EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
+  WriteText(store_, std::string(5 << 20, '#'));
+  EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
+}
+
+TEST_F(StoreTest, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
+  const fs::path fifo = temp_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<reg::ClassRecord> all;
+  for (const fs::path& path : {fifo, temp_.path()}) {
+    SCOPED_TRACE(path);
+    const hart::Status status = reg::ReadAll(path, all);
+    EXPECT_EQ(status.code, hart::E_FAIL);
+    EXPECT_NE(status.text.find("is no regular file"), std::string::npos) << status.text;
+    EXPECT_FALSE(reg::Register(path, std::vector{Record(kA, "/a.so")}).ok());
+  }
+}
+
+TEST_F(StoreTest, ChangesKeepCommentsAndOtherSectionsInPlace) {
+  const std::string text =
+      "; kept\n"
+      "[{BBBBBBBB-0000-0000-0000-000000000002}]\n"
+      "Class=Other\n"
+      "# a comment between values\n"
+      "InprocServer=/other.so\n"
+      "\n";
+  WriteText(store_, text);
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  EXPECT_EQ(ReadText(store_), text + "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n\n");
+
+  reg::ClassRecord found;
+  ASSERT_TRUE(reg::Find(store_, kB, found).ok());
+  EXPECT_EQ(found.Value("InprocServer"), "/other.so");
+  EXPECT_EQ(found.values.size(), 2u);  // the comment is no value
+
+  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA}).ok());
+  EXPECT_EQ(ReadText(store_), text);
+  EXPECT_EQ(reg::Find(store_, kA, found).code, reg::kNotRegistered);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(StoreTest, ReplacingKeepsThePermissionsOfTheStore) {
+  WriteText(store_, "");
+  ASSERT_EQ(::chmod(store_.c_str(), 0640), 0);
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  EXPECT_EQ(fs::status(store_).permissions(), fs::perms(0640));
+}
+
+TEST_F(StoreTest, MissingStoreAndFolderAreCreated) {
+  const fs::path deep = temp_ / "new" / "folder" / "store.txt";
+  std::vector<reg::ClassRecord> all{Record(kA, "/a.so")};
+  ASSERT_TRUE(reg::ReadAll(deep, all).ok());
+  EXPECT_TRUE(all.empty());
+  ASSERT_TRUE(reg::Unregister(deep, std::vector{kA}).ok());
+  EXPECT_FALSE(fs::exists(deep));
+  ASSERT_TRUE(reg::Register(deep, std::vector{Record(kA, "/a.so")}).ok());
+  ASSERT_TRUE(reg::ReadAll(deep, all).ok());
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].class_id, kA);
+}
+
+TEST_F(StoreTest, ValuesThatWouldBreakTheFileAreRefused) {
+  for (const std::string& server : {std::string("/a\n[{BBBBBBBB-0000-0000-0000-000000000002}]"), std::string("/a\r"),
+                                    std::string("/a\0b", 4)}) {
+    const hart::Status status = reg::Register(store_, std::vector{Record(kA, server)});
+    EXPECT_EQ(status.code, hart::E_INVALIDARG);
+  }
+  EXPECT_FALSE(fs::exists(store_));
+}
+
+TEST_F(StoreTest, ReadingTakesTimeInProportionToTheSizeOfTheStore) {
+  // Stores just under the size limit, read by a reader whose work grows with
+  // the square of the number of keys or sections, take minutes.
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::string keys = "[{AAAAAAAA-0000-0000-0000-000000000001}]\n";
+  for (int i = 0; i < 400000; ++i) keys += "k" + std::to_string(i) + "=\n";
+  std::string sections;
+  char header[64];
+  for (unsigned i = 0; i < 95000; ++i) {
+    std::snprintf(header, sizeof header, "[{%08X-0000-0000-0000-000000000001}]\n", i);
+    sections += header;
+  }
+  const Case cases[] = {{"one section, many keys", keys}, {"many sections", sections}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.text.size(), std::size_t{4} << 20);
+    WriteText(store_, c.text);
+    std::vector<reg::ClassRecord> all;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 30.0);  // seconds, also with the sanitizers on a busy machine
+    EXPECT_FALSE(all.empty());
+  }
+}
+
+TEST_F(StoreTest, AStoreThatIsASymbolicLinkIsWrittenBesideItsTargetAndStaysALink) {
+  fs::create_directories(temp_ / "real");
+  const fs::path target = temp_ / "real" / "store.txt";
+  fs::create_symlink(fs::path("real") / "store.txt", store_);  // not there yet
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  ASSERT_TRUE(fs::is_symlink(store_));
+  ASSERT_TRUE(fs::exists(target));
+  WriteText(target, "# kept\n" + ReadText(target));
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kB, "/b.so")}).ok());
+  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA}).ok());
+  EXPECT_TRUE(fs::is_symlink(store_));
+  EXPECT_EQ(ReadText(target), "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n");
+  EXPECT_EQ(FilesInFolder(), 2u);  // the link and the folder of the target
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp_ / "real"), fs::directory_iterator()), 1);
+
+  fs::remove(store_);
+  fs::create_symlink(store_.filename(), store_);  // a link to itself
+  const hart::Status loop = reg::Register(store_, std::vector{Record(kA, "/a.so")});
+  EXPECT_FALSE(loop.ok());
+  EXPECT_NE(loop.text.find("loop of symbolic links"), std::string::npos) << loop.text;
+}
+
+TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
+  WriteText(store_, "");
+  uid_t owner = ::geteuid();
+  gid_t group = ::getegid();
+  if (owner == 0) {
+    owner = 4321;
+    group = 8765;
+  } else {
+    // Without root, only the group can change, to another group of the user.
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    const auto other = std::find_if(groups, groups + std::max(count, 0), [&](gid_t g) { return g != group; });
+    if (other == groups + std::max(count, 0)) GTEST_SKIP() << "the user belongs to one group only";
+    group = *other;
+  }
+  ASSERT_EQ(::chown(store_.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(store_.c_str(), 0640), 0);
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(StoreTest, NewStoresLeftBehindByAStoppedChangeAreRemovedByTheNextChange) {
+  WriteText(temp_ / ".registrations.txt.Ab12Cd", "left by a change that was stopped");
+  WriteText(temp_ / ".registrations.txt.kept", "not the store's");
+  WriteText(temp_ / ".other.txt.Ab12Cd", "not the store's");
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  EXPECT_FALSE(fs::exists(temp_ / ".registrations.txt.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(temp_ / ".registrations.txt.kept"));
+  EXPECT_TRUE(fs::exists(temp_ / ".other.txt.Ab12Cd"));
+  EXPECT_EQ(FilesInFolder(), 3u);
+}
+
+TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
+  EXPECT_TRUE(reg::CheckWritable(store_).ok());
+  EXPECT_FALSE(fs::exists(store_));
+  EXPECT_EQ(FilesInFolder(), 0u);
+  WriteText(store_, "garbage\n");
+  EXPECT_EQ(reg::CheckWritable(store_).code, reg::kMalformed);
+  const hart::Status readonly = reg::CheckWritable("/sys/m4q-registrations.txt");
+  EXPECT_FALSE(readonly.ok());
+  EXPECT_NE(readonly.text.find("cannot create a new registration store beside /sys/m4q-registrations.txt: "),
+            std::string::npos)
+      << readonly.text;
+}
+
+TEST_F(StoreTest, RegisteringAClassAgainReplacesItsSectionInPlace) {
+  WriteText(store_, "");
+  ASSERT_TRUE(reg::Register(store_, std::vector{reg::ClassRecord{kA, {{"Class", "Some"}, {"ProgID", "Old.Some"},
+                                                                       {"InprocServer", "/old/a.so"}}},
+                                                Record(kB, "/b.so")})
+                  .ok());
+  WriteText(store_, ReadText(store_) + "# after B\n");
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/new/a.so")}).ok());
+  EXPECT_EQ(ReadText(store_),
+            "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/new/a.so\n\n"
+            "[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n# after B\n");
+  reg::ClassRecord found;
+  ASSERT_TRUE(reg::Find(store_, kA, found).ok());
+  EXPECT_EQ(found.Value("InprocServer"), "/new/a.so");
+  EXPECT_EQ(found.Value("ProgID"), std::nullopt);
+}
+
+TEST_F(StoreTest, OtherComponentsTextIsKeptByteForByte) {
+  // Written by other tools: CRLF line ends, a lower-case and a brace-less
+  // class identity, spaces kept in values, no line break at the very end.
+  const std::string before =
+      "; kept\r\n"
+      "[{cccccccc-0000-0000-0000-000000000003}]\r\n"
+      "Class=Lower\r\n"
+      "\r\n";
+  const std::string ours_old =
+      "[aaaaaaaa-0000-0000-0000-000000000001]\r\n"
+      "Class=Old\r\n";
+  const std::string after =
+      "# between\r\n"
+      "[DDDDDDDD-0000-0000-0000-000000000004]\r\n"
+      "Class= spaced  \r\n"
+      "# inside\r\n"
+      "InprocServer=/d.so";
+  WriteText(store_, before + ours_old + after);
+
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so"), Record(kB, "/b.so")}).ok());
+  const std::string ours_new = "[{AAAAAAAA-0000-0000-0000-000000000001}]\r\nClass=Some\r\nInprocServer=/a.so\r\n";
+  const std::string added = "\r\n[{BBBBBBBB-0000-0000-0000-000000000002}]\r\nClass=Some\r\nInprocServer=/b.so\r\n\r\n";
+  EXPECT_EQ(ReadText(store_), before + ours_new + after + added);
+
+  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA, kB}).ok());
+  EXPECT_EQ(ReadText(store_), before + after + "\r\n");
+  std::vector<reg::ClassRecord> all;
+  ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].Value("Class"), " spaced  ");
+}
+
+TEST_F(StoreTest, AChangeThatWouldTakeTheStorePastWhatCanBeReadIsRefused) {
+  // A store just under the limit: one more section would make it unreadable.
+  const std::string ours = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n\n";
+  const std::string filler((std::size_t{4} << 20) - ours.size() - 20, '#');
+  const std::string text = ours + filler + "\n";
+  WriteText(store_, text);
+  const hart::Status status = reg::Register(store_, std::vector{Record(kB, "/b.so")});
+  EXPECT_EQ(status.code, reg::kTooLarge);
+  EXPECT_TRUE(Says(status, "past the 4 MiB")) << status.text;
+  EXPECT_TRUE(ReadText(store_) == text);  // not printed: 4 MiB
+  EXPECT_EQ(FilesInFolder(), 1u);
+
+  // Replacing a section with a longer one is refused as well; what shrinks
+  // the store is done.
+  EXPECT_EQ(reg::Register(store_, std::vector{Record(kA, "/a-much-longer-path-than-before.so")}).code, reg::kTooLarge);
+  EXPECT_TRUE(ReadText(store_) == text);  // not printed: 4 MiB
+  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA}).ok());
+  EXPECT_TRUE(ReadText(store_) == filler + "\n");
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kB, "/b.so")}).ok());
+  std::vector<reg::ClassRecord> all;
+  ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+  EXPECT_EQ(all.size(), 1u);
+}
+
+TEST_F(StoreTest, AReadOnlyStoreIsRefusedAndLeftAsItStands) {
+  // Decided by the mode bits, so that it holds for root as well.
+  const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
+  for (const fs::perms mode : {fs::perms(0444), fs::perms(0464)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WriteText(store_, text);
+    fs::permissions(store_, mode);
+    const hart::Status statuses[] = {
+        reg::Register(store_, std::vector{Record(kB, "/b.so")}),
+        reg::Unregister(store_, std::vector{kA}),
+        reg::CheckWritable(store_),
+    };
+    for (const hart::Status& status : statuses) {
+      EXPECT_EQ(status.code, reg::kReadOnly);
+      EXPECT_TRUE(Says(status, "the registration store " + store_.string() + " is read-only")) << status.text;
+    }
+    EXPECT_EQ(ReadText(store_), text);
+    EXPECT_EQ(fs::status(store_).permissions(), mode);
+    EXPECT_EQ(FilesInFolder(), 1u);
+    fs::remove(store_);
+  }
+}
+
+TEST_F(StoreTest, CheckWritableTellsWhenTheOwnerOfTheStoreCannotBeKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a store of a group that its writer is not in";
+  // A store of the user nobody in the group root, written by nobody: the new
+  // file could not be given the store's group.
+  constexpr uid_t kNobody = 65534;
+  fs::permissions(temp_.path(), fs::perms(0777));
+  const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
+  WriteText(store_, text);
+  ASSERT_EQ(::chown(store_.c_str(), kNobody, 0), 0);
+  const int exit_code = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+    const hart::Status checked = reg::CheckWritable(store_);
+    if (checked.ok()) return 11;
+    if (!Says(checked, "cannot give the new registration store the owner and group of " + store_.string())) return 12;
+    if (reg::Register(store_, std::vector{Record(kB, "/b.so")}).text != checked.text) return 13;
+    return 0;
+  });
+  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: told writable, 12: another reason, 13: register differs";
+  EXPECT_EQ(ReadText(store_), text);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(StoreTest, ARewriteThatFailsPartWayLeavesTheOldStoreByteForByte) {
+  std::string text = "# kept\n";
+  for (unsigned i = 0; i < 100; ++i) {
+    char header[64];
+    std::snprintf(header, sizeof header, "[{%08X-0000-0000-0000-00000000000C}]\nClass=Other\n", i);
+    text += header;
+  }
+  WriteText(store_, text);
+  // Under a file-size limit of half the store, every write past it fails.
+  const int exit_code = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{text.size() / 2, text.size() / 2};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    const hart::Status status = reg::Register(store_, std::vector{Record(kA, "/a.so")});
+    if (status.ok()) return 11;
+    return Says(status, std::strerror(EFBIG)) ? 0 : 12;
+  });
+  EXPECT_EQ(exit_code, 0) << "10: no limit, 11: written, 12: another failure";
+  EXPECT_EQ(ReadText(store_), text);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(StoreTest, ProcessesRegisteringAtOnceAllFindTheirClasses) {
+  // Every child waits for the end of the pipe, then records its classes one
+  // change at a time; a change that read the store before another was
+  // written would lose that one.
+  constexpr unsigned kChildren = 8;
+  constexpr unsigned kClassesEach = 6;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (unsigned child = 0; child < kChildren; ++child) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char byte;
+      while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      int failed = 0;
+      for (unsigned k = 0; k < kClassesEach; ++k) {
+        hart::Guid id = kA;
+        id.data2 = static_cast<std::uint16_t>(child);
+        id.data3 = static_cast<std::uint16_t>(k);
+        failed |= !reg::Register(store_, std::vector{Record(id, "/child.so")}).ok();
+      }
+      ::_exit(failed);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);  // all start together
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<reg::ClassRecord> all;
+  ASSERT_TRUE(reg::ReadAll(store_, all).ok());
+  EXPECT_EQ(all.size(), kChildren * kClassesEach);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST(StorePath, FromTheVariableElseTheUsersConfigurationFolder) {
+  struct Case {
+    std::optional<std::string> variable, xdg, home;
+    std::optional<std::string> path;  // none: no path can be told
+  };
+  const Case cases[] = {
+      {"/s/store.txt", "/x", "/h", "/s/store.txt"},
+      {"", "/x", "/h", "/x/m4q/registrations.txt"},
+      {std::nullopt, "/x", "/h", "/x/m4q/registrations.txt"},
+      {std::nullopt, "relative", "/h", "/h/.config/m4q/registrations.txt"},
+      {std::nullopt, std::nullopt, "/h", "/h/.config/m4q/registrations.txt"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv variable(reg::kStoreVariable, c.variable);
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    fs::path path;
+    const hart::Status status = reg::StorePath(path);
+    EXPECT_EQ(status.ok(), c.path.has_value());
+    if (c.path) {
+      EXPECT_EQ(path, fs::path(*c.path));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace m4q::testing

@@ -1,0 +1,733 @@
+// ddhost end to end: the built tool on the built component library.
+#include <gtest/gtest.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "server/dd_data_model.h"
+#include "server/item_lists.h"
+#include "server/kernel_information.h"
+#include "server/registration_store.h"
+#include "tests/support/library_files.h"
+
+extern char** environ;
+
+namespace m4q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+class DdhostTest : public ::testing::Test {
+ protected:
+  // Runs ddhost with the arguments, and with the environment variables of
+  // `env` ("NAME=VALUE") on top of this process's own; its output goes to
+  // `to` when one is given.
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const fs::path& to = {}) {
+    std::vector<std::string> argv_text{M4Q_DDHOST};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<std::string> env_text = env;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    for (auto& e : env_text) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    const fs::path out = temp_ / "out", err = temp_ / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, to.empty() ? out.c_str() : to.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot run " << argv[0];
+      return outcome;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = to.empty() ? ReadText(out) : std::string();
+    outcome.err = ReadText(err);
+    return outcome;
+  }
+
+  // Runs ddhost, expects success and gives its output as JSON.
+  Json RunJson(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    const Outcome o = Run(args, env);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    try {
+      return Json::parse(o.out);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "no JSON: " << e.what() << "\n" << o.out;
+      return nullptr;
+    }
+  }
+
+  TempFolder temp_;
+};
+
+// Every item of the description, in the order the host registers the kinds.
+std::vector<std::pair<std::string, std::string>> RegisteredItems() {
+  std::vector<std::pair<std::string, std::string>> items;
+  auto add = [&](const auto& table, const char* kind) {
+    for (const auto& entry : table) items.emplace_back(entry.name, kind);
+  };
+  add(kVariables, "Variable");
+  add(kCommands, "Command");
+  add(kMenus, "Menu");
+  add(kMethods, "Method");
+  add(kUnitRelations, "UnitRelation");
+  add(kArrays, "Array");
+  add(kCollections, "Collection");
+  return items;
+}
+
+std::vector<std::pair<std::string, std::string>> NamesAndKinds(const Json& items) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Json& item : items) out.emplace_back(item.at("Name"), item.at("Kind"));
+  return out;
+}
+
+TEST_F(DdhostTest, InfoGivesTheIdentityVersionBlockAndMenus) {
+  const Json info = RunJson({"info"});
+  ASSERT_TRUE(info.is_object());
+  EXPECT_EQ(info.at("ManufacturerName"), "PARLOW");
+  EXPECT_EQ(info.at("DeviceName"), "M4Q V01.01");
+  EXPECT_EQ(info.at("DeviceDescription"), "Temperature()");
+  EXPECT_EQ(info.at("ExternalHelpFile"), "");
+  EXPECT_EQ(info.at("ServerName"), "KVXWQZH997A0101.dll");
+  EXPECT_EQ(info.at("ServerPath"), fs::path(M4Q_COMPONENT_LIBRARY).parent_path().string());
+  EXPECT_EQ(info.at("GetLocalVersion"), " 1.4.181.1");
+  EXPECT_EQ(info.at("ManufacturerIcon").at("Images").size(), 1u);
+  EXPECT_EQ(info.at("DeviceIcon").at("Images").size(), 2u);
+  EXPECT_EQ(info.at("DeviceIcon").at("BitDepth"), 4);
+  EXPECT_EQ(info.at("StdMenuEntry").at("3"), "root_menu");
+  EXPECT_EQ(info.at("StdMenuEntry").at("6"), "__KVX__status_display");
+  EXPECT_EQ(info.at("StdMenuEntry").at("12"), "");
+  const Json& version = info.at("VersionBlock");
+  EXPECT_EQ(version.at("FileVersion"), "1.4.181.1");
+  EXPECT_EQ(version.at("ProductVersion"), "1.4.0.181");
+  const Json& strings = version.at("StringFileInfo").at("040904B0");
+  EXPECT_EQ(strings.at("FileVersion"), "1.04.0181");
+  EXPECT_EQ(strings.at("ProductVersion"), "1.4.181.1");
+  EXPECT_EQ(strings.at("ProductName"), "M4Q V01.01");
+  EXPECT_EQ(strings.at("InternalName"), "KVXWQZH997A0101");
+  EXPECT_EQ(strings.at("OriginalFilename"), "KVXWQZH997A0101.dll");
+  EXPECT_EQ(strings.at("OLESelfRegister"), "");
+  EXPECT_EQ(version.at("VarFileInfo").at("Translation"), "0x0409 0x04B0");
+  EXPECT_EQ(info.at("StringTable").at("1000"), "WQZHART");
+}
+
+TEST_F(DdhostTest, ItemsListsTheRegisteredItemsInOrder) {
+  const Json items = RunJson({"items"});
+  ASSERT_EQ(items.size(), kItemCount);
+  EXPECT_EQ(NamesAndKinds(items), RegisteredItems());
+}
+
+TEST_F(DdhostTest, DumpDescribesEveryItemWithTheValuesAsDelivered) {
+  const Json dump = RunJson({"--library", M4Q_COMPONENT_LIBRARY, "dump"});
+  ASSERT_EQ(dump.size(), kItemCount);
+  EXPECT_EQ(NamesAndKinds(dump), RegisteredItems());
+  std::map<std::string, Json> values;
+  for (const Json& item : dump) {
+    ASSERT_TRUE(item.contains("Messages")) << item.dump();
+    EXPECT_FALSE(item.contains("Error")) << item.dump();
+    if (item.contains("Value")) values[item.at("Name")] = item.at("Value");
+  }
+  const std::map<std::string, Json> delivered{
+      {"primary_variable_code", 2},         {"secondary_variable_code", 1},
+      {"tertiary_variable_code", 250},      {"fourth_variable_code", 250},
+      {"transmitter_variable_code", 2},     {"transmitter_variable_code_1", 2},
+      {"transmitter_variable_code_2", 1},   {"transmitter_variable_code_3", 250},
+      {"transmitter_variable_code_4", 250}, {"sensor_1_type", 1},
+  };
+  EXPECT_EQ(values, delivered);
+}
+
+TEST_F(DdhostTest, DumpHoldsTheWholeCommandSet) {
+  const Json dump = RunJson({"--library", M4Q_COMPONENT_LIBRARY, "dump"});
+  std::map<std::string, int> operations;
+  std::size_t commands = 0, transactions = 0, references = 0, constants = 0, codes = 0;
+  for (const Json& item : dump) {
+    if (item.at("Kind") != "Command") continue;
+    ++commands;
+    ++operations[item.at("Operation")];
+    EXPECT_EQ(item.at("Messages"), Json::array()) << item.at("Name");
+    for (const Json& t : item.at("Transactions")) {
+      ++transactions;
+      for (const char* list : {"Request", "Reply"}) {
+        for (const Json& field : t.at(list)) (field.at("DataKind") == "Constant" ? constants : references) += 1;
+      }
+    }
+    codes += item.at("ResponseCodes").size();
+  }
+  EXPECT_EQ(commands, std::size(kCommands));
+  EXPECT_EQ(operations, (std::map<std::string, int>{{"Command", 7}, {"Read", 19}, {"Write", 15}}));
+  EXPECT_EQ(transactions, 46u);
+  EXPECT_EQ(references, 254u);
+  EXPECT_EQ(constants, 42u);
+  EXPECT_EQ(codes, 193u);
+}
+
+TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
+  struct Case {
+    std::string value;
+    Json shown;
+  };
+  const Case cases[] = {{"128", 128},
+                        {"-3", -3},
+                        {"+7", 7},
+                        {"2.5", 2.5},
+                        {"1e3", 1000.0},
+                        {"2147483647", 2147483647},
+                        {"-2147483648", -2147483648.0},  // shown as a number either way
+                        {"3000000000", 3000000000.0},
+                        {"1e308", 1e308},
+                        {"PT100", "PT100"},
+                        {"", ""},
+                        {"info", "info"},   // begins like "inf", but is no number
+                        {"nano", "nano"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Json shown = RunJson({"--set", "sensor_1_type=" + c.value, "--set=tag=A=B", "show", "sensor_1_type", "tag",
+                                "primary_variable_code"});
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.at(0).at("Name"), "sensor_1_type");
+    EXPECT_EQ(shown.at(0).at("Value"), c.shown);
+    EXPECT_EQ(shown.at(1).at("Value"), "A=B");
+    EXPECT_EQ(shown.at(2).at("Value"), 2);  // as delivered
+  }
+}
+
+TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
+  const auto targets = [](const Json& array) {
+    std::vector<std::string> out;
+    for (const Json& e : array.at("Elements")) {
+      out.push_back(e.contains("Reference") ? e.at("Reference").at("Name").get<std::string>() : "no reference");
+    }
+    return out;
+  };
+  const auto units = [](const Json& variable) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const Json& e : variable.at("VarType").at("EnumValues")) out.emplace_back(e.at("Value"), e.at("Description"));
+    return out;
+  };
+
+  // As delivered: a PT100 sensor, PV sensor 1, SV the terminal, TV and 4V not used.
+  std::map<std::string, Json> dump;
+  for (const Json& item : RunJson({"dump"})) dump[item.at("Name")] = item;
+  EXPECT_EQ(units(dump.at("sensor1_digital_units")),
+            (std::vector<std::pair<int, std::string>>{{32, "degC|fr|°C|de|°C|kt|.b.degC.e."}}));
+  EXPECT_EQ(targets(dump.at("dynamic_variables")),
+            (std::vector<std::string>{"sensor1_measurement", "ambient_temperature", "not_used_measurement",
+                                      "not_used_measurement"}));
+  EXPECT_EQ(dump.at("dynamic_variables").at("Messages"), Json::array());
+
+  const Json millivolts = RunJson({"show", "sensor1_digital_units", "--set", "sensor_1_type=128"});
+  ASSERT_EQ(millivolts.size(), 1u);
+  EXPECT_EQ(units(millivolts.at(0)), (std::vector<std::pair<int, std::string>>{{36, "mV|kt|.b.mV.e."}}));
+
+  const Json unmapped = RunJson({"show", "dynamic_variables", "--set", "primary_variable_code=7"});
+  ASSERT_EQ(unmapped.size(), 1u);
+  EXPECT_EQ(targets(unmapped.at(0)), (std::vector<std::string>{"no reference", "ambient_temperature",
+                                                            "not_used_measurement", "not_used_measurement"}));
+  EXPECT_EQ(unmapped.at(0).at("Messages"),
+            Json::array({R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)"
+                         ":1759, 37: reference evaluates to Nothing"}));
+}
+
+TEST_F(DdhostTest, ShowGivesTheUniversalVariablesWithTheVariantKindsOfWhatTheyHandOver) {
+  const Json shown = RunJson({"show", "final_assembly_number", "primary_variable_code", "device_flags"});
+  ASSERT_EQ(shown.size(), 3u);
+  const Json& number = shown.at(0).at("VarType");
+  EXPECT_EQ(number.at("ScalingFactor"), Json::parse(R"({"Kind": "I2", "Value": 1})"));
+  EXPECT_EQ(number.at("MaxValues"), Json::parse(R"([{"Index": 0, "Value": {"Kind": "I4", "Value": 16777215}}])"));
+  EXPECT_FALSE(number.contains("MinValues"));
+  EXPECT_EQ(number.at("EditFormat"), "8u");
+  EXPECT_EQ(shown.at(1).at("VarType").at("IndexList"),
+            Json::parse(R"([{"Kind": "I2", "Value": 2}, {"Kind": "I2", "Value": 250}, {"Kind": "I2", "Value": 1}])"));
+  for (const Json& bit : shown.at(2).at("VarType").at("BitEnumValues")) {
+    EXPECT_EQ(bit.at("Help"), "");
+    EXPECT_TRUE(bit.at("Action").is_null() && bit.at("Class").is_null() && bit.at("StatusClasses").is_null()) << bit.dump();
+  }
+}
+
+TEST_F(DdhostTest, ShowGivesEachRequestsMessagesInOrder) {
+  const Json shown = RunJson({"--library", M4Q_FAKE_COMPONENT, "show", "reporting_variable"});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.at(0).at("Label"), "Reporting");
+  EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"first message", "second message"}));
+}
+
+TEST_F(DdhostTest, ShowResolvesCommandFieldsAndReportsThoseThatDoNot) {
+  // The primary variable not used: its collection has no analog value and no
+  // percent of range.
+  const Json shown =
+      RunJson({"--set", "primary_variable_code=250", "show", "read_pv_current_and_percent_range", "read_pv"});
+  ASSERT_EQ(shown.size(), 2u);
+  const Json& reply = shown.at(0).at("Transactions").at(0).at("Reply");
+  ASSERT_EQ(reply.size(), 4u);
+  EXPECT_EQ(reply.at(1).at("Reference").at("Name"), "device_status");
+  EXPECT_EQ(reply.at(2), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(reply.at(3), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
+  EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
+                                               "00\\\\02\\\\0501\\\\UNIV5: 694, 94: reference evaluates to Nothing"}));
+  EXPECT_EQ(shown.at(1).at("Transactions").at(0).at("Reply").at(3).at("Reference").at("Name"), "not_used_measurement_digital_value");
+  EXPECT_EQ(shown.at(1).at("Messages"), Json::array());
+}
+
+TEST_F(DdhostTest, DumpGoesOnPastAFailingRequestAndFailsAtTheEnd) {
+  const Outcome o = Run({"--library", M4Q_FAKE_COMPONENT, "dump"});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("the request for broken_variable failed: call on an empty HartArray reference (0x80004003)"),
+            std::string::npos)
+      << o.err;
+  const Json dump = Json::parse(o.out);
+  ASSERT_EQ(dump.size(), 2u);
+  EXPECT_EQ(dump.at(0).at("Messages").size(), 2u);
+  EXPECT_EQ(dump.at(1).at("Error").at("Code"), "0x80004003");
+}
+
+TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
+  const fs::path store = temp_ / "registrations.txt";
+  const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
+  const Json registered = RunJson({"register"}, {env});
+  EXPECT_EQ(registered.at("Registered"), M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(registered.at("Store"), store.string());
+
+  const Json items = RunJson({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
+  EXPECT_EQ(items.size(), kItemCount);
+  const Json info = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {env});
+  EXPECT_EQ(info.at("Library"), M4Q_COMPONENT_LIBRARY);
+
+  RunJson({"unregister"}, {env});
+  const Outcome gone = Run({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_NE(gone.err.find("is not registered"), std::string::npos) << gone.err;
+}
+
+TEST_F(DdhostTest, RegisteringIntoAMalformedStoreSaysWhy) {
+  const fs::path store = temp_ / "registrations.txt";
+  WriteText(store, "[{broken\n");
+  const Outcome o = Run({"register"}, {std::string(registration::kStoreVariable) + "=" + store.string()});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("DllRegisterServer failed (0x8007000D): malformed registration store"), std::string::npos)
+      << o.err;
+  EXPECT_EQ(ReadText(store), "[{broken\n");
+}
+
+// A register that the store refuses for its size says so, not that the
+// store can be written; the store stays as it was.
+TEST_F(DdhostTest, RegisteringPastTheStoresSizeSaysWhy) {
+  const fs::path store = temp_ / "registrations.txt";
+  const std::string text = std::string((std::size_t{4} << 20) - 40, '#') + "\n";
+  WriteText(store, text);
+  const Outcome o = Run({"register"}, {std::string(registration::kStoreVariable) + "=" + store.string()});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("DllRegisterServer failed (0x800700DF): the change would take the registration store"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("can be written"), std::string::npos) << o.err;
+  EXPECT_TRUE(ReadText(store) == text);  // not printed: 4 MiB
+}
+
+TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
+  WriteText(temp_ / "garbage.so", "no library at all");
+  // A copy cut short inside its loadable segments, a FIFO without a writer,
+  // a folder: what the system loader would fault on, wait for or refuse.
+  WriteText(temp_ / "cut.so", ReadText(M4Q_COMPONENT_LIBRARY).substr(0, 3000));
+  ASSERT_EQ(::mkfifo((temp_ / "fifo.so").c_str(), 0600), 0);
+  fs::create_directories(temp_ / "folder.so");
+  const std::string cut = (temp_ / "cut.so").string();
+  const std::string store = std::string(registration::kStoreVariable) + "=" + (temp_ / "empty.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"show", "no_such_item"}, "no item no_such_item is registered", 1},
+      {{"show", "sensor_1_type", "Sensor_1_type"}, "no item Sensor_1_type is registered", 1},
+      {{"--set", "sensor_1_type", "items"}, "--set takes VARIABLE=VALUE, not \"sensor_1_type\"", 2},
+      {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE", 2},
+      {{"--set", "no_such_variable=1", "items"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "root_menu=1", "items"}, "--set: no variable root_menu is registered", 1},
+      {{"--set", "no_such_variable=1", "info"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "no_such_variable=1", "register"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "no_such_variable=1", "unregister"}, "--set: no variable no_such_variable is registered", 1},
+      {{"--set", "sensor_1_type=+-5", "items"}, "--set: +-5 is no number", 2},
+      {{"--set", "sensor_1_type=-+5", "items"}, "--set: -+5 is no number", 2},
+      {{"--set", "sensor_1_type=++5", "items"}, "--set: ++5 is no number", 2},
+      {{"--set", "sensor_1_type=-PT100", "items"}, "--set: -PT100 is no number", 2},
+      // What reads as a number is a finite double, whatever its sign.
+      {{"--set", "sensor_1_type=1e400", "items"}, "--set: 1e400 is beyond the range of a double", 2},
+      {{"--set", "sensor_1_type=-1e400", "items"}, "--set: -1e400 is beyond the range of a double", 2},
+      {{"--set", "sensor_1_type=1e-400", "items"}, "--set: 1e-400 is beyond the range of a double", 2},
+      {{"--set", "sensor_1_type=inf", "items"}, "--set: inf is no finite number", 2},
+      {{"--set", "sensor_1_type=-Infinity", "items"}, "--set: -Infinity is no finite number", 2},
+      {{"--set", "sensor_1_type=nan", "items"}, "--set: nan is no finite number", 2},
+      {{"--set", "sensor_1_type=+NaN", "items"}, "--set: +NaN is no finite number", 2},
+      // What the user gave is told printably: no terminal escape passes.
+      {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
+       "no item \\x1B]0;title\\x07\\xC2\\x9B\\xFF is registered", 1},
+      {{"--library", cut, "info"},
+       "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
+      {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
+      {{"--library", (temp_ / "folder.so").string(), "items"}, "folder.so: no regular file", 1},
+      {{"--library", (temp_ / "garbage.so").string(), "info"}, "garbage.so: no ELF file", 1},
+      {{"--library", (temp_ / "line\nbreak.so").string(), "info"}, "line\\nbreak.so: No such file or directory", 1},
+      {{"--library", (temp_ / "missing.so").string(), "info"}, "cannot load the component library", 1},
+      {{"--library", (temp_ / "garbage.so").string(), "items"}, "cannot load the component library", 1},
+      {{"--library", M4Q_HOST_LIBRARY, "items"}, "lacks the export DllGetClassObject", 1},
+      {{"--library", M4Q_FAKE_COMPONENT, "info"}, "cannot get the class factory of class", 1},
+      {{"--library", M4Q_FAKE_COMPONENT, "show", "broken_variable"},
+       "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
+      {{"--clsid", DDDataModel::kClassId.ToString(), "items"}, "is not registered in", 1},
+      {{"--clsid", "{not-a-class}", "items"}, "--clsid takes a class identity", 2},
+      {{"--library", "a.so", "--clsid", DDDataModel::kClassId.ToString(), "items"}, "give one of", 2},
+      {{"--library"}, "--library needs a value", 2},
+      {{"--verbose", "items"}, "unknown option --verbose", 2},
+      {{}, "no command given", 2},
+      {{"list"}, "unknown command list", 2},
+      {{"show"}, "show needs at least one item name", 2},
+      {{"items", "extra"}, "items takes no item names", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome o = Run(c.args, {store});
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
+  }
+}
+
+// The usage, made from the tables of commands and options, reviewed as it
+// reads: whatever comes before or after --help.
+TEST_F(DdhostTest, HelpTellsTheUsage) {
+  constexpr std::string_view kUsage =
+      "usage: ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND\n"
+      "commands:\n"
+      "  info          the identity answers, the version block, the standard menu entries\n"
+      "  items         the registered items in order, with their kinds\n"
+      "  show NAME...  the named items' attributes after one request each\n"
+      "  dump          every registered item with its attributes, in registration order\n"
+      "  register      record the library's classes in the registration store\n"
+      "  unregister    remove them from the registration store\n"
+      "  run METHOD    run the method with a scripted method context; prints the transcript\n"
+      "options:\n"
+      "  --library PATH      the component library to load (default: the one built with ddhost)\n"
+      "  --clsid GUID        load the library that the registration store names for this class\n"
+      "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
+      "                      VALUE is read as an integer, else a floating-point number, else text;\n"
+      "                      a number must be finite and within the range of a double\n"
+      "  --script FILE       run: the JSON script of answers, replies and values, a regular file of at\n"
+      "                      most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
+      "                      answered on stdin)\n"
+      "  --language LANG     run: the user's language, en (default), fr, de or kt\n";
+  const std::vector<std::string> calls[] = {{"--help"}, {"--help", "info"}, {"list", "--help"}, {"show", "--help"}};
+  for (const auto& args : calls) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.out, kUsage);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+// What each command takes, and how often each option may be given: the
+// whole line that a usage error tells, before anything is loaded.
+TEST_F(DdhostTest, EachCommandTakesItsArgumentsAndOptions) {
+  const std::string clsid = DDDataModel::kClassId.ToString();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"run"}, "run takes one method name"},
+      {{"run", "self_test", "loop_test"}, "run takes one method name"},
+      {{"register", "extra"}, "register takes no item names"},
+      {{"unregister", "extra"}, "unregister takes no item names"},
+      {{"info", "extra"}, "info takes no item names"},
+      {{"dump", "extra"}, "dump takes no item names"},
+      {{"info", "--script", "x.json"}, "--script and --language go with run"},
+      {{"dump", "--language", "fr"}, "--script and --language go with run"},
+      {{"show", "tag", "--script=x.json"}, "--script and --language go with run"},
+      {{"items", "--language", "fr", "--language", "kt"}, "--script and --language go with run"},
+      // The command's arguments are checked before its options.
+      {{"info", "extra", "--script", "x.json"}, "info takes no item names"},
+      {{"run", "self_test", "--script", "a.json", "--script", "b.json"}, "give --script once"},
+      {{"--library", "a.so", "--library", "b.so", "info"}, "give one of --library and --clsid, once"},
+      {{"--clsid", clsid, "--library", "a.so", "items"}, "give one of --library and --clsid, once"},
+      {{"--clsid", clsid, "--clsid", clsid, "items"}, "give one of --library and --clsid, once"},
+      {{"run", "self_test", "--language", "xx"}, "--language takes en, fr, de or kt, not \"xx\""},
+      {{"run", "self_test", "--language=EN"}, "--language takes en, fr, de or kt, not \"EN\""},
+      {{"--library=", "info"}, "--library needs a path"},
+      {{"items", "--set"}, "--set needs a value"},
+      {{"--verbose=1", "items"}, "unknown option --verbose"},
+      {{"--help", "--verbose"}, "unknown option --verbose"},
+      {{"--", "--help"}, "unknown command --help"},
+      {{"-v", "items"}, "unknown command -v"},
+      {{"list", "items"}, "unknown command list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "ddhost: " + c.says + " (ddhost --help tells the usage)\n");
+  }
+}
+
+// The default language, given, is as good as not given; given again, the
+// last one counts.
+TEST_F(DdhostTest, TheDefaultLanguageGoesWithEveryCommandAndTheLastLanguageCounts) {
+  EXPECT_EQ(RunJson({"--library", M4Q_FAKE_COMPONENT, "items", "--language", "fr", "--language", "en"}).size(), 2u);
+  const Json run = RunJson({"--library", M4Q_FAKE_COMPONENT, "run", "fake_method", "--language", "fr", "--language=kt"},
+                           {"FAKE_COMPONENT_METHOD=fake_method"});
+  EXPECT_EQ(run.at("Language"), "kt");
+}
+
+// The method runs in the data model that the host registered the items
+// with, not in another instance of the class.
+TEST_F(DdhostTest, RunUsesTheDataModelThatRegisteredTheItems) {
+  const Json run = RunJson({"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"}, {"FAKE_COMPONENT_METHOD=fake_method"});
+  EXPECT_EQ(run.at("Messages"), Json::array({"run by the data model that registered the items"}));
+  EXPECT_EQ(run.at("Outcome").at("Returned"), true);
+}
+
+// A script that cannot be used ends ddhost run with exit code 2 and one
+// line that names the problem, before anything runs.
+TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
+  const auto write = [&](const std::string& name, const std::string& text) {
+    WriteText(temp_ / name, text);
+    return (temp_ / name).string();
+  };
+  const std::string fifo = (temp_ / "fifo.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(temp_ / "folder.json");
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    std::string script;
+    std::string says;
+  };
+  const Case cases[] = {
+      {write("overflow.json", R"({"values":{"write_protect":1e400}})"),
+       "the script holds a number that does not fit a double: \"1e400\""},
+      {write("wrap.json", R"({"values":{"write_protect":18446744073709551615}})"),
+       "values.write_protect does not fit 32 bits: 18446744073709551615"},
+      {write("deep.json", "{\"answers\":" + deep + "}"), "the script nests lists and objects more than 16 deep"},
+      {"/dev/zero", "cannot read the script /dev/zero: no regular file"},
+      {fifo, "cannot read the script " + fifo + ": no regular file"},
+      {(temp_ / "folder.json").string(), "cannot read the script " + (temp_ / "folder.json").string() + ": no regular file"},
+      {write("large.json", "{}" + std::string(1 << 20, ' ')),
+       "cannot read the script " + (temp_ / "large.json").string() + ": larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Outcome o = Run({"run", "self_test", "--script", c.script});
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "ddhost: " + c.says + "\n");
+  }
+}
+
+// Copies of the library with bytes of the ELF header or of the dynamic
+// segment overwritten: the system loader faults, asserts or refuses on each
+// (or the component's unloading would), and ddhost tells it in one line
+// instead of ending by a signal.
+TEST_F(DdhostTest, ADamagedLibraryIsToldInOneLineNeverBySignal) {
+  const std::string original = ReadText(M4Q_COMPONENT_LIBRARY);
+  Elf64_Ehdr header;
+  ASSERT_GE(original.size(), sizeof header);
+  std::memcpy(&header, original.data(), sizeof header);
+  std::size_t dynamic = 0, dynamic_size = 0;
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    std::memcpy(&segment, original.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type == PT_DYNAMIC) std::tie(dynamic, dynamic_size) = std::pair(segment.p_offset, segment.p_filesz);
+  }
+  ASSERT_NE(dynamic, 0u);
+  // The offset of the value of the dynamic entry with the tag.
+  const auto value_of = [&](std::int64_t tag) -> std::size_t {
+    for (std::size_t at = dynamic; at + sizeof(Elf64_Dyn) <= dynamic + dynamic_size; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, original.data() + at, sizeof entry);
+      if (entry.d_tag == tag) return at + offsetof(Elf64_Dyn, d_un);
+    }
+    ADD_FAILURE() << "no dynamic entry " << tag;
+    return 0;
+  };
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::string bytes;
+  };
+  const std::string far = "\x7f", all = "\xff\xff";  // into byte 3 of a value; over its low bytes
+  const Case cases[] = {
+      {"program header size", offsetof(Elf64_Ehdr, e_phentsize), "\x01"},
+      {"file type", offsetof(Elf64_Ehdr, e_type), "\x02"},
+      {"program headers' offset", offsetof(Elf64_Ehdr, e_phoff), all},
+      {"a needed library's name", value_of(DT_NEEDED) + 3, far},
+      {"initialisation function", value_of(DT_INIT) + 3, far},
+      {"initialisation functions", value_of(DT_INIT_ARRAY), all},
+      {"finalisation functions", value_of(DT_FINI_ARRAY) + 3, far},
+      {"number of finalisation functions", value_of(DT_FINI_ARRAYSZ), all},
+      {"symbol hash table", value_of(DT_GNU_HASH) + 3, far},
+      {"string table", value_of(DT_STRTAB) + 3, far},
+      {"symbol table", value_of(DT_SYMTAB) + 3, far},
+      {"procedure linkage relocations", value_of(DT_JMPREL) + 3, far},
+      {"their kind", value_of(DT_PLTREL), all},
+      {"relocations", value_of(DT_RELA) + 3, far},
+      {"their size", value_of(DT_RELASZ) + 3, far},
+      {"the size of one", value_of(DT_RELAENT), all},
+      {"number of relative relocations", value_of(DT_RELACOUNT), all},
+      {"symbol versions", value_of(DT_VERSYM) + 3, far},
+      {"needed versions", value_of(DT_VERNEED) + 3, far},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = original;
+    damaged.replace(c.offset, c.bytes.size(), c.bytes);
+    const fs::path copy = temp_ / "damaged.so";
+    WriteText(copy, damaged);
+    for (const char* command : {"items", "info"}) {
+      const Outcome o = Run({"--library", copy.string(), command});
+      EXPECT_EQ(o.exit_code, 1) << o.err;
+      EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
+      EXPECT_NE(o.err.find(copy.string()), std::string::npos) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+  }
+}
+
+// ddhost loads the library through a descriptor of the file it checked;
+// the component still tells the file itself: ServerPath is its folder and
+// register records it, also where the kernel's own naming of files would
+// escape characters or where the path given was a symbolic link.
+TEST_F(DdhostTest, TheComponentNamesTheFileItWasLoadedFrom) {
+  const fs::path folder = temp_ / "back\\slash";
+  fs::create_directories(folder);
+  const fs::path library = folder / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
+  fs::create_directories(temp_ / "links");
+  fs::create_symlink(library, temp_ / "links" / "link.so");
+  const std::string store = std::string(registration::kStoreVariable) + "=" + (temp_ / "registrations.txt").string();
+  for (const fs::path& given : {library, temp_ / "links" / "link.so"}) {
+    SCOPED_TRACE(given);
+    const Json info = RunJson({"--library", given.string(), "info"});
+    EXPECT_EQ(info.at("Library"), given.string());
+    EXPECT_EQ(info.at("ServerPath"), folder.string());
+    RunJson({"--library", given.string(), "register"}, {store});
+    const Json registered = RunJson({"--clsid", KernelInformation::kClassId.ToString(), "info"}, {store});
+    EXPECT_EQ(registered.at("Library"), library.string());
+  }
+}
+
+TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
+  const Outcome full = Run({"info"}, {}, "/dev/full");
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(full.err, "ddhost: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+
+  // A folder that nobody may write into, root included.
+  const std::string store = std::string(registration::kStoreVariable) + "=/sys/m4q-registrations.txt";
+  const Outcome registered = Run({"register"}, {store});
+  EXPECT_EQ(registered.exit_code, 1);
+  EXPECT_TRUE(registered.err.starts_with(
+      "ddhost: DllRegisterServer failed (0x80004005): cannot create a new registration store beside "
+      "/sys/m4q-registrations.txt: "))
+      << registered.err;
+}
+
+TEST_F(DdhostTest, RegisteringALibraryWhosePathCannotBeRecordedSaysWhy) {
+  fs::create_directories(temp_ / "line\nbreak");
+  const fs::path library = temp_ / "line\nbreak" / "component.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
+  const fs::path store = temp_ / "registrations.txt";
+  const Outcome o = Run({"--library", library.string(), "register"},
+                        {std::string(registration::kStoreVariable) + "=" + store.string()});
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("DllRegisterServer failed (0x80070057): the library's path holds a line break"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_FALSE(fs::exists(store));
+}
+
+TEST_F(DdhostTest, InfoReadsOnlyWhatItNeedsOfAHugeLibraryFile) {
+  const fs::path huge = temp_ / "huge.so";
+  fs::copy_file(M4Q_COMPONENT_LIBRARY, huge);
+  fs::resize_file(huge, std::uintmax_t{16} << 30);  // sparse: no room taken on the disk
+  const Json info = RunJson({"--library", huge.string(), "info"});
+  EXPECT_EQ(info.at("DeviceName"), "M4Q V01.01");
+  EXPECT_EQ(info.at("StringTable").at("1000"), "WQZHART");
+}
+
+// The menus as ddhost shows them: under a primary_variable_code that selects
+// no transmitter variable, the 32 primary-variable entries stand without
+// reference beside the 128 fixed ones; under code 1 they follow the terminal
+// temperature.
+TEST_F(DdhostTest, MenusShowTheirEntriesAndFollowTheMapping) {
+  const Json dump = RunJson({"--set", "primary_variable_code=7", "dump"});
+  std::map<std::string, int> qualifiers, kinds;
+  int menus = 0;
+  for (const Json& item : dump) {
+    if (item.at("Kind") != "Menu") continue;
+    ++menus;
+    for (const Json& entry : item.at("Items")) {
+      std::string q;
+      for (const Json& name : entry.value("Qualifier", Json::array())) q += (q.empty() ? "" : " ") + name.get<std::string>();
+      ++qualifiers[q.empty() ? "none" : q];
+      ++kinds[entry.at("Reference").is_null() ? "unresolved" : entry.at("Reference").at("Kind").get<std::string>()];
+      EXPECT_FALSE(entry.contains("ClearedQualifier")) << item.at("Name");
+    }
+  }
+  EXPECT_EQ(menus, static_cast<int>(std::size(kMenus)));
+  EXPECT_EQ(qualifiers, (std::map<std::string, int>{
+                            {"none", 42}, {"DisplayValue", 34}, {"DisplayValue ReadOnly", 73}, {"ReadOnly", 11}}));
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"Variable", 89}, {"Menu", 34}, {"Method", 5}, {"unresolved", 32}}));
+
+  const Json unmapped = RunJson({"--set", "primary_variable_code=7", "show", "root_menu"});
+  ASSERT_EQ(unmapped.size(), 1u);
+  EXPECT_EQ(unmapped.at(0).at("Messages").size(), 10u);
+  EXPECT_EQ(unmapped.at(0).at("Messages").at(9),
+            R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x:4286, 36: )"
+            "reference evaluates to Nothing");
+
+  const Json terminal = RunJson({"--set", "primary_variable_code=1", "show", "root_menu"});
+  ASSERT_EQ(terminal.size(), 1u);
+  EXPECT_EQ(terminal.at(0).at("Messages"), Json::array());
+  std::vector<std::string> references;
+  for (const Json& entry : terminal.at(0).at("Items")) references.push_back(entry.at("Reference").at("Name"));
+  EXPECT_EQ(references, (std::vector<std::string>{"device_setup", "primary_variable_code",
+                                                  "electronics_temperature_digital_value", "ma_analog_output_1_value",
+                                                  "input_percent_range", "electronics_temperature_lower_range_value",
+                                                  "electronics_temperature_upper_range_value"}));
+}
+
+}  // namespace
+}  // namespace m4q::testing

@@ -1,0 +1,223 @@
+// The script of ddhost run as it is read: the numbers it holds, its bounds,
+// and the one line that tells a script that cannot be used.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/support/library_files.h"
+#include "tools/run_method.h"
+
+namespace m4q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using hart::Variant;
+using hart::VariantKind;
+
+// The error that the script text gives, or "" when it is read.
+std::string ErrorOf(const std::string& text) {
+  try {
+    ddhost::ParseScript(text);
+  } catch (const ddhost::ScriptError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// One line of printable ASCII, short whatever the script held.
+void ExpectShortPrintableLine(const std::string& line) {
+  EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
+  for (const char c : line) {
+    ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "character " << static_cast<int>(static_cast<unsigned char>(c)) << " in " << line;
+  }
+}
+
+TEST(ScriptNumbers, AVariableValueIsA32BitIntegerOrAFiniteDouble) {
+  struct Case {
+    const char* json;
+    std::optional<Variant> value;  // none: refused
+    const char* says = "";
+  };
+  const Case cases[] = {
+      {"2147483647", Variant::I4(2147483647)},
+      {"-2147483648", Variant::I4(-2147483647 - 1)},
+      {"0", Variant::I4(0)},
+      {"2147483648", std::nullopt, "write_protect does not fit 32 bits: 2147483648"},
+      {"-2147483649", std::nullopt, "does not fit 32 bits: -2147483649"},
+      {"18446744073709551615", std::nullopt, "does not fit 32 bits: 18446744073709551615"},  // no wrap to -1
+      {"9223372036854775808", std::nullopt, "does not fit 32 bits"},
+      {"-9223372036854775808", std::nullopt, "does not fit 32 bits"},
+      {"2147483648.0", Variant::R8(2147483648.0)},
+      {"1e308", Variant::R8(1e308)},
+      {"-1.5e-300", Variant::R8(-1.5e-300)},
+      {"1e400", std::nullopt, "the script holds a number that does not fit a double: \"1e400\""},
+      {"-1e400", std::nullopt, "the script holds a number that does not fit a double: \"-1e400\""},
+      // An integer too long for 64 bits is read as a double, and overflows.
+      {"1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+       std::nullopt, "does not fit a double: \"1000000000"},
+      {"\"12\"", Variant::Text("12")},
+      {"true", std::nullopt, "write_protect is a number or a text, not true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    for (const char* form : {R"({"values": {"write_protect": %}})", R"({"replies": {"15": [{"Values": {"write_protect": %}}]}})"}) {
+      std::string text = form;
+      text.replace(text.find('%'), 1, c.json);
+      if (!c.value) {
+        const std::string error = ErrorOf(text);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        ExpectShortPrintableLine(error);
+        continue;
+      }
+      const hart::Script script = ddhost::ParseScript(text);
+      const auto& values = script.values.empty() ? script.replies.at(15).at(0).values : script.values;
+      ASSERT_EQ(values.size(), 1u);
+      EXPECT_EQ(values[0].second.kind(), c.value->kind());
+      EXPECT_EQ(values[0].second, *c.value);
+    }
+  }
+}
+
+TEST(ScriptNumbers, AByteIsAnIntegerFrom0To255) {
+  struct Case {
+    const char* json;
+    int byte;  // -1: refused
+  };
+  const Case cases[] = {{"0", 0},    {"255", 255}, {"256", -1},  {"-1", -1},   {"18446744073709551615", -1},
+                        {"1.0", -1}, {"2.5", -1},  {"\"7\"", -1}, {"true", -1}, {"null", -1}};
+  for (const char* key : {"ResponseCode", "DeviceStatus", "CommStatus"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(key) + " " + c.json);
+      const std::string text = std::string(R"({"replies": {"48": [{")") + key + "\": " + c.json + "}]}}";
+      if (c.byte < 0) {
+        EXPECT_EQ(ErrorOf(text), std::string("replies.48[0].") + key + " is a byte (0 to 255), not " + c.json);
+        continue;
+      }
+      const hart::ScriptReply reply = ddhost::ParseScript(text).replies.at(48).at(0);
+      const std::uint8_t got = std::string_view(key) == "ResponseCode"   ? reply.response_code
+                               : std::string_view(key) == "DeviceStatus" ? reply.device_status
+                                                                         : reply.comm_status;
+      EXPECT_EQ(got, c.byte);
+    }
+  }
+  // The additional status bytes too.
+  EXPECT_EQ(ErrorOf(R"({"replies": {"48": [{"MoreStatus": [0, 255, 256]}]}})"),
+            "replies.48[0].MoreStatus[2] is a byte (0 to 255), not 256");
+}
+
+TEST(ScriptNumbers, AnAnswerNumberIsReadAsADouble) {
+  const hart::Script s = ddhost::ParseScript(R"({"answers": [18446744073709551615, -1, 2147483648, 1e308, 0.25]})");
+  std::vector<double> numbers;
+  for (const auto& answer : s.answers) {
+    EXPECT_EQ(answer.kind, hart::ScriptAnswer::Kind::Number);
+    numbers.push_back(answer.number);
+  }
+  EXPECT_EQ(numbers, (std::vector<double>{18446744073709551615.0, -1, 2147483648.0, 1e308, 0.25}));
+  EXPECT_NE(ErrorOf(R"({"answers": [4, 1e400]})").find("does not fit a double: \"1e400\""), std::string::npos);
+}
+
+TEST(ScriptShape, ACommandNumberIsAPlainNumberUpTo255) {
+  for (const char* key : {"256", "-1", " 48", "+48", "48 ", "4a", ""}) {
+    SCOPED_TRACE(key);
+    EXPECT_NE(ErrorOf(std::string(R"({"replies": {")") + key + R"(": []}})").find("which is no command number"),
+              std::string::npos);
+  }
+  EXPECT_EQ(ddhost::ParseScript(R"({"replies": {"0": [{}], "255": [{}]}})").replies.size(), 2u);
+}
+
+// Nesting is refused while parsing, before anything walks or prints the
+// value: 100,000 levels once overflowed the stack.
+TEST(ScriptShape, DeepNestingIsRefusedInOneLine) {
+  const auto nested = [](std::size_t depth, const std::string& open, const std::string& close) {
+    std::string inner;
+    for (std::size_t i = 0; i < depth; ++i) inner += open;
+    for (std::size_t i = 0; i < depth; ++i) inner += close;
+    return inner;
+  };
+  const std::string deep = "the script nests lists and objects more than 16 deep";
+  struct Case {
+    std::string text;
+    std::string says;
+  };
+  const Case cases[] = {
+      {R"({"answers": )" + nested(100000, "[", "]") + "}", deep},
+      {R"({"values": {"write_protect": )" + nested(100000, "{\"a\":", "}") + "}}", deep},
+      {R"({"replies": {"48": [{"MoreStatus": )" + nested(100000, "[", "]") + "}]}}", deep},
+      {nested(100000, "[", "]"), deep},
+      // The root and 15 more levels are read (the shape is then wrong); one more is not.
+      {R"({"answers": )" + nested(15, "[", "]") + "}", "answers[0] is null, a number, a text or \"abort\", not [[[["},
+      {R"({"answers": )" + nested(16, "[", "]") + "}", deep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const std::string error = ErrorOf(c.text);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    ExpectShortPrintableLine(error);
+  }
+}
+
+// What a script quotes in an error line is a short excerpt, with every
+// control character escaped, whether the script's JSON is broken or its
+// shape is wrong.
+TEST(ScriptShape, AnErrorLineQuotesAShortPrintableExcerpt) {
+  const std::string big(200000, 'a');
+  struct Case {
+    std::string text;
+    std::string says;
+  };
+  const Case cases[] = {
+      {R"({"answers": [{"x": ")" + big + "\"}]}", "answers[0] is null, a number, a text or \"abort\", not {\"x\":\"aaaa"},
+      {R"({"\u001b[2J": 1})", "the script has an unknown key \"\\u001b[2J\""},
+      {R"({"values": {"\u001b[31m": true}})", "values.\"\\u001b[31m\" is a number or a text, not true"},
+      {R"({"replies": {"48": [{"\u0000Code": 1}]}})", "unknown key \"\\u0000Code\""},
+      {R"({"replies": {"\u009b2J": []}})", "\"\\u009b2J\", which is no command number"},
+      {R"({"values": {"write_protect": ")" + big + "\u0007", "the script is not JSON"},
+      {"{\"answers\": [\x1b[31m]}", "the script is not JSON"},
+      {std::string("{\"answers\": [\"a\0b\x1b\"]}", 20), "the script is not JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string error = ErrorOf(c.text);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error.substr(0, 300);
+    ExpectShortPrintableLine(error);
+  }
+}
+
+TEST(ScriptFile, OnlyARegularFileOfAtMost1MiBIsRead) {
+  TempFolder temp;
+  const fs::path fifo = temp / "fifo.json", folder = temp / "folder.json", large = temp / "large.json",
+                 largest = temp / "largest.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(folder);
+  // JSON padded with spaces to exactly 1 MiB, and one byte more.
+  WriteText(largest, R"({"answers": [null]})" + std::string((1 << 20) - 19, ' '));
+  WriteText(large, ReadText(largest) + " ");
+  ASSERT_EQ(fs::file_size(largest), 1u << 20);
+  EXPECT_EQ(ddhost::ReadScript(largest.string()).answers.size(), 1u);
+  struct Case {
+    fs::path path;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "cannot read the script /dev/zero: no regular file"},
+      {fifo, "cannot read the script " + fifo.string() + ": no regular file"},
+      {folder, "cannot read the script " + folder.string() + ": no regular file"},
+      {large, "cannot read the script " + large.string() + ": larger than 1 MiB"},
+      {temp / "missing.json", "cannot read the script " + (temp / "missing.json").string() + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      ddhost::ReadScript(c.path.string());
+      ADD_FAILURE() << "read";
+    } catch (const ddhost::ScriptError& e) {
+      EXPECT_EQ(e.what(), c.says);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace m4q::testing
