@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "tests/support/method_run.h"
-#include "tests/support/variable_calls.h"
+#include "tests/support/lines.h"
 
 namespace m4q::testing {
-
-// Expected lines, joined piece by piece with Join.
-using Lines = CallLines;
 
 // Answers to the prompts that wait for the user.
 inline hart::ScriptAnswer Ok() { return hart::ScriptAnswer::Confirm(); }

@@ -6,21 +6,14 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "tests/support/lines.h"
 
 namespace m4q::testing {
 
-using CallLines = std::vector<std::string>;
-
-inline CallLines Join(std::initializer_list<CallLines> parts) {
-  CallLines out;
-  for (const CallLines& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 // Each setting on the type object, fetched anew before it.
-inline CallLines OnType(const std::string& type, std::initializer_list<std::string_view> settings) {
-  CallLines out;
+inline Lines OnType(const std::string& type, std::initializer_list<std::string_view> settings) {
+  Lines out;
   for (const std::string_view setting : settings) {
     out.push_back("HartVariable#1.VarType");
     out.push_back(type + "." + std::string(setting));
@@ -30,8 +23,8 @@ inline CallLines OnType(const std::string& type, std::initializer_list<std::stri
 
 // ResetClassFlags on the set that HartVariable.Class gives, then each flag
 // True on the set fetched anew.
-inline CallLines ClassFlags(const std::string& flags, std::initializer_list<int> set) {
-  CallLines out{"HartVariable#1.Class"};
+inline Lines ClassFlags(const std::string& flags, std::initializer_list<int> set) {
+  Lines out{"HartVariable#1.Class"};
   for (int index = 0; index <= 12; ++index) out.push_back(flags + ".Flag(" + std::to_string(index) + ") = False");
   for (const int index : set) {
     out.push_back("HartVariable#1.Class");
@@ -41,8 +34,8 @@ inline CallLines ClassFlags(const std::string& flags, std::initializer_list<int>
 }
 
 // ResetHandlingFlags, then each handling flag True.
-inline CallLines Handling(std::initializer_list<int> set) {
-  CallLines out{"HartVariable#1.Handling(0) = False", "HartVariable#1.Handling(1) = False"};
+inline Lines Handling(std::initializer_list<int> set) {
+  Lines out{"HartVariable#1.Handling(0) = False", "HartVariable#1.Handling(1) = False"};
   for (const int index : set) out.push_back("HartVariable#1.Handling(" + std::to_string(index) + ") = True");
   return out;
 }

@@ -13,12 +13,14 @@
 #include "tests/variables/code_tables/expected_entries.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/test_host.h"
+#include "tests/support/lines.h"
 #include "variables/code_tables/code_tables.h"
 
 namespace m4q {
 namespace {
 
 using Codes = std::vector<std::int32_t>;
+using testing::Join;
 using testing::Sections;
 using SectionCounts = std::map<std::string, int>;
 using ::testing::ElementsAre;
@@ -27,12 +29,6 @@ using ::testing::ElementsAreArray;
 Codes Range(std::int32_t from, std::int32_t to) {
   Codes codes;
   for (std::int32_t code = from; code <= to; ++code) codes.push_back(code);
-  return codes;
-}
-
-Codes Join(std::initializer_list<Codes> parts) {
-  Codes codes;
-  for (const Codes& part : parts) codes.insert(codes.end(), part.begin(), part.end());
   return codes;
 }
 

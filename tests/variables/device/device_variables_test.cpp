@@ -393,17 +393,17 @@ TEST_F(DeviceRequest, ConstantEntriesCarryTheirTexts) {
 
 // --- departures from the device order ------------------------------------------------
 
-CallLines NumericDefaults(const std::string& type) {
+Lines NumericDefaults(const std::string& type) {
   return OnType(type, {"ScalingFactor = I2:1", "DisplayFormat = \"%G\"", "EditFormat = \"%G\"",
                        "MinMaxUpperBound = 0"});
 }
 
 TEST_F(DeviceRequest, EachDepartureMakesItsHostCallsInItsOrder) {
   const std::string type = "HartVariableType#2";
-  const CallLines new_type{"new HartVariableType#2", "HartVariable#1.VarType = HartVariableType#2"};
+  const Lines new_type{"new HartVariableType#2", "HartVariable#1.VarType = HartVariableType#2"};
   struct Case {
     const char* name;
-    CallLines expected;
+    Lines expected;
   };
   const Case cases[] = {
       // The unit before the type object.
@@ -466,11 +466,11 @@ TEST_F(DeviceRequest, SensorUnitsFollowTheSensorTypeWithItsReads) {
   host_.host().SetValue("sensor_1_type", Variant::I2(128));
   ASSERT_TRUE(Request("sensor1_digital_units").ok());
   const std::string type = "HartVariableType#2";
-  const CallLines read_type = {"new HartItemRef#3", "HartItemRef#3.Init(\"sensor_1_type\", 0)",
+  const Lines read_type = {"new HartItemRef#3", "HartItemRef#3.Init(\"sensor_1_type\", 0)",
                            "MemoryKernel#4.GetVariable(HartItemRef#3)", "HartVariable#5.Value",
                            "new HartItemRef#6", "HartItemRef#6.Init(\"sensor_1_type\", 0)",
                            "MemoryKernel#4.GetVariable(HartItemRef#6)", "HartVariable#5.Value"};
-  const CallLines entry = {"new HartEnumValue#7",
+  const Lines entry = {"new HartEnumValue#7",
                        "HartEnumValue#7.Value = 36",
                        "new HartItemRef#8",
                        "HartItemRef#8.Init(\"units_code\", 0)",

@@ -123,7 +123,7 @@ class EngineRequest : public ::testing::Test {
     }
     return {};
   }
-  std::vector<std::string> Lines() { return m4q::testing::NormalizedLines(host_.journal()); }
+  std::vector<std::string> JournalLines() { return m4q::testing::NormalizedLines(host_.journal()); }
 
   m4q::testing::TestHost host_;
   Ref<hart::HartVariable> var_ = hart::MakeHostObject<hart::HartVariable>();
@@ -177,7 +177,7 @@ TEST_F(EngineRequest, AFloatRowWithItsUnitFirstMakesExactlyTheseCalls) {
                            "HartVariable#1.Handling(1) = True"}) {
     expected.push_back(line);
   }
-  EXPECT_THAT(Lines(), ElementsAreArray(expected));
+  EXPECT_THAT(JournalLines(), ElementsAreArray(expected));
 }
 
 // --- comparing current values with codes ---------------------------------------

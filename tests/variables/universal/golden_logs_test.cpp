@@ -20,21 +20,21 @@ class GoldenLog : public UniversalRequest {
  protected:
   // The journal after a request, with the request's texts in place of the
   // `{help}` and `{label}` marks of the expected lines.
-  void ExpectCalls(std::string_view variable, const CallLines& expected) {
+  void ExpectCalls(std::string_view variable, const Lines& expected) {
     const hart::Status status = Request(variable);
     ASSERT_TRUE(status.ok()) << status.text;
-    CallLines filled;
+    Lines filled;
     for (std::string line : expected) {
       if (const auto at = line.find("{help}"); at != std::string::npos) line.replace(at, 6, hart::Quote(*var_->help()));
       if (const auto at = line.find("{label}"); at != std::string::npos) line.replace(at, 7, hart::Quote(*var_->label()));
       filled.push_back(line);
     }
-    EXPECT_THAT(Lines(), ElementsAreArray(filled));
+    EXPECT_THAT(JournalLines(), ElementsAreArray(filled));
   }
 };
 
-const CallLines kHelpLabel{"HartVariable#1.Help = {help}", "HartVariable#1.Label = {label}"};
-const CallLines kReadOnly = Handling({hart::HartHandlingIndex::HandlingRead});
+const Lines kHelpLabel{"HartVariable#1.Help = {help}", "HartVariable#1.Label = {label}"};
+const Lines kReadOnly = Handling({hart::HartHandlingIndex::HandlingRead});
 
 TEST_F(GoldenLog, UnsignedWithNumericDefaultsAndBothLimits) {
   ExpectCalls("request_preambles",
@@ -81,7 +81,7 @@ TEST_F(GoldenLog, EnumeratedWithACopiedEntry) {
 }
 
 TEST_F(GoldenLog, CopiedBitsSetTheirObjectPropertiesToNothing) {
-  CallLines expected = Join({kHelpLabel, kReadOnly, ClassFlags("HartClassFlags#2", {7}),
+  Lines expected = Join({kHelpLabel, kReadOnly, ClassFlags("HartClassFlags#2", {7}),
                           OnType("HartVariableType#3", {"TypeCode = 5", "Size = 1", "BitEnumUpperBound = 4"})});
   const char* const descriptions[] = {
       "Multisnsr dev|fr|App multicapteur|de|Mehrsensorengerät|kt|marutisennsa- debaisu",
@@ -98,7 +98,7 @@ TEST_F(GoldenLog, CopiedBitsSetTheirObjectPropertiesToNothing) {
     const std::string mask = std::to_string(1 << i);
     const std::string bit = "HartBitEnumValue#" + std::to_string(numbers[i].bit);
     const std::string ref = "HartItemRef#" + std::to_string(numbers[i].ref);
-    CallLines calls = {"new " + bit,
+    Lines calls = {"new " + bit,
                     bit + ".Value = " + mask,
                     "new " + ref,
                     ref + R"(.Init("flag_assignment", 0))",
@@ -121,7 +121,7 @@ TEST_F(GoldenLog, CopiedBitsSetTheirObjectPropertiesToNothing) {
 }
 
 TEST_F(GoldenLog, StatusBitsWithTheirClassesAndEmptyOutputLists) {
-  CallLines expected = Join({{"HartVariable#1.Help = {help}"}, ClassFlags("HartClassFlags#2", {7, 9, 10}),
+  Lines expected = Join({{"HartVariable#1.Help = {help}"}, ClassFlags("HartClassFlags#2", {7, 9, 10}),
                           OnType("HartVariableType#3", {"TypeCode = 5", "Size = 1", "BitEnumUpperBound = 64"})});
   const char* const descriptions[] = {
       "Buffer overflow|fr|Débordement tampon|de|Pufferüberlauf|kt|baltufwa- o-ba-huro-",
@@ -136,7 +136,7 @@ TEST_F(GoldenLog, StatusBitsWithTheirClassesAndEmptyOutputLists) {
     const std::string bit = "HartBitEnumValue#" + std::to_string(next++);
     const std::string classes = "HartStatusClasses#" + std::to_string(next++);
     const std::string list = "HartOutputClassList#" + std::to_string(next++);
-    CallLines calls = {"new " + bit,
+    Lines calls = {"new " + bit,
                     bit + ".Value = " + mask,
                     bit + ".Description = " + hart::Quote(descriptions[i]),
                     bit + R"(.Help = "")",
@@ -160,19 +160,19 @@ TEST_F(GoldenLog, StatusBitsWithTheirClassesAndEmptyOutputLists) {
 
 TEST_F(GoldenLog, DeviceStatusSetsItsLabelFirstAndBuildsOutputClassesOnWhatTheEntryHolds) {
   ASSERT_TRUE(Request("device_status").ok());
-  const CallLines lines = Lines();
-  const CallLines head = Join({{"HartVariable#1.Label = " + hart::Quote(*var_->label()),
+  const Lines lines = JournalLines();
+  const Lines head = Join({{"HartVariable#1.Label = " + hart::Quote(*var_->label()),
                              "HartVariable#1.Help = " + hart::Quote(*var_->help())},
                             kReadOnly, ClassFlags("HartClassFlags#2", {7, 9, 10}),
                             OnType("HartVariableType#3", {"TypeCode = 5", "Size = 1", "BitEnumUpperBound = 128"})});
   ASSERT_GE(lines.size(), head.size());
-  EXPECT_THAT(CallLines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())), ElementsAreArray(head));
+  EXPECT_THAT(Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())), ElementsAreArray(head));
 
   // Bit 8: output class with OutputManual True and OutputBad False, no status class.
   const auto start = std::find(lines.begin(), lines.end(), std::string("HartBitEnumValue#16.Value = 8"));
   ASSERT_NE(start, lines.end());
-  const CallLines bit8(start - 1, start + 20);
-  EXPECT_THAT(bit8, ElementsAreArray(CallLines{
+  const Lines bit8(start - 1, start + 20);
+  EXPECT_THAT(bit8, ElementsAreArray(Lines{
                         "new HartBitEnumValue#16",
                         "HartBitEnumValue#16.Value = 8",
                         bit8[2],  // the description
@@ -198,9 +198,9 @@ TEST_F(GoldenLog, DeviceStatusSetsItsLabelFirstAndBuildsOutputClassesOnWhatTheEn
 }
 
 TEST_F(GoldenLog, AssignmentCodeWalksTheArrayAndAddsItsEditAction) {
-  CallLines expected = Join({kHelpLabel, ClassFlags("HartClassFlags#2", {7}),
+  Lines expected = Join({kHelpLabel, ClassFlags("HartClassFlags#2", {7}),
                           OnType("HartVariableType#3", {"TypeCode = 6", "Size = 1"})});
-  const CallLines walk = {
+  const Lines walk = {
       "new HartItemRef#4",
       R"(HartItemRef#4.Init("transmitter_variables", 8))",
       "MemoryKernel#5.GetArray(HartItemRef#4)",
@@ -242,14 +242,14 @@ TEST_F(GoldenLog, AssignmentCodeWalksTheArrayAndAddsItsEditAction) {
 
 TEST_F(GoldenLog, TransmitterVariableCodeSetsItsClassFlagsLast) {
   ASSERT_TRUE(Request("transmitter_variable_code_1").ok());
-  const CallLines lines = Lines();
-  const CallLines head = Join({{"HartVariable#1.Help = " + hart::Quote(*var_->help())},
+  const Lines lines = JournalLines();
+  const Lines head = Join({{"HartVariable#1.Help = " + hart::Quote(*var_->help())},
                             OnType("HartVariableType#2", {"TypeCode = 6", "Size = 1"}),
                             {"new HartItemRef#3"}});
-  const CallLines tail = ClassFlags("HartClassFlags#11", {12});
+  const Lines tail = ClassFlags("HartClassFlags#11", {12});
   ASSERT_GE(lines.size(), head.size() + tail.size());
-  EXPECT_THAT(CallLines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())), ElementsAreArray(head));
-  EXPECT_THAT(CallLines(lines.end() - static_cast<std::ptrdiff_t>(tail.size()), lines.end()), ElementsAreArray(tail));
+  EXPECT_THAT(Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())), ElementsAreArray(head));
+  EXPECT_THAT(Lines(lines.end() - static_cast<std::ptrdiff_t>(tail.size()), lines.end()), ElementsAreArray(tail));
   EXPECT_EQ(lines[lines.size() - tail.size() - 1], "HartIndexList#6.Add(I2:1)");
 }
 

@@ -76,7 +76,7 @@ class UniversalRequest : public ::testing::Test {
   // One request for the variable, on var_; the journal holds every call made
   // since the set-up.
   hart::Status Request(std::string_view name) { return host_.ComputeVar(name, var_); }
-  std::vector<std::string> Lines() { return NormalizedLines(host_.journal()); }
+  std::vector<std::string> JournalLines() { return NormalizedLines(host_.journal()); }
   const hart::HartVariableType::Snapshot& type() const { return var_->var_type()->state(); }
   // The indices of the puts of `member` with the value True, in order.
   std::vector<std::int32_t> SetInOrder(std::string_view target_class, std::string_view member) {
