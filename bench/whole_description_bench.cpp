@@ -9,7 +9,7 @@
 #include "host/scripted_context.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
-#include "tests/support/computed_host.h"
+#include "tests/support/test_host.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/scripted_answers.h"

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "tests/commands/command_text.h"
-#include "tests/support/hand_made_host.h"
+#include "tests/support/test_host.h"
 
 namespace m4q::testing {
 
-class CommandWorld : public HandMadeHost {
+class CommandWorld : public TestHost {
  public:
   // One attribute request for a command, on a new command object or the
   // given one; journal and messages hold only what this request did.
@@ -20,7 +20,7 @@ class CommandWorld : public HandMadeHost {
     if (!obj) {
       hart::JournalPause pause;
       obj = hart::MakeHostObject<hart::HartCommand>();
-      obj->ItemRef(NewRef(name, hart::HartItemKind::Command));
+      obj->ItemRef(ItemRefTo(name, hart::HartItemKind::Command));
     }
     BStr n(name);
     Ref<hart::HartCommand> result;

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "server/dd_data_model.h"
-#include "tests/support/computed_host.h"
+#include "tests/support/test_host.h"
 #include "tools/delivered.h"
 
 namespace m4q::fuzz {

@@ -8,7 +8,7 @@
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/method_input.h"
-#include "tests/support/computed_host.h"
+#include "tests/support/test_host.h"
 #include "tests/support/fresh_object.h"
 
 namespace m4q::fuzz {

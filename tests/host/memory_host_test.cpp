@@ -10,6 +10,7 @@
 
 #include "host/memory_host.h"
 #include "tests/support/fake_description.h"
+#include "tests/support/test_host.h"
 
 namespace m4q::testing {
 namespace {
@@ -24,12 +25,6 @@ using hart::Ref;
 static_assert(!std::is_copy_constructible_v<hart::MemoryHost> && !std::is_move_constructible_v<hart::MemoryHost>,
               "the kernel calls back into the host that made it");
 
-Ref<hart::HartItemRef> RefTo(std::string_view name, std::int32_t kind) {
-  auto ref = MakeHostObject<hart::HartItemRef>();
-  ref->Init(hart::BStr(name), kind);
-  return ref;
-}
-
 class MemoryHostTest : public ::testing::Test {
  protected:
   MemoryHostTest() { host_.Attach(FakeDescription::Make(fake_)); }
@@ -37,7 +32,7 @@ class MemoryHostTest : public ::testing::Test {
   template <class T>
   Ref<T> Register(std::string_view name, std::int32_t kind) {
     auto item = MakeHostObject<T>();
-    item->ItemRef(RefTo(name, kind));
+    item->ItemRef(ItemRefTo(name, kind));
     host_.items()->Add(item);
     return item;
   }
@@ -88,7 +83,7 @@ TEST_F(MemoryHostTest, TheKernelBringsAnItemUpToDateUnrecordedAndWithoutTheModel
   fake_->hook = [&](std::string_view, const hart::BStr& name) {
     host_.model()->ErrorSink()->ReportError(hart::BStr("computing " + std::string(name.view())));
   };
-  const auto v = RefTo("v", Variable), a = RefTo("a", Array), c = RefTo("c", Collection), m = RefTo("m", Method);
+  const auto v = ItemRefTo("v", Variable), a = ItemRefTo("a", Array), c = ItemRefTo("c", Collection), m = ItemRefTo("m", Method);
   hart::Journal journal;
   hart::JournalScope scope(journal);
   const auto& kernel = host_.kernel();
@@ -109,12 +104,12 @@ TEST_F(MemoryHostTest, AComputationThatAsksForItsOwnItemGetsItAsItStands) {
   int depth = 0;
   fake_->hook = [&](std::string_view, const hart::BStr&) {
     ++depth;
-    EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == v);
+    EXPECT_TRUE(host_.kernel()->GetVariable(ItemRefTo("v", Variable)) == v);
     --depth;
   };
-  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == v);
+  EXPECT_TRUE(host_.kernel()->GetVariable(ItemRefTo("v", Variable)) == v);
   EXPECT_EQ(fake_->requests.size(), 1u);
-  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == v);
+  EXPECT_TRUE(host_.kernel()->GetVariable(ItemRefTo("v", Variable)) == v);
   EXPECT_EQ(fake_->requests.size(), 2u);  // the next request computes it again
   EXPECT_EQ(depth, 0);
 }
@@ -126,9 +121,9 @@ TEST_F(MemoryHostTest, AnErrorThroughTheKernelLeavesTheHostAsItWas) {
   fake_->hook = [&](std::string_view, const hart::BStr&) {
     if (std::exchange(fail, false)) throw std::runtime_error("computation failed");
   };
-  EXPECT_THROW(host_.kernel()->GetVariable(RefTo("v", Variable)), std::runtime_error);
+  EXPECT_THROW(host_.kernel()->GetVariable(ItemRefTo("v", Variable)), std::runtime_error);
   EXPECT_TRUE(host_.model()->sink() == sink);
-  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)));
+  EXPECT_TRUE(host_.kernel()->GetVariable(ItemRefTo("v", Variable)));
   EXPECT_EQ(fake_->requests.size(), 2u);  // computed again, not taken for a computation under way
 }
 
@@ -139,8 +134,8 @@ TEST_F(MemoryHostTest, TheItemRegisteredLastUnderANameAndKindIsTheOneFound) {
   fake_->hook = nullptr;
   EXPECT_TRUE(host_.Find("v", Variable) == last);
   EXPECT_TRUE(host_.Find("v", hart::HartItemKind::Menu) == menu);
-  EXPECT_TRUE(host_.items()->Item(RefTo("v", Variable)) == last);
-  EXPECT_TRUE(host_.kernel()->GetVariable(RefTo("v", Variable)) == last);
+  EXPECT_TRUE(host_.items()->Item(ItemRefTo("v", Variable)) == last);
+  EXPECT_TRUE(host_.kernel()->GetVariable(ItemRefTo("v", Variable)) == last);
   ASSERT_TRUE(host_.SetValue("v", hart::Variant::I2(3)));
   EXPECT_EQ(last->value(), hart::Variant::I2(3));
   EXPECT_TRUE(first->value().is_empty());

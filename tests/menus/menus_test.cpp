@@ -21,7 +21,7 @@
 
 #include "host/journal.h"
 #include "server/item_lists.h"
-#include "tests/support/hand_made_host.h"
+#include "tests/support/test_host.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q {
@@ -53,15 +53,15 @@ using Members = std::vector<std::pair<std::string, std::string>>;  // member, ta
 
 // The hand-made host with dynamic_variables' element 1 wherever a test puts
 // it, and requests for menus.
-class MenuHost : public testing::HandMadeHost {
+class MenuHost : public testing::TestHost {
  public:
   // dynamic_variables, its element 1 referring to the item of that name and
   // kind.
   void MapPrimaryVariable(std::string_view name, std::int32_t kind = hart::HartItemKind::Collection) {
-    Array("dynamic_variables", {{1, name, kind}});
+    PlaceArray("dynamic_variables", {{1, name, kind}});
   }
   // dynamic_variables with no element 1.
-  void NoPrimaryVariable() { Array("dynamic_variables", {{2, "sensor1_measurement"}}); }
+  void NoPrimaryVariable() { PlaceArray("dynamic_variables", {{2, "sensor1_measurement"}}); }
   // A collection whose members refer to items of that kind, each placed.
   void AddCollection(std::string_view name, const Members& members, std::int32_t kind) {
     std::vector<Member> list;
@@ -69,7 +69,7 @@ class MenuHost : public testing::HandMadeHost {
       list.push_back({member, target, kind});
       PlaceItem(target, kind);
     }
-    Collection(name, list);
+    PlaceCollection(name, list);
   }
   // The name of the item that the collection's member refers to, "" when it
   // has no such member.
@@ -102,7 +102,7 @@ class MenuHost : public testing::HandMadeHost {
   static Ref<hart::HartMenu> NewMenu(std::string_view menu) {
     hart::JournalPause pause;
     auto obj = hart::MakeHostObject<hart::HartMenu>();
-    obj->ItemRef(NewRef(menu, hart::HartItemKind::Menu));
+    obj->ItemRef(testing::ItemRefTo(menu, hart::HartItemKind::Menu));
     return obj;
   }
 
@@ -367,7 +367,7 @@ Strings Entries(const Ref<hart::HartMenu>& menu, const hart::Journal& journal, c
 class EveryMenu : public ::testing::TestWithParam<MenuCase> {
  protected:
   EveryMenu() {
-    host_.Collection("no_members", {});
+    host_.PlaceCollection("no_members", {});
     host_.MapPrimaryVariable("no_members");
   }
   MenuHost host_;
@@ -417,7 +417,7 @@ TEST(EveryMenuTogether, CoversTheRegisteredMenusAndNamesRegisteredItems) {
 
 TEST(EveryMenuTogether, WholeSetFigures) {
   MenuHost host;
-  host.Collection("no_members", {});
+  host.PlaceCollection("no_members", {});
   host.MapPrimaryVariable("no_members");
   std::map<std::string, int> qualifiers;
   std::map<std::string, int> kinds;
@@ -499,7 +499,7 @@ class PrimaryVariableEntries : public ::testing::TestWithParam<std::tuple<const 
  protected:
   void SetUp() override {
     const Mapping& mapping = std::get<1>(GetParam());
-    host_.Measurements();
+    host_.PlaceMeasurements();
     if (mapping.code != 0) {
       host_.MapPrimaryVariable(kSelected.at(mapping.code));
     } else if (mapping.member_kind >= 0) {
@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Menus, PrimaryVariableEntries,
 
 TEST(PrimaryVariableMessages, ReadInFull) {
   MenuHost host;
-  host.Measurements();
+  host.PlaceMeasurements();
   host.NoPrimaryVariable();
   host.Fresh("root_menu");
   EXPECT_EQ(host.messages().at(0),
@@ -595,7 +595,7 @@ TEST(PrimaryVariableMessages, ReadInFull) {
 // The host calls of one menu, each primary-variable entry resolved anew.
 TEST(PrimaryVariableLookup, HostCallsInOrder) {
   MenuHost host;
-  host.Measurements();
+  host.PlaceMeasurements();
   host.MapPrimaryVariable("sensor1_measurement");
   const auto menu = host.Fresh("root_menu");
   const Strings lines = testing::NormalizedLines(host.journal());
@@ -656,7 +656,7 @@ TEST(PrimaryVariableLookup, HostCallsInOrder) {
 
 TEST(PrimaryVariableLookup, EachMessageFetchesTheSinkAnew) {
   MenuHost host;
-  host.Measurements();
+  host.PlaceMeasurements();
   host.NoPrimaryVariable();
   host.Fresh("hot_key");
   EXPECT_EQ(host.messages().size(), 12u);
@@ -666,7 +666,7 @@ TEST(PrimaryVariableLookup, EachMessageFetchesTheSinkAnew) {
 
 TEST(PrimaryVariableLookup, ARepeatedRequestFollowsTheNewMapping) {
   MenuHost host;
-  host.Measurements();
+  host.PlaceMeasurements();
   host.MapPrimaryVariable("sensor1_measurement");
   auto menu = host.Fresh("root_menu");
   const auto first_list = menu->items();
@@ -689,7 +689,7 @@ TEST(MissingArray, FailsAtTheFirstPrimaryVariableEntryWithoutAMessage) {
   for (const char* name : kMappedMenus) {
     SCOPED_TRACE(name);
     MenuHost host;
-    host.Measurements();
+    host.PlaceMeasurements();
     hart::Status status;
     const auto menu = host.Fresh(name, &status);
     EXPECT_FALSE(status.ok());
@@ -717,7 +717,7 @@ TEST(MissingArray, FixedMenusDoNotLookItUp) {
 // that is no collection fails the request.
 TEST(PrimaryVariableLookup, AnElementThatIsNoCollectionFailsTheRequest) {
   MenuHost host;
-  host.Measurements();
+  host.PlaceMeasurements();
   host.MapPrimaryVariable("sensor1_digital_value", hart::HartItemKind::Variable);
   hart::Status status;
   const auto menu = host.Fresh("root_menu", &status);
@@ -739,7 +739,7 @@ TEST(FailingHostCall, KeepsWhatWasSetBefore) {
   };
   for (const Case& c : cases) {
     MenuHost host;
-    host.Measurements();
+    host.PlaceMeasurements();
     c.map(host);
     host.Fresh("root_menu");
     const std::size_t calls = host.journal().calls().size();

@@ -1,21 +1,52 @@
-// A test host: the in-memory host with a journal of every host call, and the
-// device description attached to it.
+// The test host: the in-memory host with the device description attached and
+// a journal of every host call. A test fills it one of two ways, or both:
+// - the whole description registered, the kernel computing items on demand
+//   through the description (RegisterAll);
+// - items placed by hand as the test needs them (Place...), which the kernel
+//   hands out as they stand, without the description computing them.
+// For sweeps, fuzzing and benchmarks there is also the host whose items are
+// each computed once and from then on handed out as they stand.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/journal.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
+#include "tools/delivered.h"
 
 namespace m4q::testing {
 
+// A reference to the item of that name and kind, made without a journal line.
+inline Ref<hart::HartItemRef> ItemRefTo(std::string_view name, std::int32_t kind) {
+  hart::JournalPause pause;
+  auto ref = hart::MakeHostObject<hart::HartItemRef>();
+  ref->Init(BStr(name), kind);
+  return ref;
+}
+
 class TestHost {
  public:
+  // A collection member referring to the item of that name and kind.
+  struct Member {
+    std::string name;
+    std::string target;
+    std::int32_t kind = hart::HartItemKind::Variable;
+  };
+  // An array element referring to the item of that name and kind.
+  struct Element {
+    std::int16_t index;
+    std::string_view target;
+    std::int32_t kind = hart::HartItemKind::Collection;
+  };
+
   TestHost() : description_(DDDataModel::Create()), scope_(journal_) {}
 
   hart::IDDDataModel& dd() { return *description_.get(); }
@@ -34,7 +65,16 @@ class TestHost {
     const hart::Status status = host_.RegisterAll();
     ASSERT_TRUE(status.ok()) << status.text;
   }
+  // The four variable codes (primary_variable_code ...), unjournaled.
+  void SetVariableCodes(std::int16_t pv, std::int16_t sv, std::int16_t tv, std::int16_t qv) {
+    hart::JournalPause pause;
+    const std::pair<std::string_view, std::int16_t> codes[] = {
+        {"primary_variable_code", pv}, {"secondary_variable_code", sv}, {"tertiary_variable_code", tv},
+        {"fourth_variable_code", qv}};
+    for (const auto& [name, value] : codes) ASSERT_TRUE(host_.SetValue(name, Variant::I2(value))) << name;
+  }
 
+  // The item of that name and kind the host holds, if it is a T.
   template <class T>
   Ref<T> Item(std::string_view name, std::int32_t kind) const {
     return hart::TryAs<T>(host_.Find(name, kind));
@@ -50,11 +90,145 @@ class TestHost {
     return dd().ComputeVarAttrs(host_.kernel(), host_.model(), n, obj, result);
   }
 
+  // An item of that name placed into the host, in place of one registered
+  // under the name.
+  template <class T>
+  Ref<T> Place(std::string_view name, std::int32_t kind) {
+    hart::JournalPause pause;
+    auto item = hart::MakeHostObject<T>();
+    item->ItemRef(ItemRefTo(name, kind));
+    host_.Place(item);
+    return item;
+  }
+  Ref<hart::HartVariable> PlaceVariable(std::string_view name, Variant value = {}) {
+    auto v = Place<hart::HartVariable>(name, hart::HartItemKind::Variable);
+    v->set_value(std::move(value));
+    return v;
+  }
+  // A collection and, for members that name a variable not yet there, the
+  // variable.
+  void PlaceCollection(std::string_view name, const std::vector<Member>& members) {
+    auto collection = Place<hart::HartCollection>(name, hart::HartItemKind::Collection);
+    hart::JournalPause pause;
+    auto list = hart::MakeHostObject<hart::HartMemberList>();
+    for (const Member& m : members) {
+      auto member = hart::MakeHostObject<hart::HartMember>();
+      member->Name(m.name);
+      member->Reference(ItemRefTo(m.target, m.kind));
+      list->Add(member);
+      if (m.kind == hart::HartItemKind::Variable && !host_.Find(m.target, m.kind)) PlaceVariable(m.target);
+    }
+    collection->Members(list);
+  }
+  void PlaceArray(std::string_view name, const std::vector<Element>& elements) {
+    auto array = Place<hart::HartArray>(name, hart::HartItemKind::Array);
+    hart::JournalPause pause;
+    auto list = hart::MakeHostObject<hart::HartArrayElementList>();
+    for (const Element& e : elements) {
+      auto element = hart::MakeHostObject<hart::HartArrayElement>();
+      element->Index(e.index);
+      element->Reference(ItemRefTo(e.target, e.kind));
+      list->Add(element, 0, 0);
+    }
+    array->Elements(list);
+  }
+
+  // The transmitter's three measurement collections and transmitter_variables
+  // (1 terminal temperature, 2 sensor 1, 250 not used), as the device has them.
+  void PlaceMeasurements() {
+    const auto measurement = [](std::string_view prefix) {
+      auto p = std::string(prefix);
+      return std::vector<Member>{
+          {"DIGITAL_UNITS", p + "_digital_units"},
+          {"DIGITAL_VALUE", p + "_digital_value"},
+          {"RANGE_UNITS", p + "_digital_units"},
+          {"UPPER_RANGE_VALUE", p + "_upper_range_value"},
+          {"LOWER_RANGE_VALUE", p + "_lower_range_value"},
+          {"PERCENT_RANGE", "input_percent_range"},
+          {"SENSOR_UNITS", p + "_digital_units"},
+          {"UPPER_SENSOR_LIMIT", p + "_upper_sensor_limit"},
+          {"LOWER_SENSOR_LIMIT", p + "_lower_sensor_limit"},
+          {"MINIMUM_SPAN", p + "_minimum_span"},
+          {"DAMPING_VALUE", p + "_damping_value"},
+          {"SENSOR_SERIAL_NUMBER", p + "_serial_number"},
+          {"ANALOG_VALUE", "ma_analog_output_1_value"},
+          {"ALARM_CODE", "ma_analog_output_1_alarm_select"},
+          {"TRANSFER_FUNCTION", "transfer_function_code"},
+      };
+    };
+    PlaceCollection("sensor1_measurement", measurement("sensor1"));
+    PlaceCollection("ambient_temperature", measurement("electronics_temperature"));
+    PlaceCollection("not_used_measurement", {{"DIGITAL_UNITS", "not_used_measurement_digital_units"},
+                                             {"DIGITAL_VALUE", "not_used_measurement_digital_value"}});
+    PlaceArray("transmitter_variables",
+               {{1, "ambient_temperature"}, {2, "sensor1_measurement"}, {250, "not_used_measurement"}});
+  }
+  // dynamic_variables with elements 1 to 4 for the four variable codes; a
+  // code of no measurement leaves its element out.
+  void PlaceMapping(std::int16_t pv, std::int16_t sv, std::int16_t tv, std::int16_t qv) {
+    static const std::map<std::int16_t, std::string_view> kByCode{
+        {1, "ambient_temperature"}, {2, "sensor1_measurement"}, {250, "not_used_measurement"}};
+    std::vector<Element> elements;
+    const std::int16_t codes[] = {pv, sv, tv, qv};
+    for (std::int16_t k = 1; k <= 4; ++k) {
+      const auto it = kByCode.find(codes[k - 1]);
+      if (it != kByCode.end()) elements.push_back({k, it->second});
+    }
+    PlaceArray("dynamic_variables", elements);
+  }
+
+  // Journal and messages from here on hold only what the next request does.
+  void Forget() {
+    journal_.Clear();
+    host_.model()->sink()->clear();
+  }
+
  private:
   hart::MemoryHost host_;
   hart::ComPtr<hart::IDDDataModel> description_;
   hart::Journal journal_;
   hart::JournalScope scope_;
 };
+
+// Arrays, collections and relations first, then variables, commands, menus
+// and methods, each kind in registration order.
+inline constexpr std::int32_t kReadOrder[] = {hart::HartItemKind::Array,   hart::HartItemKind::Collection,
+                                              hart::HartItemKind::UnitRelation, hart::HartItemKind::Variable,
+                                              hart::HartItemKind::Command, hart::HartItemKind::Menu,
+                                              hart::HartItemKind::Method};
+
+// Stops the kernel from computing items on demand and computes every
+// registered item once in read order; the first failure, else success.
+inline hart::Status ComputeEveryItemOnce(hart::MemoryHost& host) {
+  host.kernel()->set_refresher(nullptr);
+  hart::Status first;
+  for (const std::int32_t kind : kReadOrder) {
+    for (const auto& item : host.items()->items()) {
+      if (item->item_ref()->kind() != kind) continue;
+      const hart::Status status = host.Compute(item);
+      if (!status.ok() && first.ok()) first = status;
+    }
+  }
+  return first;
+}
+
+// Every variable without a value, then the values of a delivered
+// transmitter: the values that a run or a request starts from, whatever the
+// one before it set. Not journaled.
+inline void ResetToDelivered(hart::MemoryHost& host) {
+  hart::JournalPause pause;
+  for (const auto& item : host.items()->items()) {
+    if (const auto variable = hart::TryAs<hart::HartVariable>(item)) variable->set_value({});
+  }
+  ddhost::SetDelivered(host);
+}
+
+// The values of a delivered transmitter, then every item computed once,
+// none of it journaled: the host as a sweep or a benchmark starts from.
+inline hart::Status DeliveredAndComputed(hart::MemoryHost& host) {
+  hart::JournalPause pause;
+  ddhost::SetDelivered(host);
+  return ComputeEveryItemOnce(host);
+}
 
 }  // namespace m4q::testing

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_host.h"
+
 namespace m4q::testing {
 namespace {
 
@@ -10,16 +12,10 @@ using ddhost::Json;
 using hart::MakeHostObject;
 using hart::Ref;
 
-Ref<hart::HartItemRef> ItemRef(std::string_view name, std::int32_t kind) {
-  auto ref = MakeHostObject<hart::HartItemRef>();
-  ref->Init(hart::BStr(name), kind);
-  return ref;
-}
-
 template <class T>
 Ref<T> Item(std::string_view name, std::int32_t kind) {
   auto item = MakeHostObject<T>();
-  item->ItemRef(ItemRef(name, kind));
+  item->ItemRef(ItemRefTo(name, kind));
   return item;
 }
 
@@ -45,7 +41,7 @@ TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
     v->VarType()->EnumValue(code, entry);
   }
   auto actions = MakeHostObject<hart::HartReferenceList>();
-  actions->Add(ItemRef("change_units", hart::HartItemKind::Method), 0, 0);
+  actions->Add(ItemRefTo("change_units", hart::HartItemKind::Method), 0, 0);
   v->EditActions(actions);
   v->set_value(hart::Variant::I2(32));
   ExpectJson(v, R"({"Name": "units", "Kind": "Variable", "Label": "l", "Help": "h",
@@ -109,7 +105,7 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
   auto reply = MakeHostObject<hart::HartDataItemList>();
   auto field = MakeHostObject<hart::HartDataItem>();
   field->DataKind(hart::HartDataKind::Reference);
-  field->Reference(ItemRef("pv", hart::HartItemKind::Variable));
+  field->Reference(ItemRefTo("pv", hart::HartItemKind::Variable));
   field->Mask(0x7F);
   field->IsInfo(true);
   reply->Add(field, 0, 0);
@@ -143,7 +139,7 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   auto menu = Item<hart::HartMenu>("root_menu", hart::HartItemKind::Menu);
   auto entries = MakeHostObject<hart::HartMenuItemList>();
   auto entry = MakeHostObject<hart::HartMenuItem>();
-  entry->Reference(ItemRef("pv", hart::HartItemKind::Variable));
+  entry->Reference(ItemRefTo("pv", hart::HartItemKind::Variable));
   entry->Qualifier(hart::HartMenuItemQualifier::ReadOnly, true);
   entries->Add(entry, 0, 0);
   auto unresolved = MakeHostObject<hart::HartMenuItem>();
@@ -164,7 +160,7 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   auto elements = MakeHostObject<hart::HartArrayElementList>();
   auto element = MakeHostObject<hart::HartArrayElement>();
   element->Index(2);
-  element->Reference(ItemRef("sensor1_measurement", hart::HartItemKind::Collection));
+  element->Reference(ItemRefTo("sensor1_measurement", hart::HartItemKind::Collection));
   elements->Add(element, 0, 0);
   auto zero = MakeHostObject<hart::HartArrayElement>();
   zero->Index(0);
@@ -188,7 +184,7 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
   full->Name("DIGITAL_UNITS");
   full->Description("");
   full->Help("");
-  full->Reference(ItemRef("units", hart::HartItemKind::Variable));
+  full->Reference(ItemRefTo("units", hart::HartItemKind::Variable));
   members->Add(full);
   collection->Members(members);
   ExpectJson(collection, R"({"Name": "ambient", "Kind": "Collection", "Label": "Ambient", "Members": [
@@ -196,9 +192,9 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
     {"Name": "DIGITAL_UNITS", "Description": "", "Help": "", "Reference": {"Name": "units", "Kind": "Variable"}}]})");
 
   auto relation = Item<hart::HartRelation>("units_relation", hart::HartItemKind::UnitRelation);
-  relation->UnitVariable(ItemRef("units", hart::HartItemKind::Variable));
+  relation->UnitVariable(ItemRefTo("units", hart::HartItemKind::Variable));
   auto dependents = MakeHostObject<hart::HartDependentList>();
-  dependents->Add(ItemRef("value", hart::HartItemKind::Variable));
+  dependents->Add(ItemRefTo("value", hart::HartItemKind::Variable));
   relation->Dependents(dependents);
   ExpectJson(relation, R"({"Name": "units_relation", "Kind": "UnitRelation",
     "UnitVariable": {"Name": "units", "Kind": "Variable"}, "Dependents": [{"Name": "value", "Kind": "Variable"}]})");

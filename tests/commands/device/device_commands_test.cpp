@@ -150,7 +150,8 @@ TEST_F(DeviceCommands, EachDefinitionIsItsTable) {
 
 TEST(DeviceCommandsRegistered, TheWholeDescriptionGivesTheSameDefinitions) {
   CommandWorld world;
-  world.RegisterDescription();
+  world.RegisterAll();
+  world.SetVariableCodes(2, 1, 250, 250);
   const std::pair<std::string_view, std::int16_t> codes[] = {
       {"transmitter_variable_code_1", 2}, {"transmitter_variable_code_2", 1}, {"transmitter_variable_code_3", 250},
       {"transmitter_variable_code_4", 1}, {"transmitter_variable_code", 2}};

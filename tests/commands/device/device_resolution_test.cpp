@@ -53,16 +53,16 @@ class Resolution : public ::testing::Test {
   void SetAllCodes(std::int16_t value) {
     for (const char* code : {"transmitter_variable_code", "transmitter_variable_code_1", "transmitter_variable_code_2",
                              "transmitter_variable_code_3", "transmitter_variable_code_4"}) {
-      world_.Variable(code, Variant::I2(value));
+      world_.PlaceVariable(code, Variant::I2(value));
     }
   }
   // Element 1 of dynamic_variables refers to the collection; no element for
   // an empty name.
   void MapPrimaryVariable(std::string_view collection) {
     if (collection.empty()) {
-      world_.Array("dynamic_variables", {});
+      world_.PlaceArray("dynamic_variables", {});
     } else {
-      world_.Array("dynamic_variables", {{1, collection}});
+      world_.PlaceArray("dynamic_variables", {{1, collection}});
     }
   }
 
@@ -141,7 +141,7 @@ TEST_F(Resolution, CodeIndexedFieldsFollowTheCodeAndReadItForEveryField) {
 }
 
 TEST_F(Resolution, ABadCodeInSlot2TouchesOnlyItsTwoFields) {
-  world_.Variable("transmitter_variable_code_2", Variant::I2(0));
+  world_.PlaceVariable("transmitter_variable_code_2", Variant::I2(0));
   const Ref<hart::HartCommand> command = world_.Request("read_transmitter_variables");
   EXPECT_THAT(world_.messages(), ElementsAre("00\\\\03\\\\0701\\\\COMMON7:  98, 76: reference evaluates to Nothing",
                                             "00\\\\03\\\\0701\\\\COMMON7:  98, 76: reference evaluates to Nothing",
@@ -159,13 +159,13 @@ TEST_F(Resolution, ABadCodeInSlot2TouchesOnlyItsTwoFields) {
 
 TEST_F(Resolution, AMemberOfAnotherKindIsReportedOnceAtItsPosition) {
   world_.Place<hart::HartMethod>("self_test", hart::HartItemKind::Method);
-  world_.Collection("odd_measurement", {{"SENSOR_SERIAL_NUMBER", "sensor1_serial_number"},
+  world_.PlaceCollection("odd_measurement", {{"SENSOR_SERIAL_NUMBER", "sensor1_serial_number"},
                                         {"SENSOR_UNITS", "sensor1_digital_units"},
                                         {"UPPER_SENSOR_LIMIT", "sensor1_upper_sensor_limit"},
                                         {"LOWER_SENSOR_LIMIT", "sensor1_lower_sensor_limit"},
                                         {"DAMPING_VALUE", "self_test", hart::HartItemKind::Method},
                                         {"MINIMUM_SPAN", "sensor1_minimum_span"}});
-  world_.Array("transmitter_variables", {{2, "odd_measurement"}});
+  world_.PlaceArray("transmitter_variables", {{2, "odd_measurement"}});
   std::vector<std::string> expected = kS1Info;
   expected[4] = "<none>";
   const Ref<hart::HartCommand> command = world_.Request("read_transmitter_variable_information");
@@ -278,7 +278,7 @@ TEST_F(Resolution, SensorMembersAreTakenUncheckedAndAMissingOneFailsWithoutARepo
     DeviceWorld(world);
     world.Place<hart::HartMenu>("root_menu", hart::HartItemKind::Menu);
     world.Place<hart::HartMethod>("self_test", hart::HartItemKind::Method);
-    world.Collection("sensor_1_variables", c.members);
+    world.PlaceCollection("sensor_1_variables", c.members);
     Ref<hart::HartCommand> command;
     const hart::Status status = world.Request(c.command, command);
     EXPECT_EQ(status.ok(), !c.fails) << status.text;

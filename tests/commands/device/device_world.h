@@ -18,14 +18,14 @@ inline const std::vector<CommandWorld::Member>& Sensor1Variables() {
 }
 
 inline void DeviceWorld(CommandWorld& world) {
-  world.Measurements();
-  world.Mapping(2, 1, 250, 250);
-  world.Collection("sensor_1_variables", Sensor1Variables());
-  world.Variable("transmitter_variable_code_1", Variant::I2(2));
-  world.Variable("transmitter_variable_code_2", Variant::I2(1));
-  world.Variable("transmitter_variable_code_3", Variant::I2(250));
-  world.Variable("transmitter_variable_code_4", Variant::I2(1));
-  world.Variable("transmitter_variable_code", Variant::I2(2));
+  world.PlaceMeasurements();
+  world.PlaceMapping(2, 1, 250, 250);
+  world.PlaceCollection("sensor_1_variables", Sensor1Variables());
+  world.PlaceVariable("transmitter_variable_code_1", Variant::I2(2));
+  world.PlaceVariable("transmitter_variable_code_2", Variant::I2(1));
+  world.PlaceVariable("transmitter_variable_code_3", Variant::I2(250));
+  world.PlaceVariable("transmitter_variable_code_4", Variant::I2(1));
+  world.PlaceVariable("transmitter_variable_code", Variant::I2(2));
   world.Forget();
 }
 

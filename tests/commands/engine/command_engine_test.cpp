@@ -114,9 +114,9 @@ constexpr Command kSensorCommand{136, hart::HartOperation::Read, kSensorTransact
 class RunTimeField : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_.Measurements();
-    world_.Mapping(2, 1, 250, 250);
-    world_.Collection("sensor_1_variables", {{"TWO_WIRE_OFFSET", "sensor_1_two_wire_offset"},
+    world_.PlaceMeasurements();
+    world_.PlaceMapping(2, 1, 250, 250);
+    world_.PlaceCollection("sensor_1_variables", {{"TWO_WIRE_OFFSET", "sensor_1_two_wire_offset"},
                                              {"SENSOR_TYPE", "sensor_1_type"},
                                              {"SENSOR_CONN", "sensor_1_connection"}});
   }
@@ -139,7 +139,7 @@ TEST_F(RunTimeField, ArrayElementByConstantIndex) {
 }
 
 TEST_F(RunTimeField, ArrayElementByTheCodeVariablesValueAsItIs) {
-  world_.Variable("transmitter_variable_code_1", Variant::I4(2));
+  world_.PlaceVariable("transmitter_variable_code_1", Variant::I4(2));
   EXPECT_THAT(ReferenceLinesOf(kCodedCommand),
               ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2",
                           "HartItemRef#2.Init(\"transmitter_variables\", 8)", "MemoryKernel#3.GetArray(HartItemRef#2)",
@@ -162,7 +162,7 @@ TEST_F(RunTimeField, CollectionMemberUnchecked) {
 }
 
 TEST_F(RunTimeField, AMissingElementIsReportedTwiceWithASinkFetchedEachTime) {
-  world_.Mapping(0, 1, 250, 250);
+  world_.PlaceMapping(0, 1, 250, 250);
   EXPECT_THAT(ReferenceLinesOf(kDynamicCommand),
               ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2",
                           "HartItemRef#2.Init(\"dynamic_variables\", 8)", "MemoryKernel#3.GetArray(HartItemRef#2)",
@@ -195,7 +195,7 @@ TEST_F(RunTimeField, ACodeVariableOfAnyValueResolvesOrIsReported) {
   };
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    world_.Variable("transmitter_variable_code_1", c.value);
+    world_.PlaceVariable("transmitter_variable_code_1", c.value);
     world_.Forget();
     Ref<hart::HartCommand> obj = NewCommand();
     FillCommand(kCodedCommand, world_.kernel(), world_.model(), obj);
@@ -213,12 +213,12 @@ constexpr Transaction kTwoCodedTransaction[] = {{0, kTwoCodedFields, {}}};
 constexpr Command kTwoCodedCommand{53, hart::HartOperation::Write, kTwoCodedTransaction, {}, kCommon7};
 
 TEST_F(RunTimeField, EveryFieldReadsItsCodeAgain) {
-  world_.Variable("transmitter_variable_code", Variant::I2(2));
+  world_.PlaceVariable("transmitter_variable_code", Variant::I2(2));
   Ref<hart::HartCommand> obj = NewCommand();
   Fill(world_, kTwoCodedCommand, obj);
   EXPECT_EQ(world_.journal().count("GetVariable"), 2u);
   EXPECT_EQ(world_.journal().count("GetArray"), 2u);
-  world_.Variable("transmitter_variable_code", Variant::I2(1));
+  world_.PlaceVariable("transmitter_variable_code", Variant::I2(1));
   Fill(world_, kTwoCodedCommand, obj);
   EXPECT_EQ(ListText(obj->transactions()->elements()[0]->request()), "[sensor1_digital_units&0 sensor1_digital_value&0]");
   EXPECT_EQ(ListText(obj->transactions()->elements()[1]->request()),
@@ -232,7 +232,7 @@ constexpr Transaction kSensorFieldsTransaction[] = {{0, {}, kSensorFields}};
 constexpr Command kStaticData{140, hart::HartOperation::Read, kSensorFieldsTransaction};
 
 TEST_F(RunTimeField, CollectionMembersAreLookedUpLastFieldFirstAndTakenAsTheyAre) {
-  world_.Collection("sensor_1_variables",
+  world_.PlaceCollection("sensor_1_variables",
                     {{"SENSOR_TYPE", "sensor_1_type"}, {"SENSOR_CONN", "METHOD_odd", hart::HartItemKind::Method}});
   world_.Place<hart::HartMethod>("METHOD_odd", hart::HartItemKind::Method);
   Ref<hart::HartCommand> obj = NewCommand();
@@ -257,8 +257,8 @@ struct MissingCase {
 };
 
 TEST_F(RunTimeField, AMissingArrayCodeCollectionOrMemberFailsWithoutReport) {
-  world_.Variable("transmitter_variable_code_1", Variant::I2(2));
-  world_.Collection("sensor_1_variables", {{"SENSOR_TYPE", "sensor_1_type"}});
+  world_.PlaceVariable("transmitter_variable_code_1", Variant::I2(2));
+  world_.PlaceCollection("sensor_1_variables", {{"SENSOR_TYPE", "sensor_1_type"}});
   const MissingCase cases[] = {
       {"no dynamic_variables", "dynamic_variables", hart::HartItemKind::Array, kDynamicCommand},
       {"no transmitter_variables", "transmitter_variables", hart::HartItemKind::Array, kCodedCommand},
@@ -290,7 +290,7 @@ struct ReportCase {
 
 TEST_F(RunTimeField, ReportsCarryFileLineAndColumnPadded) {
   world_.Place<hart::HartMethod>("dac_trim", hart::HartItemKind::Method);
-  world_.Collection("odd_measurement", {{"ANALOG_VALUE", "dac_trim", hart::HartItemKind::Method}});
+  world_.PlaceCollection("odd_measurement", {{"ANALOG_VALUE", "dac_trim", hart::HartItemKind::Method}});
   const ReportCase cases[] = {
       {kUniv5, 668, 132, false, "00\\\\02\\\\0501\\\\UNIV5: 668,132: reference evaluates to Nothing"},
       {kUniv5, 668, 94, true, "00\\\\02\\\\0501\\\\UNIV5: 668, 94: reference must evaluate to variable"},
@@ -301,7 +301,7 @@ TEST_F(RunTimeField, ReportsCarryFileLineAndColumnPadded) {
     SCOPED_TRACE(c.message);
     // Element 1 is a measurement without ANALOG_VALUE, or one whose
     // ANALOG_VALUE is a method.
-    world_.Array("dynamic_variables", {{1, c.member_is_a_method ? "odd_measurement" : "not_used_measurement"}});
+    world_.PlaceArray("dynamic_variables", {{1, c.member_is_a_method ? "odd_measurement" : "not_used_measurement"}});
     const Field fields[] = {DynamicMember(1, "ANALOG_VALUE", c.line, c.column)};
     const Transaction transactions[] = {{0, {}, fields}};
     const Command command{40, hart::HartOperation::Command, transactions, {}, c.file};
@@ -320,8 +320,8 @@ TEST_F(RunTimeField, ReportsCarryFileLineAndColumnPadded) {
 // complete, and the codes only as far as they were added.
 TEST(CommandFailures, AFailingHostCallLeavesOnlyWhatWasComplete) {
   CommandWorld world;
-  world.Measurements();
-  world.Mapping(250, 1, 250, 250);  // the primary variable's fields are reported
+  world.PlaceMeasurements();
+  world.PlaceMapping(250, 1, 250, 250);  // the primary variable's fields are reported
   const Ref<hart::HartCommand> clean = world.Request("read_pv_output_info");
   const std::string complete = testing::TransactionsText(*clean);
   // Where, in a request that runs through, the transaction is appended, the

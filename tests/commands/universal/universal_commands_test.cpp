@@ -75,8 +75,8 @@ const Golden kGolden[] = {
 class UniversalCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_.Measurements();
-    world_.Mapping(2, 1, 250, 250);
+    world_.PlaceMeasurements();
+    world_.PlaceMapping(2, 1, 250, 250);
   }
   CommandWorld world_;
 };
@@ -88,7 +88,8 @@ TEST_F(UniversalCommands, EachDefinitionIsItsTable) {
 
 TEST(UniversalCommandsRegistered, TheWholeDescriptionGivesTheSameDefinitions) {
   CommandWorld world;
-  world.RegisterDescription();
+  world.RegisterAll();
+  world.SetVariableCodes(2, 1, 250, 250);
   ExpectGolden(world, kGolden);
   EXPECT_THAT(world.messages(), IsEmpty());
 }
@@ -161,7 +162,7 @@ struct Scenario {
 // sets dynamic_variables its own way.
 const std::vector<Scenario>& Scenarios() {
   const auto map = [](std::int16_t pv, std::int16_t sv = 1, std::int16_t tv = 250, std::int16_t qv = 250) {
-    return [=](CommandWorld& w) { w.Mapping(pv, sv, tv, qv); };
+    return [=](CommandWorld& w) { w.PlaceMapping(pv, sv, tv, qv); };
   };
   static const std::vector<Scenario> scenarios = {
       {"primary sensor 1", map(2), "read_pv_sensor_info",
@@ -208,10 +209,10 @@ const std::vector<Scenario>& Scenarios() {
        {Nothing(" 668,132"), Nothing(" 668,132"), Nothing(" 668, 94"), Nothing(" 668, 94")}},
       {"analog value is a method",
        [](CommandWorld& w) {
-         w.Collection("odd_measurement", {{"ANALOG_VALUE", "dac_trim", hart::HartItemKind::Method},
+         w.PlaceCollection("odd_measurement", {{"ANALOG_VALUE", "dac_trim", hart::HartItemKind::Method},
                                           {"PERCENT_RANGE", "input_percent_range"}});
          w.Place<hart::HartMethod>("dac_trim", hart::HartItemKind::Method);
-         w.Array("dynamic_variables", {{1, "odd_measurement"}});
+         w.PlaceArray("dynamic_variables", {{1, "odd_measurement"}});
        },
        "read_pv_current_and_percent_range", "[response_code&0 device_status&0 <none>&0 input_percent_range&0]",
        {NoVariable(" 694, 94")}},
@@ -223,7 +224,7 @@ TEST(UniversalCommandReferences, ResolveUnderEachMapping) {
   for (const Scenario& s : Scenarios()) {
     SCOPED_TRACE(std::string(s.what) + ": " + s.command);
     CommandWorld world;
-    world.Measurements();
+    world.PlaceMeasurements();
     s.setup(world);
     const Ref<hart::HartCommand> c = world.Request(s.command);
     ASSERT_EQ(c->transactions()->elements().size(), 1u);
@@ -235,8 +236,8 @@ TEST(UniversalCommandReferences, ResolveUnderEachMapping) {
 
 TEST(UniversalCommandReferences, ResolvedReferenceIsTheMembersOwn) {
   CommandWorld world;
-  world.Measurements();
-  world.Mapping(2, 1, 250, 250);
+  world.PlaceMeasurements();
+  world.PlaceMapping(2, 1, 250, 250);
   const Ref<hart::HartCommand> c = world.Request("read_pv");
   const auto& reply = c->transactions()->elements()[0]->reply()->elements();
   EXPECT_TRUE(reply[2]->reference() == world.host().Find("sensor1_digital_units", 0)->item_ref());
@@ -248,7 +249,7 @@ TEST(UniversalCommandReferences, AMissingArrayEndsTheRequestWithoutReport) {
                               "read_pv_sensor_info", "read_pv_output_info"}) {
     SCOPED_TRACE(command);
     CommandWorld world;
-    world.Measurements();
+    world.PlaceMeasurements();
     Ref<hart::HartCommand> c;
     const hart::Status status = world.Request(command, c);
     EXPECT_FALSE(status.ok());
@@ -262,11 +263,11 @@ TEST(UniversalCommandReferences, AMissingArrayEndsTheRequestWithoutReport) {
 
 TEST(UniversalCommandReferences, EachRequestFollowsTheMappingOfItsMoment) {
   CommandWorld world;
-  world.Measurements();
-  world.Mapping(2, 1, 250, 250);
+  world.PlaceMeasurements();
+  world.PlaceMapping(2, 1, 250, 250);
   Ref<hart::HartCommand> c = world.Request("read_pv_sensor_info");
   const Ref<hart::HartResponseCodeList> first_codes = c->response_codes();
-  world.Mapping(1, 2, 250, 250);
+  world.PlaceMapping(1, 2, 250, 250);
   ASSERT_TRUE(world.Request("read_pv_sensor_info", c).ok());
   // Asked twice, the command holds both transactions and the codes once.
   ASSERT_EQ(c->transactions()->elements().size(), 2u);

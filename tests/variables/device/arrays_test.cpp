@@ -16,7 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::BareHost;
+using testing::TestHost;
 using testing::BriefLines;
 using testing::English;
 using testing::NormalizedLines;
@@ -290,19 +290,19 @@ TEST_F(Arrays, HostCallsOfOneMappedElementInOrder) {
 // --- missing items and failing calls ----------------------------------------------
 
 // The arrays and collections of the mapping, as a host holds them.
-class MappingHost : public BareHost {
+class MappingHost : public TestHost {
  public:
   explicit MappingHost(bool with_array = true) {
     for (const char* collection : {"sensor1_measurement", "not_used_measurement", "ambient_temperature"}) {
-      Add<hart::HartCollection>(collection, hart::HartItemKind::Collection);
+      Place<hart::HartCollection>(collection, hart::HartItemKind::Collection);
     }
     if (with_array) {
       hart::JournalPause pause;
-      auto array = Add<hart::HartArray>("transmitter_variables", hart::HartItemKind::Array);
+      auto array = Place<hart::HartArray>("transmitter_variables", hart::HartItemKind::Array);
       ArrayAttrs_transmitter_variables(kernel(), model(), array);
     }
   }
-  Ref<hart::HartArray> dynamic = Add<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
+  Ref<hart::HartArray> dynamic = Place<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
 };
 
 TEST(DynamicVariablesFailure, AMissingArrayOrCodeVariableEndsTheRequestWithoutAMessage) {
@@ -321,7 +321,7 @@ TEST(DynamicVariablesFailure, AMissingArrayOrCodeVariableEndsTheRequestWithoutAM
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MappingHost host(c.with_array);
-    for (const char* code : c.codes) host.AddVariable(code, Variant::I2(2));
+    for (const char* code : c.codes) host.PlaceVariable(code, Variant::I2(2));
     EXPECT_THROW(ArrayAttrs_dynamic_variables(host.kernel(), host.model(), host.dynamic), hart::HostError);
     EXPECT_EQ(*host.dynamic->label(), "Dynamic var");
     ASSERT_TRUE(host.dynamic->help());
@@ -345,9 +345,9 @@ TEST(DynamicVariablesFailure, AFailingHostCallEndsTheRequestWhereItFails) {
   for (const Case& c : cases) {
     MappingHost host;
     for (const char* code : {"primary_variable_code", "secondary_variable_code", "tertiary_variable_code"}) {
-      host.AddVariable(code, Variant::I2(2));
+      host.PlaceVariable(code, Variant::I2(2));
     }
-    host.AddVariable("fourth_variable_code", Variant::I2(0));
+    host.PlaceVariable("fourth_variable_code", Variant::I2(0));
     host.journal().FailWhen(c.rule);
     EXPECT_THROW(ArrayAttrs_dynamic_variables(host.kernel(), host.model(), host.dynamic), hart::HostError);
     EXPECT_EQ(host.dynamic->elements()->elements().size(), c.elements_added);
@@ -356,8 +356,8 @@ TEST(DynamicVariablesFailure, AFailingHostCallEndsTheRequestWhereItFails) {
 }
 
 TEST(ArrayFailure, AFailingHostCallLeavesWhatWasSetBeforeIt) {
-  BareHost host;
-  auto array = host.Add<hart::HartArray>("loop_warning_variables", hart::HartItemKind::Array);
+  TestHost host;
+  auto array = host.Place<hart::HartArray>("loop_warning_variables", hart::HartItemKind::Array);
   host.journal().FailWhen(hart::Journal::NthMatch(hart::Journal::Member("Add"), 3));
   EXPECT_THROW(ArrayAttrs_loop_warning_variables(host.kernel(), host.model(), array), hart::HostError);
   EXPECT_THAT(Targets(array), ElementsAre("0 -> electronics_temperature_digital_units (0)",

@@ -16,7 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::BareHost;
+using testing::TestHost;
 using testing::English;
 using testing::NormalizedLines;
 using testing::Sections;
@@ -244,8 +244,8 @@ TEST_F(Collections, HostCallsInOrder) {
 }
 
 TEST(CollectionFailure, AFailingHostCallLeavesWhatWasSetBeforeIt) {
-  BareHost host;
-  auto collection = host.Add<hart::HartCollection>("sensor1_measurement", hart::HartItemKind::Collection);
+  TestHost host;
+  auto collection = host.Place<hart::HartCollection>("sensor1_measurement", hart::HartItemKind::Collection);
   host.journal().FailWhen(hart::Journal::NthMatch(hart::Journal::Member("Add"), 3));
   EXPECT_THROW(CollectionAttrs_sensor1_measurement(host.kernel(), host.model(), collection), hart::HostError);
   EXPECT_THAT(Members(collection), ElementsAre("DIGITAL_UNITS -> sensor1_digital_units (0)",
@@ -289,8 +289,8 @@ TEST(UnitRelations, UnitVariableAndDependentsInOrderOnEveryRequest) {
 }
 
 TEST(UnitRelations, HostCallsInOrder) {
-  BareHost host;
-  auto relation = host.Add<hart::HartRelation>("sensor1_measurement_relation", hart::HartItemKind::UnitRelation);
+  TestHost host;
+  auto relation = host.Place<hart::HartRelation>("sensor1_measurement_relation", hart::HartItemKind::UnitRelation);
   UnitRelationAttrs_sensor1_measurement_relation(host.kernel(), host.model(), relation);
   std::vector<std::string> expected = {
       "new HartItemRef#1",
@@ -310,8 +310,8 @@ TEST(UnitRelations, HostCallsInOrder) {
 }
 
 TEST(UnitRelations, AFailingHostCallLeavesWhatWasSetBeforeIt) {
-  BareHost host;
-  auto relation = host.Add<hart::HartRelation>("ambient_temp_relation", hart::HartItemKind::UnitRelation);
+  TestHost host;
+  auto relation = host.Place<hart::HartRelation>("ambient_temp_relation", hart::HartItemKind::UnitRelation);
   host.journal().FailWhen(hart::Journal::NthMatch(hart::Journal::Member("Add"), 3));
   EXPECT_THROW(UnitRelationAttrs_ambient_temp_relation(host.kernel(), host.model(), relation), hart::HostError);
   EXPECT_EQ(RefText(relation->unit_variable()), "electronics_temperature_digital_units (0)");

@@ -1,5 +1,5 @@
-// What the tests of the transmitter's items share: a host that holds only the
-// items a test gives it, and ways to read texts and journals briefly.
+// What the tests of the transmitter's items share: ways to read texts and
+// journals briefly.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "base/routines.h"
 #include "host/journal.h"
-#include "tests/support/hand_made_host.h"
+#include "tests/support/test_host.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q::testing {
@@ -40,18 +40,5 @@ inline std::vector<std::string> BriefLines(const hart::Journal& journal) {
   for (const std::string& line : NormalizedLines(journal)) out.push_back(std::regex_replace(line, quoted, "\"$1..\""));
   return out;
 }
-
-// A host that holds only the items a test gives it, as they are: nothing is
-// computed on demand. Every call the component makes is journaled.
-class BareHost : public HandMadeHost {
- public:
-  template <class T>
-  Ref<T> Add(std::string_view name, std::int32_t kind) {
-    return Place<T>(name, kind);
-  }
-  Ref<hart::HartVariable> AddVariable(std::string_view name, Variant value = {}) {
-    return Variable(name, std::move(value));
-  }
-};
 
 }  // namespace m4q::testing

@@ -193,13 +193,13 @@ TEST_F(UniversalRequest, AMissingArrayFailsTheRequestWithoutAMessageAfterTheType
 TEST_F(UniversalRequest, TheHostHandsOutAPlacedItemAsItStandsAndNothingForARemovedOne) {
   const Ref<hart::HartVariable> table = MakeCodeTable("units_code", {{32, "hand-made"}});
   host_.host().Place(table);
-  const auto found = host_.kernel()->GetVariable(MakeItemRef("units_code", hart::HartItemKind::Variable));
+  const auto found = host_.kernel()->GetVariable(ItemRefTo("units_code", hart::HartItemKind::Variable));
   EXPECT_EQ(found, table);
   EXPECT_EQ(table->var_type()->state().enum_values.size(), 1u) << "not computed by the description";
 
   EXPECT_TRUE(host_.host().Remove("units_code", hart::HartItemKind::Variable));
   EXPECT_FALSE(host_.host().Remove("units_code", hart::HartItemKind::Variable));
-  EXPECT_FALSE(host_.kernel()->GetVariable(MakeItemRef("units_code", hart::HartItemKind::Variable)));
+  EXPECT_FALSE(host_.kernel()->GetVariable(ItemRefTo("units_code", hart::HartItemKind::Variable)));
   // Items of another kind or name stay.
   EXPECT_TRUE(host_.host().Find("units_code", hart::HartItemKind::Variable) == nullptr);
   EXPECT_TRUE(host_.host().Find("material_code", hart::HartItemKind::Variable));

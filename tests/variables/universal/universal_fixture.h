@@ -15,18 +15,11 @@
 
 namespace m4q::testing {
 
-inline Ref<hart::HartItemRef> MakeItemRef(std::string_view name, std::int32_t kind) {
-  hart::JournalPause pause;
-  auto ref = hart::MakeHostObject<hart::HartItemRef>();
-  ref->Init(BStr(name), kind);
-  return ref;
-}
-
 // An array named `name` whose elements carry these indices, in this order.
 inline Ref<hart::HartArray> MakeArray(std::string_view name, std::initializer_list<std::int16_t> indices) {
   hart::JournalPause pause;
   auto array = hart::MakeHostObject<hart::HartArray>();
-  array->ItemRef(MakeItemRef(name, hart::HartItemKind::Array));
+  array->ItemRef(ItemRefTo(name, hart::HartItemKind::Array));
   auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
   for (const std::int16_t index : indices) {
     auto element = hart::MakeHostObject<hart::HartArrayElement>();
@@ -42,7 +35,7 @@ using Entries = std::vector<std::pair<std::int32_t, std::string_view>>;
 inline Ref<hart::HartVariable> MakeCodeTable(std::string_view name, const Entries& entries) {
   hart::JournalPause pause;
   auto table = hart::MakeHostObject<hart::HartVariable>();
-  table->ItemRef(MakeItemRef(name, hart::HartItemKind::Variable));
+  table->ItemRef(ItemRefTo(name, hart::HartItemKind::Variable));
   for (const auto& [value, description] : entries) {
     auto entry = hart::MakeHostObject<hart::HartEnumValue>();
     entry->Value(value);
