@@ -117,7 +117,7 @@ Lines RunLines(const std::vector<hart::TranscriptStep>& transcript, std::string_
       if (b == "EditDeviceVariable" || b == "EditLocalVariable") line += " " + arg(2);
       if (options.prompt_arguments && raw(*ids) != "I2:0") line += " ids=" + raw(*ids);
       line += ": " + Shown(s);
-      const std::string& prompt = raw(*ids - 1);
+      const std::string prompt = raw(*ids - 1);
       if (options.prompt_arguments && prompt != hart::Quote(s.shown.value_or(""))) line += " <- " + Unquoted(prompt);
       if (b == "SelectFromList") {
         std::string shown_options;
