@@ -8,7 +8,7 @@
 #include <optional>
 #include <limits>
 
-#include "tests/support/method_test_host.h"
+#include "tests/support/method_run.h"
 
 namespace m4q::testing {
 namespace {
@@ -20,7 +20,7 @@ using ::testing::ElementsAreArray;
 class ScriptedContextTest : public MethodTest {
  protected:
   Ref<hart::HartMethodContext> Context(hart::Script script = {}) {
-    Script(std::move(script));
+    host.Begin(std::move(script));
     Ref<hart::HartItem> obj;
     return hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, BStr("probe")));
   }
@@ -38,15 +38,6 @@ struct ActionCase {
   bool aborts;
   friend void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 };
-
-hart::ScriptReply Reply(std::uint8_t code, std::uint8_t device = 0, std::uint8_t comm = 0, bool no_device = false) {
-  hart::ScriptReply r;
-  r.response_code = code;
-  r.device_status = device;
-  r.comm_status = comm;
-  r.no_device = no_device;
-  return r;
-}
 
 class StatusActionTest : public ScriptedContextTest, public ::testing::WithParamInterface<ActionCase> {};
 
@@ -70,11 +61,12 @@ TEST_P(StatusActionTest, DecideWhetherAReplyAbortsTheRun) {
 }
 
 using Ctx = hart::HartMethodContext;
+using R = hart::ScriptReply;
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusActionTest,
     ::testing::Values(
-        ActionCase{"NoPresetNeverAborts", [](Ctx&) {}, Reply(5, 0xFF, 0xFF, false), false},
-        ActionCase{"NoPresetNoDevice", [](Ctx&) {}, Reply(0, 0, 0, true), false},
+        ActionCase{"NoPresetNeverAborts", [](Ctx&) {}, R{.response_code = 5, .device_status = 0xFF, .comm_status = 0xFF}, false},
+        ActionCase{"NoPresetNoDevice", [](Ctx&) {}, NoDevice(), false},
         ActionCase{"AllCodesAbort", [](Ctx& c) { c.SetAllResponseCodesAction(1); }, Reply(5), true},
         ActionCase{"CodeZeroIsSuccess", [](Ctx& c) { c.SetAllResponseCodesAction(1); }, Reply(0), false},
         ActionCase{"LaterSingleCodeOverridesAll",
@@ -101,20 +93,18 @@ INSTANTIATE_TEST_SUITE_P(
                      c.SetAllResponseCodesAction(0);
                    },
                    Reply(9), false},
-        ActionCase{"DeviceStatusBitInMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); }, Reply(0, 0x80), true},
-        ActionCase{"DeviceStatusBitOutsideMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); }, Reply(0, 0x40), false},
-        ActionCase{"DeviceStatusIgnored", [](Ctx& c) { c.SetDeviceStatusAction(255, 0); }, Reply(0, 0xFF), false},
-        ActionCase{"CommStatusBit", [](Ctx& c) { c.SetCommStatusAction(255, 1); }, Reply(0, 0, 0x10), true},
-        ActionCase{"NoDeviceAbort", [](Ctx& c) { c.SetNoDeviceAction(1); }, Reply(0, 0, 0, true), true},
-        ActionCase{"NoDeviceIgnore", [](Ctx& c) { c.SetNoDeviceAction(0); }, Reply(0, 0, 0, true), false}),
+        ActionCase{"DeviceStatusBitInMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); }, R{.device_status = 0x80}, true},
+        ActionCase{"DeviceStatusBitOutsideMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); }, R{.device_status = 0x40}, false},
+        ActionCase{"DeviceStatusIgnored", [](Ctx& c) { c.SetDeviceStatusAction(255, 0); }, R{.device_status = 0xFF}, false},
+        ActionCase{"CommStatusBit", [](Ctx& c) { c.SetCommStatusAction(255, 1); }, R{.comm_status = 0x10}, true},
+        ActionCase{"NoDeviceAbort", [](Ctx& c) { c.SetNoDeviceAction(1); }, NoDevice(), true},
+        ActionCase{"NoDeviceIgnore", [](Ctx& c) { c.SetNoDeviceAction(0); }, NoDevice(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedContextTest, StatusBytesComeFromEachReplyNeverStale) {
   hart::Script script;
-  script.replies[51] = {Reply(7, 0x40), Reply(0)};
-  script.replies[48] = {Reply(32), Reply(0)};
-  script.replies[48][0].more_status = {1, 2};
-  script.replies[48][1].more_status = {3};
+  script.replies[51] = {R{.response_code = 7, .device_status = 0x40}, Reply(0)};
+  script.replies[48] = {Reply(32, {1, 2}), Reply(0, {3})};
   context = Context(script);
   Ref<hart::HartByteArray> status = hart::MakeHostObject<hart::HartByteArray>();
   status->Size(3);
@@ -137,9 +127,8 @@ TEST_F(ScriptedContextTest, StatusBytesComeFromEachReplyNeverStale) {
 
   // A device that does not answer gives no response code: bit 7, a
   // communication error, in bytes 0 and 2, and no additional status.
-  script.replies[40] = {Reply(0, 0x10, 0x02, true)};
-  script.replies[48] = {Reply(5, 0x10, 0, true)};
-  script.replies[48][0].more_status = {1, 2};
+  script.replies[40] = {R{.device_status = 0x10, .comm_status = 0x02, .no_device = true}};
+  script.replies[48] = {R{.response_code = 5, .device_status = 0x10, .no_device = true, .more_status = {1, 2}}};
   context = Context(script);
   context->SendCommandWithStatus(40, status);
   EXPECT_THAT(status->bytes(), ElementsAre(hart::kNoReply, 0, hart::kNoReply));
@@ -188,7 +177,7 @@ TEST_F(ScriptedContextTest, AbortStateAndAbortListLastForTheRunAndBuiltinsKeepAn
   for (const auto& ref : first->elements()) names.push_back(std::string(ref->name()) + "/" + std::to_string(ref->kind()));
   EXPECT_THAT(names, ElementsAre("AM_re_read_mapping/4", "auto_loop_msg/4"));
   context->RemoveAbortMethod(BStr("AM_re_read_mapping"));
-  EXPECT_THAT(run->abort_list(), ElementsAre("auto_loop_msg"));
+  EXPECT_THAT(host.run().abort_list(), ElementsAre("auto_loop_msg"));
   EXPECT_EQ(first->elements().size(), 2u);  // a list handed out does not change
 }
 
@@ -252,7 +241,7 @@ TEST_F(ScriptedContextTest, AnswersMustFitTheirPrompt) {
     context->Acknowledge(BStr("first"), ids);
     ASSERT_NO_THROW(c.ask(*context));
     EXPECT_EQ(context->IsAborted(), c.fits ? hart::VARIANT_FALSE : hart::VARIANT_TRUE);
-    const auto& unfit = run->unfit_answer();
+    const auto& unfit = host.run().unfit_answer();
     ASSERT_EQ(unfit.has_value(), !c.fits);
     if (!c.fits) {
       EXPECT_EQ(unfit->index, 1u);
@@ -270,20 +259,20 @@ TEST_F(ScriptedContextTest, AnswersMustFitTheirPrompt) {
   context = Context({{ScriptAnswer::Number(7), ScriptAnswer::Text("x")}, {}, {}});
   EXPECT_EQ(context->SelectFromList(BStr("x"), ids, BStr("a;b;c")), 0);
   context->EditLocalVariable(BStr("x"), ids, local);
-  ASSERT_TRUE(run->unfit_answer());
-  EXPECT_EQ(run->unfit_answer()->answer, "7");
-  EXPECT_EQ(run->unfit_answer()->expected, "the index of an option, from 0 to 2, or \"abort\"");
+  ASSERT_TRUE(host.run().unfit_answer());
+  EXPECT_EQ(host.run().unfit_answer()->answer, "7");
+  EXPECT_EQ(host.run().unfit_answer()->expected, "the index of an option, from 0 to 2, or \"abort\"");
 
   // No answer left: the run is aborted as by the user, with a neutral answer.
   context = Context();
   EXPECT_EQ(context->SelectFromList(BStr("x"), ids, BStr("a;b")), 0);
   EXPECT_EQ(context->IsAborted(), hart::VARIANT_TRUE);
-  EXPECT_FALSE(run->unfit_answer());
+  EXPECT_FALSE(host.run().unfit_answer());
   context->EditLocalVariable(BStr("x"), ids, local);
   EXPECT_EQ(local, 1.5f);
   context->Delay(3, BStr("no answer needed"), ids);
-  EXPECT_EQ(run->transcript().back().builtin, "Delay");
-  EXPECT_FALSE(run->transcript().back().answer.has_value());
+  EXPECT_EQ(host.run().transcript().back().builtin, "Delay");
+  EXPECT_FALSE(host.run().transcript().back().answer.has_value());
 }
 
 TEST_F(ScriptedContextTest, AnAskerIsAskedAgainUntilTheAnswerFits) {
@@ -291,15 +280,15 @@ TEST_F(ScriptedContextTest, AnAskerIsAskedAgainUntilTheAnswerFits) {
   const std::vector<ScriptAnswer> typed = {ScriptAnswer::Number(9), ScriptAnswer::Text("b"), ScriptAnswer::Number(1)};
   std::size_t next = 0;
   context = Context();
-  run->set_asker([&](const hart::PromptView& prompt) -> std::optional<ScriptAnswer> {
+  host.run().set_asker([&](const hart::PromptView& prompt) -> std::optional<ScriptAnswer> {
     refusals.push_back(prompt.refusal);
     return typed.at(next++);
   });
   Variant ids = Variant::I2(0);
   EXPECT_EQ(context->SelectFromList(BStr("Pick"), ids, BStr("a;b")), 1);
-  EXPECT_EQ(run->transcript().back().answer, "1");
+  EXPECT_EQ(host.run().transcript().back().answer, "1");
   EXPECT_EQ(context->IsAborted(), hart::VARIANT_FALSE);
-  EXPECT_FALSE(run->unfit_answer());
+  EXPECT_FALSE(host.run().unfit_answer());
   EXPECT_THAT(refusals, ElementsAre("", "9 does not fit here: the index of an option, from 0 to 1, or \"abort\"",
                                     "\"b\" does not fit here: the index of an option, from 0 to 1, or \"abort\""));
 }
@@ -366,7 +355,7 @@ TEST_F(ScriptedContextTest, AFailingBuiltinChangesNothing) {
   t.journal().FailWhen(hart::Journal::Member("SendCommand"));
   EXPECT_THROW(context->SendCommand(41), hart::HostError);
   context->SendCommand(41);
-  EXPECT_EQ(run->transcript().back().reply->response_code, 1);
+  EXPECT_EQ(host.run().transcript().back().reply->response_code, 1);
 }
 
 // The text the user sees, in the host's language, with placeholders filled.
@@ -401,7 +390,7 @@ TEST_P(ShownTextTest, ShowsTheLanguagesSectionWithPlaceholdersFilled) {
   }
   context->RegisterLocals(locals);
   context->Acknowledge(BStr(c.prompt), ids);
-  EXPECT_EQ(run->transcript().back().shown, c.shown);
+  EXPECT_EQ(host.run().transcript().back().shown, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -430,8 +419,8 @@ TEST_F(ScriptedContextTest, OptionsAndDictionaryTextsFollowTheLanguage) {
   context = Context(script);
   Variant ids = Variant::I2(0);
   EXPECT_EQ(context->SelectFromList(BStr("|en|Choose"), ids, BStr("|en|4 mA;20 mA;Other;End")), 2);
-  EXPECT_EQ(run->transcript().back().shown, "Choose");
-  EXPECT_THAT(run->transcript().back().options, ElementsAre("4 mA", "20 mA", "Other", "End"));
+  EXPECT_EQ(host.run().transcript().back().shown, "Choose");
+  EXPECT_THAT(host.run().transcript().back().options, ElementsAre("4 mA", "20 mA", "Other", "End"));
   EXPECT_EQ(context->GetDictionaryString(BStr("Yes;No|fr|Oui;Non|de|Ja;Nein")).view(), "Oui;Non");
   EXPECT_EQ(hart::SelectLanguage("Yes;No|fr|Oui;Non", "en"), "Yes;No");
   EXPECT_EQ(hart::SelectLanguage("", "fr"), "");

@@ -1,6 +1,6 @@
 // The runs of the scenario tables of each method. Each run is also held to
 // the rules that every body keeps around its statements.
-#include "tests/support/scenario.h"
+#include "tests/support/method_run.h"
 
 #include "methods/frame/builtins.h"
 
@@ -48,9 +48,8 @@ void ExpectFrameRules(const std::vector<hart::TranscriptStep>& steps) {
 TEST_P(ScenarioTest, RunsAsExpected) {
   const Scenario& s = *GetParam().scenario;
   SCOPED_TRACE(std::string(GetParam().method) + ": " + std::string(s.name));
-  const RunOutcome out = RunMethod(GetParam().method, s.script, s.primary, s.in_abort);
-  ASSERT_TRUE(out.status.ok()) << out.status.text;
-  EXPECT_EQ(out.lines, s.expected);
+  const RunOutcome out = RunMethod(GetParam().method, s);
+  ASSERT_NO_FATAL_FAILURE(ExpectScenario(out, GetParam().method, s));
   EXPECT_TRUE(out.messages.empty()) << out.messages.front();
   ExpectFrameRules(out.transcript);
 }

@@ -1,7 +1,11 @@
 #include "tests/support/method_run.h"
 
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <tuple>
+
+#include "tests/support/journal_text.h"
 
 namespace m4q::testing {
 
@@ -66,11 +70,23 @@ std::string Unquoted(const std::string& text) {
 // The text shown, with control characters escaped.
 std::string Shown(const hart::TranscriptStep& s) { return Unquoted(hart::Quote(s.shown.value_or(""))); }
 
+// Where the ids are among the arguments of a builtin that prompts; the
+// prompt comes right before them.
+std::optional<std::size_t> IdsAt(std::string_view builtin) {
+  if (builtin == "Delay") return 2;
+  if (builtin == "Acknowledge" || builtin == "SelectFromList" || builtin == "EditDeviceVariable" ||
+      builtin == "EditLocalVariable") {
+    return 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-hart::ScriptReply Reply(std::uint8_t response_code) {
+hart::ScriptReply Reply(std::uint8_t response_code, std::vector<std::uint8_t> more_status) {
   hart::ScriptReply reply;
   reply.response_code = response_code;
+  reply.more_status = std::move(more_status);
   return reply;
 }
 
@@ -86,62 +102,136 @@ std::vector<hart::ScriptReply> Replies(std::initializer_list<std::uint8_t> codes
   return replies;
 }
 
-std::vector<std::string> RunLines(const std::vector<hart::TranscriptStep>& transcript, std::string_view method) {
-  std::vector<std::string> lines;
+Lines RunLines(const std::vector<hart::TranscriptStep>& transcript, std::string_view method,
+               const LineOptions& options) {
+  static const std::regex serial(R"(([A-Za-z_]\w*)#\d+)");
+  Lines lines;
   for (const auto& s : transcript) {
     const std::string& b = s.builtin;
-    if (b == "IsAborted" || b == "GetAbortMethods" || b == "RegisterLocals" || b == "GetDictionaryString") continue;
+    if (options.left_out.contains(b)) continue;
     std::string line = (s.method == method ? "" : "[" + s.method + "] ") + b;
-    const auto arg = [&](std::size_t i) { return i < s.arguments.size() ? Unquoted(s.arguments[i]) : std::string(); };
-    if (b == "Acknowledge") {
+    const auto raw = [&](std::size_t i) { return i < s.arguments.size() ? s.arguments[i] : std::string(); };
+    const auto arg = [&](std::size_t i) { return Unquoted(raw(i)); };
+    if (const auto ids = IdsAt(b)) {
+      if (b == "Delay") line += " " + arg(0);
+      if (b == "EditDeviceVariable" || b == "EditLocalVariable") line += " " + arg(2);
+      if (options.prompt_arguments && raw(*ids) != "I2:0") line += " ids=" + raw(*ids);
       line += ": " + Shown(s);
-    } else if (b == "Delay") {
-      line += " " + arg(0) + ": " + Shown(s);
-    } else if (b == "SelectFromList") {
-      std::string options;
-      for (const auto& o : s.options) options += (options.empty() ? "" : "|") + o;
-      line += ": " + Shown(s) + " [" + options + "] -> " + s.result.value_or("?");
-    } else if (b == "EditDeviceVariable") {
-      line += " " + arg(2) + ": " + Shown(s) + " -> " + s.answer.value_or("?");
-    } else if (b == "EditLocalVariable") {
-      line += " " + arg(2) + ": " + Shown(s) + " -> " + s.answer.value_or("?");
+      const std::string prompt = raw(*ids - 1);
+      if (options.prompt_arguments && prompt != hart::Quote(s.shown.value_or(""))) line += " <- " + Unquoted(prompt);
+      if (b == "SelectFromList") {
+        std::string shown_options;
+        for (const auto& o : s.options) shown_options += (shown_options.empty() ? "" : "|") + o;
+        line += " [" + shown_options + "] -> " + s.result.value_or("?");
+      }
+      if (b == "EditDeviceVariable" || b == "EditLocalVariable") line += " -> " + s.answer.value_or("?");
     } else if (b == "SendCommandWithStatus") {
       const std::string code = !s.reply ? "?" : s.reply->no_device ? "no device" : std::to_string(s.reply->response_code);
       line += " " + arg(0) + " -> " + code;
     } else if (b == "GetIntegerValue" || b == "GetFloatValue" || b == "GetVariableId") {
       line += " " + arg(0) + " = " + s.result.value_or("?");
     } else {
-      for (const auto& a : s.arguments) line += " " + Unquoted(a);
+      for (const auto& a : s.arguments) line += " " + std::regex_replace(Unquoted(a), serial, "$1");
     }
     lines.push_back(line);
   }
   return lines;
 }
 
-MethodHost::MethodHost(Primary primary) {
+Lines AsAbortMethod(std::string_view method, const Lines& lines) {
+  Lines out;
+  for (const auto& line : lines) out.push_back("[" + std::string(method) + "] " + line);
+  return out;
+}
+
+MethodHost::MethodHost(Primary primary) : primary_(primary) {
   t_.RegisterAll();
   MapPrimaryVariable(t_, primary);
 }
 
-RunOutcome MethodHost::Run(std::string_view method, hart::Script script, bool in_abort) {
-  hart::ScriptedRun run(t_.host(), std::move(script));
+hart::ScriptedRun& MethodHost::Begin(hart::Script script) {
+  run_.reset();
+  run_ = std::make_unique<hart::ScriptedRun>(t_.host(), std::move(script));
+  messages_before_ = t_.messages().size();
+  return *run_;
+}
+
+hart::ScriptedRun& MethodHost::run() { return run_ ? *run_ : Begin(); }
+
+RunOutcome MethodHost::Execute(std::string_view method, bool in_abort, const LineOptions& options) {
+  hart::ScriptedRun& r = run();
   BStr name(method);
   Ref<hart::HartItem> obj = t_.host().Find(method, hart::HartItemKind::Method);
   hart::VariantBool flag = in_abort ? hart::VARIANT_TRUE : hart::VARIANT_FALSE;
-  const std::size_t messages_before = t_.messages().size();
   RunOutcome out;
   out.status = t_.dd().ExecuteMethodBody(t_.kernel(), t_.model(), name, obj, flag);
-  out.transcript = run.transcript();
-  out.lines = RunLines(out.transcript, method);
-  out.messages.assign(t_.messages().begin() + static_cast<std::ptrdiff_t>(messages_before), t_.messages().end());
-  out.abort_list = run.abort_list();
-  out.unfit = run.unfit_answer();
+  out.transcript = r.transcript();
+  out.lines = RunLines(out.transcript, method, options);
+  out.messages.assign(t_.messages().begin() + static_cast<std::ptrdiff_t>(messages_before_), t_.messages().end());
+  out.abort_list = r.abort_list();
+  out.unfit = r.unfit_answer();
   return out;
+}
+
+RunOutcome MethodHost::Run(std::string_view method, hart::Script script, bool in_abort) {
+  Begin(std::move(script));
+  return Execute(method, in_abort);
+}
+
+RunOutcome MethodHost::Run(std::string_view method, const Scenario& scenario, const LineOptions& options) {
+  EXPECT_EQ(scenario.primary, primary_) << "the scenario maps another primary variable than the host";
+  Begin(scenario.script);
+  if (scenario.prepare) scenario.prepare(*this);
+  return Execute(method, scenario.in_abort, options);
+}
+
+Lines MethodHost::Calls(const std::vector<std::string>& members) {
+  std::vector<hart::HostCall> chosen;
+  for (const auto& call : t_.journal().calls()) {
+    if (std::find(members.begin(), members.end(), call.member) != members.end()) chosen.push_back(call);
+  }
+  return NormalizedLines(chosen);
 }
 
 RunOutcome RunMethod(std::string_view method, hart::Script script, Primary primary, bool in_abort) {
   MethodHost host(primary);
   return host.Run(method, std::move(script), in_abort);
+}
+
+RunOutcome RunMethod(std::string_view method, const Scenario& scenario, const LineOptions& options) {
+  MethodHost host(scenario.primary);
+  return host.Run(method, scenario, options);
+}
+
+void ExpectScenario(const RunOutcome& out, std::string_view method, const Scenario& scenario) {
+  ASSERT_TRUE(out.status.ok()) << out.status.text;
+  EXPECT_EQ(out.lines, scenario.expected);
+  if (!scenario.local.empty()) {
+    std::string last;
+    for (const auto& s : out.transcript) {
+      if (s.method == method && s.builtin == "RegisterLocals") last = s.arguments.at(1);
+    }
+    Lines entries;
+    for (std::size_t at = 0, end; at < last.size(); at = end + 2) {
+      end = std::min(last.find(", ", at), last.size());
+      entries.push_back(last.substr(at, end - at));
+    }
+    EXPECT_TRUE(std::find(entries.begin(), entries.end(), scenario.local) != entries.end())
+        << "no " << scenario.local << " in the last registration of " << method << ": " << last;
+  }
+  if (scenario.abort_checks) {
+    EXPECT_EQ(std::count_if(out.transcript.begin(), out.transcript.end(),
+                            [](const hart::TranscriptStep& s) { return s.builtin == "IsAborted"; }),
+              static_cast<std::ptrdiff_t>(*scenario.abort_checks));
+  }
+}
+
+Lines CommandsSent(const RunOutcome& out) {
+  Lines numbers;
+  for (const auto& s : out.transcript) {
+    if (s.command) numbers.push_back(std::to_string(*s.command));
+  }
+  return numbers;
 }
 
 }  // namespace m4q::testing

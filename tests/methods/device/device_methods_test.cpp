@@ -3,9 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
-
-#include "tests/support/method_test_host.h"
+#include "tests/support/journal_text.h"
+#include "tests/support/method_run.h"
 
 namespace m4q::testing {
 namespace {
@@ -13,67 +12,54 @@ namespace {
 using hart::ScriptAnswer;
 using ::testing::ElementsAreArray;
 
-const ScriptAnswer C = ScriptAnswer::Confirm();
-const ScriptAnswer A = ScriptAnswer::Abort();
-
 std::string Q(std::string_view text) { return hart::Quote(text); }
 
-// The opening warning and the loop-return notice, as the device shows them.
-const std::string kOpeningWarning =
-    "   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.";
-const std::string kLoopReturnNotice = "\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.";
+// Texts of the device's prompts, as RunLines shows them.
+const std::string kSelfTestWait = R"( Self Test\r\n in progress.\r\n   Please wait...)";
+const std::string kMasterResetWait = R"( Master Reset\r\n in progress.\r\n   Please wait...)";
+const std::string kAlarmWarning =
+    R"(\r\n   -WARNING-   \r\nProcessor failures\r\ncause High Alarm\r\nregardless of Alarm\r\nDirection choice.)";
+const std::string kUnitNotice =
+    R"(  - NOTICE - \r\n\r\nUser must \"SEND\"  information to the transmitter to update dependent parameters)";
 
-const std::map<std::string, std::string> kLabels = {
-    {Q(kOpeningWarning), "<warning>"},
-    {Q(kLoopReturnNotice), "<loop notice>"},
-    {Q(" Self Test\r\n in progress.\r\n   Please wait..."), "<self test wait>"},
-    {Q(" Master Reset\r\n in progress.\r\n   Please wait..."), "<master reset wait>"},
-    {Q("\r\n   -WARNING-   \r\nProcessor failures\r\ncause High Alarm\r\nregardless of Alarm\r\nDirection choice."),
-     "<alarm warning>"},
-    {Q("  - NOTICE - \r\n\r\nUser must \"SEND\"  information to the transmitter to update dependent parameters"),
-     "<unit notice>"},
-};
+const std::string S = "self_test";
+const std::string M = "master_reset";
+const std::string kAm = "AM_read_active_calibrator_mode";
+const std::string kAlarm = "METHOD_Alarm_Select_Code";
+const std::string kRemap = "AM_re_read_mapping";
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
+Lines Ack(const std::string& text) { return {"Acknowledge: " + text}; }
+
+Lines Presets(bool all_codes_first) {
+  const std::string comm = "SetCommStatusAction 255 0";
+  const std::string all = "SetAllResponseCodesAction 0";
+  return {all_codes_first ? all : comm, all_codes_first ? comm : all, "SetDeviceStatusAction 255 0",
+          "SetNoDeviceAction 0"};
 }
 
-std::vector<std::string> Presets(const std::string& m, bool all_codes_first) {
-  const std::string comm = m + " SetCommStatusAction 255 0";
-  const std::string all = m + " SetAllResponseCodesAction 0";
-  if (all_codes_first) return {all, comm, m + " SetDeviceStatusAction 255 0", m + " SetNoDeviceAction 0"};
-  return {comm, all, m + " SetDeviceStatusAction 255 0", m + " SetNoDeviceAction 0"};
-}
-
-const std::string kRead = " GetMoreStatus HartByteArray HartByteArray";
-const std::string kPoll = " Delay 1 \"\" I2:0";
+const std::string kRead = "GetMoreStatus HartByteArray HartByteArray";
+const std::string kPoll = "Delay 1: ";
+const Lines kWalk = {"GetAbortMethods"};
+const Lines kLoopNotice = Ack(kLoopReturnNotice);
+const Lines kLoopNoticeMethod = AsAbortMethod("auto_loop_msg", kLoopNotice);
+const Lines kCalibratorMode = Join({Presets(true), {"SendCommand 180"}, kLoopNotice});
 
 // From the opening warning to the wait, and the first status read unless
 // the run is aborted in the wait.
-std::vector<std::string> Start(const std::string& m, bool first_read = true) {
-  const bool self = m == "self_test";
-  return Join({{m + " Acknowledge <warning> I2:0",
-                m + " AddAbortMethod " + Q(self ? "auto_loop_msg" : "AM_read_active_calibrator_mode")},
-               Presets(m, false),
-               {m + " SendCommand " + (self ? "41" : "42"),
-                m + (self ? " Delay 6 <self test wait> I2:0" : " Delay 5 <master reset wait> I2:0")},
-               first_read ? std::vector<std::string>{m + kRead} : std::vector<std::string>{}});
+Lines Start(const std::string& m, bool first_read = true) {
+  const bool self = m == S;
+  return Join({Ack(kOpeningWarning),
+               {"AddAbortMethod " + (self ? std::string("auto_loop_msg") : kAm)},
+               Presets(false),
+               {self ? "SendCommand 41" : "SendCommand 42", self ? "Delay 6: " + kSelfTestWait : "Delay 5: " + kMasterResetWait},
+               first_read ? Lines{kRead} : Lines{}});
 }
 
-std::vector<std::string> Polls(const std::string& m, int n) {
-  std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.insert(out.end(), {m + kPoll, m + kRead});
+Lines Polls(int n) {
+  Lines out;
+  for (int i = 0; i < n; ++i) out.insert(out.end(), {kPoll, kRead});
   return out;
 }
-
-std::vector<std::string> Ack(const std::string& m, const std::string& text) {
-  return {m + " Acknowledge " + (kLabels.count(Q(text)) ? kLabels.at(Q(text)) : Q(text)) + " I2:0"};
-}
-
-const std::vector<std::string> kLoopNoticeMethod = {"auto_loop_msg Acknowledge <loop notice> I2:0"};
-std::vector<std::string> Walk(const std::string& m) { return {m + " GetAbortMethods"}; }
 
 // A context whose user presses Abort during the Delay of that many seconds.
 class AbortingDelayContext : public hart::ScriptedContextEx {
@@ -89,133 +75,100 @@ class AbortingDelayContext : public hart::ScriptedContextEx {
   std::int32_t seconds_;
 };
 
-class DeviceMethodTest : public MethodTest {
- protected:
-  // The builtin calls without object serial numbers.
-  std::vector<std::string> Run() const {
-    static const std::regex serial("#[0-9]+");
-    std::vector<std::string> out;
-    for (const auto& line : Steps(kLabels)) out.push_back(std::regex_replace(line, serial, ""));
-    return out;
-  }
-  void AbortOnDelay(std::int32_t seconds) {
-    auto& r = *run;
-    t.model()->set_context_factory([&r, seconds](const Ref<hart::HartItem>&, std::string_view name) {
-      return Ref<hart::HostObject>(
-          hart::MakeHostObject<AbortingDelayContext>(r.state(), std::string(name), seconds));
-    });
-  }
-  // The number_of_tries that the method's last registration held.
-  std::string LastTries(const std::string& method) const {
-    std::string last;
-    for (const auto& step : run->transcript()) {
-      if (step.method == method && step.builtin == "RegisterLocals") last = step.arguments[1];
-    }
-    const auto at = last.find("number_of_tries=");
-    return at == std::string::npos ? "" : last.substr(at + 16);
-  }
-};
+class DeviceMethodTest : public MethodTest {};
 
-struct Scenario {
-  const char* name;
-  std::string method;
-  std::vector<std::uint8_t> busy;  // response codes of the status reads before the last
-  std::vector<std::uint8_t> bytes;  // additional status of the last read
-  std::vector<ScriptAnswer> answers;
-  std::int32_t abort_on_delay;  // 0: none
-  std::vector<std::string> expected;
-  std::string tries;
-  friend void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
-};
-
-class StatusReportTest : public DeviceMethodTest, public ::testing::WithParamInterface<Scenario> {};
-
-TEST_P(StatusReportTest, RunsAsTheDeviceAndTheUserAnswer) {
-  const Scenario& s = GetParam();
+// A self test or master reset: the response codes of the status reads
+// before the last, the additional status of the last, the user's answers,
+// the Delay of that many seconds at which the user presses Abort (0: none),
+// the run, and the number_of_tries at its end ("": no registration).
+Scenario StatusRun(std::string_view name, const std::vector<std::uint8_t>& busy, std::vector<std::uint8_t> bytes,
+                   std::vector<ScriptAnswer> answers, std::int32_t abort_on_delay, Lines expected,
+                   const std::string& tries) {
   hart::Script script;
-  script.answers = s.answers;
-  for (const auto code : s.busy) script.replies[48].push_back(Code(code));
-  script.replies[48].push_back(More(s.bytes));
-  Script(script);
-  if (s.abort_on_delay) AbortOnDelay(s.abort_on_delay);
-  ASSERT_TRUE(Execute(s.method).ok());
-  EXPECT_THAT(Run(), ElementsAreArray(s.expected));
-  if (!s.tries.empty()) {
-    EXPECT_EQ(LastTries(s.method), s.tries);
+  script.answers = std::move(answers);
+  for (const auto code : busy) script.replies[48].push_back(Reply(code));
+  script.replies[48].push_back(Reply(0, std::move(bytes)));
+  Scenario s(name, std::move(script), std::move(expected));
+  if (abort_on_delay) {
+    s.prepare = [abort_on_delay](MethodHost& host) {
+      auto state = host.run().state();
+      host.test().model()->set_context_factory(
+          [state, abort_on_delay](const Ref<hart::HartItem>&, std::string_view method) {
+            return Ref<hart::HostObject>(
+                hart::MakeHostObject<AbortingDelayContext>(state, std::string(method), abort_on_delay));
+          });
+    };
   }
+  if (!tries.empty()) s.local = "number_of_tries=" + tries;
+  return s;
 }
 
-const std::string S = "self_test";
-const std::string M = "master_reset";
-const std::string kAm = "AM_read_active_calibrator_mode";
+Lines MasterResetEnd() { return Join({{"RemoveAbortMethod " + kAm, "SendCommand 180"}, kLoopNotice}); }
 
-std::vector<std::string> MasterResetEnd() {
-  return {M + " RemoveAbortMethod " + Q(kAm), M + " SendCommand 180", M + " Acknowledge <loop notice> I2:0"};
-}
-
-std::vector<std::string> Displays(std::initializer_list<std::pair<int, int>> bits) {
-  std::vector<std::string> out;
+Lines Displays(std::initializer_list<std::pair<int, int>> bits) {
+  Lines out;
   for (const auto& [byte, mask] : bits) {
-    out.push_back(S + " DisplayTransmitterStatus \"xmtr_specific_status_" + std::to_string(byte) + "\" " +
+    out.push_back("DisplayTransmitterStatus xmtr_specific_status_" + std::to_string(byte) + " " +
                   std::to_string(mask));
   }
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SelfTestAndMasterReset, StatusReportTest,
-    ::testing::Values(
-        Scenario{"PassAtTheFirstRead", S, {}, {0, 0, 0, 0, 0}, {C, C, C}, 0,
-                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice)}), "I4:1"},
-        Scenario{"BusyTwiceThenPass", S, {32, 32}, {}, {C, C, C}, 0,
-                 Join({Start(S), Polls(S, 2), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice)}),
-                 "I4:3"},
-        Scenario{"StuckAtAllFiveReads", S, {32, 32, 32, 32, 32}, {}, {C, C, C}, 0,
-                 Join({Start(S), Polls(S, 4), Ack(S, "Device may be stuck in selftest."),
-                       Ack(S, kLoopReturnNotice)}),
-                 "I4:5"},
-        Scenario{"BusyFourTimesThenBitsInOrder", S, {32, 32, 32, 32}, {0, 0, 0x81, 0, 0x02}, {C, C}, 0,
-                 Join({Start(S), Polls(S, 4), Displays({{2, 1}, {2, 128}, {4, 2}}),
-                       Ack(S, kLoopReturnNotice)}),
-                 "I4:5"},
-        Scenario{"OnlyBytesBeyondTheFifthSetIsAPass", S, {}, {0, 0, 0, 0, 0, 0xFF, 0xFF}, {C, C, C}, 0,
-                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice)}), "I4:1"},
-        Scenario{"AbortAtTheOpeningWarningRunsNothing", S, {}, {}, {A}, 0,
-                 Join({{S + " Acknowledge <warning> I2:0"}, Walk(S), Walk(S)}), ""},
-        Scenario{"AbortDuringTheWaitRunsTheLoopNotice", S, {}, {}, {C, C}, 6,
-                 Join({Start(S, false), Walk(S), kLoopNoticeMethod,
-                       Walk(S)}),
-                 "I4:0"},
-        Scenario{"AbortDuringThePoll", S, {32}, {}, {C, C}, 1,
-                 Join({Start(S), {S + kPoll}, Walk(S), kLoopNoticeMethod, Walk(S)}), "I4:1"},
-        Scenario{"AbortAtTheClosingNoticeShowsItTwice", S, {}, {}, {C, C, A, C}, 0,
-                 Join({Start(S), Ack(S, "Self Test OK"), Ack(S, kLoopReturnNotice), Walk(S),
-                       kLoopNoticeMethod, Walk(S)}),
-                 "I4:1"},
-        Scenario{"MasterResetPass", M, {}, {}, {C, C, C}, 0,
-                 Join({Start(M), Ack(M, "Master Reset OK"), MasterResetEnd()}), "I4:1"},
-        Scenario{"MasterResetStuck", M, {32, 32, 32, 32, 32}, {}, {C, C, C}, 0,
-                 Join({Start(M), Polls(M, 4), Ack(M, "Device may be stuck in master reset."), MasterResetEnd()}),
-                 "I4:5"},
-        Scenario{"MasterResetAbortDuringThePollRereadsTheCalibratorMode", M, {32}, {}, {C, C}, 1,
-                 Join({Start(M), {M + kPoll}, Walk(M), Presets(kAm, true),
-                       {kAm + " SendCommand 180", kAm + " Acknowledge <loop notice> I2:0"}, Walk(M)}),
-                 "I4:1"},
-        Scenario{"MasterResetAbortAtTheOpeningWarning", M, {}, {}, {A}, 0,
-                 Join({{M + " Acknowledge <warning> I2:0"}, Walk(M), Walk(M)}), ""},
-        Scenario{"MasterResetAbortAtTheClosingNoticeRunsNoAbortMethod", M, {}, {}, {C, C, A}, 0,
-                 Join({Start(M), Ack(M, "Master Reset OK"), MasterResetEnd(), Walk(M), Walk(M)}), "I4:1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const Scenario kSelfTest[] = {
+    StatusRun("PassAtTheFirstRead", {}, {0, 0, 0, 0, 0}, {Ok(), Ok(), Ok()}, 0,
+              Join({Start(S), Ack("Self Test OK"), kLoopNotice}), "I4:1"),
+    StatusRun("BusyTwiceThenPass", {32, 32}, {}, {Ok(), Ok(), Ok()}, 0,
+              Join({Start(S), Polls(2), Ack("Self Test OK"), kLoopNotice}), "I4:3"),
+    StatusRun("StuckAtAllFiveReads", {32, 32, 32, 32, 32}, {}, {Ok(), Ok(), Ok()}, 0,
+              Join({Start(S), Polls(4), Ack("Device may be stuck in selftest."), kLoopNotice}), "I4:5"),
+    StatusRun("BusyFourTimesThenBitsInOrder", {32, 32, 32, 32}, {0, 0, 0x81, 0, 0x02}, {Ok(), Ok()}, 0,
+              Join({Start(S), Polls(4), Displays({{2, 1}, {2, 128}, {4, 2}}), kLoopNotice}), "I4:5"),
+    StatusRun("OnlyBytesBeyondTheFifthSetIsAPass", {}, {0, 0, 0, 0, 0, 0xFF, 0xFF}, {Ok(), Ok(), Ok()}, 0,
+              Join({Start(S), Ack("Self Test OK"), kLoopNotice}), "I4:1"),
+    StatusRun("AbortAtTheOpeningWarningRunsNothing", {}, {}, {Abort()}, 0,
+              Join({Ack(kOpeningWarning), kWalk, kWalk}), ""),
+    StatusRun("AbortDuringTheWaitRunsTheLoopNotice", {}, {}, {Ok(), Ok()}, 6,
+              Join({Start(S, false), kWalk, kLoopNoticeMethod, kWalk}), "I4:0"),
+    StatusRun("AbortDuringThePoll", {32}, {}, {Ok(), Ok()}, 1,
+              Join({Start(S), {kPoll}, kWalk, kLoopNoticeMethod, kWalk}), "I4:1"),
+    StatusRun("AbortAtTheClosingNoticeShowsItTwice", {}, {}, {Ok(), Ok(), Abort(), Ok()}, 0,
+              Join({Start(S), Ack("Self Test OK"), kLoopNotice, kWalk, kLoopNoticeMethod, kWalk}), "I4:1"),
+};
+
+const Scenario kMasterReset[] = {
+    StatusRun("MasterResetPass", {}, {}, {Ok(), Ok(), Ok()}, 0,
+              Join({Start(M), Ack("Master Reset OK"), MasterResetEnd()}), "I4:1"),
+    StatusRun("MasterResetStuck", {32, 32, 32, 32, 32}, {}, {Ok(), Ok(), Ok()}, 0,
+              Join({Start(M), Polls(4), Ack("Device may be stuck in master reset."), MasterResetEnd()}), "I4:5"),
+    StatusRun("MasterResetAbortDuringThePollRereadsTheCalibratorMode", {32}, {}, {Ok(), Ok()}, 1,
+              Join({Start(M), {kPoll}, kWalk, AsAbortMethod(kAm, kCalibratorMode), kWalk}), "I4:1"),
+    StatusRun("MasterResetAbortAtTheOpeningWarning", {}, {}, {Abort()}, 0,
+              Join({Ack(kOpeningWarning), kWalk, kWalk}), ""),
+    StatusRun("MasterResetAbortAtTheClosingNoticeRunsNoAbortMethod", {}, {}, {Ok(), Ok(), Abort()}, 0,
+              Join({Start(M), Ack("Master Reset OK"), MasterResetEnd(), kWalk, kWalk}), "I4:1"),
+};
+
+class StatusReportTest : public ScenarioTest {};
+
+TEST_P(StatusReportTest, RunsAsTheDeviceAndTheUserAnswer) {
+  const auto& [method, s] = GetParam();
+  ExpectScenario(RunMethod(method, *s, kFullLines), method, *s);
+}
+
+INSTANTIATE_TEST_SUITE_P(SelfTestAndMasterReset, StatusReportTest,
+                         ::testing::ValuesIn(Join<MethodScenario>({ScenariosOf(S, kSelfTest),
+                                                                   ScenariosOf(M, kMasterReset)})),
+                         ScenarioOwnName);
 
 TEST_F(DeviceMethodTest, EveryStatusBitIsShownByteByByteEachFollowedByTheCheck) {
   hart::Script script;
-  script.answers = {C, C};
-  script.replies[48].push_back(More({0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  Script(script);
-  ASSERT_TRUE(Execute("self_test").ok());
+  script.answers = {Ok(), Ok()};
+  script.replies[48].push_back(Reply(0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  const RunOutcome out = host.Run("self_test", script);
+  ASSERT_TRUE(out.status.ok());
   std::vector<std::string> shown;
   std::size_t checks_after = 0;
-  const auto& steps = run->transcript();
+  const auto& steps = out.transcript;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].builtin != "DisplayTransmitterStatus") continue;
     shown.push_back(steps[i].arguments[0] + " " + steps[i].arguments[1]);
@@ -231,76 +184,75 @@ TEST_F(DeviceMethodTest, EveryStatusBitIsShownByteByByteEachFollowedByTheCheck) 
   EXPECT_EQ(t.journal().count("Element"), 1u + 1u + 1u + 40u);
 }
 
-// The abort methods and the edit-action notices.
-struct NoticeCase {
-  const char* name;
-  std::string method;
-  hart::VariantBool in_abort;
-  bool aborted_before;  // the run is aborted when the body starts
-  std::vector<ScriptAnswer> answers;
-  std::optional<std::int32_t> alarm_select;
-  std::vector<std::string> expected;
-  std::size_t checks;  // IsAborted calls
-  friend void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class NoticeTest : public DeviceMethodTest, public ::testing::WithParamInterface<NoticeCase> {};
-
-TEST_P(NoticeTest, RunsItsSequence) {
-  const NoticeCase& c = GetParam();
+// The abort methods and the edit-action notices: InAbort, the run aborted
+// when the body starts or not, the answers, the alarm select code, the run,
+// and its number of abort checks.
+Scenario NoticeRun(std::string_view name, bool in_abort, bool aborted_before, std::vector<ScriptAnswer> answers,
+                   std::optional<std::int32_t> alarm_select, Lines expected, std::size_t checks) {
   hart::Script script;
-  script.answers = c.answers;
-  if (c.alarm_select) script.values.emplace_back("ma_analog_output_1_alarm_select", Variant::I4(*c.alarm_select));
-  Script(script);
-  if (c.aborted_before) run->Abort();
-  ASSERT_TRUE(Execute(c.method, c.in_abort).ok());
-  EXPECT_THAT(Run(), ElementsAreArray(c.expected));
-  EXPECT_EQ(t.journal().count("IsAborted"), c.checks);
+  script.answers = std::move(answers);
+  if (alarm_select) script.values.emplace_back("ma_analog_output_1_alarm_select", Variant::I4(*alarm_select));
+  Scenario s(name, std::move(script), Primary::Sensor1, in_abort, std::move(expected));
+  if (aborted_before) s.prepare = [](MethodHost& host) { host.run().Abort(); };
+  s.abort_checks = checks;
+  return s;
 }
 
-const std::string kAlarm = "METHOD_Alarm_Select_Code";
-const std::vector<std::string> kAlarmRead = {kAlarm + " AddAbortMethod \"auto_loop_msg\"",
-                                             kAlarm + " GetIntegerValue \"ma_analog_output_1_alarm_select\""};
-const std::string kRemap = "AM_re_read_mapping";
+Lines AlarmRead(int code) {
+  return {"AddAbortMethod auto_loop_msg", "GetIntegerValue ma_analog_output_1_alarm_select = " + std::to_string(code)};
+}
+const Lines kAlarmDone = {"RemoveAbortMethod auto_loop_msg"};
 
-INSTANTIATE_TEST_SUITE_P(
-    AbortMethodsAndNotices, NoticeTest,
-    ::testing::Values(
-        NoticeCase{"LoopNotice", "auto_loop_msg", 0, false, {C}, {}, kLoopNoticeMethod, 1},
-        NoticeCase{"LoopNoticeAsAbortMethod", "auto_loop_msg", -1, true, {C}, {}, kLoopNoticeMethod, 1},
-        NoticeCase{"ReadCalibratorMode", kAm, 0, false, {C}, {},
-                   Join({Presets(kAm, true), {kAm + " SendCommand 180", kAm + " Acknowledge <loop notice> I2:0"}}), 2},
-        NoticeCase{"ReadCalibratorModeFoundAbortedAfterTheCommand", kAm, 0, true, {}, {},
-                   Join({Presets(kAm, true), {kAm + " SendCommand 180"}, Walk(kAm), Walk(kAm)}), 1},
-        NoticeCase{"RereadMappingAsAbortMethodSendsAllThree", kRemap, -1, true, {}, {},
-                   Join({Presets(kRemap, true), {kRemap + " SendCommand 50", kRemap + " SendCommand 15",
-                                                 kRemap + " SendCommand 14"}}),
-                   3},
-        NoticeCase{"RereadMappingFoundAbortedAfterFifty", kRemap, 0, true, {}, {},
-                   Join({Presets(kRemap, true), {kRemap + " SendCommand 50"}, Walk(kRemap), Walk(kRemap)}), 1},
-        NoticeCase{"AlarmSelectHigh", kAlarm, 0, false, {}, 0,
-                   Join({kAlarmRead, {kAlarm + " RemoveAbortMethod \"auto_loop_msg\""}}), 0},
-        NoticeCase{"AlarmSelectOther", kAlarm, 0, false, {}, 2,
-                   Join({kAlarmRead, {kAlarm + " RemoveAbortMethod \"auto_loop_msg\""}}), 0},
-        NoticeCase{"AlarmSelectLowWarns", kAlarm, 0, false, {C}, 1,
-                   Join({kAlarmRead, {kAlarm + " Acknowledge <alarm warning> I2:0",
-                                      kAlarm + " RemoveAbortMethod \"auto_loop_msg\""}}),
-                   1},
-        NoticeCase{"AlarmSelectLowAbortedKeepsItsAbortMethod", kAlarm, 0, false, {A, C}, 1,
-                   Join({kAlarmRead, {kAlarm + " Acknowledge <alarm warning> I2:0"}, Walk(kAlarm), kLoopNoticeMethod,
-                         Walk(kAlarm)}),
-                   2},
-        NoticeCase{"AlarmSelectLowInAbortGoesOn", kAlarm, -1, true, {C}, 1,
-                   Join({kAlarmRead, {kAlarm + " Acknowledge <alarm warning> I2:0",
-                                      kAlarm + " RemoveAbortMethod \"auto_loop_msg\""}}),
-                   1},
-        NoticeCase{"UnitNotice", "give_unit_notice", 0, false, {C}, {},
-                   {"give_unit_notice SetCommStatusAction 255 0", "give_unit_notice SetDeviceStatusAction 255 0",
-                    "give_unit_notice Acknowledge <unit notice> I2:0"},
-                   1},
-        NoticeCase{"SensorUnitsNotice", "METHOD_change_sensor_units", 0, false, {C}, {},
-                   {"METHOD_change_sensor_units Acknowledge <unit notice> I2:0"}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+const Scenario kLoopNotices[] = {
+    NoticeRun("LoopNotice", false, false, {Ok()}, {}, kLoopNotice, 1),
+    NoticeRun("LoopNoticeAsAbortMethod", true, true, {Ok()}, {}, kLoopNotice, 1),
+};
+const Scenario kCalibratorModeReads[] = {
+    NoticeRun("ReadCalibratorMode", false, false, {Ok()}, {}, kCalibratorMode, 2),
+    NoticeRun("ReadCalibratorModeFoundAbortedAfterTheCommand", false, true, {}, {},
+              Join({Presets(true), {"SendCommand 180"}, kWalk, kWalk}), 1),
+};
+const Scenario kMappingRereads[] = {
+    NoticeRun("RereadMappingAsAbortMethodSendsAllThree", true, true, {}, {},
+              Join({Presets(true), {"SendCommand 50", "SendCommand 15", "SendCommand 14"}}), 3),
+    NoticeRun("RereadMappingFoundAbortedAfterFifty", false, true, {}, {},
+              Join({Presets(true), {"SendCommand 50"}, kWalk, kWalk}), 1),
+};
+const Scenario kAlarmSelects[] = {
+    NoticeRun("AlarmSelectHigh", false, false, {}, 0, Join({AlarmRead(0), kAlarmDone}), 0),
+    NoticeRun("AlarmSelectOther", false, false, {}, 2, Join({AlarmRead(2), kAlarmDone}), 0),
+    NoticeRun("AlarmSelectLowWarns", false, false, {Ok()}, 1, Join({AlarmRead(1), Ack(kAlarmWarning), kAlarmDone}),
+              1),
+    NoticeRun("AlarmSelectLowAbortedKeepsItsAbortMethod", false, false, {Abort(), Ok()}, 1,
+              Join({AlarmRead(1), Ack(kAlarmWarning), kWalk, kLoopNoticeMethod, kWalk}), 2),
+    NoticeRun("AlarmSelectLowInAbortGoesOn", true, true, {Ok()}, 1,
+              Join({AlarmRead(1), Ack(kAlarmWarning), kAlarmDone}), 1),
+};
+const Scenario kUnitNotices[] = {
+    NoticeRun("UnitNotice", false, false, {Ok()}, {},
+              Join({{"SetCommStatusAction 255 0", "SetDeviceStatusAction 255 0"}, Ack(kUnitNotice)}), 1),
+};
+const Scenario kSensorUnitsNotices[] = {
+    NoticeRun("SensorUnitsNotice", false, false, {Ok()}, {}, Ack(kUnitNotice), 1),
+};
+
+class NoticeTest : public ScenarioTest {};
+
+TEST_P(NoticeTest, RunsItsSequence) {
+  const auto& [method, s] = GetParam();
+  ExpectScenario(RunMethod(method, *s, kFullLines), method, *s);
+}
+
+INSTANTIATE_TEST_SUITE_P(AbortMethodsAndNotices, NoticeTest,
+                         ::testing::ValuesIn(Join<MethodScenario>({
+                             ScenariosOf("auto_loop_msg", kLoopNotices),
+                             ScenariosOf(kAm, kCalibratorModeReads),
+                             ScenariosOf(kRemap, kMappingRereads),
+                             ScenariosOf(kAlarm, kAlarmSelects),
+                             ScenariosOf("give_unit_notice", kUnitNotices),
+                             ScenariosOf("METHOD_change_sensor_units", kSensorUnitsNotices),
+                         })),
+                         ScenarioOwnName);
 
 TEST_F(DeviceMethodTest, AttributesSetHelpThenLabel) {
   struct Texts {

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/method_run.h"
-#include "tests/support/scenario.h"
 
 namespace m4q::testing {
 namespace {
 
-const std::string kWarning =
-    "Acknowledge:    -WARNING-   \\r\\nPressing 'OK' will \\r\\nchange device output. \\r\\nPut loop in manual.";
+const std::string kWarning = "Acknowledge: " + kOpeningWarning;
 const Lines kPresets = {"SetCommStatusAction 255 0", "SetAllResponseCodesAction 0", "SetResponseCodeAction 5 1",
                         "SetResponseCodeAction 9 1", "SetDeviceStatusAction 255 0"};
 const Lines kStart = Join({kPresets,
@@ -44,8 +42,7 @@ Lines Mapping(std::string_view pv, std::string_view sv) {
       "GetVariableId secondary_variable_code = 44",
       "Acknowledge: Variable mapping:\\r\\n  PV is " + std::string(pv) + "\\r\\n  SV is " + std::string(sv) + "\\r\\n"};
 }
-const std::string kLoopReturn =
-    "Acknowledge: \\r\\n   -WARNING-   \\r\\n\\r\\nReturn control loop \\r\\nto automatic control.";
+const std::string kLoopReturn = "Acknowledge: " + kLoopReturnNotice;
 const Lines kEnd = {"RemoveAbortMethod auto_loop_msg", kLoopReturn};
 // The abort methods of the step loop, in list order.
 const Lines kReReadMapping = {"[AM_re_read_mapping] SetAllResponseCodesAction 0",

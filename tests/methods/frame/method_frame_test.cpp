@@ -14,7 +14,8 @@
 #include "base/method_dispatch.h"
 #include "methods/frame/method_frame.h"
 #include "server/dispatch.h"
-#include "tests/support/method_test_host.h"
+#include "tests/support/journal_text.h"
+#include "tests/support/method_run.h"
 
 namespace m4q::testing {
 namespace {
@@ -28,7 +29,7 @@ class MethodFrameTest : public MethodTest {
   // Runs a body of the test's own, with the Obj of self_test; the body
   // declares its locals and calls Run.
   hart::Status Body(const std::function<void(MethodFrame&)>& body, hart::VariantBool in_abort = hart::VARIANT_FALSE) {
-    if (!run) Script();
+    host.run();  // one with an empty script unless one was begun
     KernelRef kernel = t.kernel();
     ModelRef model = t.model();
     Ref<hart::HartItem> obj = t.host().Find("self_test", hart::HartItemKind::Method);
@@ -46,7 +47,7 @@ class MethodFrameTest : public MethodTest {
 };
 
 TEST_F(MethodFrameTest, PrologueSizesCharacterArraysThenObtainsBothInterfaces) {
-  ASSERT_TRUE(Execute("self_test").ok());
+  ASSERT_TRUE(host.Execute("self_test").status.ok());
   const auto lines = NormalizedLines(t.journal());
   ASSERT_GE(lines.size(), 6u);
   EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 6),
@@ -56,25 +57,25 @@ TEST_F(MethodFrameTest, PrologueSizesCharacterArraysThenObtainsBothInterfaces) {
 }
 
 TEST_F(MethodFrameTest, AContextWithoutTheSecondInterfaceEndsTheBodyBeforeItsFirstStatement) {
-  Script().set_offers_ex(false);
-  const hart::Status status = Execute("self_test");
+  host.Begin().set_offers_ex(false);
+  const hart::Status status = host.Execute("self_test").status;
   EXPECT_EQ(status.code, hart::E_NOINTERFACE) << status.text;
   EXPECT_EQ(NormalizedLines(t.journal()).back(),
             "MemoryComponentModel#3.GetMethodContext(HartMethod#4, \"self_test\")");
-  EXPECT_TRUE(run->transcript().empty());
+  EXPECT_TRUE(host.run().transcript().empty());
 
   // An object that is no method context at all.
   t.model()->set_context_factory([](const Ref<hart::HartItem>&, std::string_view) -> Ref<hart::HostObject> {
     return hart::MakeHostObject<hart::HartMethod>();
   });
-  EXPECT_EQ(Execute("auto_loop_msg").code, hart::E_NOINTERFACE);
+  EXPECT_EQ(host.Execute("auto_loop_msg").status.code, hart::E_NOINTERFACE);
 }
 
 // Every registration holds every local in declaration order with its value
 // at that moment: integers and floats by value, an integer array as a copy,
 // a character array as the object itself.
 TEST_F(MethodFrameTest, EveryPromptRegistersAllLocalsInDeclarationOrderFirst) {
-  Script({{ScriptAnswer::Confirm(), ScriptAnswer::Number(1), ScriptAnswer::Number(2.5)}, {}, {}});
+  host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Number(1), ScriptAnswer::Number(2.5)}, {}, {}});
   ASSERT_TRUE(Body([&](MethodFrame& m) {
                 IntegerArray var_ids(m, "var_ids", 2);
                 CharArray disp(m, "disp_string1", 8);
@@ -90,7 +91,7 @@ TEST_F(MethodFrameTest, EveryPromptRegistersAllLocalsInDeclarationOrderFirst) {
                 });
               }).ok());
   // The buffer's text is read after the registration, right before the prompt.
-  const auto lines = Calls({"RegisterLocals", "Text", "Acknowledge"});
+  const auto lines = host.Calls({"RegisterLocals", "Text", "Acknowledge"});
   EXPECT_THAT(lines, ElementsAre("HartByteArray#1.Text = \"Go\"", "HartMethodContext#2.RegisterLocals(KeyedCollection#3, "
                                  "\"var_ids=Array:[0,0], disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:0, low=R4:0\")",
                                  "HartByteArray#1.Text", "HartMethodContext#2.Acknowledge(\"Go\", I2:0)",
@@ -103,14 +104,14 @@ TEST_F(MethodFrameTest, EveryPromptRegistersAllLocalsInDeclarationOrderFirst) {
 }
 
 TEST_F(MethodFrameTest, BodyWithoutLocalsRegistersAnEmptyCollectionAndNoPromptRegistersNothing) {
-  Script({{ScriptAnswer::Confirm()}, {}, {}});
-  ASSERT_TRUE(Execute("auto_loop_msg").ok());
-  EXPECT_THAT(Calls({"RegisterLocals", "Add", "Acknowledge"}),
+  host.Begin({{ScriptAnswer::Confirm()}, {}, {}});
+  ASSERT_TRUE(host.Execute("auto_loop_msg").status.ok());
+  EXPECT_THAT(host.Calls({"RegisterLocals", "Add", "Acknowledge"}),
               ElementsAre("HartMethodContext#1.RegisterLocals(KeyedCollection#2, \"\")",
                           "HartMethodContext#1.Acknowledge(\"\\r\\n   -WARNING-   \\r\\n\\r\\nReturn control loop "
                           "\\r\\nto automatic control.\", I2:0)"));
   t.journal().Clear();
-  ASSERT_TRUE(Execute("AM_re_read_mapping").ok());
+  ASSERT_TRUE(host.Execute("AM_re_read_mapping").status.ok());
   EXPECT_EQ(t.journal().count("RegisterLocals"), 0u);
 }
 
@@ -200,8 +201,8 @@ class BuiltinTest : public MethodFrameTest {
   std::vector<std::string> ContextCalls(const BuiltinCase& c, bool aborted) {
     hart::Script script;
     if (c.answer) script.answers.push_back(*c.answer);
-    Script(std::move(script));
-    if (aborted) run->Abort();
+    host.Begin(std::move(script));
+    if (aborted) host.run().Abort();
     const hart::Status status = Body([&](MethodFrame& m) {
       CharArray status(m, "status", 3);
       CharArray more(m, "more", 25);
@@ -269,7 +270,7 @@ class MeddlingContext : public hart::ScriptedContextEx {
 };
 
 TEST_F(MethodFrameTest, IdsReferToTheArrayItselfAndAClearedCharacterArrayIsCreatedAnew) {
-  auto& r = Script({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
+  auto& r = host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
   t.model()->set_context_factory([&r](const Ref<hart::HartItem>&, std::string_view name) -> Ref<hart::HostObject> {
     return hart::MakeHostObject<MeddlingContext>(r.state(), std::string(name));
   });
@@ -286,7 +287,7 @@ TEST_F(MethodFrameTest, IdsReferToTheArrayItselfAndAClearedCharacterArrayIsCreat
                 });
               }).ok());
   EXPECT_EQ(seen, 99);
-  EXPECT_THAT(Calls({"new", "Acknowledge", "SendCommandWithStatus", "Add"}),
+  EXPECT_THAT(host.Calls({"new", "Acknowledge", "SendCommandWithStatus", "Add"}),
               ElementsAre("new HartByteArray#1", "new KeyedCollection#2", "KeyedCollection#2.Add(Object:HartByteArray#1, \"status\")",
                           "KeyedCollection#2.Add(Array:[0,0], \"v_id\")", "HartMethodContext#3.Acknowledge(\"no ids\", I2:0)",
                           "new KeyedCollection#4", "KeyedCollection#4.Add(Object:HartByteArray#1, \"status\")",
@@ -317,8 +318,8 @@ class AbortCheckTest : public MethodFrameTest, public ::testing::WithParamInterf
 
 TEST_P(AbortCheckTest, RunsThePendingAbortMethodsAndEndsTheBody) {
   const AbortCase& c = GetParam();
-  Script({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
-  if (c.aborted) run->Abort();
+  hart::ScriptedRun& run = host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
+  if (c.aborted) run.Abort();
   // A method item that the dispatcher does not know.
   {
     hart::JournalPause pause;
@@ -339,7 +340,7 @@ TEST_P(AbortCheckTest, RunsThePendingAbortMethodsAndEndsTheBody) {
       },
       c.in_abort);
   EXPECT_EQ(status.code, c.error) << status.text;
-  EXPECT_THAT(Calls(kAbortMembers), ElementsAreArray(c.calls));
+  EXPECT_THAT(host.Calls(kAbortMembers), ElementsAreArray(c.calls));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,8 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbortMethodsDoNotRun) {
-  Script({{ScriptAnswer::Confirm()}, {}, {}});
-  run->Abort();
+  host.Begin({{ScriptAnswer::Confirm()}, {}, {}}).Abort();
   t.journal().FailWhen(hart::Journal::Text("SendCommand(15)"));
   const hart::Status status = Body([&](MethodFrame& m) {
     m.Run(probe, [&] {
@@ -399,19 +399,18 @@ TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbort
     });
   });
   EXPECT_NE(status.code, hart::S_OK);
-  EXPECT_THAT(Steps(), ElementsAre("probe AddAbortMethod \"AM_re_read_mapping\"", "probe AddAbortMethod \"auto_loop_msg\"",
-                                   "probe ProcessAbort", "probe GetAbortMethods", "AM_re_read_mapping SetAllResponseCodesAction 0",
-                                   "AM_re_read_mapping SetCommStatusAction 255 0",
-                                   "AM_re_read_mapping SetDeviceStatusAction 255 0",
-                                   "AM_re_read_mapping SetNoDeviceAction 0", "AM_re_read_mapping SendCommand 50"));
+  EXPECT_EQ(RunLines(host.run().transcript(), "probe", kFullLines),
+            Join({{"AddAbortMethod AM_re_read_mapping", "AddAbortMethod auto_loop_msg", "ProcessAbort", "GetAbortMethods"},
+                  AsAbortMethod("AM_re_read_mapping",
+                                {"SetAllResponseCodesAction 0", "SetCommStatusAction 255 0",
+                                 "SetDeviceStatusAction 255 0", "SetNoDeviceAction 0", "SendCommand 50"})}));
   EXPECT_EQ(t.journal().count("GetMethod"), 0u);
 }
 
 // A body that runs outside any run of the data model has no dispatcher for
 // its abort methods: the check ends it with an error instead of running them.
 TEST_F(MethodFrameTest, AnAbortMethodWithoutADispatcherHandedDownEndsTheBody) {
-  Script({{ScriptAnswer::Confirm()}, {}, {}});
-  run->Abort();
+  host.Begin({{ScriptAnswer::Confirm()}, {}, {}}).Abort();
   const hart::Status status = Body([&](MethodFrame& m) {
     const MethodDispatchScope none(nullptr);
     m.Run(probe, [&] {
@@ -422,12 +421,12 @@ TEST_F(MethodFrameTest, AnAbortMethodWithoutADispatcherHandedDownEndsTheBody) {
   });
   EXPECT_EQ(status.code, hart::E_UNEXPECTED);
   EXPECT_THAT(status.text, ::testing::HasSubstr("\"auto_loop_msg\""));
-  EXPECT_THAT(Steps(), ElementsAre("probe AddAbortMethod \"auto_loop_msg\"", "probe ProcessAbort",
-                                   "probe GetAbortMethods"));
+  EXPECT_EQ(RunLines(host.run().transcript(), "probe", kFullLines),
+            (Lines{"AddAbortMethod auto_loop_msg", "ProcessAbort", "GetAbortMethods"}));
 }
 
 TEST_F(MethodFrameTest, AChoiceIsNeverUsedAfterTheCheckEndsTheBody) {
-  Script({{ScriptAnswer::Abort()}, {}, {}});
+  host.Begin({{ScriptAnswer::Abort()}, {}, {}});
   std::int32_t after = -1;
   ASSERT_TRUE(Body([&](MethodFrame& m) {
                 Integer choice(m, "choice");
@@ -463,8 +462,7 @@ TEST_F(MethodFrameTest, FailuresEndTheBodyWithTheirError) {
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
-    Script({{ScriptAnswer::Confirm()}, {}, {}});
-    run->Abort();
+    host.Begin({{ScriptAnswer::Confirm()}, {}, {}}).Abort();
     t.journal().Clear();
     t.journal().FailWhen(hart::Journal::Member("Acknowledge"));
     const hart::Status status = Body([&](MethodFrame& m) {

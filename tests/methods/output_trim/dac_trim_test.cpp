@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/method_run.h"
-#include "tests/support/scenario.h"
 
 namespace m4q::testing {
 namespace {

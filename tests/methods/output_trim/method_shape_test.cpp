@@ -7,7 +7,6 @@
 #include <set>
 
 #include "tests/support/method_run.h"
-#include "tests/support/scenario.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q::testing {

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "tests/support/method_run.h"
-#include "tests/support/scenario.h"
 
 namespace m4q::testing {
 namespace {

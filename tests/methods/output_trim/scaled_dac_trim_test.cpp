@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "tests/support/method_run.h"
-#include "tests/support/scenario.h"
 
 namespace m4q::testing {
 namespace {
