@@ -438,13 +438,8 @@ TEST(ScriptedDisplayTest, ShowsTheDefinitionsTextsOrSaysWhatWasAsked) {
   hart::MemoryHost host;
   {
     hart::JournalPause pause;
-    auto ref = [](std::string_view name, std::int32_t kind) {
-      auto r = hart::MakeHostObject<hart::HartItemRef>();
-      r->Init(BStr(name), kind);
-      return r;
-    };
     auto command = hart::MakeHostObject<hart::HartCommand>();
-    command->ItemRef(ref("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command));
+    command->ItemRef(ItemRefTo("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command));
     command->Number(40);
     auto codes = hart::MakeHostObject<hart::HartResponseCodeList>();
     auto code = hart::MakeHostObject<hart::HartResponseCode>();
@@ -454,7 +449,7 @@ TEST(ScriptedDisplayTest, ShowsTheDefinitionsTextsOrSaysWhatWasAsked) {
     command->ResponseCodes(codes);
     host.items()->Add(command);
     auto variable = hart::MakeHostObject<hart::HartVariable>();
-    variable->ItemRef(ref("xmtr_specific_status_2", hart::HartItemKind::Variable));
+    variable->ItemRef(ItemRefTo("xmtr_specific_status_2", hart::HartItemKind::Variable));
     auto type = hart::MakeHostObject<hart::HartVariableType>();
     auto bit = hart::MakeHostObject<hart::HartBitEnumValue>();
     bit->Description("Sensor open|fr|Capteur ouvert");

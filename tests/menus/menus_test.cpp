@@ -32,8 +32,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using Strings = std::vector<std::string>;
 
-constexpr std::string_view kFile =
-    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+constexpr std::string_view kFile = testing::kDeviceSource;
 constexpr std::string_view kNothing = "reference evaluates to Nothing";
 constexpr std::string_view kWrongKind = "reference must evaluate to variables, menus, edit displays, or methods ";
 

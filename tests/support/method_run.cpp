@@ -11,54 +11,27 @@ namespace m4q::testing {
 
 namespace {
 
-using hart::HartItemKind::Collection;
-using hart::HartItemKind::Variable;
-
-Ref<hart::HartItemRef> MakeRef(std::string_view name, std::int32_t kind) {
-  auto ref = hart::MakeHostObject<hart::HartItemRef>();
-  ref->Init(BStr(name), kind);
-  return ref;
-}
-
 // Maps the primary variable by the value of primary_variable_code; the
 // description works out dynamic_variables and the collections from it. The
 // two faults are hand-made items that the host holds in place of the
 // description's: an array whose element 1 refers to a variable, and a
 // terminal-temperature collection whose ANALOG_VALUE refers to a method.
 void MapPrimaryVariable(TestHost& t, Primary primary) {
-  hart::JournalPause pause;
   static const std::map<Primary, std::int32_t> kCodes = {
       {Primary::Sensor1, 2},        {Primary::Terminal, 1},           {Primary::NotUsed, 250},
       {Primary::NotACollection, 2}, {Primary::OutputNotAVariable, 1},
   };
-  ASSERT_TRUE(t.host().SetValue("primary_variable_code", Variant::I4(kCodes.at(primary))));
-
+  {
+    hart::JournalPause pause;
+    ASSERT_TRUE(t.host().SetValue("primary_variable_code", Variant::I4(kCodes.at(primary))));
+  }
   if (primary == Primary::NotACollection) {
-    auto element = hart::MakeHostObject<hart::HartArrayElement>();
-    element->Index(1);
-    element->Reference(MakeRef("primary_variable_code", Variable));
-    auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
-    elements->Add(element, 0, 0);
-    auto array = hart::MakeHostObject<hart::HartArray>();
-    array->ItemRef(MakeRef("dynamic_variables", hart::HartItemKind::Array));
-    array->Elements(elements);
-    t.host().Place(array);
+    t.PlaceArray("dynamic_variables", {{1, "primary_variable_code", hart::HartItemKind::Variable}});
   }
   if (primary == Primary::OutputNotAVariable) {
-    auto members = hart::MakeHostObject<hart::HartMemberList>();
-    const std::tuple<std::string_view, std::string_view, std::int32_t> kMembers[] = {
-        {"ANALOG_VALUE", "leave_fixed_current_mode", hart::HartItemKind::Method},
-        {"ALARM_CODE", "ma_analog_output_1_alarm_select", Variable}};
-    for (const auto& [name, item, kind] : kMembers) {
-      auto m = hart::MakeHostObject<hart::HartMember>();
-      m->Name(name);
-      m->Reference(MakeRef(item, kind));
-      members->Add(m);
-    }
-    auto collection = hart::MakeHostObject<hart::HartCollection>();
-    collection->ItemRef(MakeRef("ambient_temperature", Collection));
-    collection->Members(members);
-    t.host().Place(collection);
+    t.PlaceCollection("ambient_temperature",
+                      {{"ANALOG_VALUE", "leave_fixed_current_mode", hart::HartItemKind::Method},
+                       {"ALARM_CODE", "ma_analog_output_1_alarm_select", hart::HartItemKind::Variable}});
   }
 }
 

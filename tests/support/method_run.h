@@ -138,10 +138,6 @@ inline hart::Script Script(std::vector<hart::ScriptAnswer> answers,
   return script;
 }
 
-// The device's own source file, as messages about its references name it.
-inline constexpr std::string_view kDeviceSource =
-    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
-
 // Texts of the device's prompts, as RunLines shows them.
 inline const std::string kOpeningWarning =
     R"(   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.)";

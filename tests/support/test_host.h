@@ -24,6 +24,10 @@
 
 namespace m4q::testing {
 
+// The device's own source file, as messages about its references name it.
+inline constexpr std::string_view kDeviceSource =
+    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+
 // A reference to the item of that name and kind, made without a journal line.
 inline Ref<hart::HartItemRef> ItemRefTo(std::string_view name, std::int32_t kind) {
   hart::JournalPause pause;

@@ -7,6 +7,7 @@
 #include "host/memory_host.h"
 #include "methods/frame/method_frame.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/method_run.h"
 
 namespace m4q::testing {
 namespace {
@@ -15,7 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-constexpr std::string_view kSource = R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+constexpr std::string_view kSource = kDeviceSource;
 constexpr MemberReference kAnalogValue{names::dynamic_variables, 1, "ANALOG_VALUE", kSource, 582, 63, 69};
 constexpr MemberReference kAlarmCode{names::dynamic_variables, 1, "ALARM_CODE", kSource, 582, 63, 69};
 
@@ -29,13 +30,8 @@ class ResolverTest : public ::testing::Test {
  protected:
   void Build(bool array, Element element) {
     hart::JournalPause pause;
-    auto ref = [](std::string_view name, std::int32_t kind) {
-      auto r = hart::MakeHostObject<hart::HartItemRef>();
-      r->Init(BStr(name), kind);
-      return r;
-    };
     auto add = [&](auto item, std::string_view name, std::int32_t kind) {
-      item->ItemRef(ref(name, kind));
+      item->ItemRef(ItemRefTo(name, kind));
       host.items()->Add(item);
       return item;
     };
@@ -50,7 +46,7 @@ class ResolverTest : public ::testing::Test {
           std::tuple{"ALARM_CODE", "auto_loop_msg", hart::HartItemKind::Method}}) {
       auto member = hart::MakeHostObject<hart::HartMember>();
       member->Name(name);
-      member->Reference(ref(target, kind));
+      member->Reference(ItemRefTo(target, kind));
       members->Add(member);
     }
     collection->Members(members);
@@ -60,9 +56,9 @@ class ResolverTest : public ::testing::Test {
     if (element != Element::Missing) {
       auto e = hart::MakeHostObject<hart::HartArrayElement>();
       e->Index(1);
-      if (element == Element::Collection) e->Reference(ref("sensor1_measurement", hart::HartItemKind::Collection));
-      if (element == Element::Variable) e->Reference(ref("ma_analog_output_1_value", hart::HartItemKind::Variable));
-      if (element == Element::Menu) e->Reference(ref("root_menu", hart::HartItemKind::Menu));
+      if (element == Element::Collection) e->Reference(ItemRefTo("sensor1_measurement", hart::HartItemKind::Collection));
+      if (element == Element::Variable) e->Reference(ItemRefTo("ma_analog_output_1_value", hart::HartItemKind::Variable));
+      if (element == Element::Menu) e->Reference(ItemRefTo("root_menu", hart::HartItemKind::Menu));
       elements->Add(e, 0, 0);
     }
     dynamic->Elements(elements);

@@ -323,10 +323,8 @@ TEST_P(AbortCheckTest, RunsThePendingAbortMethodsAndEndsTheBody) {
   // A method item that the dispatcher does not know.
   {
     hart::JournalPause pause;
-    auto ref = hart::MakeHostObject<hart::HartItemRef>();
-    ref->Init("no_such_body", hart::HartItemKind::Method);
     auto item = hart::MakeHostObject<hart::HartMethod>();
-    item->ItemRef(ref);
+    item->ItemRef(ItemRefTo("no_such_body", hart::HartItemKind::Method));
     t.model()->items()->Add(item);
   }
   const hart::Status status = Body(

@@ -23,8 +23,7 @@ using testing::NormalizedLines;
 using testing::Sections;
 using testing::TestHost;
 
-constexpr const char* kSource =
-    R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
+constexpr std::string_view kSource = testing::kDeviceSource;
 
 std::string Message(const char* position) {
   return std::string(kSource) + ":" + position + ": reference evaluates to Nothing";
