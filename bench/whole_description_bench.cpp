@@ -12,7 +12,7 @@
 #include "tests/support/test_host.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/journal_text.h"
-#include "tests/support/scripted_answers.h"
+#include "tests/support/method_paths.h"
 #include "tools/delivered.h"
 
 namespace {
@@ -181,7 +181,9 @@ void BM_MethodRun(benchmark::State& state, const char* method) {
   std::size_t steps = 0;
   for (auto _ : state) {
     hart::ScriptedRun run(host, hart::Script());
-    run.set_asker(m4q::testing::AnswerEveryPrompt(m4q::testing::Choice::First, 40));
+    // The first option at every selection, every other prompt confirmed,
+    // for 40 prompts; then the run is aborted.
+    run.set_asker(m4q::testing::FittingAnswers(std::vector(40, m4q::testing::Intent::Pick(0))));
     hart::BStr name(method);
     hart::VariantBool in_abort = hart::VARIANT_FALSE;
     const hart::Status status = description->ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);

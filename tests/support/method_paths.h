@@ -24,6 +24,7 @@
 #include "host/dd_data_model.h"
 #include "host/memory_host.h"
 #include "host/scripted_context.h"
+#include "tests/support/script_replies.h"
 
 namespace m4q::testing {
 
@@ -109,14 +110,8 @@ inline std::vector<Intent> Then(std::initializer_list<Intent> first, int confirm
   return out;
 }
 
-inline hart::ScriptReply Reply(std::uint8_t response_code, std::vector<std::uint8_t> more_status = {}) {
-  hart::ScriptReply reply;
-  reply.response_code = response_code;
-  reply.more_status = std::move(more_status);
-  return reply;
-}
-
-inline hart::Script Replies(std::initializer_list<std::pair<const std::int32_t, std::vector<hart::ScriptReply>>> replies,
+// A script of these replies and values.
+inline hart::Script ScriptOf(std::initializer_list<std::pair<const std::int32_t, std::vector<hart::ScriptReply>>> replies,
                             std::vector<std::pair<std::string, hart::Variant>> values = {}) {
   hart::Script script;
   script.replies = replies;
@@ -124,7 +119,7 @@ inline hart::Script Replies(std::initializer_list<std::pair<const std::int32_t, 
   return script;
 }
 
-inline hart::Script Values(std::vector<std::pair<std::string, hart::Variant>> values) { return Replies({}, std::move(values)); }
+inline hart::Script Values(std::vector<std::pair<std::string, hart::Variant>> values) { return ScriptOf({}, std::move(values)); }
 
 inline hart::Script EveryCommandRefused() {
   hart::Script script;
@@ -146,15 +141,15 @@ inline std::vector<SpecificPath> SpecificPaths() {
   const auto i2 = [](std::int16_t v) { return hart::Variant::I2(v); };
   const std::vector<I> confirms = Times(kAnswers, I::Confirm());
   // Busy at the first status read, then a status bit in every byte.
-  const auto busy_then_bits = Replies({{48, {Reply(32), Reply(0, {1, 2, 129, 8, 2})}}});
-  const auto always_busy = Replies({{48, {Reply(32)}}});
+  const auto busy_then_bits = ScriptOf({{48, {Reply(32), Reply(0, {1, 2, 129, 8, 2})}}});
+  const auto always_busy = ScriptOf({{48, {Reply(32)}}});
   return {
       // D/A trim: the reading too high once, then the 20 mA end not matched once.
       {"dac_trim", "reading_too_high",
        Then({I::Confirm(), I::Confirm(), I::Confirm(), I::Number(4.31f), I::Number(4.012f), I::Pick(0), I::Confirm(),
              I::Number(19.994f), I::Pick(1), I::Number(20.0f), I::Pick(0)}),
-       Replies({{45, {Reply(3), Reply(0)}}})},
-      {"dac_trim", "trim_refused", confirms, Replies({{46, {Reply(9)}}})},
+       ScriptOf({{45, {Reply(3), Reply(0)}}})},
+      {"dac_trim", "trim_refused", confirms, ScriptOf({{46, {Reply(9)}}})},
       {"dac_trim", "write_protected", confirms, Values({{"write_protect", i2(1)}})},
       {"dac_trim", "no_primary_variable", confirms, Values({{"primary_variable_code", i2(250)}})},
       // Loop test: every choice in turn, the alarm levels both ways, the
@@ -166,10 +161,10 @@ inline std::vector<SpecificPath> SpecificPaths() {
       {"loop_test", "low_alarm", Then({I::Confirm(), I::Pick(2), I::Confirm(), I::Pick(4)}),
        Values({{"ma_analog_output_1_alarm_select", i2(1)}})},
       {"loop_test", "output_too_high", Then({I::Confirm(), I::Pick(0), I::Pick(0), I::Confirm(), I::Pick(4)}),
-       Replies({{40, {Reply(3), Reply(0)}}})},
+       ScriptOf({{40, {Reply(3), Reply(0)}}})},
       {"loop_test", "write_protected", confirms, Values({{"write_protect", i2(1)}})},
       // Leaving fixed-current mode: refused once, then accepted.
-      {"leave_fixed_current_mode", "refused_once", confirms, Replies({{40, {Reply(16), Reply(0)}}})},
+      {"leave_fixed_current_mode", "refused_once", confirms, ScriptOf({{40, {Reply(16), Reply(0)}}})},
       // Scaled D/A trim: a scale of no span, then a good one; the reading too
       // high once; the 20 mA end not matched once; a refused trim.
       {"scaled_dac_trim", "rescaled",
@@ -177,8 +172,8 @@ inline std::vector<SpecificPath> SpecificPaths() {
              I::Pick(0), I::Confirm(), I::Confirm(), I::Number(0.5f), I::Pick(0), I::Confirm(), I::Number(99.5f),
              I::Pick(1), I::Number(100), I::Pick(0)}),
        {}},
-      {"scaled_dac_trim", "reading_too_high", confirms, Replies({{45, {Reply(3), Reply(0)}}})},
-      {"scaled_dac_trim", "trim_refused", confirms, Replies({{45, {Reply(9)}}})},
+      {"scaled_dac_trim", "reading_too_high", confirms, ScriptOf({{45, {Reply(3), Reply(0)}}})},
+      {"scaled_dac_trim", "trim_refused", confirms, ScriptOf({{45, {Reply(9)}}})},
       {"scaled_dac_trim", "write_protected", confirms, Values({{"write_protect", i2(1)}})},
       // Self test and master reset: busy, then status bits; busy until the
       // polls run out.
@@ -193,10 +188,10 @@ inline std::vector<SpecificPath> SpecificPaths() {
       // Re-mapping without sensor 1; a refused mapping retried, given up, or
       // refused with a code whose action is Abort.
       {"METHOD_variable_remapping", "no_sensor_1", Times(kAnswers, I::Last()), Values({{"sensor_1_type", i2(250)}})},
-      {"METHOD_variable_remapping", "refused_then_retried", confirms, Replies({{51, {Reply(6), Reply(0)}}})},
+      {"METHOD_variable_remapping", "refused_then_retried", confirms, ScriptOf({{51, {Reply(6), Reply(0)}}})},
       {"METHOD_variable_remapping", "refused_and_given_up", Then({I::Confirm(), I::Confirm(), I::Pick(1)}),
-       Replies({{51, {Reply(6)}}})},
-      {"METHOD_variable_remapping", "refused_with_abort", confirms, Replies({{51, {Reply(9)}}})},
+       ScriptOf({{51, {Reply(6)}}})},
+      {"METHOD_variable_remapping", "refused_with_abort", confirms, ScriptOf({{51, {Reply(9)}}})},
   };
 }
 

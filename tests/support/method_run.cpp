@@ -56,25 +56,6 @@ std::optional<std::size_t> IdsAt(std::string_view builtin) {
 
 }  // namespace
 
-hart::ScriptReply Reply(std::uint8_t response_code, std::vector<std::uint8_t> more_status) {
-  hart::ScriptReply reply;
-  reply.response_code = response_code;
-  reply.more_status = std::move(more_status);
-  return reply;
-}
-
-hart::ScriptReply NoDevice() {
-  hart::ScriptReply reply;
-  reply.no_device = true;
-  return reply;
-}
-
-std::vector<hart::ScriptReply> Replies(std::initializer_list<std::uint8_t> codes) {
-  std::vector<hart::ScriptReply> replies;
-  for (const std::uint8_t code : codes) replies.push_back(Reply(code));
-  return replies;
-}
-
 Lines RunLines(const std::vector<hart::TranscriptStep>& transcript, std::string_view method,
                const LineOptions& options) {
   static const std::regex serial(R"(([A-Za-z_]\w*)#\d+)");

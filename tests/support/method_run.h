@@ -21,6 +21,7 @@
 
 #include "host/scripted_context.h"
 #include "tests/support/lines.h"
+#include "tests/support/script_replies.h"
 #include "tests/support/test_host.h"
 
 namespace m4q::testing {
@@ -112,14 +113,6 @@ class MethodTest : public ::testing::Test {
 // Runs the method on a fresh host.
 RunOutcome RunMethod(std::string_view method, hart::Script script, Primary primary = Primary::Sensor1,
                      bool in_abort = false);
-
-// Replies for the script: one of that response code, with these additional
-// status bytes for command 48.
-hart::ScriptReply Reply(std::uint8_t response_code, std::vector<std::uint8_t> more_status = {});
-// The reply of a device that does not answer.
-hart::ScriptReply NoDevice();
-// Replies to command 40, 45, ... in turn, each given by its response code.
-std::vector<hart::ScriptReply> Replies(std::initializer_list<std::uint8_t> codes);
 
 // Answers to the prompts that wait for the user.
 inline hart::ScriptAnswer Ok() { return hart::ScriptAnswer::Confirm(); }
