@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/item_refs.h"
+
 namespace m4q {
 
 namespace {
@@ -12,10 +14,7 @@ namespace HartItemKind = hart::HartItemKind;
 // The element index as GetArrayElement receives it.
 Variant IndexOf(const KernelRef& Kernel, const ElementIndex& index) {
   if (index.code_variable.empty()) return Variant::I2(index.number);
-  const Ref<hart::HartItemRef> code_ref = hart::New<hart::HartItemRef>();
-  code_ref->Init(BStr(index.code_variable), HartItemKind::Variable);
-  const Ref<hart::HartVariable> code = Kernel->GetVariable(code_ref);
-  return code->Value();
+  return CurrentValue(Kernel, index.code_variable);
 }
 
 // Whether the resolution goes on after the container was looked up: a

@@ -46,7 +46,7 @@ enum class Container : std::uint8_t { ArrayElement, Collection };
 struct ElementIndex {
   std::int16_t number = 0;
   // Set: the index is this variable's current value, read anew each time.
-  std::string_view code_variable = {};
+  ItemName<kinds::Var> code_variable = {};
 };
 
 // What a reference names: `container` (an array or a collection), the

@@ -1,5 +1,6 @@
 #include "server/registration.h"
 
+#include "base/item_refs.h"
 #include "server/item_lists.h"
 
 namespace m4q {
@@ -13,8 +14,7 @@ namespace {
 template <class Kind>
 void RegisterItem(const ModelRef& ComponentModel, std::string_view name, const ListRef* list) {
   const Ref<typename Kind::Object> item = hart::New<typename Kind::Object>();
-  const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
-  ref->Init(BStr(name), Kind::kKind);
+  const Ref<hart::HartItemRef> ref = NewItemRef(name, Kind::kKind);
   if (list) (*list)->Add(ref, 0, 0);
   item->ItemRef(ref);
   const Ref<hart::HartItemCollection> items = ComponentModel->Items();

@@ -1,5 +1,6 @@
 #include "commands/engine/command_engine.h"
 
+#include "base/item_refs.h"
 #include "base/member_resolver.h"
 
 namespace m4q::commands {
@@ -20,12 +21,6 @@ struct Request {
 };
 
 enum class Side { Request, Reply };
-
-Ref<HartItemRef> NewItemRef(std::string_view name, std::int32_t kind) {
-  Ref<HartItemRef> ref = hart::New<HartItemRef>();
-  ref->Init(BStr(name), kind);
-  return ref;
-}
 
 // A member of an array element, as the device checks it: the array and the
 // code variable are not checked (a missing one fails the next call made on

@@ -98,7 +98,7 @@ struct Field {
   // The array or collection that a member field is looked up in.
   std::string_view container = {};
   // TransmitterMember: the code variable whose value is the element index.
-  std::string_view code = {};
+  ItemName<kinds::Var> code = {};
   // Constant: the value; DynamicMember: the element index.
   std::int16_t number = 0;
   std::int32_t mask = 0;

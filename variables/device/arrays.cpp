@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/item_refs.h"
 #include "base/member_resolver.h"
 #include "variables/code_tables/code_table.h"
 #include "variables/device/device_items.h"
@@ -43,8 +44,7 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, con
     const Ref<hart::HartArrayElement> element = hart::New<hart::HartArrayElement>();
     element->Index(e.index);
     if (e.code_variable.empty()) {
-      const Ref<hart::HartItemRef> target = hart::New<hart::HartItemRef>();
-      target->Init(BStr(e.target), e.kind);
+      const Ref<hart::HartItemRef> target = NewItemRef(e.target, e.kind);
       element->Reference(target);
     } else {
       const Ref<hart::HartItemRef> target = ResolveReference(

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/item_refs.h"
 #include "variables/device/device_texts.h"
 
 namespace m4q {
@@ -18,8 +19,7 @@ Ref<hart::HartCollection> FillCollection(const CollectionRow& row, const KernelR
   for (const MemberRow& m : row.members) {
     const Ref<hart::HartMember> member = hart::New<hart::HartMember>();
     member->Name(m.name);
-    const Ref<hart::HartItemRef> target = hart::New<hart::HartItemRef>();
-    target->Init(BStr(m.target), hart::HartItemKind::Variable);
+    const Ref<hart::HartItemRef> target = NewItemRef(m.target, hart::HartItemKind::Variable);
     member->Reference(target);
     member->Description(m.description);
     member->Help(m.help);

@@ -3,7 +3,6 @@
 // temperature, the sensor 1 measurement and settings, the alarm and
 // saturation levels, the write-protect password and the identification data.
 #include <array>
-#include <utility>
 
 #include "variables/code_tables/code_table.h"
 #include "variables/device/device_items.h"
@@ -181,7 +180,7 @@ constexpr auto kSensorUnits = std::to_array<Candidate>({
 });
 
 void SelectSensorUnit(const KernelRef& Kernel, const ModelRef&, Ref<hart::HartVariable>& Obj) {
-  AddSelectedEntry(kSensorUnits, names::sensor_1_type, std::move(Kernel), Obj);
+  AddSelectedEntry(kSensorUnits, names::sensor_1_type, Kernel, Obj);
 }
 
 constexpr VariableRow sensor1_digital_units{.order = Order::Device,

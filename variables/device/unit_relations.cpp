@@ -2,14 +2,15 @@
 
 #include <array>
 
+#include "base/item_refs.h"
+
 namespace m4q {
 namespace device {
 
 Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const KernelRef&, const ModelRef&,
                                          Ref<hart::HartRelation>& Obj) {
   {
-    const Ref<hart::HartItemRef> unit = hart::New<hart::HartItemRef>();
-    unit->Init(BStr(row.unit_variable), hart::HartItemKind::Variable);
+    const Ref<hart::HartItemRef> unit = NewItemRef(row.unit_variable, hart::HartItemKind::Variable);
     Obj->UnitVariable(unit);
   }
   {
@@ -17,8 +18,7 @@ Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const Kerne
     Obj->Dependents(dependents);
   }
   for (const ItemName<kinds::Var> name : row.dependents) {
-    const Ref<hart::HartItemRef> dependent = hart::New<hart::HartItemRef>();
-    dependent->Init(BStr(name), hart::HartItemKind::Variable);
+    const Ref<hart::HartItemRef> dependent = NewItemRef(name, hart::HartItemKind::Variable);
     const Ref<hart::HartDependentList> dependents = Obj->Dependents();
     dependents->Add(dependent);
   }

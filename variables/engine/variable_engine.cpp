@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/item_refs.h"
 #include "base/reset_helpers.h"
 
 namespace m4q::variables {
@@ -65,8 +66,7 @@ Ref<HartVariableType> Type(const Ref<HartVariable>& Obj) { return Obj->VarType()
 // The description of a code table's entry, read through Kernel with a new
 // reference; a table or entry the host does not have fails on the way.
 std::string CopiedDescription(const KernelRef& Kernel, std::string_view table, std::int32_t value) {
-  const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
-  ref->Init(BStr(table), hart::HartItemKind::Variable);
+  const Ref<hart::HartItemRef> ref = NewItemRef(table, hart::HartItemKind::Variable);
   const Ref<HartVariable> found = Kernel->GetVariable(ref);
   const Ref<hart::HartItem> item = found->AsItem();
   const Ref<HartVariable> variable = item->AsVariable();
@@ -122,8 +122,7 @@ void SetNumericDefaults(const Ref<HartVariable>& Obj) {
 // 16-bit index per element of the array, in the array's order.
 void SetIndexType(std::string_view array_name, const KernelRef& Kernel, const Ref<HartVariable>& Obj) {
   {
-    const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
-    ref->Init(BStr(array_name), hart::HartItemKind::Array);
+    const Ref<hart::HartItemRef> ref = NewItemRef(array_name, hart::HartItemKind::Array);
     const Ref<hart::HartArray> found = Kernel->GetArray(ref);
     const Ref<hart::HartItem> item = found->AsItem();
     const Ref<hart::HartArray> array = item->AsArray();
@@ -166,8 +165,7 @@ void SetEntries(const VariableRow& row, const KernelRef& Kernel, const ModelRef&
 
 void SetEditAction(std::string_view method, const Ref<HartVariable>& Obj) {
   const Ref<hart::HartReferenceList> list = hart::New<hart::HartReferenceList>();
-  const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
-  ref->Init(BStr(method), hart::HartItemKind::Method);
+  const Ref<hart::HartItemRef> ref = NewItemRef(method, hart::HartItemKind::Method);
   list->Add(ref, 1, 0);
   Obj->EditActions(list);
 }
@@ -219,13 +217,6 @@ void AddBit(const BitEntry& row, const KernelRef& Kernel, Ref<HartVariable>& Obj
     }
   }
   Type(Obj)->BitEnumValue(row.mask, bit);
-}
-
-hart::Variant CurrentValue(const KernelRef& Kernel, ItemName<kinds::Var> variable) {
-  const Ref<hart::HartItemRef> ref = hart::New<hart::HartItemRef>();
-  ref->Init(BStr(variable), hart::HartItemKind::Variable);
-  const Ref<HartVariable> found = Kernel->GetVariable(ref);
-  return found->Value();
 }
 
 bool MatchesCode(const hart::Variant& value, std::int16_t code) {

@@ -278,10 +278,6 @@ void AddEntry(const EnumEntry& entry, const KernelRef& Kernel, Ref<hart::HartVar
 // Builds one bit and stores it under its mask.
 void AddBit(const BitEntry& bit, const KernelRef& Kernel, Ref<hart::HartVariable>& Obj);
 
-// The current value of another variable, read through Kernel with a new
-// reference. A variable the host does not have fails here.
-hart::Variant CurrentValue(const KernelRef& Kernel, ItemName<kinds::Var> variable);
-
 // Whether a current value equals a code: numbers compare by value whatever
 // their kind (16-bit, 32-bit, byte, single, double); an empty value, a text,
 // a truth value or an object matches no code.

@@ -5,7 +5,6 @@
 #include "variables/universal/universal_variables.h"
 
 #include <array>
-#include <utility>
 
 #include "variables/engine/variable_engine.h"
 
