@@ -227,7 +227,15 @@ ScriptedContext::ScriptedContext(std::shared_ptr<ScriptedRunState> run, std::str
     : run_(std::move(run)), method_(std::move(method)) {}
 
 void ScriptedContext::AbortRun() {
-  if (!run_->transcript.empty() && !run_->aborted) run_->transcript.back().aborted_run = true;
+  if (run_->transcript.empty()) {
+    run_->aborted = true;
+    return;
+  }
+  AbortRunAt(run_->transcript.back());
+}
+
+void ScriptedContext::AbortRunAt(TranscriptStep& step) {
+  if (!run_->aborted) step.aborted_run = true;
   run_->aborted = true;
 }
 
@@ -328,8 +336,7 @@ std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptVie
     TranscriptStep& s = run_->transcript[at];  // the asker may not touch the transcript, but stay safe
     if (!answer || answer->kind == ScriptAnswer::Kind::Abort) {
       s.answer = answer ? "abort" : "none left: abort";
-      s.aborted_run = !run_->aborted;
-      run_->aborted = true;
+      AbortRunAt(s);
       return std::nullopt;
     }
     const std::optional<std::string> expected = fit(*answer);
@@ -340,8 +347,7 @@ std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptVie
     s.answer = answer->describe();
     if (expected) {  // from the script: the run is aborted as by the user
       if (!run_->unfit) run_->unfit = UnfitAnswer{index, *s.answer, method_, std::string(view.builtin), *expected};
-      s.aborted_run = !run_->aborted;
-      run_->aborted = true;
+      AbortRunAt(s);
       return std::nullopt;
     }
     return answer;
@@ -386,8 +392,7 @@ Ref<HartReferenceList> ScriptedContext::GetAbortMethods() {
 
 void ScriptedContext::ProcessAbort() {
   RecordCall(*this, "ProcessAbort");
-  Step("ProcessAbort", {}).aborted_run = !run_->aborted;
-  run_->aborted = true;
+  AbortRunAt(Step("ProcessAbort", {}));
 }
 
 void ScriptedContext::AddAbortMethod(const BStr& method) {
@@ -479,17 +484,20 @@ std::int32_t ScriptedContext::SelectFromList(const BStr& prompt, Variant& ids, c
   return choice;
 }
 
+ScriptedContext::Fit ScriptedContext::EditFit(bool takes_text) {
+  return [takes_text](const ScriptAnswer& a) -> std::optional<std::string> {
+    if (a.kind != ScriptAnswer::Kind::Text || takes_text) return std::nullopt;
+    return "a number, a confirmation (null, Enter: the value stays) or \"abort\"";
+  };
+}
+
 void ScriptedContext::EditDeviceVariable(const BStr& prompt, Variant& ids, const BStr& variable) {
   RecordCall(*this, "EditDeviceVariable", prompt, ids, variable);
   TranscriptStep& step =
       Step("EditDeviceVariable", {detail::Describe(prompt), ids.describe(), detail::Describe(variable)});
   step.shown = Show(prompt, ids);
   const bool takes_text = !HoldsNumbers(*run_->host, variable.view());
-  const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}, {}},
-                          [takes_text](const ScriptAnswer& a) -> std::optional<std::string> {
-                            if (a.kind != ScriptAnswer::Kind::Text || takes_text) return std::nullopt;
-                            return "a number, a confirmation (null, Enter: the value stays) or \"abort\"";
-                          });
+  const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}, {}}, EditFit(takes_text));
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
   // A whole number is kept as an integer, as the host holds integer variables.
   const double n = answer->number;
@@ -504,11 +512,7 @@ void ScriptedContext::EditLocalVariable(const BStr& prompt, Variant& ids, float&
   RecordCall(*this, "EditLocalVariable", prompt, ids, local);
   TranscriptStep& step = Step("EditLocalVariable", {detail::Describe(prompt), ids.describe(), NumberText(local)});
   step.shown = Show(prompt, ids);
-  const auto answer = Ask(step, {method_, "EditLocalVariable", *step.shown, {}, {}},
-                          [](const ScriptAnswer& a) -> std::optional<std::string> {
-                            if (a.kind != ScriptAnswer::Kind::Text) return std::nullopt;
-                            return "a number, a confirmation (null, Enter: the value stays) or \"abort\"";
-                          });
+  const auto answer = Ask(step, {method_, "EditLocalVariable", *step.shown, {}, {}}, EditFit(false));
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
   local = ToSingle(answer->number);
 }
@@ -587,8 +591,7 @@ void ScriptedContext::SendCommand(std::int32_t number) {
   TranscriptStep& step = Step("SendCommand", {std::to_string(number)});
   const ScriptReply& reply = Exchange(step, number);
   if (Aborts(reply, actions_.no_device_abort, actions_.comm_abort, actions_.device_abort, actions_.codes)) {
-    step.aborted_run = !run_->aborted;
-    run_->aborted = true;
+    AbortRunAt(step);
   }
 }
 
@@ -598,8 +601,7 @@ void ScriptedContext::SendCommandWithStatus(std::int32_t number, Ref<HartByteArr
   const ScriptReply& reply = Exchange(step, number);
   WriteStatus(status, reply);
   if (Aborts(reply, actions_.no_device_abort, actions_.comm_abort, actions_.device_abort, actions_.codes)) {
-    step.aborted_run = !run_->aborted;
-    run_->aborted = true;
+    AbortRunAt(step);
   }
 }
 

@@ -247,6 +247,12 @@ class ScriptedContext : public HartMethodContext {
   // What an answer must be where it does not fit the prompt; nothing where it fits.
   using Fit = std::function<std::optional<std::string>(const ScriptAnswer&)>;
   std::optional<ScriptAnswer> Ask(TranscriptStep& step, PromptView view, const Fit& fit);
+  // What an edit takes: a number or a confirmation, and text where the
+  // variable holds text.
+  static Fit EditFit(bool takes_text);
+  // Aborts the run at this step: the step is marked as the one that
+  // aborted it unless the run was aborted before.
+  void AbortRunAt(TranscriptStep& step);
   const ScriptReply& Exchange(TranscriptStep& step, std::int32_t number);
   static void CheckAction(std::int32_t action);
 
