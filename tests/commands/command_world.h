@@ -17,11 +17,7 @@ class CommandWorld : public TestHost {
   // One attribute request for a command, on a new command object or the
   // given one; journal and messages hold only what this request did.
   hart::Status Request(std::string_view name, Ref<hart::HartCommand>& obj) {
-    if (!obj) {
-      hart::JournalPause pause;
-      obj = hart::MakeHostObject<hart::HartCommand>();
-      obj->ItemRef(ItemRefTo(name, hart::HartItemKind::Command));
-    }
+    if (!obj) obj = MakeItem<hart::HartCommand>(name, hart::HartItemKind::Command);
     BStr n(name);
     Ref<hart::HartCommand> result;
     return description()->ComputeCmdAttrs(host().kernel(), host().model(), n, obj, result);

@@ -31,8 +31,7 @@ class MemoryHostTest : public ::testing::Test {
 
   template <class T>
   Ref<T> Register(std::string_view name, std::int32_t kind) {
-    auto item = MakeHostObject<T>();
-    item->ItemRef(ItemRefTo(name, kind));
+    auto item = MakeItem<T>(name, kind);
     host_.items()->Add(item);
     return item;
   }

@@ -438,8 +438,7 @@ TEST(ScriptedDisplayTest, ShowsTheDefinitionsTextsOrSaysWhatWasAsked) {
   hart::MemoryHost host;
   {
     hart::JournalPause pause;
-    auto command = hart::MakeHostObject<hart::HartCommand>();
-    command->ItemRef(ItemRefTo("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command));
+    auto command = MakeItem<hart::HartCommand>("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command);
     command->Number(40);
     auto codes = hart::MakeHostObject<hart::HartResponseCodeList>();
     auto code = hart::MakeHostObject<hart::HartResponseCode>();
@@ -448,8 +447,7 @@ TEST(ScriptedDisplayTest, ShowsTheDefinitionsTextsOrSaysWhatWasAsked) {
     codes->Add(code);
     command->ResponseCodes(codes);
     host.items()->Add(command);
-    auto variable = hart::MakeHostObject<hart::HartVariable>();
-    variable->ItemRef(ItemRefTo("xmtr_specific_status_2", hart::HartItemKind::Variable));
+    auto variable = MakeItem<hart::HartVariable>("xmtr_specific_status_2", hart::HartItemKind::Variable);
     auto type = hart::MakeHostObject<hart::HartVariableType>();
     auto bit = hart::MakeHostObject<hart::HartBitEnumValue>();
     bit->Description("Sensor open|fr|Capteur ouvert");

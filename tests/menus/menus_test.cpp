@@ -99,10 +99,7 @@ class MenuHost : public testing::TestHost {
     return obj;
   }
   static Ref<hart::HartMenu> NewMenu(std::string_view menu) {
-    hart::JournalPause pause;
-    auto obj = hart::MakeHostObject<hart::HartMenu>();
-    obj->ItemRef(testing::ItemRefTo(menu, hart::HartItemKind::Menu));
-    return obj;
+    return testing::MakeItem<hart::HartMenu>(menu, hart::HartItemKind::Menu);
   }
 
  private:

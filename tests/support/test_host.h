@@ -36,6 +36,16 @@ inline Ref<hart::HartItemRef> ItemRefTo(std::string_view name, std::int32_t kind
   return ref;
 }
 
+// A host object of class T bearing the reference to the item of that name
+// and kind, made without a journal line and placed nowhere.
+template <class T>
+Ref<T> MakeItem(std::string_view name, std::int32_t kind) {
+  hart::JournalPause pause;
+  auto item = hart::MakeHostObject<T>();
+  item->ItemRef(ItemRefTo(name, kind));
+  return item;
+}
+
 class TestHost {
  public:
   // A collection member referring to the item of that name and kind.
@@ -98,9 +108,8 @@ class TestHost {
   // under the name.
   template <class T>
   Ref<T> Place(std::string_view name, std::int32_t kind) {
+    auto item = MakeItem<T>(name, kind);
     hart::JournalPause pause;
-    auto item = hart::MakeHostObject<T>();
-    item->ItemRef(ItemRefTo(name, kind));
     host_.Place(item);
     return item;
   }

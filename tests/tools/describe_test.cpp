@@ -12,19 +12,12 @@ using ddhost::Json;
 using hart::MakeHostObject;
 using hart::Ref;
 
-template <class T>
-Ref<T> Item(std::string_view name, std::int32_t kind) {
-  auto item = MakeHostObject<T>();
-  item->ItemRef(ItemRefTo(name, kind));
-  return item;
-}
-
 void ExpectJson(const Ref<hart::HartItem>& item, std::string_view expected) {
   EXPECT_EQ(ddhost::DescribeItem(item), Json::parse(expected)) << ddhost::DescribeItem(item).dump(2);
 }
 
 TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
-  auto v = Item<hart::HartVariable>("units", hart::HartItemKind::Variable);
+  auto v = MakeItem<hart::HartVariable>("units", hart::HartItemKind::Variable);
   v->Help("h");
   v->Label("l");
   v->Class()->Flag(hart::HartClassIndex::Class11, true);
@@ -54,7 +47,7 @@ TEST(Describe, VariableWithEntriesInAscendingCodeAndFlagNames) {
 }
 
 TEST(Describe, ShowsExactlyWhatWasSetWithTheVariantKindsOfValues) {
-  auto v = Item<hart::HartVariable>("status", hart::HartItemKind::Variable);
+  auto v = MakeItem<hart::HartVariable>("status", hart::HartItemKind::Variable);
   const auto type = v->VarType();
   type->ScalingFactor(hart::Variant::I2(1));
   type->MinMaxUpperBound(0);
@@ -96,7 +89,7 @@ TEST(Describe, ShowsExactlyWhatWasSetWithTheVariantKindsOfValues) {
 }
 
 TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
-  auto c = Item<hart::HartCommand>("read_pv", hart::HartItemKind::Command);
+  auto c = MakeItem<hart::HartCommand>("read_pv", hart::HartItemKind::Command);
   c->Number(1);
   c->Operation(hart::HartOperation::Read);
   auto t = MakeHostObject<hart::HartTransaction>();
@@ -136,7 +129,7 @@ TEST(Describe, CommandWithItsTransactionAndResponseCodes) {
 }
 
 TEST(Describe, MenuArrayCollectionAndRelation) {
-  auto menu = Item<hart::HartMenu>("root_menu", hart::HartItemKind::Menu);
+  auto menu = MakeItem<hart::HartMenu>("root_menu", hart::HartItemKind::Menu);
   auto entries = MakeHostObject<hart::HartMenuItemList>();
   auto entry = MakeHostObject<hart::HartMenuItem>();
   entry->Reference(ItemRefTo("pv", hart::HartItemKind::Variable));
@@ -156,7 +149,7 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
 
   // Element and member properties show only once set; index 0 is a real
   // index, a reference set to Nothing shows as null.
-  auto array = Item<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
+  auto array = MakeItem<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array);
   auto elements = MakeHostObject<hart::HartArrayElementList>();
   auto element = MakeHostObject<hart::HartArrayElement>();
   element->Index(2);
@@ -174,7 +167,7 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
     {"Index": 0, "Description": "", "Reference": null},
     {}]})");
 
-  auto collection = Item<hart::HartCollection>("ambient", hart::HartItemKind::Collection);
+  auto collection = MakeItem<hart::HartCollection>("ambient", hart::HartItemKind::Collection);
   collection->Label("Ambient");
   auto members = MakeHostObject<hart::HartMemberList>();
   auto member = MakeHostObject<hart::HartMember>();
@@ -191,7 +184,7 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
     {"Name": "DIGITAL_VALUE"},
     {"Name": "DIGITAL_UNITS", "Description": "", "Help": "", "Reference": {"Name": "units", "Kind": "Variable"}}]})");
 
-  auto relation = Item<hart::HartRelation>("units_relation", hart::HartItemKind::UnitRelation);
+  auto relation = MakeItem<hart::HartRelation>("units_relation", hart::HartItemKind::UnitRelation);
   relation->UnitVariable(ItemRefTo("units", hart::HartItemKind::Variable));
   auto dependents = MakeHostObject<hart::HartDependentList>();
   dependents->Add(ItemRefTo("value", hart::HartItemKind::Variable));
@@ -201,9 +194,9 @@ TEST(Describe, MenuArrayCollectionAndRelation) {
 }
 
 TEST(Describe, UnbuiltItemsKeepTheirNameAndKind) {
-  ExpectJson(Item<hart::HartMethod>("self_test", hart::HartItemKind::Method),
+  ExpectJson(MakeItem<hart::HartMethod>("self_test", hart::HartItemKind::Method),
              R"({"Name": "self_test", "Kind": "Method"})");
-  ExpectJson(Item<hart::HartVariable>("tag", hart::HartItemKind::Variable),
+  ExpectJson(MakeItem<hart::HartVariable>("tag", hart::HartItemKind::Variable),
              R"({"Name": "tag", "Kind": "Variable", "Class": [], "Handling": [], "VarType": {}})");
   EXPECT_EQ(ddhost::KindName(5), 5);  // a kind the host has no name for
 }

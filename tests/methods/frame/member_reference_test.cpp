@@ -30,16 +30,14 @@ class ResolverTest : public ::testing::Test {
  protected:
   void Build(bool array, Element element) {
     hart::JournalPause pause;
-    auto add = [&](auto item, std::string_view name, std::int32_t kind) {
-      item->ItemRef(ItemRefTo(name, kind));
+    const auto add = [&](auto item) {
       host.items()->Add(item);
       return item;
     };
-    add(hart::MakeHostObject<hart::HartVariable>(), "ma_analog_output_1_value", hart::HartItemKind::Variable);
-    add(hart::MakeHostObject<hart::HartMethod>(), "auto_loop_msg", hart::HartItemKind::Method);
-    add(hart::MakeHostObject<hart::HartMenu>(), "root_menu", hart::HartItemKind::Menu);
-    auto collection = add(hart::MakeHostObject<hart::HartCollection>(), "sensor1_measurement",
-                          hart::HartItemKind::Collection);
+    add(MakeItem<hart::HartVariable>("ma_analog_output_1_value", hart::HartItemKind::Variable));
+    add(MakeItem<hart::HartMethod>("auto_loop_msg", hart::HartItemKind::Method));
+    add(MakeItem<hart::HartMenu>("root_menu", hart::HartItemKind::Menu));
+    auto collection = add(MakeItem<hart::HartCollection>("sensor1_measurement", hart::HartItemKind::Collection));
     auto members = hart::MakeHostObject<hart::HartMemberList>();
     for (const auto& [name, target, kind] :
          {std::tuple{"ANALOG_VALUE", "ma_analog_output_1_value", hart::HartItemKind::Variable},
@@ -51,7 +49,7 @@ class ResolverTest : public ::testing::Test {
     }
     collection->Members(members);
     if (!array) return;
-    auto dynamic = add(hart::MakeHostObject<hart::HartArray>(), "dynamic_variables", hart::HartItemKind::Array);
+    auto dynamic = add(MakeItem<hart::HartArray>("dynamic_variables", hart::HartItemKind::Array));
     auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
     if (element != Element::Missing) {
       auto e = hart::MakeHostObject<hart::HartArrayElement>();

@@ -321,12 +321,7 @@ TEST_P(AbortCheckTest, RunsThePendingAbortMethodsAndEndsTheBody) {
   hart::ScriptedRun& run = host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
   if (c.aborted) run.Abort();
   // A method item that the dispatcher does not know.
-  {
-    hart::JournalPause pause;
-    auto item = hart::MakeHostObject<hart::HartMethod>();
-    item->ItemRef(ItemRefTo("no_such_body", hart::HartItemKind::Method));
-    t.model()->items()->Add(item);
-  }
+  t.Place<hart::HartMethod>("no_such_body", hart::HartItemKind::Method);
   const hart::Status status = Body(
       [&](MethodFrame& m) {
         m.Run(probe, [&] {

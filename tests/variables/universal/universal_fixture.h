@@ -18,8 +18,7 @@ namespace m4q::testing {
 // An array named `name` whose elements carry these indices, in this order.
 inline Ref<hart::HartArray> MakeArray(std::string_view name, std::initializer_list<std::int16_t> indices) {
   hart::JournalPause pause;
-  auto array = hart::MakeHostObject<hart::HartArray>();
-  array->ItemRef(ItemRefTo(name, hart::HartItemKind::Array));
+  auto array = MakeItem<hart::HartArray>(name, hart::HartItemKind::Array);
   auto elements = hart::MakeHostObject<hart::HartArrayElementList>();
   for (const std::int16_t index : indices) {
     auto element = hart::MakeHostObject<hart::HartArrayElement>();
@@ -34,8 +33,7 @@ inline Ref<hart::HartArray> MakeArray(std::string_view name, std::initializer_li
 using Entries = std::vector<std::pair<std::int32_t, std::string_view>>;
 inline Ref<hart::HartVariable> MakeCodeTable(std::string_view name, const Entries& entries) {
   hart::JournalPause pause;
-  auto table = hart::MakeHostObject<hart::HartVariable>();
-  table->ItemRef(ItemRefTo(name, hart::HartItemKind::Variable));
+  auto table = MakeItem<hart::HartVariable>(name, hart::HartItemKind::Variable);
   for (const auto& [value, description] : entries) {
     auto entry = hart::MakeHostObject<hart::HartEnumValue>();
     entry->Value(value);
