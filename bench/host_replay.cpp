@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "host/host_classes.h"
+
 // Every member of the host that the component calls: its class, its name, the
 // kind of call, and the member itself (last, so that an overloaded member can
 // be named with its type).
@@ -183,21 +185,12 @@
   X(MemoryKernel, GetArrayElement, Call, &MemoryKernel::GetArrayElement)                                              \
   X(MemoryKernel, GetCollectionMember, Call, &MemoryKernel::GetCollectionMember)
 
-// Every class of the host that the component makes.
-#define M4Q_REPLAY_CLASSES(X)                                                                                   \
-  X(HartItemRef) X(HartReferenceList) X(HartVariable) X(HartCommand) X(HartMenu) X(HartMethod) X(HartArray)    \
-  X(HartCollection) X(HartRelation) X(HartEnumValue) X(HartBitEnumValue) X(HartClassFlags) X(HartStatusClasses) \
-  X(HartOutputClass) X(HartOutputClassList) X(HartIndexList) X(HartVariableType) X(HartDataItem)               \
-  X(HartDataItemList) X(HartTransaction) X(HartResponseCode) X(HartResponseCodeList) X(HartMenuItem)           \
-  X(HartMenuItemList) X(HartArrayElement) X(HartArrayElementList) X(HartMember) X(HartMemberList)              \
-  X(HartDependentList) X(KeyedCollection)
-
 namespace bench {
 
 #define M4Q_CLASS_CODE(C) New_##C,
 #define M4Q_MEMBER_CODE(C, M, K, ...) C##_##M##_##K,
 enum class HostReplay::Code : std::uint8_t {
-  M4Q_REPLAY_CLASSES(M4Q_CLASS_CODE) M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CODE) Release
+  HART_HOST_CLASSES(M4Q_CLASS_CODE) M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CODE) Release
 };
 #undef M4Q_CLASS_CODE
 #undef M4Q_MEMBER_CODE
@@ -437,7 +430,7 @@ struct Member {
 
 #define M4Q_CLASS_ENTRY(C) {#C ".new", CallKind::New, Code::New_##C, nullptr},
 #define M4Q_MEMBER_ENTRY(C, M, K, ...) {#C "." #M, CallKind::K, Code::C##_##M##_##K, &Encode<__VA_ARGS__>},
-const Member kMembers[] = {M4Q_REPLAY_CLASSES(M4Q_CLASS_ENTRY) M4Q_REPLAY_MEMBERS(M4Q_MEMBER_ENTRY)};
+const Member kMembers[] = {HART_HOST_CLASSES(M4Q_CLASS_ENTRY) M4Q_REPLAY_MEMBERS(M4Q_MEMBER_ENTRY)};
 #undef M4Q_CLASS_ENTRY
 #undef M4Q_MEMBER_ENTRY
 
@@ -579,7 +572,7 @@ std::size_t HostReplay::Walk(Slots& slots) const {
   case Code::New_##C: Make<kCall, C>(op, slots); break;
 #define M4Q_MEMBER_CASE(C, M, K, ...) \
   case Code::C##_##M##_##K: Invoke<kCall, C, __VA_ARGS__>(op, arguments_, slots); break;
-      M4Q_REPLAY_CLASSES(M4Q_CLASS_CASE)
+      HART_HOST_CLASSES(M4Q_CLASS_CASE)
       M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CASE)
 #undef M4Q_CLASS_CASE
 #undef M4Q_MEMBER_CASE

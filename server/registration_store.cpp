@@ -28,8 +28,6 @@ using hart::Status;
 
 // The most that the store may hold: it is read only up to this size, so no
 // change may take it past it.
-constexpr std::size_t kMaxStoreSize = 4 << 20;
-constexpr std::string_view kMaxStoreSizeText = "4 MiB";
 
 [[noreturn]] void Fail(hart::HResult code, const std::string& text) { throw HostError(code, text); }
 

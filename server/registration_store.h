@@ -26,6 +26,7 @@
 // followed: the change is written beside the link's target.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -48,6 +49,10 @@ inline constexpr hart::HResult kMalformed = static_cast<hart::HResult>(0x8007000
 inline constexpr hart::HResult kNotRegistered = static_cast<hart::HResult>(0x80040154u);  // class not registered
 inline constexpr hart::HResult kReadOnly = static_cast<hart::HResult>(0x80070005u);       // access denied
 inline constexpr hart::HResult kTooLarge = static_cast<hart::HResult>(0x800700DFu);       // file too large
+
+// The most a store may hold, so that it can always be read back.
+inline constexpr std::size_t kMaxStoreSize = 4 << 20;
+inline constexpr std::string_view kMaxStoreSizeText = "4 MiB";
 
 // The keys that a component records for each class.
 namespace key {

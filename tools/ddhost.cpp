@@ -373,7 +373,8 @@ Json Registration(const Library& library, bool add) {
     } else if (const auto why = UnrecordablePath(library.path())) {
       text += ": " + *why;
     } else if (hr == reg::kTooLarge) {
-      text += ": the change would take the registration store " + store.string() + " past the 4 MiB that can be read back; it is left as it was";
+      text += ": the change would take the registration store " + store.string() + " past the " +
+              std::string(reg::kMaxStoreSizeText) + " that can be read back; it is left as it was";
     } else {
       text += ", though the registration store " + store.string() + " can be written";
     }
