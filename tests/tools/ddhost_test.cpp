@@ -1,10 +1,7 @@
 // ddhost end to end: the built tool on the built component library.
 #include <gtest/gtest.h>
 #include <elf.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,9 +15,7 @@
 #include "server/item_lists.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
-#include "tests/support/library_files.h"
-
-extern char** environ;
+#include "tests/tools/ddhost_runner.h"
 
 namespace m4q::testing {
 namespace {
@@ -28,52 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-class DdhostTest : public ::testing::Test {
+class DdhostTest : public DdhostRunner {
  protected:
-  // Runs ddhost with the arguments, and with the environment variables of
-  // `env` ("NAME=VALUE") on top of this process's own; its output goes to
-  // `to` when one is given.
-  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-              const fs::path& to = {}) {
-    std::vector<std::string> argv_text{M4Q_DDHOST};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<std::string> env_text = env;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
-    std::vector<char*> argv, envp;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    for (auto& e : env_text) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-
-    const fs::path out = temp_ / "out", err = temp_ / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, to.empty() ? out.c_str() : to.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot run " << argv[0];
-      return outcome;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);
-    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = to.empty() ? ReadText(out) : std::string();
-    outcome.err = ReadText(err);
-    return outcome;
-  }
-
   // Runs ddhost, expects success and gives its output as JSON.
   Json RunJson(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     const Outcome o = Run(args, env);
@@ -86,8 +37,6 @@ class DdhostTest : public ::testing::Test {
       return nullptr;
     }
   }
-
-  TempFolder temp_;
 };
 
 // Every item of the description, in the order the host registers the kinds.
@@ -523,10 +472,6 @@ TEST_F(DdhostTest, RunUsesTheDataModelThatRegisteredTheItems) {
 // A script that cannot be used ends ddhost run with exit code 2 and one
 // line that names the problem, before anything runs.
 TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
-  const auto write = [&](const std::string& name, const std::string& text) {
-    WriteText(temp_ / name, text);
-    return (temp_ / name).string();
-  };
   const std::string fifo = (temp_ / "fifo.json").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(temp_ / "folder.json");
@@ -536,15 +481,15 @@ TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
     std::string says;
   };
   const Case cases[] = {
-      {write("overflow.json", R"({"values":{"write_protect":1e400}})"),
+      {Write("overflow.json", R"({"values":{"write_protect":1e400}})"),
        "the script holds a number that does not fit a double: \"1e400\""},
-      {write("wrap.json", R"({"values":{"write_protect":18446744073709551615}})"),
+      {Write("wrap.json", R"({"values":{"write_protect":18446744073709551615}})"),
        "values.write_protect does not fit 32 bits: 18446744073709551615"},
-      {write("deep.json", "{\"answers\":" + deep + "}"), "the script nests lists and objects more than 16 deep"},
+      {Write("deep.json", "{\"answers\":" + deep + "}"), "the script nests lists and objects more than 16 deep"},
       {"/dev/zero", "cannot read the script /dev/zero: no regular file"},
       {fifo, "cannot read the script " + fifo + ": no regular file"},
       {(temp_ / "folder.json").string(), "cannot read the script " + (temp_ / "folder.json").string() + ": no regular file"},
-      {write("large.json", "{}" + std::string(1 << 20, ' ')),
+      {Write("large.json", "{}" + std::string(1 << 20, ' ')),
        "cannot read the script " + (temp_ / "large.json").string() + ": larger than 1 MiB"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
-// The script of ddhost run as it is read: the numbers it holds, its bounds,
-// and the one line that tells a script that cannot be used.
+// The script of ddhost run as it is read: what each key gives, the numbers
+// it holds, its bounds, and the one line that tells a script that cannot be
+// used.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using hart::Variant;
 using hart::VariantKind;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // The error that the script text gives, or "" when it is read.
 std::string ErrorOf(const std::string& text) {
@@ -32,6 +36,57 @@ void ExpectShortPrintableLine(const std::string& line) {
     ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "character " << static_cast<int>(static_cast<unsigned char>(c)) << " in " << line;
   }
 }
+
+TEST(ScriptTest, ReadsEveryPart) {
+  const hart::Script s = ddhost::ParseScript(R"({
+    "answers": [null, 1, 2.5, "high", "abort"],
+    "replies": {"48": [{"ResponseCode": 32}, {"MoreStatus": [0, 1], "DeviceStatus": 64, "Values": {"write_protect": 1}}]},
+    "values": {"sensor_1_type": 250}})");
+  ASSERT_EQ(s.answers.size(), 5u);
+  EXPECT_EQ(s.answers[0].kind, hart::ScriptAnswer::Kind::Confirm);
+  EXPECT_EQ(s.answers[2].number, 2.5);
+  EXPECT_EQ(s.answers[3].text, "high");
+  EXPECT_EQ(s.answers[4].kind, hart::ScriptAnswer::Kind::Abort);
+  ASSERT_EQ(s.replies.at(48).size(), 2u);
+  EXPECT_EQ(s.replies.at(48)[0].response_code, 32);
+  EXPECT_EQ(s.replies.at(48)[1].device_status, 64);
+  EXPECT_THAT(s.replies.at(48)[1].more_status, ElementsAre(0, 1));
+  EXPECT_EQ(s.replies.at(48)[1].values.at(0).first, "write_protect");
+  EXPECT_EQ(s.values.at(0).second, hart::Variant::I4(250));
+}
+
+struct BadScript {
+  const char* name;
+  std::string text;
+  std::string says;
+  friend void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
+};
+
+class BadScriptTest : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(BadScriptTest, IsToldInOneLine) {
+  const std::string error = ErrorOf(GetParam().text);
+  EXPECT_THAT(error, HasSubstr(GetParam().says));
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScriptTest,
+    ::testing::Values(
+        BadScript{"NotJson", "{\"answers\": [", "the script is not JSON"},
+        BadScript{"NotAnObject", "[null]", "the script is a JSON object, not array"},
+        BadScript{"UnknownKey", "{\"answer\": []}", "unknown key \"answer\""},
+        BadScript{"AnswersNotAList", "{\"answers\": 3}", "\"answers\" is a list"},
+        BadScript{"AnswerAnObject", "{\"answers\": [null, {}]}", "answers[1] is null, a number, a text or \"abort\""},
+        BadScript{"ReplyKeyNoNumber", "{\"replies\": {\"x48\": []}}", "\"x48\", which is no command number"},
+        BadScript{"RepliesNotAList", "{\"replies\": {\"48\": {}}}", "replies.48 is a list of replies"},
+        BadScript{"ReplyUnknownKey", "{\"replies\": {\"48\": [{\"Code\": 0}]}}", "replies.48[0] has an unknown key \"Code\""},
+        BadScript{"CodeNoByte", "{\"replies\": {\"41\": [{\"ResponseCode\": 300}]}}",
+                  "replies.41[0].ResponseCode is a byte (0 to 255), not 300"},
+        BadScript{"MoreStatusNoList", "{\"replies\": {\"48\": [{\"MoreStatus\": 5}]}}", "MoreStatus is a list of bytes"},
+        BadScript{"ValueOfWrongKind", "{\"values\": {\"write_protect\": true}}",
+                  "values.write_protect is a number or a text, not true"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptNumbers, AVariableValueIsA32BitIntegerOrAFiniteDouble) {
   struct Case {
