@@ -13,7 +13,6 @@
 #include "tests/fault_sweep/sweep_points.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/test_host.h"
-#include "tests/support/test_host.h"
 #include "tools/delivered.h"
 #include "tools/describe.h"
 
@@ -63,19 +62,12 @@ class FaultSweep : public ::testing::TestWithParam<SweptItem> {
 };
 
 TEST_P(FaultSweep, EveryFailingHostCallFailsTheRequestAndKeepsWhatWasSet) {
-  const Ref<hart::HartItem> clean = FreshObject(registered_);
-  t_.journal().Clear();
-  std::vector<std::size_t> points;
-  {
-    const testing::CallKeys keys(t_.journal());
-    const hart::Status ok = Request(clean);
-    ASSERT_TRUE(ok.ok()) << ok.text;
-    points = testing::SweepPoints(keys.keys());
-  }
-  const std::vector<hart::HostCall> clean_calls = t_.journal().calls();
+  const Ref<hart::HartItem> clean_obj = FreshObject(registered_);
+  const testing::CleanRun clean = testing::KeyCleanRun(t_.journal(), [&] { return Request(clean_obj); });
+  ASSERT_TRUE(clean.status.ok()) << clean.status.text;
 
-  for (const std::size_t k : points) {
-    SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(clean_calls.size()) + " fails");
+  for (const std::size_t k : clean.points) {
+    SCOPED_TRACE(testing::FailingCall(k, clean));
     const Ref<hart::HartItem> obj = FreshObject(registered_);
     t_.journal().Clear();
     // The item as it stands when the failing call is made: what a request
@@ -90,11 +82,7 @@ TEST_P(FaultSweep, EveryFailingHostCallFailsTheRequestAndKeepsWhatWasSet) {
     const hart::Status status = Request(obj);
     t_.journal().FailWhen(nullptr);  // where the request made fewer calls, the rule never fired
     const auto& journal = t_.journal().calls();
-    ASSERT_EQ(journal.size(), k) << "the request went on after the failing call";
-    ASSERT_TRUE(journal.back().failed);
-    ASSERT_EQ(journal.back().member, clean_calls[k - 1].member) << "the request took another way than the clean one";
-    EXPECT_EQ(status.code, hart::E_FAIL);
-    EXPECT_NE(status.text.find(journal.back().text()), std::string::npos) << status.text;
+    ASSERT_NO_FATAL_FAILURE(testing::CheckStoppedAtFailure("request", clean, k, journal, status));
 
     // Every property set on the item before the failure, and every entry,
     // element, member and transaction made, keeps its value.

@@ -17,7 +17,6 @@
 #include "host/scripted_context.h"
 #include "server/item_lists.h"
 #include "tests/fault_sweep/sweep_points.h"
-#include "tests/support/test_host.h"
 #include "tests/support/method_paths.h"
 #include "tests/support/test_host.h"
 
@@ -47,23 +46,14 @@ class MethodRuns {
     return testing::RunPath(t_.host(), t_.dd(), path, transcript);
   }
 
-  // The clean run: its host calls, their keys and its transcript.
-  struct Clean {
-    hart::Status status;
-    std::vector<hart::HostCall> calls;
-    std::vector<std::size_t> points;
+  // The clean run, keyed, and its transcript.
+  struct Clean : testing::CleanRun {
     std::vector<hart::TranscriptStep> transcript;
   };
   Clean RunClean(const MethodPath& path) {
-    Clean clean;
-    t_.journal().Clear();
-    {
-      const testing::CallKeys keys(t_.journal());
-      clean.status = Run(path, &clean.transcript);
-      clean.points = testing::SweepPoints(keys.keys());
-    }
-    clean.calls = t_.journal().calls();
-    return clean;
+    std::vector<hart::TranscriptStep> transcript;
+    testing::CleanRun run = testing::KeyCleanRun(t_.journal(), [&] { return Run(path, &transcript); });
+    return {std::move(run), std::move(transcript)};
   }
 
   hart::Journal& journal() { return t_.journal(); }
@@ -83,16 +73,11 @@ TEST_P(MethodFaultSweep, EveryFailingHostCallEndsTheRunWithItsError) {
   if (clean.calls.empty()) GTEST_SKIP() << GetParam().method << " makes no host call";
 
   for (const std::size_t k : clean.points) {
-    SCOPED_TRACE("host call " + std::to_string(k) + " of " + std::to_string(clean.calls.size()) + " fails");
+    SCOPED_TRACE(testing::FailingCall(k, clean));
     runs_.journal().Clear();
     runs_.journal().FailAt(k);
     const hart::Status status = runs_.Run(GetParam());
-    const auto& journal = runs_.journal().calls();
-    ASSERT_EQ(journal.size(), k) << "the run went on after the failing call";
-    ASSERT_TRUE(journal.back().failed);
-    ASSERT_EQ(journal.back().member, clean.calls[k - 1].member) << "the run took another way than the clean one";
-    EXPECT_EQ(status.code, hart::E_FAIL);
-    EXPECT_NE(status.text.find(journal.back().text()), std::string::npos) << status.text;
+    ASSERT_NO_FATAL_FAILURE(testing::CheckStoppedAtFailure("run", clean, k, runs_.journal().calls(), status));
   }
 }
 

@@ -7,9 +7,13 @@
 // failing call had, and always the last one. So a long request made of
 // repeated rows fails every position of every row, and every call that some
 // other place in the code makes, at least once.
+//
+// Also what both sweeps do around that: the clean run that keys the calls,
+// and the checks after each failing call.
 #pragma once
 
 #include <execinfo.h>
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/error.h"
 #include "host/journal.h"
 
 namespace m4q::testing {
@@ -71,6 +76,47 @@ inline std::vector<std::size_t> SweepPoints(const std::vector<std::uint64_t>& ke
     }
   }
   return points;
+}
+
+// The clean request or run: what it gave back, its host calls and the calls
+// that the sweep makes fail.
+struct CleanRun {
+  hart::Status status;
+  std::vector<hart::HostCall> calls;
+  std::vector<std::size_t> points;
+};
+
+// Makes the request (a callable giving back a hart::Status) once, with no call
+// failing, and keys its calls.
+template <class Request>
+CleanRun KeyCleanRun(hart::Journal& journal, Request&& request) {
+  CleanRun clean;
+  journal.Clear();
+  {
+    const CallKeys keys(journal);
+    clean.status = request();
+    clean.points = SweepPoints(keys.keys());
+  }
+  clean.calls = journal.calls();
+  return clean;
+}
+
+// After the k-th call failed: the request (`what`: "request", "run") stopped
+// at that call, which is the one the clean run made k-th, and gave back the
+// host's error. Call under ASSERT_NO_FATAL_FAILURE.
+inline void CheckStoppedAtFailure(const char* what, const CleanRun& clean, std::size_t k,
+                                  const std::vector<hart::HostCall>& journal, const hart::Status& status) {
+  ASSERT_EQ(journal.size(), k) << "the " << what << " went on after the failing call";
+  ASSERT_TRUE(journal.back().failed);
+  ASSERT_EQ(journal.back().member, clean.calls[k - 1].member)
+      << "the " << what << " took another way than the clean one";
+  EXPECT_EQ(status.code, hart::E_FAIL);
+  EXPECT_NE(status.text.find(journal.back().text()), std::string::npos) << status.text;
+}
+
+// The trace of one failing call: "host call 3 of 17 fails".
+inline std::string FailingCall(std::size_t k, const CleanRun& clean) {
+  return "host call " + std::to_string(k) + " of " + std::to_string(clean.calls.size()) + " fails";
 }
 
 }  // namespace m4q::testing

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 #include "server/item_lists.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/method_input.h"
+#include "tests/support/library_files.h"
 
 namespace m4q::fuzz {
 namespace {
@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = testing::ReadText(file);
+  return {text.begin(), text.end()};
 }
 
 void RunCorpus(const char* target, void (*fuzz)(std::span<const std::uint8_t>)) {

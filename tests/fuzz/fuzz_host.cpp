@@ -5,7 +5,6 @@
 
 #include "server/dd_data_model.h"
 #include "tests/support/test_host.h"
-#include "tools/delivered.h"
 
 namespace m4q::fuzz {
 
@@ -21,11 +20,14 @@ struct Registered {
       std::cerr << "registration failed: " << status.text << '\n';
       std::abort();
     }
-    ddhost::SetDelivered(host);
-    // Each item is computed once, what it reads first; from then on the
-    // kernel hands items out as they stand, so an input costs only its own
-    // requests.
-    testing::ComputeEveryItemOnce(host);
+    // Each item is computed once, from the values of a delivered
+    // transmitter; from then on the kernel hands items out as they stand, so
+    // an input costs only its own requests.
+    const hart::Status computed = testing::DeliveredAndComputed(host);
+    if (!computed.ok()) {
+      std::cerr << "computing every item failed: " << computed.text << '\n';
+      std::abort();
+    }
   }
 };
 

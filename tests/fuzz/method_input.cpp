@@ -1,11 +1,11 @@
 #include "tests/fuzz/method_input.h"
 
-#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "server/item_lists.h"
+#include "server/name_index.h"
 #include "tests/fuzz/fuzz_bytes.h"
 
 namespace m4q::fuzz {
@@ -24,11 +24,16 @@ std::string AnyVariable(Reader& in) {
   return std::string(kVariables[in.value<std::uint16_t>() % std::size(kVariables)].name);
 }
 
+// The place in the item table of the entry of that name.
+template <const auto& Table>
+std::size_t ItemIndex(std::string_view name, const char* what) {
+  const auto* found = Lookup<Table>(hart::BStr(name));
+  if (found == nullptr) throw std::invalid_argument(std::string(name) + " is no " + what);
+  return static_cast<std::size_t>(found - std::begin(Table));
+}
+
 void WriteVariable(Writer& out, std::string_view name) {
-  const auto* found = std::find_if(std::begin(kVariables), std::end(kVariables),
-                                   [&](const auto& entry) { return entry.name == name; });
-  if (found == std::end(kVariables)) throw std::invalid_argument(std::string(name) + " is no variable of the device");
-  out.value(static_cast<std::uint16_t>(found - std::begin(kVariables)));
+  out.value(static_cast<std::uint16_t>(ItemIndex<kVariables>(name, "variable of the device")));
 }
 
 template <class Table>
@@ -86,9 +91,7 @@ testing::MethodPath DecodeMethodInput(std::span<const std::uint8_t> data) {
 
 std::vector<std::uint8_t> EncodeMethodInput(const testing::MethodPath& path) {
   Writer out;
-  std::string_view names[std::size(kMethods)];
-  std::transform(std::begin(kMethods), std::end(kMethods), names, [](const auto& entry) { return entry.name; });
-  out.byte(IndexIn(names, path.method, "method of the device"));
+  out.byte(static_cast<std::uint8_t>(ItemIndex<kMethods>(path.method, "method of the device")));
   out.byte(IndexIn(kLanguages, path.script.language, "language of the host"));
   for (const auto& [name, value] : path.script.values) {
     out.byte(kValue);
