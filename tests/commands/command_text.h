@@ -17,6 +17,7 @@
 
 #include "base/routines.h"
 #include "tests/commands/engine/quoted_response_texts.h"
+#include "tests/support/texts.h"
 
 namespace m4q::testing {
 
@@ -88,8 +89,6 @@ inline std::string TransactionsText(const hart::HartCommand& c) {
   return out;
 }
 
-inline std::string EnglishOf(std::string_view text) { return std::string(text.substr(0, text.find('|'))); }
-
 inline std::string CodesText(const hart::HartCommand& c) {
   if (!c.response_codes()) return "(none)";
   std::string out;
@@ -97,7 +96,7 @@ inline std::string CodesText(const hart::HartCommand& c) {
     if (!out.empty()) out += ", ";
     out += (r->code() ? std::to_string(*r->code()) : std::string("?")) + " " +
            (r->code_type() ? TypeName(*r->code_type()) : std::string("?")) + " " +
-           (r->description() ? EnglishOf(*r->description()) : std::string("?"));
+           (r->description() ? std::string(English(*r->description())) : std::string("?"));
   }
   return out;
 }
@@ -112,7 +111,7 @@ inline std::vector<std::string> ResponseTextFaults(const hart::HartCommand& c) {
     const std::string description = r->description().value_or("(unset)");
     const auto whole =
         std::find_if(std::begin(kQuotedResponseTexts), std::end(kQuotedResponseTexts),
-                     [&](const QuotedResponseText& t) { return EnglishOf(t.text) == EnglishOf(description); });
+                     [&](const QuotedResponseText& t) { return English(t.text) == English(description); });
     if (whole == std::end(kQuotedResponseTexts) || description != whole->text) {
       faults.push_back("description " + description);
     }

@@ -237,7 +237,7 @@ inline void ResetToDelivered(hart::MemoryHost& host) {
 }
 
 // The values of a delivered transmitter, then every item computed once,
-// none of it journaled: the host as a sweep or a benchmark starts from.
+// none of it journaled: the host a fault sweep or a fuzz target starts from.
 inline hart::Status DeliveredAndComputed(hart::MemoryHost& host) {
   hart::JournalPause pause;
   ddhost::SetDelivered(host);

@@ -114,7 +114,7 @@ TEST_F(CodeTableTexts, EveryQuotedTextReachesTheHostAsQuoted) {
     if (q.whole) {
       EXPECT_EQ(*text, q.text);
     } else {
-      EXPECT_EQ(text->substr(0, text->find('|')), q.text);
+      EXPECT_EQ(testing::English(*text), q.text);
       EXPECT_EQ(testing::Sections(*text), q.sections);
     }
   }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/texts.h"
+
 namespace m4q::testing {
 
 struct QuotedText {
@@ -46,18 +48,6 @@ inline std::vector<QuotedText> ReadQuotedTexts() {
     texts.push_back(std::move(t));
   }
   return texts;
-}
-
-// The language markers of a text in their order ("fr de kt", "de fr kt" ...),
-// "English only" for a text without any, "none" for the empty text.
-inline std::string Sections(const std::string& text) {
-  if (text.empty()) return "none";
-  std::string out;
-  for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 4)) {
-    if (!out.empty()) out += ' ';
-    out += text.substr(at + 1, 2);
-  }
-  return out.empty() ? "English only" : out;
 }
 
 // The codes of one table in the order in which the quotes list them.

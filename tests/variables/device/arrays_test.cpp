@@ -16,7 +16,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::TestHost;
 using testing::BriefLines;
 using testing::English;
 using testing::NormalizedLines;

@@ -20,7 +20,6 @@ using testing::TestHost;
 using testing::English;
 using testing::NormalizedLines;
 using testing::Sections;
-using testing::TestHost;
 
 std::string RefText(const std::optional<Ref<hart::HartItemRef>>& ref) {
   if (!ref) return "unset";

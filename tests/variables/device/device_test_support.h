@@ -13,23 +13,9 @@
 #include "host/journal.h"
 #include "tests/support/test_host.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/texts.h"
 
 namespace m4q::testing {
-
-// The language markers of a multilingual text in their order ("fr de kt"),
-// "English only" for a text without any, "none" for the empty text.
-inline std::string Sections(std::string_view text) {
-  if (text.empty()) return "none";
-  std::string out;
-  for (std::size_t at = text.find('|'); at != std::string_view::npos; at = text.find('|', at + 4)) {
-    if (!out.empty()) out += ' ';
-    out += std::string(text.substr(at + 1, 2));
-  }
-  return out.empty() ? "English only" : out;
-}
-
-// The English section of a multilingual text.
-inline std::string_view English(std::string_view text) { return text.substr(0, text.find('|')); }
 
 // Journal lines, renumbered, with every quoted text longer than 24
 // characters cut to its first 24 and "..": the order and kinds of the calls
