@@ -12,10 +12,19 @@
 
 namespace m4q::testing {
 
+// An object's serial follows its class name directly; a "#" in a text
+// ("Command #39") is no serial.
+inline const std::regex& SerialPattern() {
+  static const std::regex serial(R"(([A-Za-z_]\w*)#(\d+))");
+  return serial;
+}
+
+// The text with every object's serial number left out ("HartByteArray#12"
+// becomes "HartByteArray").
+inline std::string WithoutSerials(const std::string& text) { return std::regex_replace(text, SerialPattern(), "$1"); }
+
 inline std::vector<std::string> NormalizedLines(const std::vector<hart::HostCall>& calls) {
-  // An object's serial follows its class name directly; a "#" in a text
-  // ("Command #39") is left alone.
-  static const std::regex serial(R"((?:[A-Za-z_]\w*)#(\d+))");
+  const std::regex& serial = SerialPattern();
   std::map<std::string, int> numbers;
   std::vector<std::string> out;
   for (const auto& call : calls) {
@@ -24,8 +33,8 @@ inline std::vector<std::string> NormalizedLines(const std::vector<hart::HostCall
     auto begin = std::sregex_iterator(text.begin(), text.end(), serial);
     std::size_t last = 0;
     for (auto it = begin; it != std::sregex_iterator(); ++it) {
-      const auto [pos, inserted] = numbers.emplace((*it)[1].str(), static_cast<int>(numbers.size()) + 1);
-      const auto number_at = static_cast<std::size_t>(it->position(1));
+      const auto [pos, inserted] = numbers.emplace((*it)[2].str(), static_cast<int>(numbers.size()) + 1);
+      const auto number_at = static_cast<std::size_t>(it->position(2));
       line += text.substr(last, number_at - last) + std::to_string(pos->second);
       last = static_cast<std::size_t>(it->position() + it->length());
     }

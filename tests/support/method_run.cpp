@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <tuple>
 
 #include "tests/support/journal_text.h"
@@ -58,7 +57,6 @@ std::optional<std::size_t> IdsAt(std::string_view builtin) {
 
 Lines RunLines(const std::vector<hart::TranscriptStep>& transcript, std::string_view method,
                const LineOptions& options) {
-  static const std::regex serial(R"(([A-Za-z_]\w*)#\d+)");
   Lines lines;
   for (const auto& s : transcript) {
     const std::string& b = s.builtin;
@@ -85,7 +83,7 @@ Lines RunLines(const std::vector<hart::TranscriptStep>& transcript, std::string_
     } else if (b == "GetIntegerValue" || b == "GetFloatValue" || b == "GetVariableId") {
       line += " " + arg(0) + " = " + s.result.value_or("?");
     } else {
-      for (const auto& a : s.arguments) line += " " + std::regex_replace(Unquoted(a), serial, "$1");
+      for (const auto& a : s.arguments) line += " " + WithoutSerials(Unquoted(a));
     }
     lines.push_back(line);
   }

@@ -131,24 +131,39 @@ inline hart::Script Script(std::vector<hart::ScriptAnswer> answers,
   return script;
 }
 
+// The values of a device that is not write-protected, with the alarm
+// direction (0 high, 1 low) and the alarm levels (21.75 and 3.6 mA, or this
+// level, as a double, for the direction's own).
+inline std::vector<std::pair<std::string, Variant>> AlarmLevels(int direction, std::optional<double> level = {}) {
+  return {{"write_protect", Variant::I4(0)},
+          {"ma_analog_output_1_alarm_select", Variant::I4(direction)},
+          {"high_alarm_value", direction == 0 && level ? Variant::R8(*level) : Variant::R4(21.75f)},
+          {"low_alarm_value", direction != 0 && level ? Variant::R8(*level) : Variant::R4(3.6f)}};
+}
+
 // Texts of the device's prompts, as RunLines shows them.
 inline const std::string kOpeningWarning =
     R"(   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.)";
 inline const std::string kLoopReturnNotice = R"(\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.)";
 
+// leave_fixed_current_mode as it shows in a run: the output set back and
+// the status actions reset, then a pass (the wait and command 40, its
+// response shown where the device refuses), then the closing note.
+inline const Lines kLeavePresets = {"AssignFloat ma_analog_output_1_value 0", "SetAllResponseCodesAction 0",
+                                    "SetNoDeviceAction 0", "SetCommStatusAction 255 0",
+                                    "SetDeviceStatusAction 255 0"};
+inline Lines LeavePass(int code, bool answered = true) {
+  Lines pass = {"Delay 3: Returning fld dev to original output",
+                "SendCommandWithStatus 40 -> " + (answered ? std::to_string(code) : "no device")};
+  if (code != 0) pass.push_back("DisplayResponseStatus 40 " + std::to_string(code));
+  return pass;
+}
+inline const std::string kLoopNote = "Acknowledge: NOTE-Loop may be returned to automatic control";
+
 // The clean-ups that the trim and loop methods rely on, as they show in a run.
-inline const std::string kReturnToNormalNote =
-    "[return_to_normal] Acknowledge: NOTE-Loop may be returned to automatic control";
-inline const Lines kLeaveFixedCurrentMode = {
-    "[leave_fixed_current_mode] AssignFloat ma_analog_output_1_value 0",
-    "[leave_fixed_current_mode] SetAllResponseCodesAction 0",
-    "[leave_fixed_current_mode] SetNoDeviceAction 0",
-    "[leave_fixed_current_mode] SetCommStatusAction 255 0",
-    "[leave_fixed_current_mode] SetDeviceStatusAction 255 0",
-    "[leave_fixed_current_mode] Delay 3: Returning fld dev to original output",
-    "[leave_fixed_current_mode] SendCommandWithStatus 40 -> 0",
-    "[leave_fixed_current_mode] Acknowledge: NOTE-Loop may be returned to automatic control",
-};
+inline const std::string kReturnToNormalNote = "[return_to_normal] " + kLoopNote;
+inline const Lines kLeaveFixedCurrentMode =
+    AsAbortMethod("leave_fixed_current_mode", Join({kLeavePresets, LeavePass(0), {kLoopNote}}));
 
 // A run of a table: the script, the mapping, InAbort and what is done before
 // the body starts, and what the run must show.

@@ -7,22 +7,13 @@
 namespace m4q::testing {
 namespace {
 
-const Lines kPresets = {"AssignFloat ma_analog_output_1_value 0", "SetAllResponseCodesAction 0", "SetNoDeviceAction 0",
-                        "SetCommStatusAction 255 0", "SetDeviceStatusAction 255 0"};
-Lines Pass(int code, bool answered = true) {
-  Lines pass = {"Delay 3: Returning fld dev to original output",
-                "SendCommandWithStatus 40 -> " + (answered ? std::to_string(code) : "no device")};
-  if (code != 0) pass.push_back("DisplayResponseStatus 40 " + std::to_string(code));
-  return pass;
-}
-const std::string kLoopNote = "Acknowledge: NOTE-Loop may be returned to automatic control";
 
 // A device that refuses (32, busy) or does not answer (read as 128, a
 // communication error) at every pass.
 Lines RefusedToTheBound(bool answered = true) {
-  Lines lines = kPresets;
+  Lines lines = kLeavePresets;
   for (std::int32_t i = 0; i < 10; ++i) {  // the bound: ten passes
-    lines = Join({lines, answered ? Pass(32) : Pass(128, false)});
+    lines = Join({lines, answered ? LeavePass(32) : LeavePass(128, false)});
   }
   lines.push_back(
       "Acknowledge: The field device did not leave fixed current mode: the output may still be fixed.\\r\\n"
@@ -31,16 +22,16 @@ Lines RefusedToTheBound(bool answered = true) {
 }
 
 const Scenario kLeaveScenarios[] = {
-    {"accepted at once: one pass, no status shown, the note", Script({Ok()}), Join({kPresets, Pass(0), {kLoopNote}})},
+    {"accepted at once: one pass, no status shown, the note", Script({Ok()}), Join({kLeavePresets, LeavePass(0), {kLoopNote}})},
     {"refused twice, then accepted: three passes, two status displays", Script({Ok()}, {{40, Replies({11, 11, 0})}}),
-     Join({kPresets, Pass(11), Pass(11), Pass(0), {kLoopNote}})},
+     Join({kLeavePresets, LeavePass(11), LeavePass(11), LeavePass(0), {kLoopNote}})},
     {"never accepted: the passes end at the bound with the note that the output may still be fixed",
      Script({Ok()}, {{40, Replies({32})}}), RefusedToTheBound()},
     {"a device that never answers is no success either: the passes end at the bound",
      Script({Ok()}, {{40, {NoDevice()}}}), RefusedToTheBound(false)},
     {"as an abort method it runs to its end, the abort answered at the note included",
      Script({Abort()}, {{40, Replies({11, 0})}}), Primary::Sensor1, true,
-     Join({kPresets, Pass(11), Pass(0), {kLoopNote}})},
+     Join({kLeavePresets, LeavePass(11), LeavePass(0), {kLoopNote}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(LeaveFixedCurrentMode, ScenarioTest,

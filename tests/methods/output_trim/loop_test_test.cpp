@@ -37,12 +37,6 @@ const Lines kExit = {Select(4), "ProcessAbort"};
 
 // The alarm direction and levels after commands 15 and 189; the level
 // given replaces the one that the direction selects.
-std::vector<std::pair<std::string, Variant>> AlarmLevels(int direction, std::optional<double> level = {}) {
-  return {{"write_protect", Variant::I4(0)},
-          {"ma_analog_output_1_alarm_select", Variant::I4(direction)},
-          {"high_alarm_value", direction == 0 && level ? Variant::R8(*level) : Variant::R4(21.75f)},
-          {"low_alarm_value", direction != 0 && level ? Variant::R8(*level) : Variant::R4(3.6f)}};
-}
 const std::string kAlarmLevelOutOfRange = "Acknowledge: Alarm level from device out of range";
 // "Other": the value entered and read back to be tested before it is sent.
 Lines Other(std::string_view value) {

@@ -38,13 +38,6 @@ struct Case {
   Positions member_columns_when_alarm_resolves;
 };
 
-std::vector<std::pair<std::string, Variant>> LowAlarm() {
-  return {{"write_protect", Variant::I4(0)},
-          {"ma_analog_output_1_alarm_select", Variant::I4(1)},
-          {"high_alarm_value", Variant::R4(21.75f)},
-          {"low_alarm_value", Variant::R4(3.6f)}};
-}
-
 TEST(ReferenceSites, EachSiteReportsAtItsOwnPosition) {
   const Case cases[] = {
       {"dac_trim",
@@ -56,7 +49,7 @@ TEST(ReferenceSites, EachSiteReportsAtItsOwnPosition) {
       // host answers 0 for "!Nothing!", so the high alarm level is taken.
       {"loop_test",
        Script({Ok(), Pick(0), Ok(), Pick(1), Ok(), Pick(2), Ok(), Pick(3), Enter(12), Ok(), Pick(4), Ok()}, {},
-              LowAlarm()),
+              AlarmLevels(1)),
        {{841, 55}, {907, 57}, {845, 55}, {907, 57}, {852, 56}, {855, 58}, {907, 57}, {866, 79}, {907, 57}, {433, 63}},
        {{841, 61}, {907, 63}, {845, 61}, {907, 63}, {852, 62}, {855, 64}, {907, 63}, {866, 85}, {907, 63}, {433, 69}},
        {{841, 61}, {907, 63}, {845, 61}, {907, 63}, {859, 64}, {907, 63}, {866, 85}, {907, 63}, {433, 69}}},
