@@ -46,15 +46,13 @@ static_assert(CheckPolicy(kNamedMember));
 Ref<HartItemRef> FieldReference(const Request& r, const Field& field) {
   const ReportPlaces places = At({r.definition.source_file, field.line, field.column});
   switch (field.kind) {
-    case FieldKind::DynamicMember:
+    case FieldKind::DynamicMember:      // element `number`
+    case FieldKind::TransmitterMember:  // the element that the current value of `code` names
       return ResolveReference(r.Kernel, r.ComponentModel,
-                              {.container = field.container, .index = {.number = field.number}, .member = field.name},
+                              {.container = field.container,
+                               .index = {.number = field.number, .code_variable = field.code},
+                               .member = field.name},
                               kElementMember, places);
-    case FieldKind::TransmitterMember:
-      return ResolveReference(
-          r.Kernel, r.ComponentModel,
-          {.container = field.container, .index = {.code_variable = field.code}, .member = field.name},
-          kElementMember, places);
     case FieldKind::Sensor1Member:
       return ResolveReference(r.Kernel, r.ComponentModel,
                               {.start = Container::Collection, .container = field.container, .member = field.name},
