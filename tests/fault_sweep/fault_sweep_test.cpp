@@ -11,6 +11,7 @@
 
 #include "server/item_lists.h"
 #include "tests/fault_sweep/sweep_points.h"
+#include "tests/support/delivered_host.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/test_host.h"
 #include "tools/delivered.h"

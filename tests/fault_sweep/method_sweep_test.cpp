@@ -17,6 +17,7 @@
 #include "host/scripted_context.h"
 #include "server/item_lists.h"
 #include "tests/fault_sweep/sweep_points.h"
+#include "tests/support/delivered_host.h"
 #include "tests/support/method_paths.h"
 #include "tests/support/test_host.h"
 

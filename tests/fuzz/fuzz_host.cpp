@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "server/dd_data_model.h"
+#include "tests/support/delivered_host.h"
 #include "tests/support/test_host.h"
 
 namespace m4q::fuzz {

@@ -10,7 +10,7 @@
 
 #include "host/memory_host.h"
 #include "tests/support/fake_description.h"
-#include "tests/support/test_host.h"
+#include "tests/support/host_items.h"
 
 namespace m4q::testing {
 namespace {

@@ -5,7 +5,9 @@
 // - items placed by hand as the test needs them (Place...), which the kernel
 //   hands out as they stand, without the description computing them.
 // For sweeps, fuzzing and benchmarks there is also the host whose items are
-// each computed once and from then on handed out as they stand.
+// each computed once and from then on handed out as they stand
+// (ComputeEveryItemOnce; delivered_host.h starts it from a delivered
+// transmitter).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,31 +22,13 @@
 #include "host/journal.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
-#include "tools/delivered.h"
+#include "tests/support/host_items.h"
 
 namespace m4q::testing {
 
 // The device's own source file, as messages about its references name it.
 inline constexpr std::string_view kDeviceSource =
     R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)";
-
-// A reference to the item of that name and kind, made without a journal line.
-inline Ref<hart::HartItemRef> ItemRefTo(std::string_view name, std::int32_t kind) {
-  hart::JournalPause pause;
-  auto ref = hart::MakeHostObject<hart::HartItemRef>();
-  ref->Init(BStr(name), kind);
-  return ref;
-}
-
-// A host object of class T bearing the reference to the item of that name
-// and kind, made without a journal line and placed nowhere.
-template <class T>
-Ref<T> MakeItem(std::string_view name, std::int32_t kind) {
-  hart::JournalPause pause;
-  auto item = hart::MakeHostObject<T>();
-  item->ItemRef(ItemRefTo(name, kind));
-  return item;
-}
 
 class TestHost {
  public:
@@ -223,25 +207,6 @@ inline hart::Status ComputeEveryItemOnce(hart::MemoryHost& host) {
     }
   }
   return first;
-}
-
-// Every variable without a value, then the values of a delivered
-// transmitter: the values that a run or a request starts from, whatever the
-// one before it set. Not journaled.
-inline void ResetToDelivered(hart::MemoryHost& host) {
-  hart::JournalPause pause;
-  for (const auto& item : host.items()->items()) {
-    if (const auto variable = hart::TryAs<hart::HartVariable>(item)) variable->set_value({});
-  }
-  ddhost::SetDelivered(host);
-}
-
-// The values of a delivered transmitter, then every item computed once,
-// none of it journaled: the host a fault sweep or a fuzz target starts from.
-inline hart::Status DeliveredAndComputed(hart::MemoryHost& host) {
-  hart::JournalPause pause;
-  ddhost::SetDelivered(host);
-  return ComputeEveryItemOnce(host);
 }
 
 }  // namespace m4q::testing

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/variables/universal/universal_fixture.h"
+#include "tests/server/variables/universal/universal_fixture.h"
 #include "variables/universal/universal_variables.h"
 
 namespace m4q::testing {

@@ -4,7 +4,7 @@
 // `transmitter_variable_code` at 2, and `sensor_1_variables`.
 #pragma once
 
-#include "tests/commands/command_world.h"
+#include "tests/server/commands/command_world.h"
 
 namespace m4q::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/variables/device/device_test_support.h"
+#include "tests/server/variables/device/device_test_support.h"
 #include "tests/support/variable_calls.h"
-#include "tests/variables/universal/universal_fixture.h"
+#include "tests/server/variables/universal/universal_fixture.h"
 #include "variables/device/device_items.h"
 
 namespace m4q::testing {

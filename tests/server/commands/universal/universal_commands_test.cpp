@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commands/engine/response_texts.h"
-#include "tests/commands/command_text.h"
-#include "tests/commands/command_world.h"
+#include "tests/server/commands/command_text.h"
+#include "tests/server/commands/command_world.h"
 
 namespace m4q::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "tests/commands/command_text.h"
+#include "tests/server/commands/command_text.h"
 #include "tests/support/test_host.h"
 
 namespace m4q::testing {

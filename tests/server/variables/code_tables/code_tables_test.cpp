@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/variables/code_tables/expected_entries.h"
+#include "tests/server/variables/code_tables/expected_entries.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/test_host.h"
 #include "tests/support/lines.h"

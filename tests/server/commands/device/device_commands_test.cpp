@@ -7,8 +7,8 @@
 #include <string>
 
 #include "server/item_lists.h"
-#include "tests/commands/command_text.h"
-#include "tests/commands/device/device_world.h"
+#include "tests/server/commands/command_text.h"
+#include "tests/server/commands/device/device_world.h"
 
 namespace m4q::testing {
 namespace {

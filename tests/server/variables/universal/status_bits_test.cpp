@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/variables/universal/universal_fixture.h"
+#include "tests/server/variables/universal/universal_fixture.h"
 
 namespace m4q::testing {
 namespace {

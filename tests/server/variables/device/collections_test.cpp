@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/variables/device/device_test_support.h"
+#include "tests/server/variables/device/device_test_support.h"
 #include "tests/support/test_host.h"
 #include "variables/device/device_items.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "tests/commands/command_text.h"
-#include "tests/commands/device/device_world.h"
+#include "tests/server/commands/command_text.h"
+#include "tests/server/commands/device/device_world.h"
 
 namespace m4q::testing {
 namespace {

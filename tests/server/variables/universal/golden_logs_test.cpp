@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/variable_calls.h"
-#include "tests/variables/universal/universal_fixture.h"
+#include "tests/server/variables/universal/universal_fixture.h"
 
 namespace m4q::testing {
 namespace {

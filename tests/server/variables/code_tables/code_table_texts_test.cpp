@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "tests/variables/code_tables/expected_entries.h"
+#include "tests/server/variables/code_tables/expected_entries.h"
 #include "tests/support/test_host.h"
 
 namespace m4q {

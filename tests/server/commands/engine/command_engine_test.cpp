@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "commands/engine/response_texts.h"
-#include "tests/commands/command_text.h"
-#include "tests/commands/command_world.h"
+#include "tests/server/commands/command_text.h"
+#include "tests/server/commands/command_world.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q::commands {
