@@ -394,7 +394,7 @@ inline void Invoke(const HostReplay::Operation& op, const Arguments& a, Slots& s
         (benchmark::DoNotOptimize(Arg<A>::Get(words[I], a, slots)), ...);
       } else if constexpr (Shape<decltype(member)>::kKeeps) {
         auto object = (self.*member)(Arg<A>::Get(words[I], a, slots)...);
-        if (const std::uint32_t keep = words[sizeof...(A)]; keep != kNone) slots[keep] = object;
+        if (const std::uint32_t keep = words[sizeof...(A)]; keep != kNone) slots[keep] = std::move(object);
       } else {
         (self.*member)(Arg<A>::Get(words[I], a, slots)...);
       }
@@ -581,22 +581,26 @@ std::size_t HostReplay::Walk(Slots& slots) const {
   return calls_;
 }
 
-void HostReplay::Bind(const MemoryHost& host, Slots& slots) const {
+void HostReplay::Bind(Slots& slots) const {
   slots.clear();
   slots.resize(ids_.size());
+}
+
+void HostReplay::Seat(const MemoryHost& host, Slots& slots) const {
   for (const Root& r : roots_) slots[r.slot] = kHostOwned[r.object].get(host);
 }
 
-std::size_t HostReplay::Play(Slots& slots) const { return Walk<Mode::kPlay>(slots); }
+std::size_t HostReplay::Play(const MemoryHost& host, Slots& slots) const {
+  Seat(host, slots);
+  return Walk<Mode::kPlay>(slots);
+}
 
-std::size_t HostReplay::PlayHolding(Slots& slots) const { return Walk<Mode::kHold>(slots); }
+std::size_t HostReplay::PlayHolding(const MemoryHost& host, Slots& slots) const {
+  Seat(host, slots);
+  return Walk<Mode::kHold>(slots);
+}
 
 std::size_t HostReplay::Pass(Slots& slots) const { return Walk<Mode::kPass>(slots); }
-
-std::size_t HostReplay::Run(const MemoryHost& host, Slots& slots) const {
-  Bind(host, slots);
-  return Play(slots);
-}
 
 std::size_t HostReplay::bytes() const noexcept {
   const Arguments& a = arguments_;

@@ -32,23 +32,22 @@ class HostReplay {
   // Every object the replay refers to, by slot.
   using Slots = std::vector<hart::Ref<hart::HostObject>>;
 
-  // Readies the slots for one replay against the host (which must be as the
-  // recording's was before its first call): the host's own objects in
-  // theirs, the others empty. The same slots serve one replay after another,
-  // so that no table is allocated per replay.
-  void Bind(const hart::MemoryHost& host, Slots& slots) const;
-  // Makes every call, and releases each object after its last use, as the
-  // component lets go of it; returns how many calls it made.
-  std::size_t Play(Slots& slots) const;
+  // Readies the slots for replays: one for every object the replay refers
+  // to, all empty. Done once; the same slots then serve one replay after
+  // another, since Play leaves every slot empty again.
+  void Bind(Slots& slots) const;
+  // Hands the host's own objects to their slots (the host must be as the
+  // recording's was before its first call), makes every call, and releases
+  // each object after its last use, as the component lets go of it; returns
+  // how many calls it made.
+  std::size_t Play(const hart::MemoryHost& host, Slots& slots) const;
   // Play, but holding every object in its slot to the end: for Pass.
-  std::size_t PlayHolding(Slots& slots) const;
+  std::size_t PlayHolding(const hart::MemoryHost& host, Slots& slots) const;
   // The same walk with empty operations: each operation reads its object and
   // arguments from the slots (those of a finished PlayHolding, left as they
   // are) and calls, makes and releases nothing. What it costs is the replay's
   // own share of Play.
   std::size_t Pass(Slots& slots) const;
-  // Bind, then Play.
-  std::size_t Run(const hart::MemoryHost& host, Slots& slots) const;
 
   // The bytes that the operations and their arguments take.
   std::size_t bytes() const noexcept;
@@ -88,6 +87,8 @@ class HostReplay {
   enum class Mode { kPlay, kHold, kPass };
   template <Mode kMode>
   std::size_t Walk(Slots& slots) const;
+  // Puts the host's own objects in their slots.
+  void Seat(const hart::MemoryHost& host, Slots& slots) const;
 
   std::vector<std::string> ids_;  // recorded id of each slot
   std::vector<Root> roots_;

@@ -6,43 +6,18 @@
 #include <optional>
 
 #include "bench/host_replay.h"
+#include "bench/rounds.h"
 #include "host/scripted_context.h"
 #include "host/memory_host.h"
 #include "server/dd_data_model.h"
-#include "tests/support/test_host.h"
 #include "tests/support/fresh_object.h"
-#include "tests/support/journal_text.h"
 #include "tests/support/method_paths.h"
-#include "tools/delivered.h"
 
 namespace {
 
-// Registers every item into the host, sets the values of a delivered
-// transmitter and makes one request for each item, with the transactions,
-// entries, elements and members that the requests create; items are
-// requested with what they read first, each once. Returns the
-// number of items; an error text where a step failed.
-std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description, hart::MemoryHost& host,
-                             std::string& error) {
-  host.Attach(description);
-  if (const hart::Status status = host.RegisterAll(); !status.ok()) error = status.text;
-  ddhost::SetDelivered(host);
-  if (const hart::Status status = m4q::testing::ComputeEveryItemOnce(host); !status.ok()) error = status.text;
-  return host.items()->items().size();
-}
-
-// One round of BM_WholeDescription and one of BM_HostReplay, each on a new
-// host; kept out of line so that an instruction count (valgrind
-// --tool=callgrind --toggle-collect=...) can name them.
-[[gnu::noinline]] std::size_t DescribeOnce(const hart::ComPtr<hart::IDDDataModel>& description,
-                                           std::string& error) {
-  hart::MemoryHost host;
-  return WholeDescription(description, host, error);
-}
-[[gnu::noinline]] std::size_t ReplayOnce(const bench::HostReplay& replay, bench::HostReplay::Slots& slots) {
-  hart::MemoryHost host;
-  return replay.Run(host, slots);
-}
+using bench::DescribeOnce;
+using bench::ReplayOnce;
+using bench::WholeDescription;
 
 void BM_WholeDescription(benchmark::State& state) {
   const auto description = m4q::DDDataModel::Create();
@@ -54,33 +29,11 @@ void BM_WholeDescription(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeDescription)->Unit(benchmark::kMicrosecond);
 
-// The host calls of one whole description, recorded once, compiled, and
-// replayed once into a new host to check that the replay makes exactly the
-// recorded calls. Empty (and the benchmark skipped) where a step fails.
+// The checked replay (bench::CheckedReplay); empty, and the benchmark
+// skipped, where a step fails.
 std::optional<bench::HostReplay> CheckedReplay(benchmark::State& state, std::size_t& items) {
-  std::string error;
-  hart::Journal journal;
-  {
-    hart::MemoryHost host;
-    hart::JournalScope scope(journal);
-    items = WholeDescription(m4q::DDDataModel::Create(), host, error);
-  }
-  if (!error.empty()) {
-    state.SkipWithError(error.c_str());
-    return std::nullopt;
-  }
   try {
-    bench::HostReplay replay(journal.calls());
-    hart::Journal again;
-    hart::MemoryHost host;
-    hart::JournalScope scope(again);
-    bench::HostReplay::Slots slots;
-    replay.Run(host, slots);
-    if (m4q::testing::NormalizedLines(again) != m4q::testing::NormalizedLines(journal)) {
-      state.SkipWithError("the replay makes other host calls than the recording");
-      return std::nullopt;
-    }
-    return replay;
+    return bench::CheckedReplay(items);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return std::nullopt;
@@ -94,13 +47,14 @@ void ReplayCounters(benchmark::State& state, const bench::HostReplay& replay, st
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
 }
 
-// The recorded calls replayed into a new host with the delivered values each
-// time: the host's own share of BM_WholeDescription.
+// The recorded calls replayed into a new host each round, on slots bound
+// once: the host's own share of BM_WholeDescription.
 void BM_HostReplay(benchmark::State& state) {
   std::size_t items = 0;
   const auto replay = CheckedReplay(state, items);
   if (!replay) return;
   bench::HostReplay::Slots slots;
+  replay->Bind(slots);
   std::size_t calls = 0;
   try {
     for (auto _ : state) calls = ReplayOnce(*replay, slots);
@@ -122,8 +76,8 @@ void BM_ReplayHarness(benchmark::State& state) {
   bench::HostReplay::Slots slots;
   std::size_t calls = 0;
   try {
-    replay->Bind(host, slots);
-    replay->PlayHolding(slots);
+    replay->Bind(slots);
+    replay->PlayHolding(host, slots);
     for (auto _ : state) calls = replay->Pass(slots);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());

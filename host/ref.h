@@ -50,6 +50,9 @@ class Ref {
   template <class U>
     requires std::convertible_to<U*, T*>
   Ref(const Ref<U>& other) : p_(other.shared()) {}  // NOLINT(google-explicit-constructor)
+  template <class U>
+    requires std::convertible_to<U*, T*>
+  Ref(Ref<U>&& other) noexcept : p_(std::move(other.p_)) {}  // NOLINT(google-explicit-constructor)
 
   T* operator->() const {
     if (!p_) ThrowEmptyReference(T::kClassName);
@@ -71,6 +74,9 @@ class Ref {
   bool operator==(std::nullptr_t) const noexcept { return !p_; }
 
  private:
+  template <class U>
+  friend class Ref;
+
   std::shared_ptr<T> p_;
 };
 

@@ -35,11 +35,14 @@
 //   that does not answer when the no-device action is Abort. Before any
 //   preset nothing aborts. SendCommandWithStatus always writes the response
 //   code into status byte 0, the device status into byte 1 and the
-//   communication status into byte 2. A device that does not answer gives
-//   no response code: bytes 0 and 2 then hold 0x80 (kNoReply), the
-//   communication error of HART's first status byte, which no response code
-//   has, and byte 1 holds 0; so a body that tests byte 0 for 0 never takes
-//   silence for success. GetMoreStatus takes the next reply to command 48:
+//   communication status into byte 2. A device that does not answer sends
+//   no status bytes at all; this host tells a body so by writing 0x80
+//   (kNoReply) into bytes 0 and 2 and 0 into byte 1. That is this host's
+//   own mark, not bytes a device sends (from a device, a first status byte
+//   with bit 7 set says that it heard a corrupted request, with the error
+//   flags in bits 6 to 0); it is kept because 0x80 can never read as
+//   response code 0, so a body that tests byte 0 for 0 never takes silence
+//   for success. GetMoreStatus takes the next reply to command 48:
 //   its status bytes, written the same way, into the first array, its
 //   additional status bytes (all 0 when the device does not answer) into
 //   the second. DisplayResponseStatus shows a code with bit 7 set as a
@@ -127,7 +130,9 @@ struct UnfitAnswer {
   std::string expected;   // what would have fitted
 };
 
-// Status bytes 0 and 2 of a command that the device did not answer.
+// This host's mark, in status bytes 0 and 2, of a command that no device
+// answered: a silent device sends no status bytes, and 0x80 is no response
+// code.
 inline constexpr std::uint8_t kNoReply = 0x80;
 
 // One builtin call of a run.

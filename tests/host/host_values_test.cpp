@@ -1,5 +1,6 @@
 // Host values at the edges: identity of references taken as different
-// interfaces of one object, strings from a null pointer, a picture without
+// interfaces of one object, a reference moved into one of a base class,
+// strings from a null pointer, a picture without
 // images.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,16 @@ TEST(Ref, ReferencesAreEqualWhenTheyNameTheSameObjectAsWhicheverInterface) {
   EXPECT_FALSE(second == Ref<HostObject>());
   EXPECT_TRUE(Ref<HartMethodContextEx>() == Ref<HostObject>());
   EXPECT_TRUE(Ref<HostObject>() == nullptr);
+}
+
+TEST(Ref, MovedIntoABaseClassItTakesTheObjectWithoutAnotherOwner) {
+  Ref<TwoInterfaces> made = MakeHostObject<TwoInterfaces>();
+  const TwoInterfaces* object = made.get();
+  Ref<HostObject> slot = MakeHostObject<TwoInterfaces>();
+  slot = std::move(made);
+  EXPECT_EQ(slot.get(), object);
+  EXPECT_EQ(slot.shared().use_count(), 1);
+  EXPECT_TRUE(made == nullptr);  // NOLINT(bugprone-use-after-move): a move leaves Nothing
 }
 
 TEST(BStr, ANullPointerIsTheNullString) {
