@@ -54,9 +54,9 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
       continue;
     }
     EXPECT_EQ(outcome["Aborted"], true);
-    EXPECT_EQ(outcome["AbortMethodsRunByHost"], *c.ran);
+    EXPECT_EQ(outcome.value("AbortMethodsRunByHost", Json()), *c.ran);
     EXPECT_EQ(outcome.contains("AbortMethodNotRun"), c.clean_up_missing);
-    EXPECT_EQ(outcome["AbortMethodsPending"], Json::array({"leave_fixed_current_mode"}));
+    EXPECT_EQ(outcome.value("AbortMethodsPending", Json()), Json::array({"leave_fixed_current_mode"}));
     EXPECT_THAT(run.notices, ::testing::ElementsAre(c.notice));
     // The clean-up ran after the failure (the failing call made no step):
     // the output was taken out of fixed-current mode with command 40, and
