@@ -39,11 +39,17 @@ std::vector<std::int32_t> SetIndices(const std::vector<bool>& flags) {
 // --- HostObject ------------------------------------------------------------
 
 namespace {
+thread_local int serials_aside = 0;  // SerialsAside alive on this thread
+
 std::uint64_t NextSerial() {
   static std::atomic<std::uint64_t> next{0};
-  return ++next;
+  static std::atomic<std::uint64_t> next_aside{std::uint64_t{1} << 63};
+  return serials_aside > 0 ? ++next_aside : ++next;
 }
 }  // namespace
+
+SerialsAside::SerialsAside() { ++serials_aside; }
+SerialsAside::~SerialsAside() { --serials_aside; }
 
 HostObject::HostObject() : serial_(NextSerial()) {}
 

@@ -39,6 +39,18 @@ class HostObject {
   std::uint64_t serial_;
 };
 
+// While one lives on this thread, the host objects made are numbered apart
+// from the others (from 2^63 up): work of the host's own, such as checking a
+// value against its variable's type before a run, leaves every object made
+// after it numbered as it would have been without that work.
+class SerialsAside {
+ public:
+  SerialsAside();
+  ~SerialsAside();
+  SerialsAside(const SerialsAside&) = delete;
+  SerialsAside& operator=(const SerialsAside&) = delete;
+};
+
 [[noreturn]] void ThrowEmptyReference(std::string_view class_name);
 
 template <class T>

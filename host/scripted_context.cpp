@@ -1,5 +1,7 @@
 #include "host/scripted_context.h"
 
+#include "host/value_fit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -96,25 +98,14 @@ Ref<HartCommand> ComputedCommand(MemoryHost& host, std::int32_t number) {
   return found;
 }
 
-// Whether the variable's type holds numbers only, so that a text is no value
-// of it; a name that no variable has takes anything and keeps nothing.
-bool HoldsNumbers(MemoryHost& host, std::string_view name) {
-  if (!FindVariable(host, name)) return false;
-  const auto variable = ComputedVariable(host, name);
-  if (!variable || !variable->var_type()) return false;
-  const auto code = variable->var_type()->state().type_code;
-  return code == HartTypeCode::TypeFloat || code == HartTypeCode::TypeUnsigned ||
-         code == HartTypeCode::TypeEnumerated || code == HartTypeCode::TypeBitEnumerated ||
-         code == HartTypeCode::TypeIndex;
-}
-
-// The number as a single: the nearest one, and the infinity of its sign
-// beyond the largest.
-float ToSingle(double number) {
-  constexpr double kLargest = std::numeric_limits<float>::max();
-  if (number > kLargest) return std::numeric_limits<float>::infinity();
-  if (number < -kLargest) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(number);
+// The value that an edit's answer gives, as the host holds it: a whole
+// number within 32 bits as an integer (as the host holds integer
+// variables), any other number as a double, a text as it is.
+Variant EditedValue(const ScriptAnswer& answer) {
+  if (answer.kind != ScriptAnswer::Kind::Number) return Variant::Text(answer.text);
+  const double n = answer.number;
+  const bool whole = n == std::trunc(n) && std::abs(n) <= std::numeric_limits<std::int32_t>::max();
+  return whole ? Variant::I4(static_cast<std::int32_t>(n)) : Variant::R8(n);
 }
 
 std::vector<std::string> SplitOptions(std::string_view text) {
@@ -195,17 +186,18 @@ ScriptedRun::~ScriptedRun() {
   state_->host = nullptr;
 }
 
-std::optional<std::string> ScriptedRun::Check(const MemoryHost& host, const Script& script) {
+std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& script) {
   auto unknown = [&](const std::string& name) { return !FindVariable(host, name); };
   for (const auto& [name, value] : script.values) {
     if (unknown(name)) return "\"values\" names " + name + ", which is no variable of the device";
+    if (const auto refused = VariableRefuses(host, name, value)) return "\"values\": " + *refused;
   }
   for (const auto& [number, replies] : script.replies) {
     for (const auto& reply : replies) {
       for (const auto& [name, value] : reply.values) {
-        if (unknown(name)) {
-          return "a reply to command " + std::to_string(number) + " sets " + name + ", which is no variable of the device";
-        }
+        const std::string reply_to = "a reply to command " + std::to_string(number);
+        if (unknown(name)) return reply_to + " sets " + name + ", which is no variable of the device";
+        if (const auto refused = VariableRefuses(host, name, value)) return reply_to + ": " + *refused;
       }
     }
   }
@@ -484,10 +476,12 @@ std::int32_t ScriptedContext::SelectFromList(const BStr& prompt, Variant& ids, c
   return choice;
 }
 
-ScriptedContext::Fit ScriptedContext::EditFit(bool takes_text) {
-  return [takes_text](const ScriptAnswer& a) -> std::optional<std::string> {
-    if (a.kind != ScriptAnswer::Kind::Text || takes_text) return std::nullopt;
-    return "a number, a confirmation (null, Enter: the value stays) or \"abort\"";
+ScriptedContext::Fit ScriptedContext::EditFit(Holds holds) {
+  return [holds = std::move(holds)](const ScriptAnswer& a) -> std::optional<std::string> {
+    if (a.kind == ScriptAnswer::Kind::Confirm) return std::nullopt;
+    const std::optional<std::string> expected = holds(EditedValue(a));
+    if (!expected) return std::nullopt;
+    return *expected + ", a confirmation (null, Enter: the value stays) or \"abort\"";
   };
 }
 
@@ -496,25 +490,27 @@ void ScriptedContext::EditDeviceVariable(const BStr& prompt, Variant& ids, const
   TranscriptStep& step =
       Step("EditDeviceVariable", {detail::Describe(prompt), ids.describe(), detail::Describe(variable)});
   step.shown = Show(prompt, ids);
-  const bool takes_text = !HoldsNumbers(*run_->host, variable.view());
-  const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}, {}}, EditFit(takes_text));
+  // A variable whose type is not known, and a name that no variable has, take anything.
+  const Ref<HartVariableType> type = VariableType(*run_->host, variable.view());
+  const auto answer = Ask(step, {method_, "EditDeviceVariable", *step.shown, {}, {}},
+                          EditFit([type](const Variant& value) -> std::optional<std::string> {
+                            return type ? TypeRefuses(*type, value) : std::nullopt;
+                          }));
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
-  // A whole number is kept as an integer, as the host holds integer variables.
-  const double n = answer->number;
-  const bool whole = n == std::trunc(n) && std::abs(n) <= std::numeric_limits<std::int32_t>::max();
-  const Variant value = answer->kind != ScriptAnswer::Kind::Number ? Variant::Text(answer->text)
-                        : whole                                     ? Variant::I4(static_cast<std::int32_t>(n))
-                                                                    : Variant::R8(n);
-  run_->host->SetValue(variable.view(), value);  // a name that no variable has keeps nothing
+  run_->host->SetValue(variable.view(), EditedValue(*answer));  // a name that no variable has keeps nothing
 }
 
 void ScriptedContext::EditLocalVariable(const BStr& prompt, Variant& ids, float& local) {
   RecordCall(*this, "EditLocalVariable", prompt, ids, local);
   TranscriptStep& step = Step("EditLocalVariable", {detail::Describe(prompt), ids.describe(), NumberText(local)});
   step.shown = Show(prompt, ids);
-  const auto answer = Ask(step, {method_, "EditLocalVariable", *step.shown, {}, {}}, EditFit(false));
+  const auto answer = Ask(step, {method_, "EditLocalVariable", *step.shown, {}, {}},
+                          EditFit([](const Variant& value) -> std::optional<std::string> {
+                            if (const auto n = value.number(); n && FitsSingle(*n)) return std::nullopt;
+                            return std::string(kSingleRange);
+                          }));
   if (!answer || answer->kind == ScriptAnswer::Kind::Confirm) return;
-  local = ToSingle(answer->number);
+  local = static_cast<float>(answer->number);  // the nearest single
 }
 
 std::int16_t ScriptedContext::GetIntegerValue(const BStr& variable) {

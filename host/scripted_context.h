@@ -13,14 +13,17 @@
 //   and does not sleep.
 // - An answer must fit its prompt: Acknowledge takes a confirmation,
 //   SelectFromList the index of one of its options, EditLocalVariable a
-//   number (or a confirmation, which keeps the value), EditDeviceVariable a
-//   number, or a text where the variable is no number. An answer from the
-//   script that does not fit aborts the run as a user pressing Abort would,
-//   with the same neutral answer, and the run keeps it (unfit_answer()); an
-//   asker that gives one is asked again, told why (PromptView::refusal).
-// - EditLocalVariable stores the nearest single; a number beyond the
-//   largest single is stored as the infinity of its sign, so that the body
-//   sees that what the user entered does not fit.
+//   finite number within the range of a single, EditDeviceVariable a value
+//   that the variable holds (host/value_fit.h: a single for a floating-point
+//   variable, a whole number that its size holds for an integer one, a text
+//   only where the variable is no number); both edits also take a
+//   confirmation, which keeps the value. An answer from the script that does
+//   not fit aborts the run as a user pressing Abort would, with the same
+//   neutral answer, and the run keeps it (unfit_answer()); an asker that
+//   gives one is asked again, told why (PromptView::refusal).
+// - EditLocalVariable stores the nearest single. EditDeviceVariable stores a
+//   whole number within 32 bits as a 32-bit integer, any other number as a
+//   double.
 // - The abort list holds method references (kind 4) in the order added;
 //   GetAbortMethods gives a fresh list each call. ProcessAbort, an abort
 //   answer and a status action that aborts make IsAborted true for the rest
@@ -165,8 +168,9 @@ class ScriptedRun {
   ScriptedRun& operator=(const ScriptedRun&) = delete;
 
   // What is wrong with the script for this host (a variable it names that
-  // is not registered), or nothing.
-  static std::optional<std::string> Check(const MemoryHost& host, const Script& script);
+  // is not registered, a value that its variable cannot hold), or nothing.
+  // The run itself takes the values as they are.
+  static std::optional<std::string> Check(MemoryHost& host, const Script& script);
 
   // Answers prompts from elsewhere (a terminal) instead of the script's list.
   void set_asker(Asker asker);
@@ -252,9 +256,10 @@ class ScriptedContext : public HartMethodContext {
   // What an answer must be where it does not fit the prompt; nothing where it fits.
   using Fit = std::function<std::optional<std::string>(const ScriptAnswer&)>;
   std::optional<ScriptAnswer> Ask(TranscriptStep& step, PromptView view, const Fit& fit);
-  // What an edit takes: a number or a confirmation, and text where the
-  // variable holds text.
-  static Fit EditFit(bool takes_text);
+  // What an edit takes: a value that the edited variable holds (what it
+  // holds, where the value is none of it), or a confirmation.
+  using Holds = std::function<std::optional<std::string>(const Variant&)>;
+  static Fit EditFit(Holds holds);
   // Aborts the run at this step: the step is marked as the one that
   // aborted it unless the run was aborted before.
   void AbortRunAt(TranscriptStep& step);

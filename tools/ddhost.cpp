@@ -22,6 +22,7 @@
 #include "host/dd_data_model.h"
 #include "host/kernel_information.h"
 #include "host/memory_host.h"
+#include "host/value_fit.h"
 #include "server/class_ids.h"
 #include "server/registration_store.h"
 #include "tools/delivered.h"
@@ -431,6 +432,7 @@ class Session {
     Check(host.RegisterAll(), "registering the items");
     SetDelivered(host);
     for (const Setting& s : options_.settings) {
+      if (const auto refused = hart::VariableRefuses(host, s.variable, s.value)) throw UsageError("--set: " + *refused);
       if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");
     }
   }
@@ -495,6 +497,7 @@ Result RunCommand(Session& s) {
   MethodRun run = RunMethod(s.host(), s.description(), o.names.front(), std::move(script),
                             ask ? TerminalAsker() : hart::ScriptedRun::Asker{},
                             ask ? TerminalDisplay() : hart::ScriptedRun::Display{});
+  for (const std::string& notice : run.notices) Tell(notice);
   return {std::move(run.out), run.returned};
 }
 

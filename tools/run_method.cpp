@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 
 #include "tools/loader.h"
@@ -57,9 +58,18 @@ std::uint8_t Byte(const Json& value, const std::string& where) {
   return static_cast<std::uint8_t>(*n);
 }
 
-// An integer is a 32-bit one, whatever its sign; any other number a double
-// (a JSON number is finite: one that overflows a double is no JSON here).
-hart::Variant Value(const Json& value, const std::string& where) {
+// The integers in a script that are beyond 64 bits, which the JSON library
+// reads as doubles: by their place (a JSON pointer), as written.
+using WideIntegers = std::map<std::string, std::string>;
+
+// An integer is a 32-bit one, whatever its sign and size; any other number a
+// double (a JSON number is finite: one that overflows a double is no JSON
+// here).
+hart::Variant Value(const Json& value, const std::string& where, const std::string* wide_integer) {
+  if (wide_integer) {
+    const bool cut = wide_integer->size() > kExcerptSize;
+    Bad(where + " does not fit 32 bits: " + wide_integer->substr(0, kExcerptSize) + (cut ? "..." : ""));
+  }
   if (value.is_number_integer()) {
     const auto n = Integer(value, INT32_MIN, INT32_MAX);
     if (!n) Bad(where + " does not fit 32 bits: " + Excerpt(value));
@@ -70,32 +80,40 @@ hart::Variant Value(const Json& value, const std::string& where) {
   Bad(where + " is a number or a text, not " + Excerpt(value));
 }
 
-std::vector<std::pair<std::string, hart::Variant>> Values(const Json& object, const std::string& where) {
+std::vector<std::pair<std::string, hart::Variant>> Values(const Json& object, const std::string& where,
+                                                         const Json::json_pointer& at, const WideIntegers& wide) {
   if (!object.is_object()) Bad(where + " is an object of variable: value, not " + Excerpt(object));
   std::vector<std::pair<std::string, hart::Variant>> out;
-  for (const auto& [name, value] : object.items()) out.emplace_back(name, Value(value, where + "." + KeyText(name)));
+  for (const auto& [name, value] : object.items()) {
+    const auto wide_integer = wide.find((at / name).to_string());
+    out.emplace_back(name, Value(value, where + "." + KeyText(name),
+                                 wide_integer == wide.end() ? nullptr : &wide_integer->second));
+  }
   return out;
 }
 
-hart::ScriptReply Reply(const Json& object, const std::string& where) {
+hart::ScriptReply Reply(const Json& object, const std::string& where, const Json::json_pointer& at,
+                        const WideIntegers& wide) {
   if (!object.is_object()) Bad(where + " is an object, not " + Excerpt(object));
   hart::ScriptReply reply;
   for (const auto& [key, value] : object.items()) {
-    const std::string at = where + "." + KeyText(key);
+    const std::string where_key = where + "." + KeyText(key);
     if (key == "ResponseCode") {
-      reply.response_code = Byte(value, at);
+      reply.response_code = Byte(value, where_key);
     } else if (key == "DeviceStatus") {
-      reply.device_status = Byte(value, at);
+      reply.device_status = Byte(value, where_key);
     } else if (key == "CommStatus") {
-      reply.comm_status = Byte(value, at);
+      reply.comm_status = Byte(value, where_key);
     } else if (key == "NoDevice") {
-      if (!value.is_boolean()) Bad(at + " is true or false, not " + Excerpt(value));
+      if (!value.is_boolean()) Bad(where_key + " is true or false, not " + Excerpt(value));
       reply.no_device = value.get<bool>();
     } else if (key == "MoreStatus") {
-      if (!value.is_array()) Bad(at + " is a list of bytes, not " + Excerpt(value));
-      for (std::size_t i = 0; i < value.size(); ++i) reply.more_status.push_back(Byte(value[i], at + "[" + std::to_string(i) + "]"));
+      if (!value.is_array()) Bad(where_key + " is a list of bytes, not " + Excerpt(value));
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        reply.more_status.push_back(Byte(value[i], where_key + "[" + std::to_string(i) + "]"));
+      }
     } else if (key == "Values") {
-      reply.values = Values(value, at);
+      reply.values = Values(value, where_key, at / key, wide);
     } else {
       Bad(where + " has an unknown key " + Excerpt(Json(key)) +
           " (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
@@ -114,6 +132,107 @@ hart::ScriptAnswer Answer(const Json& value, std::size_t index) {
   if (value.is_number()) return hart::ScriptAnswer::Number(value.get<double>());
   Bad("answers[" + std::to_string(index) + "] is null, a number, a text or \"abort\", not " + Excerpt(value));
 }
+
+// Reads a script into the JSON value as the library does, and tells what the
+// library does not: a number so small that a double holds it only as zero
+// (1e-400) is refused wherever it stands, as one beyond the largest double
+// is; the places of the integers beyond 64 bits, which the library reads as
+// doubles, are kept (wide_integers()). Lists and objects nest at most
+// kMaxDepth deep, refused while reading, before anything walks the value.
+class ScriptReader {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit ScriptReader(Json& root) : dom_(root, true) {}
+
+  bool null() { return Scalar([&] { return dom_.null(); }); }
+  bool boolean(bool value) { return Scalar([&] { return dom_.boolean(value); }); }
+  bool number_integer(number_integer_t value) { return Scalar([&] { return dom_.number_integer(value); }); }
+  bool number_unsigned(number_unsigned_t value) {
+    return Scalar([&] { return dom_.number_unsigned(value); });
+  }
+  bool number_float(number_float_t value, const string_t& text) {
+    double read = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), read).ec == std::errc::result_out_of_range) {
+      Bad("the script holds a number that does not fit a double: " + Excerpt(Json(text)));
+    }
+    return Scalar([&] {
+      if (text.find_first_of(".eE") == string_t::npos) wide_.emplace(at_.to_string(), text);
+      return dom_.number_float(value, text);
+    });
+  }
+  bool string(string_t& value) { return Scalar([&] { return dom_.string(value); }); }
+  bool binary(binary_t& value) { return Scalar([&] { return dom_.binary(value); }); }
+  bool start_object(std::size_t size) {
+    Open(false);
+    return dom_.start_object(size);
+  }
+  bool key(string_t& name) {
+    at_.push_back(name);
+    return dom_.key(name);
+  }
+  bool end_object() {
+    Close();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Open(true);
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    Close();
+    return dom_.end_array();
+  }
+  // Raises the library's error as it is (out_of_range for a number beyond
+  // the largest double).
+  template <typename Error>
+  bool parse_error(std::size_t position, const std::string& token, const Error& e) {
+    return dom_.parse_error(position, token, e);
+  }
+
+  const WideIntegers& wide_integers() const noexcept { return wide_; }
+
+ private:
+  struct Level {
+    bool list;
+    std::size_t next = 0;  // a list's next index
+  };
+  // A value begins: in a list, at its index (in an object, key() named it).
+  void Enter() {
+    if (!levels_.empty() && levels_.back().list) at_.push_back(std::to_string(levels_.back().next++));
+  }
+  // A value ends: back to its list or object.
+  void Leave() {
+    if (!levels_.empty()) at_.pop_back();
+  }
+  template <typename Add>
+  bool Scalar(Add add) {
+    Enter();
+    const bool ok = add();
+    Leave();
+    return ok;
+  }
+  void Open(bool list) {
+    if (levels_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+      Bad("the script nests lists and objects more than " + std::to_string(kMaxDepth) + " deep");
+    }
+    Enter();
+    levels_.push_back({list});
+  }
+  void Close() {
+    levels_.pop_back();
+    Leave();
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  Json::json_pointer at_;
+  std::vector<Level> levels_;
+  WideIntegers wide_;
+};
 
 // The JSON library's message without its tag, and the text that it quotes
 // from the script ("last read: '...'", "parsing '...'") as an excerpt, which
@@ -155,19 +274,45 @@ Json ReplyJson(const hart::ScriptReply& reply) {
   return out;
 }
 
+// What the host did after a body ended with an error while abort methods
+// were pending: the abort methods that ran, in order, and the one that could
+// not run, with why.
+struct HostAbort {
+  std::vector<std::string> ran;
+  std::optional<std::string> not_run;
+  std::optional<hart::Status> error;
+};
+
+// As a user's Abort would: the run is aborted and each pending abort method
+// runs, in order, with InAbort set, until one cannot run (it is not
+// registered, or it ends with an error itself).
+HostAbort RunPendingAbortMethods(hart::MemoryHost& host, hart::IDDDataModel& description, hart::ScriptedRun& run) {
+  HostAbort done;
+  run.Abort();
+  for (const std::string& name : run.abort_list()) {
+    hart::Ref<hart::HartItem> obj = host.Find(name, hart::HartItemKind::Method);
+    hart::BStr method(name);
+    hart::VariantBool in_abort = hart::VARIANT_TRUE;
+    const hart::Status status = obj ? description.ExecuteMethodBody(host.kernel(), host.model(), method, obj, in_abort)
+                                    : hart::Status{hart::E_POINTER, "no method " + name + " is registered"};
+    if (!status.ok()) {
+      done.not_run = name;
+      done.error = status;
+      break;
+    }
+    done.ran.push_back(name);
+  }
+  return done;
+}
+
 }  // namespace
 
 hart::Script ParseScript(std::string_view text) {
   if (text.size() > kMaxScriptSize) Bad("the script is larger than 1 MiB");
   Json json;
+  ScriptReader reader(json);
   try {
-    // Nesting is bounded while parsing, before anything walks the value.
-    json = Json::parse(text, [](int depth, Json::parse_event_t event, const Json&) {
-      if (depth >= kMaxDepth && (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
-        Bad("the script nests lists and objects more than " + std::to_string(kMaxDepth) + " deep");
-      }
-      return true;
-    });
+    Json::sax_parse(text, &reader);
   } catch (const Json::out_of_range& e) {
     const LibraryMessage m = Message(e);
     Bad("the script holds a number that does not fit a double: " + (m.quoted.empty() ? m.text : m.quoted));
@@ -192,11 +337,12 @@ hart::Script ParseScript(std::string_view text) {
         if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + Excerpt(list));
         auto& replies = script.replies[n];
         for (std::size_t i = 0; i < list.size(); ++i) {
-          replies.push_back(Reply(list[i], "replies." + number + "[" + std::to_string(i) + "]"));
+          replies.push_back(Reply(list[i], "replies." + number + "[" + std::to_string(i) + "]",
+                                  Json::json_pointer("/replies") / number / i, reader.wide_integers()));
         }
       }
     } else if (key == "values") {
-      script.values = Values(value, "values");
+      script.values = Values(value, "values", Json::json_pointer("/values"), reader.wide_integers());
     } else {
       Bad("the script has an unknown key " + Excerpt(Json(key)) + " (known: answers, replies, values)");
     }
@@ -275,6 +421,9 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
 
   MethodRun result;
   result.returned = status.ok();
+  const std::vector<std::string> pending = run.abort_list();
+  std::optional<HostAbort> host_abort;
+  if (!status.ok() && !pending.empty()) host_abort = RunPendingAbortMethods(host, description, run);
   Json messages = Json::array();
   for (std::size_t i = messages_before; i < host.messages().size(); ++i) messages.push_back(host.messages()[i]);
   Json outcome;
@@ -290,7 +439,23 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
                               {"Method", unfit->method}, {"Prompt", unfit->prompt},
                               {"Expected", unfit->expected}};
   }
-  outcome["AbortMethodsPending"] = run.abort_list();
+  if (host_abort) {
+    outcome["AbortMethodsRunByHost"] = host_abort->ran;
+    std::string told = method + " ended with an error; as on Abort, the host ran its pending abort methods";
+    if (host_abort->not_run) {
+      outcome["AbortMethodNotRun"] = {
+          {"Method", *host_abort->not_run},
+          {"Error", {{"Code", HexCode(host_abort->error->code)}, {"Text", host_abort->error->text}}}};
+      told += ", but " + *host_abort->not_run + " could not run (" + host_abort->error->text +
+              "): the output may still be fixed";
+    } else {
+      std::string names;
+      for (const std::string& name : host_abort->ran) names += (names.empty() ? "" : ", ") + name;
+      told += ": " + names;
+    }
+    result.notices.push_back(std::move(told));
+  }
+  outcome["AbortMethodsPending"] = pending;
   result.out = {{"Method", method},
                 {"Language", language},
                 {"Transcript", DescribeTranscript(run.transcript())},

@@ -49,6 +49,8 @@ hart::ScriptedRun::Display TerminalDisplay();
 struct MethodRun {
   Json out;
   bool returned = false;  // the body returned, rather than ending with an error
+  // What the host did on its own, each told in one line on standard error.
+  std::vector<std::string> notices;
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
@@ -56,6 +58,12 @@ struct MethodRun {
 // method is not registered or the script names a variable that is not.
 // With an asker, prompts are answered by it instead of the script's answers;
 // with a display, the texts that wait for no answer are shown there too.
+// A body that ends with an error while abort methods are pending is treated
+// as the host treats a user's Abort: the run is aborted and the pending
+// abort methods run, in order, with InAbort set; the outcome names those
+// that ran (AbortMethodsRunByHost) and the one that could not
+// (AbortMethodNotRun), and a notice says so, and where one could not run,
+// that the output may still be fixed.
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker = {},
                     const hart::ScriptedRun::Display& display = {});

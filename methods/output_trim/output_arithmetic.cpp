@@ -16,10 +16,6 @@ void RequireFinite(double value, const char* what) {
 
 }  // namespace
 
-bool FitsSingle(double value) {
-  return std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
-}
-
 float NarrowToSingle(double value) {
   RequireFinite(value, "the value");
   if (!FitsSingle(value)) {

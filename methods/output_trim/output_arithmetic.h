@@ -2,14 +2,16 @@
 // reading on the user's scale to milliamperes, and the narrowing of a
 // current to the single precision that the host's AssignFloat takes.
 //
-// The bodies test every value with FitsSingle before they narrow it or form
-// a current from it, and refuse a value that fails the test. A
-// floating-point error that gets past them all the same (an operand that is
-// no finite number, a result out of the range of a single) raises a
-// HostError that ends the running body like a failing host call.
+// The host's edit takes only values that fit a single; the bodies test with
+// FitsSingle every value that they narrow or form a current from
+// themselves, and refuse one that fails the test. A floating-point error
+// that gets past them all the same (an operand that is no finite number, a
+// result out of the range of a single) raises a HostError that ends the
+// running body like a failing host call.
 #pragma once
 
 #include "host/error.h"
+#include "host/value_fit.h"
 
 namespace m4q::output_trim {
 
@@ -17,8 +19,9 @@ namespace m4q::output_trim {
 inline constexpr hart::HResult kFloatingPointError = static_cast<hart::HResult>(0x8002000Au);  // DISP_E_OVERFLOW
 
 // Whether the value is a finite number within the range of a single, so
-// that a current can be made of it.
-bool FitsSingle(double value);
+// that a current can be made of it: the rule by which the host holds a
+// floating-point value.
+using hart::FitsSingle;
 
 // The value rounded once to single precision; raises for a value that does
 // not fit a single.

@@ -8,11 +8,12 @@
 // Each of the three ends by aborting its own run, so that the abort method
 // then pending runs as its clean-up.
 //
-// No current is made of a value that does not fit a single. One that the
-// user entered (a meter reading, a scale end, the loop test's own value) is
-// refused with the reason and asked again; nothing is sent with it. An
-// alarm level from the device takes the abort path, so that the pending
-// abort method returns the loop.
+// What the user enters is a value that the host's edit took, so it fits its
+// variable or local. No current is made of a value that the body itself
+// forms and that does not fit a single: a current that a scaled reading
+// gives is refused with the reason and the reading asked again, nothing sent
+// with it; an alarm level from the device takes the abort path, so that the
+// pending abort method returns the loop.
 #include "methods/output_trim/output_trim_methods.h"
 
 #include <initializer_list>
@@ -72,17 +73,11 @@ void AbortForLastError(MethodFrame& m, CharArray& disp_string1) {
   m.ProcessAbort();
 }
 
-// A value that the user entered and that no current can be made of: the
-// reason is shown; the caller asks for the value again.
+// A current that a scaled reading gives and that no single holds: the
+// reason is shown; the caller asks for the reading again.
 void RefuseValue(MethodFrame& m, CharArray& disp_string1) {
   m.GetDictionaryString(kValueOutOfRange, disp_string1);
   m.Acknowledge(disp_string1);
-}
-
-// Whether a device variable that the user has just edited holds a value that
-// a current can be made of. An unresolved name holds no value to test.
-bool EditedValueFits(MethodFrame& m, const ResolvedVariable& variable) {
-  return variable.text() == kNothing || FitsSingle(m.GetFloatValue(variable));
 }
 
 // The start that the trim and loop methods share once the user has been
@@ -197,19 +192,6 @@ constexpr ScaledTrimPoint kScaledTrimPoints[] = {
      kScaledTrimGainCheck},
 };
 
-// A scale end, asked until the user enters a finite number; one that is
-// none is refused and the end keeps the value it had.
-void EditScaleEnd(MethodFrame& m, CharArray& disp_string1, std::string_view prompt, Float& end) {
-  while (true) {
-    const float before = end;
-    m.GetDictionaryString(prompt, disp_string1);
-    m.EditLocalVariable(disp_string1, end);
-    if (FitsSingle(end)) return;
-    end = before;
-    RefuseValue(m, disp_string1);
-  }
-}
-
 // --- Leaving fixed-current mode -------------------------------------------------------------
 
 constexpr MemberReference kLeaveFixedCurrentModeOutput =
@@ -281,13 +263,6 @@ void MethodBody_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, 
         m.GetDictionaryString(kEnterMeterValue, disp_string1);
         const ResolvedVariable output = m.ResolveMemberVariableName(half.entry);
         m.EditDeviceVariable(disp_string1, output);
-        if (!EditedValueFits(m, output)) {
-          // Not sent: the output value is the end value again, the reading is asked again.
-          m.AssignFloat(m.ResolveMemberVariableName(half.reassignment), half.end_value);
-          RefuseValue(m, disp_string1);
-          retry = 1;
-          continue;
-        }
         m.SendCommandWithStatus(half.trim_command, status);
         m.AssignFloat(m.ResolveMemberVariableName(half.reassignment), half.end_value);
         JudgeTrim(m, status, disp_string1, disp_string2, retry, half.trim_command, kDacTrimMatchQuestion, var_ids);
@@ -352,10 +327,6 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
           m.GetDictionaryString(kLoopTestValuePrompt, disp_string1);
           const ResolvedVariable output = m.ResolveMemberVariableName(kLoopTestOther);
           m.EditDeviceVariable(disp_string1, output);
-          if (!EditedValueFits(m, output)) {
-            RefuseValue(m, disp_string1);
-            continue;  // not sent: the user picks again, as after a value the device refuses
-          }
           break;
         }
         default:  // Exit, or an index outside the list
@@ -469,8 +440,10 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
       retry = m.SelectFromList(disp_string1, disp_string2);
       if (retry != 0) {
         do {
-          EditScaleEnd(m, disp_string1, kScaledTrimLow, low);
-          EditScaleEnd(m, disp_string1, kScaledTrimHigh, high);
+          m.GetDictionaryString(kScaledTrimLow, disp_string1);
+          m.EditLocalVariable(disp_string1, low);
+          m.GetDictionaryString(kScaledTrimHigh, disp_string1);
+          m.EditLocalVariable(disp_string1, high);
           if (ScaleSpanIsZero(low, high)) {
             m.GetDictionaryString(kScaledTrimInvalidScale, disp_string1);
             m.Acknowledge(disp_string1);
@@ -492,7 +465,7 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
         tmp_av = scale_end;
         m.GetDictionaryString(kEnterMeterValue, disp_string1);
         m.EditLocalVariable(disp_string1, tmp_av);
-        const double current = FitsSingle(tmp_av) ? ScaledValue(low, high, tmp_av) : tmp_av;
+        const double current = ScaledValue(low, high, tmp_av);
         if (!FitsSingle(current)) {
           RefuseValue(m, disp_string1);  // not sent; the reading is asked again
           retry = 1;

@@ -107,7 +107,7 @@ const std::map<std::string, std::set<std::string>>& BodyBuiltins() {
   static const std::set<std::string> kSelfTest =
       join({kPresets, kNotice, {"AddAbortMethod", "SendCommand", "Delay", "GetMoreStatus", "DisplayTransmitterStatus"}});
   static const std::map<std::string, std::set<std::string>> builtins = {
-      {"dac_trim", join({kTrim, {"GetVariableId", "EditDeviceVariable", "GetFloatValue"}})},
+      {"dac_trim", join({kTrim, {"GetVariableId", "EditDeviceVariable"}})},
       {"loop_test", join({kTrim, {"GetVariableId", "EditDeviceVariable", "GetFloatValue"}})},
       {"leave_fixed_current_mode",
        join({kPresets, kNotice, {"AssignFloat", "GetDictionaryString", "Delay", "SendCommandWithStatus",

@@ -162,14 +162,23 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
                         {"nano", "nano"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    const Json shown = RunJson({"--set", "sensor_1_type=" + c.value, "--set=tag=A=B", "show", "sensor_1_type", "tag",
+    // Text variables, which hold whatever they are given.
+    const Json shown = RunJson({"--set", "tag=" + c.value, "--set=message=A=B", "show", "tag", "message",
                                 "primary_variable_code"});
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown.at(0).at("Name"), "sensor_1_type");
+    EXPECT_EQ(shown.at(0).at("Name"), "tag");
     EXPECT_EQ(shown.at(0).at("Value"), c.shown);
     EXPECT_EQ(shown.at(1).at("Value"), "A=B");
     EXPECT_EQ(shown.at(2).at("Value"), 2);  // as delivered
   }
+  // The largest values that a one-byte and a floating-point variable hold
+  // (one more is refused, below).
+  const Json largest = RunJson({"--set", "ma_analog_output_1_alarm_select=255", "--set",
+                                "high_alarm_value=-3.4028234663852886e38", "show", "ma_analog_output_1_alarm_select",
+                                "high_alarm_value"});
+  ASSERT_EQ(largest.size(), 2u);
+  EXPECT_EQ(largest.at(0).at("Value"), 255);
+  EXPECT_EQ(largest.at(1).at("Value"), -3.4028234663852886e38);
 }
 
 TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
@@ -340,6 +349,14 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--set", "sensor_1_type=-Infinity", "items"}, "--set: -Infinity is no finite number", 2},
       {{"--set", "sensor_1_type=nan", "items"}, "--set: nan is no finite number", 2},
       {{"--set", "sensor_1_type=+NaN", "items"}, "--set: +NaN is no finite number", 2},
+      // A value that the variable cannot hold, as the host's edit refuses it.
+      {{"--set", "ma_analog_output_1_alarm_select=256", "items"},
+       "--set: ma_analog_output_1_alarm_select cannot hold 256: it holds a whole number from 0 to 255", 2},
+      {{"--set", "primary_variable_code=-1", "info"},
+       "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", 2},
+      {{"--set", "sensor_1_type=PT100", "items"}, "--set: sensor_1_type cannot hold \"PT100\"", 2},
+      {{"--set", "high_alarm_value=3.5e38", "items"},
+       "--set: high_alarm_value cannot hold 3.5e+38: it holds a finite number from -3.4028235e+38 to 3.4028235e+38", 2},
       // What the user gave is told printably: no terminal escape passes.
       {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
        "no item \\x1B]0;title\\x07\\xC2\\x9B\\xFF is registered", 1},

@@ -63,14 +63,30 @@ TEST_F(DdhostRunTest, AnswersRunningOutAbortTheRunAsTheUserWould) {
   EXPECT_THAT(methods_sending_180, ElementsAre("AM_read_active_calibrator_mode"));
 }
 
-TEST_F(DdhostRunTest, AFailingBuiltinEndsTheRunWithItsError) {
-  // write_protect holds what GetIntegerValue cannot give in 16 bits.
-  const Outcome o = Run({"run", "dac_trim", "--script",
-                         Write("s.json", R"({"answers": [null], "values": {"write_protect": 70000}})")});
-  EXPECT_EQ(o.exit_code, 1);
-  const Json out = Json::parse(o.out);
-  EXPECT_EQ(out["Outcome"]["Returned"], false);
-  EXPECT_THAT(out["Outcome"]["Error"]["Text"].get<std::string>(), HasSubstr("write_protect does not fit 16 bits"));
+// A value that its variable cannot hold, from the script's values or a
+// reply's, is refused before the run: nothing runs, and one line names the
+// variable, the value and what the variable holds.
+TEST_F(DdhostRunTest, AValueThatItsVariableCannotHoldIsRefusedBeforeTheRun) {
+  struct Case {
+    const char* script;
+    const char* says;
+  } const cases[] = {
+      {R"({"answers": [null], "values": {"write_protect": 70000}})",
+       "the script \"values\": write_protect cannot hold 70000: it holds a whole number from 0 to 255"},
+      {R"({"replies": {"15": [{"Values": {"ma_analog_output_1_alarm_select": 32768}}]}})",
+       "the script a reply to command 15: ma_analog_output_1_alarm_select cannot hold 32768: it holds a whole "
+       "number from 0 to 255"},
+      {R"({"values": {"high_alarm_value": -40000, "low_alarm_value": 1e300}})",
+       "the script \"values\": low_alarm_value cannot hold 1e+300: it holds a finite number from -3.4028235e+38 to "
+       "3.4028235e+38"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Outcome o = Run({"run", "loop_test", "--script", Write("s.json", c.script)});
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, std::string("ddhost: ") + c.says + "\n");
+  }
 }
 
 // An answer that does not fit its prompt aborts the run as the user would:

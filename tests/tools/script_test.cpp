@@ -103,9 +103,17 @@ TEST(ScriptNumbers, AVariableValueIsA32BitIntegerOrAFiniteDouble) {
       {"18446744073709551615", std::nullopt, "does not fit 32 bits: 18446744073709551615"},  // no wrap to -1
       {"9223372036854775808", std::nullopt, "does not fit 32 bits"},
       {"-9223372036854775808", std::nullopt, "does not fit 32 bits"},
+      // Integers beyond 64 bits, which the JSON library reads as doubles.
+      {"18446744073709551616", std::nullopt, "write_protect does not fit 32 bits: 18446744073709551616"},
+      {"-9223372036854775809", std::nullopt, "write_protect does not fit 32 bits: -9223372036854775809"},
+      {"100000000000000000000000000", std::nullopt, "does not fit 32 bits: 100000000000000000000000000"},
       {"2147483648.0", Variant::R8(2147483648.0)},
       {"1e308", Variant::R8(1e308)},
       {"-1.5e-300", Variant::R8(-1.5e-300)},
+      {"4.9e-324", Variant::R8(4.9e-324)},  // the smallest double above 0
+      {"0e-500", Variant::R8(0)},
+      {"1e-400", std::nullopt, "the script holds a number that does not fit a double: \"1e-400\""},
+      {"-2e-324", std::nullopt, "the script holds a number that does not fit a double: \"-2e-324\""},
       {"1e400", std::nullopt, "the script holds a number that does not fit a double: \"1e400\""},
       {"-1e400", std::nullopt, "the script holds a number that does not fit a double: \"-1e400\""},
       // An integer too long for 64 bits is read as a double, and overflows.
@@ -172,6 +180,9 @@ TEST(ScriptNumbers, AnAnswerNumberIsReadAsADouble) {
   }
   EXPECT_EQ(numbers, (std::vector<double>{18446744073709551615.0, -1, 2147483648.0, 1e308, 0.25}));
   EXPECT_NE(ErrorOf(R"({"answers": [4, 1e400]})").find("does not fit a double: \"1e400\""), std::string::npos);
+  EXPECT_NE(ErrorOf(R"({"answers": [4, 1e-400]})").find("does not fit a double: \"1e-400\""), std::string::npos);
+  // An integer beyond 64 bits answers as the double it reads as.
+  EXPECT_EQ(ddhost::ParseScript(R"({"answers": [18446744073709551616]})").answers.at(0).number, 18446744073709551616.0);
 }
 
 TEST(ScriptShape, ACommandNumberIsAPlainNumberUpTo255) {

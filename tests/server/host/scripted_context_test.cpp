@@ -293,26 +293,6 @@ TEST_F(ScriptedContextTest, AnAskerIsAskedAgainUntilTheAnswerFits) {
                                     "\"b\" does not fit here: the index of an option, from 0 to 1, or \"abort\""));
 }
 
-// A local is a single: an entry beyond the largest single is stored as the
-// infinity of its sign, so that the body sees it does not fit.
-TEST_F(ScriptedContextTest, LocalsTakeTheNearestSingle) {
-  struct Case {
-    double entered;
-    float stored;
-  } const cases[] = {{3.25, 3.25f},
-                     {0.1, 0.1f},
-                     {3.4028234663852886e38, std::numeric_limits<float>::max()},
-                     {1e39, std::numeric_limits<float>::infinity()},
-                     {-1e300, -std::numeric_limits<float>::infinity()}};
-  Variant ids = Variant::I2(0);
-  for (const Case& c : cases) {
-    context = Context({{ScriptAnswer::Number(c.entered)}, {}, {}});
-    float local = 0;
-    context->EditLocalVariable(BStr("x"), ids, local);
-    EXPECT_EQ(local, c.stored) << c.entered;
-  }
-}
-
 // GetIntegerValue drops the fraction; what is no number, infinite or outside
 // 16 bits fails with a clear error instead of a conversion.
 TEST_F(ScriptedContextTest, IntegerValuesFitSixteenBitsOrFail) {

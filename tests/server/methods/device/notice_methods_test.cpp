@@ -81,7 +81,7 @@ TEST(SafetyNotices, ShowInEachLanguage) {
   struct Case {
     std::string language;
     std::string still_fixed;  // leave_fixed_current_mode at its bound
-    std::string refused;      // a value the user entered that no current can be made of
+    std::string refused;      // a scaled reading that no current can be made of
     std::string alarm;        // an alarm level from the device that no current can be made of
   } const cases[] = {
       {"en",
@@ -115,7 +115,8 @@ TEST(SafetyNotices, ShowInEachLanguage) {
     leave.language = c.language;
     EXPECT_EQ(last_acknowledged(RunMethod("leave_fixed_current_mode", leave), "leave_fixed_current_mode"),
               c.still_fixed);
-    hart::Script reading = Script({Ok(), Pick(0), Ok(), Ok(), Enter(1e39)});
+    // Scale 0 to 1: a reading of 1e38 gives a current that no single holds.
+    hart::Script reading = Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38)});
     reading.language = c.language;
     EXPECT_EQ(last_acknowledged(RunMethod("scaled_dac_trim", reading), "scaled_dac_trim"), c.refused);
     hart::Script alarm = Script({Ok(), Pick(2), Ok()}, {},

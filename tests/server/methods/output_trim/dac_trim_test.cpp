@@ -27,21 +27,13 @@ const Lines kFix4mA = {
     "AddAbortMethod leave_fixed_current_mode",
     "GetVariableId ma_analog_output_1_value = 52",
 };
-// The meter reading entered and read back to be tested before anything is sent.
+// The meter reading entered, which the trim command then sends.
 Lines Reading(std::string_view reading) {
-  return {"EditDeviceVariable ma_analog_output_1_value: Enter meter value -> " + std::string(reading),
-          "GetFloatValue ma_analog_output_1_value = " + std::string(reading)};
+  return {"EditDeviceVariable ma_analog_output_1_value: Enter meter value -> " + std::string(reading)};
 }
 Lines Trim4mA(std::string_view reading, int code) {
   return Join({Reading(reading),
                {"SendCommandWithStatus 45 -> " + std::to_string(code), "AssignFloat ma_analog_output_1_value 4"}});
-}
-// A reading that no current can be made of: nothing is sent, the output
-// value is the end value again, and the reading is asked again.
-Lines Refused(std::string_view reading, std::string_view end_value) {
-  return Join({Reading(reading),
-               {"AssignFloat ma_analog_output_1_value " + std::string(end_value),
-                "Acknowledge: Value out of range, enter another value"}});
 }
 const std::string kMatch4mA = "SelectFromList: Fld dev output 4 mA equal to reference meter? [Yes|No] -> ";
 const Lines kFix20mA = {
@@ -145,18 +137,9 @@ const Scenario kScenarios[] = {
            kTrim20mA,
            {"ProcessAbort"},
            kLeaveFixedCurrentMode})},
-    {"a reading beyond a single is refused and asked again; nothing is sent with it",
-     Script({Ok(), Ok(), Ok(), Enter(1e39), Ok(), Enter(4.01), Pick(0), Ok(), Enter(-1e300), Ok(), Enter(20.02),
-             Pick(0), Ok()}),
-     Join({kStart,
-           kFix4mA,
-           Refused("1e+39", "4"),
-           Trim4mA("4.01", 0),
-           {kMatch4mA + "0"},
-           kFix20mA,
-           Refused("-1e+300", "20"),
-           kTrim20mA,
-           {"ProcessAbort"},
+    {"a reading beyond a single does not fit the edit: nothing is sent, leave_fixed_current_mode returns the loop",
+     Script({Ok(), Ok(), Ok(), Enter(4.01), Pick(0), Ok(), Enter(-1e300), Ok()}),
+     Join({kStart, kFix4mA, Trim4mA("4.01", 0), {kMatch4mA + "0"}, kFix20mA, Reading("-1e+300"),
            kLeaveFixedCurrentMode})},
     {"a device that does not answer the trim is no success: the error exit runs leave_fixed_current_mode",
      Script({Ok(), Ok(), Ok(), Enter(4.01), Ok()}, {{45, {NoDevice()}}}),

@@ -38,10 +38,9 @@ const Lines kExit = {Select(4), "ProcessAbort"};
 // The alarm direction and levels after commands 15 and 189; the level
 // given replaces the one that the direction selects.
 const std::string kAlarmLevelOutOfRange = "Acknowledge: Alarm level from device out of range";
-// "Other": the value entered and read back to be tested before it is sent.
+// "Other": the value entered, which command 40 then sends.
 Lines Other(std::string_view value) {
-  return {"EditDeviceVariable ma_analog_output_1_value: Output -> " + std::string(value),
-          "GetFloatValue ma_analog_output_1_value = " + std::string(value)};
+  return {"EditDeviceVariable ma_analog_output_1_value: Output -> " + std::string(value)};
 }
 
 const Lines k4mAThenExit = Join({kStart,
@@ -89,17 +88,14 @@ const Scenario kScenarios[] = {
     {"Other: the user's value is sent", Script({Ok(), Pick(3), Enter(12.5), Ok(), Pick(4), Ok()}),
      Join({kStart, {Select(3)}, Other("12.5"), {"SendCommandWithStatus 40 -> 0"}, kSwap, FixedAt("12.5"), kExit,
            kLeaveFixedCurrentMode})},
-    {"Other beyond a single: refused, nothing sent, the user picks again",
-     Script({Ok(), Pick(3), Enter(-1e39), Ok(), Pick(3), Enter(12.5), Ok(), Pick(4), Ok()}),
+    {"Other beyond a single after 4 mA was fixed does not fit the edit: nothing sent, the loop is returned",
+     Script({Ok(), Pick(0), Ok(), Pick(3), Enter(-1e39), Ok()}),
      Join({kStart,
+           {Select(0), "AssignFloat ma_analog_output_1_value 4", "SendCommandWithStatus 40 -> 0"},
+           kSwap,
+           FixedAt("4"),
            {Select(3)},
            Other("-1e+39"),
-           {"Acknowledge: Value out of range, enter another value", Select(3)},
-           Other("12.5"),
-           {"SendCommandWithStatus 40 -> 0"},
-           kSwap,
-           FixedAt("12.5"),
-           kExit,
            kLeaveFixedCurrentMode})},
     {"an alarm level beyond a single after 4 mA was fixed: the abort path returns the loop",
      Script({Ok(), Pick(0), Ok(), Pick(2), Ok()}, {}, AlarmLevels(0, 1e300)),

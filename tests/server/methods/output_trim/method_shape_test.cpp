@@ -177,5 +177,43 @@ TEST(MethodShape, AFailingHostCallOfAnyKindEndsTheRunWithItsError) {
   }
 }
 
+// The value the user enters goes out with the next command: between the
+// entry's abort check and the command that the body sends next there is no
+// host call, on every path (a retried reading, an unresolved output).
+TEST(MethodShape, AnEntryIsFollowedByItsCheckThenTheCommand) {
+  struct Case {
+    const char* name;
+    std::string_view method;
+    hart::Script script;
+    Primary primary;
+    std::vector<std::int32_t> commands;  // the command after each entry, in order
+  } const cases[] = {
+      {"dac_trim, a reading too high asked again", "dac_trim",
+       Script({Ok(), Ok(), Ok(), Enter(4.2), Enter(4.01), Pick(0), Ok(), Enter(20.02), Pick(0), Ok()},
+              {{45, Replies({3, 0})}}),
+       Primary::Sensor1, {45, 45, 46}},
+      {"dac_trim, primary variable not used", "dac_trim",
+       Script({Ok(), Ok(), Ok(), Enter(4.01), Pick(0), Ok(), Enter(20.02), Pick(0), Ok()}), Primary::NotUsed,
+       {45, 46}},
+      {"loop_test, Other twice", "loop_test",
+       Script({Ok(), Pick(3), Enter(12.5), Ok(), Pick(3), Enter(7), Ok(), Pick(4), Ok()}), Primary::Sensor1, {40, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome out = RunMethod(c.method, c.script, c.primary);
+    ASSERT_TRUE(out.status.ok()) << out.status.text;
+    std::vector<std::int32_t> commands;
+    for (std::size_t i = 0; i < out.transcript.size(); ++i) {
+      if (out.transcript[i].builtin != "EditDeviceVariable") continue;
+      ASSERT_LT(i + 2, out.transcript.size());
+      EXPECT_EQ(out.transcript[i + 1].builtin, "IsAborted");
+      const hart::TranscriptStep& next = out.transcript[i + 2];
+      EXPECT_EQ(next.builtin, "SendCommandWithStatus");
+      commands.push_back(next.command.value_or(-1));
+    }
+    EXPECT_EQ(commands, c.commands);
+  }
+}
+
 }  // namespace
 }  // namespace m4q::testing

@@ -1,9 +1,7 @@
 // Scaled D/A trim run end to end on the scripted context: the scale loop,
-// the scaled readings, the failures at either end, and the values that no
-// current can be made of, refused and asked again.
+// the scaled readings, the failures at either end, and the readings whose
+// current does not fit a single, refused and asked again.
 #include <gtest/gtest.h>
-
-#include <limits>
 
 #include "tests/support/method_run.h"
 
@@ -59,8 +57,6 @@ const Lines kReading1e38OnScale0To1 = Join({kStart,
                                             {Scale("0", "1", 0), kMeter},
                                             kZeroFixed,
                                             {"EditLocalVariable 0: Enter meter value -> 1e+38", kRefused}});
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const Scenario kScenarios[] = {
     {"scale 4 to 20: the reading is the current",
@@ -147,26 +143,19 @@ const Scenario kScenarios[] = {
            {"DisplayResponseStatus 46 6"},
            kAbortMessage,
            kLeaveFixedCurrentMode})},
-    {"a scale end beyond a single or no number is refused and asked again; the end keeps its value",
-     Script({Ok(), Pick(1), Enter(1e39), Ok(), Enter(0), Enter(kNaN), Ok(), Enter(100), Pick(0), Ok(), Ok(), Enter(50),
-             Pick(0), Ok(), Enter(100), Pick(0), Ok()}),
+    {"a scale end beyond a single does not fit the edit: the run is aborted there and return_to_normal runs",
+     Script({Ok(), Pick(1), Enter(0), Enter(1e39), Ok()}),
      Join({kStart,
-           {Scale("4", "20", 1), "EditLocalVariable 4: Set scale- Lo output value -> 1e+39", kRefused,
-            "EditLocalVariable 4: Set scale- Lo output value -> 0",
-            "EditLocalVariable 20: Set scale- Hi output value -> nan", kRefused,
-            "EditLocalVariable 20: Set scale- Hi output value -> 100", Scale("0", "100", 0), kMeter},
-           kZeroFixed,
-           Pass("0", "50", "12", 45, 0),
-           {Check("0", 0)},
-           GainPointAndEnd("100", "100", "20")})},
+           {Scale("4", "20", 1), "EditLocalVariable 4: Set scale- Lo output value -> 0",
+            "EditLocalVariable 20: Set scale- Hi output value -> 1e+39", kReturnToNormalNote}})},
     {"a reading whose current overflows a single is refused; nothing is sent, the reading is asked again",
      Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38), Ok(), Enter(0.5), Pick(0), Ok(),
-             Enter(kInf), Ok(), Enter(1), Pick(0), Ok()}),
+             Enter(-1e38), Ok(), Enter(1), Pick(0), Ok()}),
      Join({kReading1e38OnScale0To1,
            Pass("0", "0.5", "12", 45, 0),
            {Check("0", 0)},
            Fix("20"),
-           {"EditLocalVariable 1: Enter meter value -> inf", kRefused},
+           {"EditLocalVariable 1: Enter meter value -> -1e+38", kRefused},
            Pass("1", "1", "20", 46, 0),
            {Check("1", 0), "ProcessAbort"},
            kLeaveFixedCurrentMode})},

@@ -1,0 +1,80 @@
+#include "host/value_fit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "host/journal.h"
+#include "host/memory_host.h"
+#include "host/text.h"
+
+namespace hart {
+
+namespace {
+
+// The size an integer type takes where it gives none, and the largest size
+// whose whole numbers a double still tells apart well enough to bound.
+constexpr std::int16_t kDefaultIntegerSize = 1;
+constexpr std::int16_t kLargestIntegerSize = 8;
+
+std::string NumberText(double number) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, number).ptr;
+  return std::string(buf, end);
+}
+
+}  // namespace
+
+bool FitsSingle(double number) {
+  return std::isfinite(number) && std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+std::optional<std::string> TypeRefuses(const HartVariableType& type, const Variant& value) {
+  const auto& state = type.state();
+  if (!state.type_code || value.is_empty()) return std::nullopt;
+  const std::optional<double> number = value.number();
+  switch (*state.type_code) {
+    case HartTypeCode::TypeFloat:
+      if (number && FitsSingle(*number)) return std::nullopt;
+      return std::string(kSingleRange);
+    case HartTypeCode::TypeUnsigned:
+    case HartTypeCode::TypeEnumerated:
+    case HartTypeCode::TypeBitEnumerated:
+    case HartTypeCode::TypeIndex: {
+      const std::int16_t size = state.size && *state.size > 0 ? std::min(*state.size, kLargestIntegerSize)
+                                                              : kDefaultIntegerSize;
+      const double largest = std::ldexp(1.0, 8 * size) - 1;
+      if (number && *number == std::trunc(*number) && *number >= 0 && *number <= largest) return std::nullopt;
+      return "a whole number from 0 to " + NumberText(largest);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+Ref<HartVariableType> VariableType(MemoryHost& host, std::string_view variable) {
+  if (!TryAs<HartVariable>(host.Find(variable, HartItemKind::Variable))) return {};
+  JournalPause pause;
+  const auto ref = MakeHostObject<HartItemRef>();
+  ref->Init(BStr(variable), HartItemKind::Variable);
+  const Ref<HartVariable> computed = host.kernel()->GetVariable(ref);
+  return computed ? computed->var_type() : Ref<HartVariableType>();
+}
+
+std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view variable, const Variant& value) {
+  SerialsAside aside;
+  const Ref<HartVariableType> type = VariableType(host, variable);
+  if (!type) return std::nullopt;
+  const auto holds = TypeRefuses(*type, value);
+  if (!holds) return std::nullopt;
+  return std::string(variable) + " cannot hold " + RefusedValueText(value) + ": it holds " + *holds;
+}
+
+std::string RefusedValueText(const Variant& value) {
+  if (const auto text = value.text()) return Quote(*text);
+  if (const auto number = value.number()) return NumberText(*number);
+  return value.describe();
+}
+
+}  // namespace hart

@@ -1,0 +1,54 @@
+// What a variable's value can be, as a host holds it: the rule of the host's
+// edit, which the host also applies wherever a value enters from outside (a
+// script's values, a reply's values, a value set on the command line).
+//
+// - A floating-point variable holds a single: a finite number within the
+//   range of a single.
+// - An unsigned, enumerated, bit-enumerated or index variable holds a whole
+//   number from 0 to the largest that its size holds (a size of one byte
+//   where the type gives none).
+// - A variable of any other type (text, date), and one whose type is not
+//   known, holds whatever it is given; so does a name that no variable has,
+//   which keeps nothing.
+// A value that is no number (a text, an array, an object) fits no number
+// variable; an empty value (none yet) fits every variable.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/hart_objects.h"
+#include "host/variant.h"
+
+namespace hart {
+
+class MemoryHost;
+
+// What a single holds, as a user is told.
+inline constexpr std::string_view kSingleRange = "a finite number from -3.4028235e+38 to 3.4028235e+38";
+
+// Whether the number is finite and within the range of a single.
+bool FitsSingle(double number);
+
+// What a variable of the type holds, where the value is none of it
+// ("a whole number from 0 to 255"); nothing where the type holds it.
+std::optional<std::string> TypeRefuses(const HartVariableType& type, const Variant& value);
+
+// The type of the variable of that name, as the host brings the variable up
+// to date; Nothing for a name that no variable has or a variable without a
+// type. The host's own work: not journaled.
+Ref<HartVariableType> VariableType(MemoryHost& host, std::string_view variable);
+
+// Where the variable cannot hold the value, why, in one line that names the
+// variable, the value and what the variable holds:
+// "ma_analog_output_1_alarm_select cannot hold 32768: it holds a whole number from 0 to 255".
+// A check made before a run: the objects it makes are numbered aside
+// (SerialsAside), so the run numbers its objects as it would without it.
+std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view variable, const Variant& value);
+
+// A value as a refusal names it: a number in the shortest form that reads
+// back as the same number, a text quoted.
+std::string RefusedValueText(const Variant& value);
+
+}  // namespace hart

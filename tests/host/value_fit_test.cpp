@@ -1,0 +1,243 @@
+// The rule by which the host holds a variable's value, where a value enters:
+// the user's edit of a device variable or a local, and a script's values and
+// replies before a run. A host without a description, its variables placed
+// by hand with the type each holds.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/memory_host.h"
+#include "host/scripted_context.h"
+#include "host/value_fit.h"
+
+namespace m4q::testing {
+namespace {
+
+using hart::BStr;
+using hart::MakeHostObject;
+using hart::Ref;
+using hart::ScriptAnswer;
+using hart::Variant;
+using ::testing::HasSubstr;
+
+constexpr double kLargestSingle = std::numeric_limits<float>::max();
+
+struct Type {
+  const char* variable;
+  std::int32_t code;
+  std::optional<std::int16_t> size;
+};
+
+// The variables of the host below: one of each type the rule tells apart.
+const Type kTypes[] = {
+    {"single", hart::HartTypeCode::TypeFloat, std::nullopt},
+    {"byte", hart::HartTypeCode::TypeUnsigned, 1},
+    {"word_enum", hart::HartTypeCode::TypeEnumerated, 2},
+    {"three_bytes", hart::HartTypeCode::TypeUnsigned, 3},
+    {"bits", hart::HartTypeCode::TypeBitEnumerated, 1},
+    {"index", hart::HartTypeCode::TypeIndex, 1},
+    {"unsized", hart::HartTypeCode::TypeUnsigned, std::nullopt},
+    {"tag", hart::HartTypeCode::TypePackedAscii, 8},
+};
+
+struct FitCase {
+  const char* variable;
+  Variant value;  // as the edit stores an answer: whole numbers within 32 bits as I4, others as R8
+  bool fits;
+};
+
+const FitCase kCases[] = {
+    {"single", Variant::R8(kLargestSingle), true},
+    {"single", Variant::R8(-kLargestSingle), true},
+    {"single", Variant::I4(0), true},
+    {"single", Variant::R8(3.5e38), false},
+    {"single", Variant::R8(-3.5e38), false},
+    {"single", Variant::R8(1e300), false},
+    {"single", Variant::R8(std::numeric_limits<double>::infinity()), false},
+    {"single", Variant::R8(std::numeric_limits<double>::quiet_NaN()), false},
+    {"single", Variant::Text("4 mA"), false},
+    {"byte", Variant::I4(255), true},
+    {"byte", Variant::I4(0), true},
+    {"byte", Variant::I4(256), false},
+    {"byte", Variant::I4(-1), false},
+    {"byte", Variant::R8(2.5), false},
+    {"byte", Variant::Text("1"), false},
+    {"word_enum", Variant::I4(65535), true},
+    {"word_enum", Variant::I4(65536), false},
+    {"three_bytes", Variant::I4(16777215), true},
+    {"three_bytes", Variant::I4(16777216), false},
+    {"bits", Variant::I4(255), true},
+    {"bits", Variant::I4(256), false},
+    {"index", Variant::I4(250), true},
+    {"index", Variant::I4(32768), false},
+    {"unsized", Variant::I4(255), true},  // one byte, where the type gives no size
+    {"unsized", Variant::I4(256), false},
+    {"tag", Variant::Text("TT-101"), true},
+    {"tag", Variant::I4(70000), true},
+};
+
+// What the variable holds where it refuses a value.
+std::string Holds(std::string_view variable) {
+  if (variable == "single") return std::string(hart::kSingleRange);
+  if (variable == "word_enum") return "a whole number from 0 to 65535";
+  if (variable == "three_bytes") return "a whole number from 0 to 16777215";
+  return "a whole number from 0 to 255";
+}
+
+std::string Describe(const FitCase& c) { return std::string(c.variable) + " " + c.value.describe(); }
+
+// The answer that gives the case's value: a number, or a text.
+ScriptAnswer AnswerOf(const Variant& value) {
+  if (const auto text = value.text()) return ScriptAnswer::Text(std::string(*text));
+  return ScriptAnswer::Number(*value.number());
+}
+
+class ValueFitTest : public ::testing::Test {
+ protected:
+  ValueFitTest() {
+    hart::JournalPause pause;
+    for (const Type& t : kTypes) {
+      auto type = MakeHostObject<hart::HartVariableType>();
+      type->TypeCode(t.code);
+      if (t.size) type->Size(*t.size);
+      auto variable = MakeHostObject<hart::HartVariable>();
+      auto ref = MakeHostObject<hart::HartItemRef>();
+      ref->Init(BStr(t.variable), hart::HartItemKind::Variable);
+      variable->ItemRef(ref);
+      variable->VarType(type);
+      host.Place(variable);
+    }
+  }
+  Ref<hart::HartVariable> Variable(std::string_view name) {
+    return hart::TryAs<hart::HartVariable>(host.Find(name, hart::HartItemKind::Variable));
+  }
+  // A context of a run with the script; the run lives until the next one.
+  Ref<hart::HartMethodContext> Context(hart::Script script) {
+    run.reset();
+    run.emplace(host, std::move(script));
+    Ref<hart::HartItem> obj;
+    return hart::QueryInterface<hart::HartMethodContext>(host.model()->GetMethodContext(obj, BStr("probe")));
+  }
+
+  hart::MemoryHost host;
+  std::optional<hart::ScriptedRun> run;
+  Variant ids = Variant::I2(0);
+};
+
+// From a script, the edit keeps a value that fits as the host holds it; one
+// that does not fit aborts the run as the user would, leaves the variable as
+// it was, and the run names the edit, the answer and what was expected.
+TEST_F(ValueFitTest, TheEditTakesOnlyWhatTheVariableHolds) {
+  for (const FitCase& c : kCases) {
+    SCOPED_TRACE(Describe(c));
+    const auto context = Context({{ScriptAnswer::Confirm(), AnswerOf(c.value)}, {}, {}});
+    context->Acknowledge(BStr("first"), ids);
+    Variable(c.variable)->set_value(Variant::I4(7));
+    context->EditDeviceVariable(BStr("Enter"), ids, BStr(c.variable));
+    EXPECT_EQ(context->IsAborted(), c.fits ? hart::VARIANT_FALSE : hart::VARIANT_TRUE);
+    const auto& unfit = run->unfit_answer();
+    ASSERT_EQ(unfit.has_value(), !c.fits);
+    if (c.fits) {
+      EXPECT_EQ(Variable(c.variable)->value().kind(), c.value.kind());
+      EXPECT_EQ(Variable(c.variable)->value(), c.value);
+      continue;
+    }
+    EXPECT_EQ(Variable(c.variable)->value(), Variant::I4(7));
+    EXPECT_EQ(unfit->index, 1u);
+    EXPECT_EQ(unfit->answer, AnswerOf(c.value).describe());
+    EXPECT_EQ(unfit->prompt, "EditDeviceVariable");
+    EXPECT_EQ(unfit->expected, Holds(c.variable) + ", a confirmation (null, Enter: the value stays) or \"abort\"");
+  }
+}
+
+// Before a run, a value that the script's values or a reply's values would
+// put into a variable that cannot hold it makes the script unusable, told in
+// one line that names the variable, the value and what the variable holds.
+TEST_F(ValueFitTest, ScriptValuesAndReplyValuesTakeOnlyWhatTheVariableHolds) {
+  for (const FitCase& c : kCases) {
+    SCOPED_TRACE(Describe(c));
+    const std::string why = std::string(c.variable) + " cannot hold " + hart::RefusedValueText(c.value) +
+                            ": it holds " + Holds(c.variable);
+    hart::Script values;
+    values.values = {{c.variable, c.value}};
+    hart::Script replies;
+    replies.replies[15] = {hart::ScriptReply{}, hart::ScriptReply{.values = {{c.variable, c.value}}}};
+    const auto values_fault = hart::ScriptedRun::Check(host, values);
+    const auto replies_fault = hart::ScriptedRun::Check(host, replies);
+    if (c.fits) {
+      EXPECT_FALSE(values_fault) << *values_fault;
+      EXPECT_FALSE(replies_fault) << *replies_fault;
+      continue;
+    }
+    EXPECT_EQ(values_fault, "\"values\": " + why);
+    EXPECT_EQ(replies_fault, "a reply to command 15: " + why);
+  }
+  // A name that no variable has is told as before.
+  hart::Script unknown;
+  unknown.values = {{"no_such_variable", Variant::I4(1)}};
+  EXPECT_THAT(hart::ScriptedRun::Check(host, unknown).value_or(""), HasSubstr("which is no variable of the device"));
+}
+
+TEST_F(ValueFitTest, RefusalsNameTheValueSoThatItReadsBack) {
+  EXPECT_EQ(hart::RefusedValueText(Variant::I4(32768)), "32768");
+  EXPECT_EQ(hart::RefusedValueText(Variant::R8(1e300)), "1e+300");
+  EXPECT_EQ(hart::RefusedValueText(Variant::R8(3.4028235677973366e38)), "3.4028235677973366e+38");
+  EXPECT_EQ(hart::RefusedValueText(Variant::Text("4 mA")), "\"4 mA\"");
+}
+
+// A local is a single: the largest single either side of 0 is taken, as the
+// nearest single; beyond it, the run is aborted with the unfit answer and the
+// local keeps its value.
+TEST_F(ValueFitTest, ALocalTakesOnlyASingle) {
+  struct Case {
+    double entered;
+    std::optional<float> stored;  // nothing: refused
+  } const cases[] = {
+      {kLargestSingle, std::numeric_limits<float>::max()},
+      {-kLargestSingle, -std::numeric_limits<float>::max()},
+      {0.1, 0.1f},
+      {3.5e38, std::nullopt},
+      {-3.5e38, std::nullopt},
+      {1e300, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entered);
+    const auto context = Context({{ScriptAnswer::Number(c.entered)}, {}, {}});
+    float local = 1.5f;
+    context->EditLocalVariable(BStr("x"), ids, local);
+    EXPECT_EQ(local, c.stored.value_or(1.5f));
+    ASSERT_EQ(run->unfit_answer().has_value(), !c.stored);
+    if (!c.stored) {
+      EXPECT_EQ(run->unfit_answer()->expected,
+                std::string(hart::kSingleRange) + ", a confirmation (null, Enter: the value stays) or \"abort\"");
+    }
+  }
+}
+
+// On a terminal the user who types a value that does not fit is told why
+// and asked again; the run goes on with the value that fits.
+TEST_F(ValueFitTest, AnAskerIsAskedAgainUntilTheValueFits) {
+  const std::vector<ScriptAnswer> typed = {ScriptAnswer::Number(256), ScriptAnswer::Number(2.5),
+                                           ScriptAnswer::Number(255)};
+  std::vector<std::string> refusals;
+  std::size_t next = 0;
+  const auto context = Context({});
+  run->set_asker([&](const hart::PromptView& prompt) -> std::optional<ScriptAnswer> {
+    refusals.push_back(prompt.refusal);
+    return typed.at(next++);
+  });
+  context->EditDeviceVariable(BStr("Enter"), ids, BStr("byte"));
+  EXPECT_EQ(Variable("byte")->value(), Variant::I4(255));
+  EXPECT_EQ(context->IsAborted(), hart::VARIANT_FALSE);
+  const std::string expected = "a whole number from 0 to 255, a confirmation (null, Enter: the value stays) or \"abort\"";
+  EXPECT_EQ(refusals, (std::vector<std::string>{"", "256 does not fit here: " + expected,
+                                                "2.5 does not fit here: " + expected}));
+}
+
+}  // namespace
+}  // namespace m4q::testing

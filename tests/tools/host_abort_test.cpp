@@ -1,0 +1,82 @@
+// ddhost run when a body ends with a host error: with abort methods pending,
+// the host does what it does on the user's Abort and runs them, and its
+// outcome and notice say so; where one cannot run, the notice says that the
+// output may still be fixed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/test_host.h"
+#include "tools/run_method.h"
+
+namespace m4q::testing {
+namespace {
+
+using ddhost::Json;
+
+TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
+  struct Case {
+    const char* name;
+    const char* failing;   // the member whose first call fails
+    bool clean_up_missing;  // leave_fixed_current_mode is not registered
+    std::optional<Json> ran;  // AbortMethodsRunByHost; nothing: the host ran none
+    const char* notice;       // "": none
+  } const cases[] = {
+      {"before any abort method is pending", "Acknowledge", false, std::nullopt, ""},
+      {"after 4 mA was fixed", "GetVariableId", false, Json::array({"leave_fixed_current_mode"}),
+       "loop_test ended with an error; as on Abort, the host ran its pending abort methods: leave_fixed_current_mode"},
+      {"after 4 mA was fixed, the clean-up not registered", "GetVariableId", true, Json::array(),
+       "loop_test ended with an error; as on Abort, the host ran its pending abort methods, but "
+       "leave_fixed_current_mode could not run (no method leave_fixed_current_mode is registered): the output may "
+       "still be fixed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost t;
+    t.RegisterAll();
+    if (c.clean_up_missing) t.host().Remove("leave_fixed_current_mode", hart::HartItemKind::Method);
+    hart::Script script;
+    script.answers = {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Number(0), hart::ScriptAnswer::Confirm(),
+                      hart::ScriptAnswer::Number(4), hart::ScriptAnswer::Confirm()};
+    script.values = {{"write_protect", hart::Variant::I4(0)}};
+    t.journal().FailWhen(hart::Journal::Member(c.failing));
+    const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script);
+
+    EXPECT_FALSE(run.returned);
+    const Json& outcome = run.out["Outcome"];
+    EXPECT_EQ(outcome["Returned"], false);
+    EXPECT_TRUE(outcome.contains("Error"));
+    if (!c.ran) {
+      EXPECT_FALSE(outcome.contains("AbortMethodsRunByHost"));
+      EXPECT_EQ(outcome["Aborted"], false);
+      EXPECT_TRUE(run.notices.empty());
+      continue;
+    }
+    EXPECT_EQ(outcome["Aborted"], true);
+    EXPECT_EQ(outcome.value("AbortMethodsRunByHost", Json()), *c.ran);
+    EXPECT_EQ(outcome.contains("AbortMethodNotRun"), c.clean_up_missing);
+    EXPECT_EQ(outcome.value("AbortMethodsPending", Json()), Json::array({"leave_fixed_current_mode"}));
+    EXPECT_THAT(run.notices, ::testing::ElementsAre(c.notice));
+    // The clean-up ran after the failure (the failing call made no step):
+    // the output was taken out of fixed-current mode with command 40, and
+    // the user told.
+    std::vector<std::string> clean_up;
+    for (const Json& step : run.out["Transcript"]) {
+      if (step["Method"] == "leave_fixed_current_mode" && step["Builtin"] != "IsAborted") {
+        clean_up.push_back(step["Builtin"]);
+      }
+    }
+    if (c.clean_up_missing) {
+      EXPECT_THAT(clean_up, ::testing::IsEmpty());
+    } else {
+      EXPECT_THAT(clean_up, ::testing::Contains("SendCommandWithStatus"));
+      ASSERT_FALSE(clean_up.empty());
+      EXPECT_EQ(clean_up.back(), "Acknowledge");
+      EXPECT_EQ(run.out["Transcript"].back()["Method"], "leave_fixed_current_mode");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace m4q::testing
