@@ -29,8 +29,29 @@ TEST(Variant, KeepsItsKindAndComparesNumbersByValueAcrossKinds) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.a.describe() << " vs " << c.b.describe();
   EXPECT_EQ(Variant::I2(1).kind(), VariantKind::I2);
-  EXPECT_EQ(Variant::I4(16777215).describe(), "I4:16777215");
-  EXPECT_EQ(Variant::R8(0.01).describe(), "R8:0.01");
+}
+
+TEST(Variant, ItsTextTellsApartEveryTwoNumbersThatDiffer) {
+  // Journal lines compare by text: a number is written with the fewest
+  // digits that read back as it, a single as a single.
+  struct Case {
+    Variant value;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {Variant::I4(16777215), "I4:16777215"},
+      {Variant::R8(0.01), "R8:0.01"},
+      {Variant::R8(4), "R8:4"},
+      {Variant::R8(4.0000001), "R8:4.0000001"},
+      {Variant::R8(0.1 + 0.2), "R8:0.30000000000000004"},
+      {Variant::R8(1e20), "R8:1e+20"},
+      {Variant::R4(0.1f), "R4:0.1"},
+      {Variant::R4(1.0000001f), "R4:1.0000001"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value.describe(), c.text);
+  EXPECT_EQ(detail::Describe(4.0000001), "4.0000001");
+  EXPECT_EQ(detail::Describe(1.0000001f), "1.0000001");
+  EXPECT_EQ(detail::Describe(0.1f), "0.1");
 }
 
 TEST(BStr, TellsTheNullStringFromTheEmptyOne) {
@@ -116,6 +137,24 @@ TEST(HostObjects, ACallOnNothingOrAnOutOfRangeIndexRaisesTheHostError) {
   EXPECT_THROW(flags->Flag(13, true), HostError);
   EXPECT_THROW(MakeHostObject<HartVariable>()->Handling(2, true), HostError);
   EXPECT_THROW(MakeHostObject<HartByteArray>()->Element(0), HostError);
+}
+
+TEST(KeyedCollection, RefusesAKeyThatIsAlreadyThereAndKeepsTheFirstEntry) {
+  // How the host catches a method body that registers two locals with one
+  // name.
+  auto locals = MakeHostObject<KeyedCollection>();
+  locals->Add(Variant::I2(1), "a");
+  locals->Add(Variant::I2(2), "A");  // keys are case-sensitive
+  try {
+    locals->Add(Variant::I2(3), "a");
+    ADD_FAILURE() << "a second \"a\" was taken";
+  } catch (const HostError& e) {
+    EXPECT_EQ(e.code(), E_INVALIDARG);
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("key \"a\" is already there"));
+  }
+  EXPECT_EQ(locals->Count(), 2);
+  EXPECT_EQ(locals->Item("a"), Variant::I2(1));
+  EXPECT_EQ(locals->Item("A"), Variant::I2(2));
 }
 
 TEST(Journal, RecordsCallsInOrderAndFailsTheNthOrTheFirstMatchingOne) {
