@@ -27,9 +27,12 @@ TEST(Guid, ReadsOnlyTheEightFourFourFourTwelveFormWithOrWithoutBraces) {
       {"{" + plain, false},
       {plain + "}", false},
       {"(" + plain + ")", false},
+      {"{" + plain + "0", false},
+      {"0" + plain + "}", false},
       {"{" + plain + "0}", false},
       {plain.substr(1), false},
       {plain + "0", false},
+      {plain + "00", false},
       {"", false},
       {"{}", false},
       // Each digit range on both sides, each hyphen and each group's length.
