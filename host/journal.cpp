@@ -1,6 +1,5 @@
 #include "host/journal.h"
 
-#include <cstdio>
 
 namespace hart {
 
@@ -101,11 +100,7 @@ namespace detail {
 
 Journal* CurrentJournal() noexcept { return current_journal; }
 
-std::string Describe(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", v);
-  return buf;
-}
+std::string Describe(double v) { return ShortestNumber(v); }
 
 }  // namespace detail
 }  // namespace hart

@@ -95,7 +95,7 @@ inline std::string Describe(const BStr& v) { return v.is_null() ? "Null" : Quote
 inline std::string Describe(bool v) { return v ? "True" : "False"; }
 inline std::string Describe(const Variant& v) { return v.describe(); }
 std::string Describe(double v);
-inline std::string Describe(float v) { return Describe(static_cast<double>(v)); }
+inline std::string Describe(float v) { return ShortestNumber(v); }
 template <std::integral T>
   requires(!std::same_as<T, bool>)
 std::string Describe(T v) {

@@ -1,8 +1,21 @@
 #include "host/text.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace hart {
+
+namespace {
+template <class Number>
+std::string Shortest(Number value) {
+  char buf[64];
+  const auto written = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, written.ptr);
+}
+}  // namespace
+
+std::string ShortestNumber(double value) { return Shortest(value); }
+std::string ShortestNumber(float value) { return Shortest(value); }
 
 std::string Quote(std::string_view text) {
   std::string out;

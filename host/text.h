@@ -30,6 +30,12 @@ class BStr {
   std::optional<std::string> text_;
 };
 
+// The shortest text that reads back as the same number ("0.1", "4.0000001",
+// "1e+20"), for logs and messages: two numbers that differ never read
+// alike. A single is written as a single, so 0.1f is "0.1".
+std::string ShortestNumber(double value);
+std::string ShortestNumber(float value);
+
 // The text in double quotes, with quotes, backslashes and control
 // characters escaped; for logs and messages.
 std::string Quote(std::string_view text);

@@ -1,7 +1,6 @@
 #include "host/variant.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "host/text.h"
@@ -82,12 +81,8 @@ std::string Variant::describe() const {
       return out + "]";
     }
     case VariantKind::Object: return out + ":" + (*object() ? (*object())->id() : std::string("Nothing"));
-    case VariantKind::R4:
-    case VariantKind::R8: {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.9g", *number());
-      return out + ":" + buf;
-    }
+    case VariantKind::R4: return out + ":" + ShortestNumber(std::get<float>(v_));
+    case VariantKind::R8: return out + ":" + ShortestNumber(std::get<double>(v_));
     default: return out + ":" + std::to_string(*integer());
   }
 }

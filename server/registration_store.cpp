@@ -154,27 +154,62 @@ StoreText Parse(std::string bytes, const fs::path& path) {
   return store;
 }
 
+void RenderHeader(std::string& out, const hart::Guid& class_id, std::string_view line_end) {
+  out += '[';
+  out += class_id.ToString();
+  out += ']';
+  out += line_end;
+}
+
+void RenderValue(std::string& out, const std::pair<std::string, std::string>& value, std::string_view line_end) {
+  out += value.first;
+  out += '=';
+  out += value.second;
+  out += line_end;
+}
+
 // The section of one class as this store writes it, with the store's own
 // line ends.
 void RenderRecord(std::string& out, const ClassRecord& record, std::string_view line_end) {
-  out += '[';
-  out += record.class_id.ToString();
-  out += ']';
-  out += line_end;
-  for (const auto& [key, value] : record.values) {
-    out += key;
-    out += '=';
-    out += value;
-    out += line_end;
+  RenderHeader(out, record.class_id, line_end);
+  for (const auto& value : record.values) RenderValue(out, value, line_end);
+}
+
+// Writes a section anew over `lines`, its old header and values: the comment
+// and blank lines among them stay where they are, each old value line takes
+// the record's next value, and the values left over follow the last one.
+// Without a record the section goes, and only its comment and blank lines
+// stay.
+void RenderInPlace(std::string& out, std::string_view lines, const ClassRecord* record, std::string_view line_end) {
+  std::size_t written = 0;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t newline = lines.find('\n', at);
+    const std::size_t next = newline == std::string_view::npos ? lines.size() : newline + 1;
+    const std::string_view whole = lines.substr(at, next - at);
+    std::string_view line = whole;
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (at == 0) {
+      if (record != nullptr) RenderHeader(out, record->class_id, line_end);
+    } else if (IsComment(line)) {
+      out += whole;
+    } else if (record != nullptr && written < record->values.size()) {
+      RenderValue(out, record->values[written++], line_end);
+    }
+    at = next;
   }
+  if (record == nullptr) return;
+  for (; written < record->values.size(); ++written) RenderValue(out, record->values[written], line_end);
 }
 
 // The store's new text: a section of a class in `replace` is written anew
 // where it stands, one of a class in `remove` is left out with the blank
-// lines right after it (the comments are someone else's: this store writes
-// none), and every other byte is copied as it stands. The classes of
-// `replace` that have no section yet are added at the end, each followed by
-// a blank line.
+// lines right after it, and every other byte is copied as it stands. The
+// comments are someone else's (this store writes none): those among a
+// section's values stay where they are, whether the section is written anew
+// or left out. The classes of `replace` that have no section yet are added
+// at the end, each followed by a blank line. A store whose last line has no
+// line break keeps it that way: the line that a change leaves last has none.
 std::string Render(const StoreText& store, std::span<const ClassRecord> replace, std::span<const hart::Guid> remove) {
   const std::string_view bytes = store.bytes;
   auto replacement = [&](const hart::Guid& id) -> const ClassRecord* {
@@ -187,23 +222,37 @@ std::string Render(const StoreText& store, std::span<const ClassRecord> replace,
   std::unordered_set<hart::Guid, GuidHash> written;
   for (const Section& section : store.sections) {
     const hart::Guid& id = section.record.class_id;
+    const std::string_view lines = bytes.substr(section.begin, section.values_end - section.begin);
     if (std::find(remove.begin(), remove.end(), id) != remove.end()) {
+      RenderInPlace(out, lines, nullptr, store.line_end);
       out += bytes.substr(section.blank_end, section.end - section.blank_end);
       continue;
     }
     if (const ClassRecord* record = replacement(id)) {
-      RenderRecord(out, *record, store.line_end);
+      RenderInPlace(out, lines, record, store.line_end);
       out += bytes.substr(section.values_end, section.end - section.values_end);
       written.insert(id);
     } else {
       out += bytes.substr(section.begin, section.end - section.begin);
     }
   }
+  const bool open_end = !bytes.empty() && bytes.back() != '\n';
+  bool added = false;
   for (const ClassRecord& record : replace) {
     if (replacement(record.class_id) != &record || !written.insert(record.class_id).second) continue;
     if (!out.empty() && out.back() != '\n') out += store.line_end;
     RenderRecord(out, record, store.line_end);
     out += store.line_end;
+    added = true;
+  }
+  if (open_end) {
+    // No blank line after the last section added, and no line end after
+    // the last line.
+    if (added) out.resize(out.size() - store.line_end.size());
+    if (out.ends_with('\n')) {
+      out.pop_back();
+      if (out.ends_with('\r')) out.pop_back();
+    }
   }
   return out;
 }

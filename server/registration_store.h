@@ -78,13 +78,16 @@ struct ClassRecord {
 hart::Status StorePath(std::filesystem::path& path);
 
 // Writes the classes' sections, each in place of the section of the same
-// class where there is one, else at the end followed by a blank line; every
-// other byte stays, and new lines end as the store's first line does. A
-// missing store is created, and its folder with it.
+// class where there is one (the comments among its values stay where they
+// are), else at the end followed by a blank line; every other byte stays,
+// and new lines end as the store's first line does. A store with no line
+// break at its end is left with none. A missing store is created, and its
+// folder with it.
 hart::Status Register(const std::filesystem::path& store, std::span<const ClassRecord> classes);
 
 // Removes the sections of the classes with the blank lines right after them;
-// every other byte stays. Classes that have no section, or a store that does
+// the comments among their values and every other byte stay, and a store
+// with no line break at its end is left with none. Classes that have no section, or a store that does
 // not exist, are no failure.
 hart::Status Unregister(const std::filesystem::path& store, std::span<const hart::Guid> classes);
 

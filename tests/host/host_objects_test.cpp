@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "host/memory_host.h"
 
 namespace hart {
@@ -29,8 +32,29 @@ TEST(Variant, KeepsItsKindAndComparesNumbersByValueAcrossKinds) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.a.describe() << " vs " << c.b.describe();
   EXPECT_EQ(Variant::I2(1).kind(), VariantKind::I2);
-  EXPECT_EQ(Variant::I4(16777215).describe(), "I4:16777215");
-  EXPECT_EQ(Variant::R8(0.01).describe(), "R8:0.01");
+}
+
+TEST(Variant, ItsTextTellsApartEveryTwoNumbersThatDiffer) {
+  // Journal lines compare by text: a number is written with the fewest
+  // digits that read back as it, a single as a single.
+  struct Case {
+    Variant value;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {Variant::I4(16777215), "I4:16777215"},
+      {Variant::R8(0.01), "R8:0.01"},
+      {Variant::R8(4), "R8:4"},
+      {Variant::R8(4.0000001), "R8:4.0000001"},
+      {Variant::R8(0.1 + 0.2), "R8:0.30000000000000004"},
+      {Variant::R8(1e20), "R8:1e+20"},
+      {Variant::R4(0.1f), "R4:0.1"},
+      {Variant::R4(1.0000001f), "R4:1.0000001"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value.describe(), c.text);
+  EXPECT_EQ(detail::Describe(4.0000001), "4.0000001");
+  EXPECT_EQ(detail::Describe(1.0000001f), "1.0000001");
+  EXPECT_EQ(detail::Describe(0.1f), "0.1");
 }
 
 TEST(BStr, TellsTheNullStringFromTheEmptyOne) {
@@ -54,6 +78,40 @@ TEST(PositionalList, AddPlacesByBeforeOrAfterOrAppends) {
   EXPECT_THROW(list->Add(items[0], 6, 0), HostError);
   EXPECT_THROW(list->Add(items[0], 0, -1), HostError);
   EXPECT_EQ(list->elements().size(), 4u);
+}
+
+TEST(PositionalList, APositionIsTakenUpToOnePastTheEndAndRefusedBeyond) {
+  // Into a list of two: where the new element lands (0-based), or none when
+  // the position is refused and the list stays as it was.
+  struct Case {
+    std::int32_t before, after;
+    std::optional<std::size_t> at;
+  };
+  const Case cases[] = {
+      {1, 0, 0}, {3, 0, 2}, {4, 0, std::nullopt}, {-1, 0, std::nullopt},
+      {0, 1, 1}, {0, 2, 2}, {0, 3, std::nullopt}, {0, -1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "before " << c.before << ", after " << c.after);
+    auto list = MakeHostObject<HartDataItemList>();
+    const auto first = MakeHostObject<HartDataItem>(), second = MakeHostObject<HartDataItem>();
+    list->Add(first, 0, 0);
+    list->Add(second, 0, 0);
+    const auto added = MakeHostObject<HartDataItem>();
+    if (!c.at) {
+      EXPECT_THROW(list->Add(added, c.before, c.after), HostError);
+      EXPECT_TRUE(list->elements() == (std::vector<Ref<HartDataItem>>{first, second}));
+      continue;
+    }
+    list->Add(added, c.before, c.after);
+    ASSERT_EQ(list->elements().size(), 3u);
+    EXPECT_TRUE(list->elements()[*c.at] == added);
+  }
+  auto list = MakeHostObject<HartDataItemList>();
+  list->Add(MakeHostObject<HartDataItem>(), 0, 0);
+  EXPECT_NO_THROW(list->Item(1));
+  EXPECT_THROW(list->Item(0), HostError);
+  EXPECT_THROW(list->Item(2), HostError);
 }
 
 TEST(HostObjects, EntriesBitsAndOutputClassesTellNeverSetFromSet) {
@@ -116,6 +174,56 @@ TEST(HostObjects, ACallOnNothingOrAnOutOfRangeIndexRaisesTheHostError) {
   EXPECT_THROW(flags->Flag(13, true), HostError);
   EXPECT_THROW(MakeHostObject<HartVariable>()->Handling(2, true), HostError);
   EXPECT_THROW(MakeHostObject<HartByteArray>()->Element(0), HostError);
+}
+
+TEST(HostObjects, AFlagOrElementIndexIsTakenFromZeroToOneBelowItsCount) {
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    std::function<void(std::int32_t)> use;
+  };
+  const auto flags = MakeHostObject<HartClassFlags>();
+  const auto variable = MakeHostObject<HartVariable>();
+  const auto entry = MakeHostObject<HartMenuItem>();
+  const auto output = MakeHostObject<HartOutputClass>();
+  const auto status = MakeHostObject<HartStatusClasses>();
+  const auto bytes = MakeHostObject<HartByteArray>();
+  bytes->Size(3);
+  const Case cases[] = {
+      {"class flag", HartClassIndex::Count, [&](std::int32_t i) { flags->Flag(i, true); }},
+      {"class flag read", HartClassIndex::Count, [&](std::int32_t i) { flags->Flag(i); }},
+      {"handling", HartHandlingIndex::Count, [&](std::int32_t i) { variable->Handling(i, true); }},
+      {"handling read", HartHandlingIndex::Count, [&](std::int32_t i) { variable->Handling(i); }},
+      {"menu qualifier", HartMenuItemQualifier::Count, [&](std::int32_t i) { entry->Qualifier(i, true); }},
+      {"output flag", HartOutputClassFlag::Count, [&](std::int32_t i) { output->Flag(i, true); }},
+      {"status class", HartStatusClassIndex::Count, [&](std::int32_t i) { status->Flag(i, true); }},
+      {"byte", 3, [&](std::int32_t i) { bytes->Element(i); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NO_THROW(c.use(0));
+    EXPECT_NO_THROW(c.use(c.count - 1));
+    EXPECT_THROW(c.use(c.count), HostError);
+    EXPECT_THROW(c.use(-1), HostError);
+  }
+}
+
+TEST(KeyedCollection, RefusesAKeyThatIsAlreadyThereAndKeepsTheFirstEntry) {
+  // How the host catches a method body that registers two locals with one
+  // name.
+  auto locals = MakeHostObject<KeyedCollection>();
+  locals->Add(Variant::I2(1), "a");
+  locals->Add(Variant::I2(2), "A");  // keys are case-sensitive
+  try {
+    locals->Add(Variant::I2(3), "a");
+    ADD_FAILURE() << "a second \"a\" was taken";
+  } catch (const HostError& e) {
+    EXPECT_EQ(e.code(), E_INVALIDARG);
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("key \"a\" is already there"));
+  }
+  EXPECT_EQ(locals->Count(), 2);
+  EXPECT_EQ(locals->Item("a"), Variant::I2(1));
+  EXPECT_EQ(locals->Item("A"), Variant::I2(2));
 }
 
 TEST(Journal, RecordsCallsInOrderAndFailsTheNthOrTheFirstMatchingOne) {

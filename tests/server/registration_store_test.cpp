@@ -89,6 +89,11 @@ TEST_F(StoreTest, BinaryOrHugeFilesAreMalformed) {
   EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
   WriteText(store_, std::string(5 << 20, '#'));
   EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
+  // A store of exactly the size limit reads; one byte more does not.
+  WriteText(store_, std::string(reg::kMaxStoreSize, '#'));
+  EXPECT_TRUE(reg::ReadAll(store_, all).ok());
+  WriteText(store_, std::string(reg::kMaxStoreSize + 1, '#'));
+  EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
 }
 
 TEST_F(StoreTest, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
@@ -105,26 +110,47 @@ TEST_F(StoreTest, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
 }
 
 TEST_F(StoreTest, ChangesKeepCommentsAndOtherSectionsInPlace) {
-  const std::string text =
+  // Registering A (Class=Some, InprocServer=/a.so), then unregistering it.
+  struct Case {
+    const char* what;
+    std::string before, registered, unregistered;
+  };
+  const std::string added = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n";
+  const std::string other =
       "; kept\n"
       "[{BBBBBBBB-0000-0000-0000-000000000002}]\n"
       "Class=Other\n"
       "# a comment between values\n"
       "InprocServer=/other.so\n"
       "\n";
-  WriteText(store_, text);
-  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
-  EXPECT_EQ(ReadText(store_), text + "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n\n");
+  const Case cases[] = {
+      {"another section's comments", other, other + added + "\n", other},
+      {"comments among our own values",
+       "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n# ours\n\nInprocServer=/old.so\nThreadingModel=Both\n\n# after\n",
+       "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n# ours\n\nInprocServer=/a.so\n\n# after\n",
+       "# ours\n\n# after\n"},
+      {"no line break at the end", "# kept", "# kept\n" + added.substr(0, added.size() - 1), "# kept"},
+      {"our own section last, no line break at the end", "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old",
+       added.substr(0, added.size() - 1), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(store_, c.before);
+    ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+    EXPECT_EQ(ReadText(store_), c.registered);
+    reg::ClassRecord found;
+    ASSERT_TRUE(reg::Find(store_, kA, found).ok());
+    EXPECT_EQ(found.values, Record(kA, "/a.so").values);
 
+    ASSERT_TRUE(reg::Unregister(store_, std::vector{kA}).ok());
+    EXPECT_EQ(ReadText(store_), c.unregistered);
+    EXPECT_EQ(reg::Find(store_, kA, found).code, reg::kNotRegistered);
+    EXPECT_EQ(FilesInFolder(), 1u);
+  }
   reg::ClassRecord found;
+  WriteText(store_, other);
   ASSERT_TRUE(reg::Find(store_, kB, found).ok());
-  EXPECT_EQ(found.Value("InprocServer"), "/other.so");
   EXPECT_EQ(found.values.size(), 2u);  // the comment is no value
-
-  ASSERT_TRUE(reg::Unregister(store_, std::vector{kA}).ok());
-  EXPECT_EQ(ReadText(store_), text);
-  EXPECT_EQ(reg::Find(store_, kA, found).code, reg::kNotRegistered);
-  EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(StoreTest, ReplacingKeepsThePermissionsOfTheStore) {
@@ -294,11 +320,12 @@ TEST_F(StoreTest, OtherComponentsTextIsKeptByteForByte) {
 
   ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so"), Record(kB, "/b.so")}).ok());
   const std::string ours_new = "[{AAAAAAAA-0000-0000-0000-000000000001}]\r\nClass=Some\r\nInprocServer=/a.so\r\n";
-  const std::string added = "\r\n[{BBBBBBBB-0000-0000-0000-000000000002}]\r\nClass=Some\r\nInprocServer=/b.so\r\n\r\n";
+  // Still no line break at the end.
+  const std::string added = "\r\n[{BBBBBBBB-0000-0000-0000-000000000002}]\r\nClass=Some\r\nInprocServer=/b.so";
   EXPECT_EQ(ReadText(store_), before + ours_new + after + added);
 
   ASSERT_TRUE(reg::Unregister(store_, std::vector{kA, kB}).ok());
-  EXPECT_EQ(ReadText(store_), before + after + "\r\n");
+  EXPECT_EQ(ReadText(store_), before + after);
   std::vector<reg::ClassRecord> all;
   ASSERT_TRUE(reg::ReadAll(store_, all).ok());
   ASSERT_EQ(all.size(), 2u);
@@ -327,6 +354,25 @@ TEST_F(StoreTest, AChangeThatWouldTakeTheStorePastWhatCanBeReadIsRefused) {
   std::vector<reg::ClassRecord> all;
   ASSERT_TRUE(reg::ReadAll(store_, all).ok());
   EXPECT_EQ(all.size(), 1u);
+}
+
+TEST_F(StoreTest, AChangeThatLandsExactlyOnTheSizeLimitIsTakenAndOneByteMoreIsRefused) {
+  const std::string added = "[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n";
+  struct Case {
+    std::size_t over;  // bytes past the limit after the change
+    hart::HResult code;
+  };
+  for (const Case c : {Case{0, hart::S_OK}, Case{1, reg::kTooLarge}}) {
+    SCOPED_TRACE(c.over);
+    const std::string text(reg::kMaxStoreSize - added.size() + c.over - 1, '#');
+    WriteText(store_, text + "\n");
+    EXPECT_EQ(reg::Register(store_, std::vector{Record(kB, "/b.so")}).code, c.code);
+    const std::string now = ReadText(store_);
+    EXPECT_EQ(now.size(), c.code == hart::S_OK ? reg::kMaxStoreSize : text.size() + 1);
+    std::vector<reg::ClassRecord> all;
+    EXPECT_TRUE(reg::ReadAll(store_, all).ok());
+    EXPECT_EQ(all.size(), c.code == hart::S_OK ? 1u : 0u);
+  }
 }
 
 TEST_F(StoreTest, AReadOnlyStoreIsRefusedAndLeftAsItStands) {
