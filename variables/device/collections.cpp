@@ -126,8 +126,8 @@ constexpr auto kSensor1Variables = std::to_array<MemberRow<members::Sensor1Varia
 
 }  // namespace
 
-constexpr CollectionRow<collection_members::not_used_measurement> not_used_measurement{"NUM", "Used in re-mapping PV and SV if they are not used.",
-                                             kNotUsedMeasurement};
+constexpr CollectionRow<collection_members::not_used_measurement> not_used_measurement{
+    "NUM", "Used in re-mapping PV and SV if they are not used.", kNotUsedMeasurement};
 
 constexpr CollectionRow<collection_members::ambient_temperature> ambient_temperature{
     "Term Temp",
@@ -144,8 +144,8 @@ constexpr CollectionRow<collection_members::sensor1_measurement> sensor1_measure
     kSensor1Text, "Sensor 1 Measurement- Measurement input that receives some analog information.",
     kSensor1Measurement};
 
-constexpr CollectionRow<collection_members::sensor_1_variables> sensor_1_variables{"Sensor 1 Collection", "Collection of Sensor 1 Variables",
-                                           kSensor1Variables};
+constexpr CollectionRow<collection_members::sensor_1_variables> sensor_1_variables{
+    "Sensor 1 Collection", "Collection of Sensor 1 Variables", kSensor1Variables};
 
 }  // namespace device
 
