@@ -15,6 +15,7 @@
 // as its list writes it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/item_kinds.h"
@@ -245,6 +246,46 @@
   X(AM_re_read_mapping)              \
   X(METHOD_variable_remapping)
 
+// The members of the collections, each list in its collections' order. Two
+// collections that have the same members share a list.
+//
+// The members of a measurement: sensor1_measurement and ambient_temperature.
+#define M4Q_MEASUREMENT_MEMBERS(X) \
+  X(DIGITAL_UNITS)                 \
+  X(DIGITAL_VALUE)                 \
+  X(RANGE_UNITS)                   \
+  X(UPPER_RANGE_VALUE)             \
+  X(LOWER_RANGE_VALUE)             \
+  X(PERCENT_RANGE)                 \
+  X(SENSOR_UNITS)                  \
+  X(UPPER_SENSOR_LIMIT)            \
+  X(LOWER_SENSOR_LIMIT)            \
+  X(MINIMUM_SPAN)                  \
+  X(DAMPING_VALUE)                 \
+  X(SENSOR_SERIAL_NUMBER)          \
+  X(ANALOG_VALUE)                  \
+  X(ALARM_CODE)                    \
+  X(TRANSFER_FUNCTION)
+
+// The members of not_used_measurement: the first two of a measurement's.
+#define M4Q_NOT_USED_MEASUREMENT_MEMBERS(X) \
+  X(DIGITAL_UNITS)                          \
+  X(DIGITAL_VALUE)
+
+// The members of sensor_1_variables.
+#define M4Q_SENSOR_1_VARIABLES_MEMBERS(X) \
+  X(SENSOR_TYPE)                          \
+  X(SENSOR_CONN)                          \
+  X(TWO_WIRE_OFFSET)
+
+// Which member list each collection has: X(collection, list), the list one
+// of the types of namespace members below.
+#define M4Q_COLLECTION_MEMBERS(X)                  \
+  X(not_used_measurement, NotUsedMeasurement)      \
+  X(ambient_temperature, Measurement)              \
+  X(sensor1_measurement, Measurement)              \
+  X(sensor_1_variables, Sensor1Variables)
+
 // The lists of the kinds whose items come from more than one subsystem.
 #define M4Q_VARIABLES(X) M4Q_CODE_TABLES(X) M4Q_UNIVERSAL_VARIABLES(X) M4Q_DEVICE_VARIABLES(X)
 #define M4Q_COMMANDS(X) M4Q_UNIVERSAL_COMMANDS(X) M4Q_DEVICE_COMMANDS(X)
@@ -298,5 +339,107 @@ M4Q_ITEM_KINDS(M4Q_KIND_NAMES)
 #undef M4Q_ITEM_NAME_Var
 #undef M4Q_ITEM_NAME
 }  // namespace names
+
+// The name of a member of the collections whose member list is `Members`
+// (members::Measurement ...). The member lists make one for every member
+// (members::measurement::ANALOG_VALUE); a default one is empty and names no
+// member. It converts to the text as the host receives it.
+template <class Members>
+class MemberName {
+ public:
+  constexpr MemberName() = default;
+  // Only the lists below, and tests of the engines with collections of their
+  // own, make a name from its text.
+  constexpr explicit MemberName(std::string_view text) : text_(text) {}
+
+  constexpr std::string_view text() const { return text_; }
+  constexpr operator std::string_view() const { return text_; }
+  constexpr bool empty() const { return text_.empty(); }
+  friend constexpr bool operator==(MemberName, MemberName) = default;
+
+ private:
+  std::string_view text_;
+};
+
+// One type per member list, and one constant per member in a namespace of the
+// list's name, typed by its list: members::measurement::ANALOG_VALUE is a
+// MemberName<members::Measurement>, members::sensor_1_variables::SENSOR_TYPE a
+// MemberName<members::Sensor1Variables>. A row or a reference that takes the
+// members of one list does not compile with a member of another.
+namespace members {
+
+struct Measurement {};
+struct NotUsedMeasurement {};
+struct Sensor1Variables {};
+
+#define M4Q_MEMBER_NAME(list, member) inline constexpr MemberName<list> member{#member};
+
+namespace measurement {
+#define M4Q_MEASUREMENT_MEMBER(member) M4Q_MEMBER_NAME(Measurement, member)
+M4Q_MEASUREMENT_MEMBERS(M4Q_MEASUREMENT_MEMBER)
+#undef M4Q_MEASUREMENT_MEMBER
+}  // namespace measurement
+
+// Each made from the measurement's member of its name, so the list holds
+// measurement members only.
+namespace not_used_measurement {
+#define M4Q_NOT_USED_MEASUREMENT_MEMBER(member) \
+  inline constexpr MemberName<NotUsedMeasurement> member{measurement::member.text()};
+M4Q_NOT_USED_MEASUREMENT_MEMBERS(M4Q_NOT_USED_MEASUREMENT_MEMBER)
+#undef M4Q_NOT_USED_MEASUREMENT_MEMBER
+}  // namespace not_used_measurement
+
+namespace sensor_1_variables {
+#define M4Q_SENSOR_1_VARIABLES_MEMBER(member) M4Q_MEMBER_NAME(Sensor1Variables, member)
+M4Q_SENSOR_1_VARIABLES_MEMBERS(M4Q_SENSOR_1_VARIABLES_MEMBER)
+#undef M4Q_SENSOR_1_VARIABLES_MEMBER
+}  // namespace sensor_1_variables
+
+#undef M4Q_MEMBER_NAME
+
+}  // namespace members
+
+// The member list of each collection, by the collection's name:
+// collection_members::sensor_1_variables is members::Sensor1Variables.
+namespace collection_members {
+// Takes the name of a collection and of nothing else.
+constexpr bool IsCollection(ItemName<kinds::Collection>) { return true; }
+#define M4Q_COLLECTION_MEMBER_LIST(collection, list) \
+  static_assert(IsCollection(names::collection));    \
+  using collection = members::list;
+M4Q_COLLECTION_MEMBERS(M4Q_COLLECTION_MEMBER_LIST)
+#undef M4Q_COLLECTION_MEMBER_LIST
+}  // namespace collection_members
+
+// The member list of the collections that the elements of an array hold, for
+// the arrays whose elements are collections. Which collection an element of
+// these holds is chosen while the device runs (transmitter_variables by a
+// code's value, dynamic_variables through the variable mapping), among
+// sensor1_measurement, ambient_temperature and not_used_measurement; a
+// reference through an element may name any member that one of them has: a
+// measurement's, of which not_used_measurement has the first two. A member
+// that the chosen collection lacks is Nothing when the reference resolves.
+namespace element_members {
+using transmitter_variables = members::Measurement;
+using dynamic_variables = members::Measurement;
+}  // namespace element_members
+
+// The name of an item of any kind, with its kind, made from the item's typed
+// name: what a new reference to the item needs.
+class AnyItemName {
+ public:
+  constexpr AnyItemName() = default;
+  template <class Kind>
+  constexpr AnyItemName(ItemName<Kind> name)  // NOLINT(google-explicit-constructor)
+      : text_(name.text()), kind_(Kind::kKind) {}
+
+  constexpr std::string_view text() const { return text_; }
+  constexpr std::int32_t kind() const { return kind_; }
+  constexpr bool empty() const { return text_.empty(); }
+
+ private:
+  std::string_view text_;
+  std::int32_t kind_ = -1;
+};
 
 }  // namespace m4q

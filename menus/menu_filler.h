@@ -50,7 +50,8 @@ constexpr MenuEntry Submenu(ItemName<kinds::Menu> name, Qualifiers qualifiers = 
   return {Refers::Menu, name, qualifiers};
 }
 constexpr MenuEntry Method(ItemName<kinds::Method> name) { return {Refers::Method, name, kNoQualifier}; }
-constexpr MenuEntry PrimaryVariable(std::string_view member, Qualifiers qualifiers, int line, int column) {
+constexpr MenuEntry PrimaryVariable(MemberName<element_members::dynamic_variables> member, Qualifiers qualifiers,
+                                    int line, int column) {
   return {Refers::PrimaryVariableMember, member, qualifiers, line, column};
 }
 

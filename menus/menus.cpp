@@ -10,6 +10,8 @@ namespace menus {
 
 namespace {
 
+namespace measurement = members::measurement;
+
 // Labels that several menus share.
 constexpr std::string_view kHartOutputLabel = "HART output|fr|Sortie HART|de|HART Ausgang|kt|.b.HART .e.syuturyoku";
 constexpr std::string_view kDeviceInformationLabel =
@@ -41,20 +43,20 @@ constexpr auto kHartOutput = std::to_array<MenuEntry>({
 constexpr auto kRootMenu = std::to_array<MenuEntry>({
     Submenu(names::device_setup),
     Variable(names::primary_variable_code, kDisplayValueReadOnly),
-    PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4282, 36),
-    PrimaryVariable("ANALOG_VALUE", kDisplayValueReadOnly, 4283, 36),
-    PrimaryVariable("PERCENT_RANGE", kDisplayValueReadOnly, 4284, 36),
-    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4285, 36),
-    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4286, 36),
+    PrimaryVariable(measurement::DIGITAL_VALUE, kDisplayValueReadOnly, 4282, 36),
+    PrimaryVariable(measurement::ANALOG_VALUE, kDisplayValueReadOnly, 4283, 36),
+    PrimaryVariable(measurement::PERCENT_RANGE, kDisplayValueReadOnly, 4284, 36),
+    PrimaryVariable(measurement::LOWER_RANGE_VALUE, kDisplayValue, 4285, 36),
+    PrimaryVariable(measurement::UPPER_RANGE_VALUE, kDisplayValue, 4286, 36),
 });
 
 constexpr auto kHotKey = std::to_array<MenuEntry>({
-    PrimaryVariable("DIGITAL_UNITS", kDisplayValue, 4303, 36),
-    PrimaryVariable("DAMPING_VALUE", kDisplayValue, 4304, 36),
-    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4305, 36),
-    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4306, 36),
-    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4307, 36),
-    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4308, 36),
+    PrimaryVariable(measurement::DIGITAL_UNITS, kDisplayValue, 4303, 36),
+    PrimaryVariable(measurement::DAMPING_VALUE, kDisplayValue, 4304, 36),
+    PrimaryVariable(measurement::LOWER_RANGE_VALUE, kDisplayValue, 4305, 36),
+    PrimaryVariable(measurement::UPPER_RANGE_VALUE, kDisplayValue, 4306, 36),
+    PrimaryVariable(measurement::LOWER_SENSOR_LIMIT, kDisplayValueReadOnly, 4307, 36),
+    PrimaryVariable(measurement::UPPER_SENSOR_LIMIT, kDisplayValueReadOnly, 4308, 36),
 });
 
 constexpr auto kDeviceSetup = std::to_array<MenuEntry>({
@@ -67,14 +69,14 @@ constexpr auto kDeviceSetup = std::to_array<MenuEntry>({
 constexpr auto kProcessVariables = std::to_array<MenuEntry>({
     Submenu(names::MENU_xmtr_vars_single),
     Variable(names::primary_variable_code, kDisplayValueReadOnly),
-    PrimaryVariable("DIGITAL_VALUE", kDisplayValueReadOnly, 4336, 36),
-    PrimaryVariable("ANALOG_VALUE", kDisplayValueReadOnly, 4337, 36),
-    PrimaryVariable("PERCENT_RANGE", kDisplayValueReadOnly, 4338, 36),
-    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValueReadOnly, 4339, 36),
-    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValueReadOnly, 4340, 36),
-    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4341, 36),
-    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4342, 36),
-    PrimaryVariable("DAMPING_VALUE", kDisplayValueReadOnly, 4343, 36),
+    PrimaryVariable(measurement::DIGITAL_VALUE, kDisplayValueReadOnly, 4336, 36),
+    PrimaryVariable(measurement::ANALOG_VALUE, kDisplayValueReadOnly, 4337, 36),
+    PrimaryVariable(measurement::PERCENT_RANGE, kDisplayValueReadOnly, 4338, 36),
+    PrimaryVariable(measurement::LOWER_RANGE_VALUE, kDisplayValueReadOnly, 4339, 36),
+    PrimaryVariable(measurement::UPPER_RANGE_VALUE, kDisplayValueReadOnly, 4340, 36),
+    PrimaryVariable(measurement::LOWER_SENSOR_LIMIT, kDisplayValueReadOnly, 4341, 36),
+    PrimaryVariable(measurement::UPPER_SENSOR_LIMIT, kDisplayValueReadOnly, 4342, 36),
+    PrimaryVariable(measurement::DAMPING_VALUE, kDisplayValueReadOnly, 4343, 36),
 });
 
 constexpr auto kDiagService = std::to_array<MenuEntry>({
@@ -139,13 +141,13 @@ constexpr auto kCalibrationSingle = std::to_array<MenuEntry>({
 });
 
 constexpr auto kRangeValues = std::to_array<MenuEntry>({
-    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValue, 4522, 30),
-    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValue, 4523, 30),
-    PrimaryVariable("DAMPING_VALUE", kDisplayValue, 4524, 30),
-    PrimaryVariable("DIGITAL_UNITS", kDisplayValue, 4525, 30),
-    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4526, 30),
-    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4527, 30),
-    PrimaryVariable("MINIMUM_SPAN", kDisplayValueReadOnly, 4528, 30),
+    PrimaryVariable(measurement::LOWER_RANGE_VALUE, kDisplayValue, 4522, 30),
+    PrimaryVariable(measurement::UPPER_RANGE_VALUE, kDisplayValue, 4523, 30),
+    PrimaryVariable(measurement::DAMPING_VALUE, kDisplayValue, 4524, 30),
+    PrimaryVariable(measurement::DIGITAL_UNITS, kDisplayValue, 4525, 30),
+    PrimaryVariable(measurement::LOWER_SENSOR_LIMIT, kDisplayValueReadOnly, 4526, 30),
+    PrimaryVariable(measurement::UPPER_SENSOR_LIMIT, kDisplayValueReadOnly, 4527, 30),
+    PrimaryVariable(measurement::MINIMUM_SPAN, kDisplayValueReadOnly, 4528, 30),
 });
 
 constexpr auto kAlarmConfig = std::to_array<MenuEntry>({
@@ -219,12 +221,12 @@ constexpr auto kDeviceOutputsReview = std::to_array<MenuEntry>({
 
 constexpr auto kPrimaryVariableReview = std::to_array<MenuEntry>({
     Variable(names::primary_variable_code, kDisplayValueReadOnly),
-    PrimaryVariable("DAMPING_VALUE", kDisplayValueReadOnly, 4686, 30),
-    PrimaryVariable("LOWER_RANGE_VALUE", kDisplayValueReadOnly, 4687, 30),
-    PrimaryVariable("UPPER_RANGE_VALUE", kDisplayValueReadOnly, 4688, 30),
-    PrimaryVariable("LOWER_SENSOR_LIMIT", kDisplayValueReadOnly, 4689, 30),
-    PrimaryVariable("UPPER_SENSOR_LIMIT", kDisplayValueReadOnly, 4690, 30),
-    PrimaryVariable("MINIMUM_SPAN", kDisplayValueReadOnly, 4691, 30),
+    PrimaryVariable(measurement::DAMPING_VALUE, kDisplayValueReadOnly, 4686, 30),
+    PrimaryVariable(measurement::LOWER_RANGE_VALUE, kDisplayValueReadOnly, 4687, 30),
+    PrimaryVariable(measurement::UPPER_RANGE_VALUE, kDisplayValueReadOnly, 4688, 30),
+    PrimaryVariable(measurement::LOWER_SENSOR_LIMIT, kDisplayValueReadOnly, 4689, 30),
+    PrimaryVariable(measurement::UPPER_SENSOR_LIMIT, kDisplayValueReadOnly, 4690, 30),
+    PrimaryVariable(measurement::MINIMUM_SPAN, kDisplayValueReadOnly, 4691, 30),
 });
 
 constexpr auto kAlarmValuesReview = std::to_array<MenuEntry>({

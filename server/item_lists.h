@@ -24,28 +24,28 @@ namespace m4q {
 // One item of a kind: its name and the routine that fills its host object.
 template <class Kind>
 struct ItemEntry {
-  std::string_view name;
+  ItemName<Kind> name;
   AttrRoutine<typename Kind::Object> attrs;
 };
 
 // A method: its name, the routine that fills its host object, and its body.
 template <>
 struct ItemEntry<kinds::Method> {
-  std::string_view name;
+  ItemName<kinds::Method> name;
   AttrRoutine<hart::HartMethod> attrs;
   MethodBodyRoutine body;
 };
 
 // One table entry of an item list, by kind: {M4Q_MENUS(M4Q_ENTRY_Menu)}.
 // The lists take a macro of one argument, so each kind with items has one.
-#define M4Q_ENTRY(short_name, item) {#item, &short_name##Attrs_##item},
+#define M4Q_ENTRY(short_name, item) {ItemName<kinds::short_name>{#item}, &short_name##Attrs_##item},
 #define M4Q_ENTRY_Var(item) M4Q_ENTRY(Var, item)
 #define M4Q_ENTRY_Cmd(item) M4Q_ENTRY(Cmd, item)
 #define M4Q_ENTRY_Menu(item) M4Q_ENTRY(Menu, item)
 #define M4Q_ENTRY_UnitRelation(item) M4Q_ENTRY(UnitRelation, item)
 #define M4Q_ENTRY_Array(item) M4Q_ENTRY(Array, item)
 #define M4Q_ENTRY_Collection(item) M4Q_ENTRY(Collection, item)
-#define M4Q_ENTRY_Method(item) {#item, &MethodAttrs_##item, &MethodBody_##item},
+#define M4Q_ENTRY_Method(item) {ItemName<kinds::Method>{#item}, &MethodAttrs_##item, &MethodBody_##item},
 #define M4Q_COUNT_ITEM(item) +1
 
 // The item tables: kVariables, kCommands ... each as many entries as its list

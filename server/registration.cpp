@@ -12,9 +12,9 @@ namespace {
 // where the kind keeps one, then the item into the component model's item
 // collection.
 template <class Kind>
-void RegisterItem(const ModelRef& ComponentModel, std::string_view name, const ListRef* list) {
+void RegisterItem(const ModelRef& ComponentModel, ItemName<Kind> name, const ListRef* list) {
   const Ref<typename Kind::Object> item = hart::New<typename Kind::Object>();
-  const Ref<hart::HartItemRef> ref = NewItemRef(name, Kind::kKind);
+  const Ref<hart::HartItemRef> ref = NewItemRef(name);
   if (list) (*list)->Add(ref, 0, 0);
   item->ItemRef(ref);
   const Ref<hart::HartItemCollection> items = ComponentModel->Items();
@@ -41,7 +41,7 @@ void RegisterAll(const ModelRef& ComponentModel, const std::array<ItemEntry<Kind
 M4Q_ITEM_KINDS(M4Q_DEFINE_REGISTRATION)
 #undef M4Q_DEFINE_REGISTRATION
 
-void RegisterVariable(ModelRef ComponentModel, std::string_view name) {
+void RegisterVariable(ModelRef ComponentModel, ItemName<kinds::Var> name) {
   RegisterItem<kinds::Var>(ComponentModel, name, nullptr);
 }
 

@@ -18,6 +18,6 @@ M4Q_ITEM_KINDS(M4Q_DECLARE_REGISTRATION)
 #undef M4Q_DECLARE_REGISTRATION
 
 // One variable, as RegisterVariables registers each.
-void RegisterVariable(ModelRef ComponentModel, std::string_view name);
+void RegisterVariable(ModelRef ComponentModel, ItemName<kinds::Var> name);
 
 }  // namespace m4q

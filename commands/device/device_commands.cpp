@@ -17,6 +17,8 @@ using namespace ::m4q::commands::codes;
 namespace texts = ::m4q::commands::texts;
 namespace op = ::hart::HartOperation;
 namespace type = ::hart::HartResponseCodeType;
+namespace measurement = ::m4q::members::measurement;
+namespace sensor_1_variables = ::m4q::members::sensor_1_variables;
 
 // The source of the common-practice commands, which their reports name.
 constexpr std::string_view kCommon7 = "00\\\\03\\\\0701\\\\COMMON7";
@@ -35,13 +37,15 @@ constexpr std::array kStatusOnly{kResponseCode, kDeviceStatus};
 // The reply of a command that returns one field after the status fields.
 constexpr std::array<Field, 3> StatusAnd(const Field& field) { return {kResponseCode, kDeviceStatus, field}; }
 
+using PvMember = MemberName<element_members::dynamic_variables>;
+
 // A member of the primary variable that the request carries and the reply
 // echoes; in the source the request field stands at column 48 of its line,
 // the reply field at column 78.
-constexpr std::array<Field, 1> PvRequest(std::string_view member, int line) {
+constexpr std::array<Field, 1> PvRequest(PvMember member, int line) {
   return {DynamicMember(1, member, line, 48)};
 }
-constexpr std::array<Field, 3> PvReply(std::string_view member, int line) {
+constexpr std::array<Field, 3> PvReply(PvMember member, int line) {
   return StatusAnd(DynamicMember(1, member, line, 78));
 }
 
@@ -58,17 +62,17 @@ constexpr std::array kReadVariablesReply{
     kResponseCode,
     kDeviceStatus,
     Var(names::transmitter_variable_code_1),
-    TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_UNITS", 94, 76),
-    TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_VALUE", 95, 76),
+    TransmitterMember(names::transmitter_variable_code_1, measurement::DIGITAL_UNITS, 94, 76),
+    TransmitterMember(names::transmitter_variable_code_1, measurement::DIGITAL_VALUE, 95, 76),
     Var(names::transmitter_variable_code_2),
-    TransmitterMember(names::transmitter_variable_code_2, "DIGITAL_UNITS", 97, 76),
-    TransmitterMember(names::transmitter_variable_code_2, "DIGITAL_VALUE", 98, 76),
+    TransmitterMember(names::transmitter_variable_code_2, measurement::DIGITAL_UNITS, 97, 76),
+    TransmitterMember(names::transmitter_variable_code_2, measurement::DIGITAL_VALUE, 98, 76),
     Var(names::transmitter_variable_code_3),
-    TransmitterMember(names::transmitter_variable_code_3, "DIGITAL_UNITS", 100, 76),
-    TransmitterMember(names::transmitter_variable_code_3, "DIGITAL_VALUE", 101, 76),
+    TransmitterMember(names::transmitter_variable_code_3, measurement::DIGITAL_UNITS, 100, 76),
+    TransmitterMember(names::transmitter_variable_code_3, measurement::DIGITAL_VALUE, 101, 76),
     Var(names::transmitter_variable_code_4),
-    TransmitterMember(names::transmitter_variable_code_4, "DIGITAL_UNITS", 103, 76),
-    TransmitterMember(names::transmitter_variable_code_4, "DIGITAL_VALUE", 104, 76),
+    TransmitterMember(names::transmitter_variable_code_4, measurement::DIGITAL_UNITS, 103, 76),
+    TransmitterMember(names::transmitter_variable_code_4, measurement::DIGITAL_VALUE, 104, 76),
 };
 constexpr std::array kReadVariablesTransactions{Transaction{0, kReadVariablesRequest, kReadVariablesReply}};
 constexpr std::array kReadVariablesCodes{
@@ -81,24 +85,24 @@ constexpr std::array kReadVariablesCodes{
 // ---------------------------------------------------------------------------
 // Commands 34, 35, 44: the primary variable's damping, range and units.
 
-constexpr auto kPvDampingRequest = PvRequest("DAMPING_VALUE", 129);
-constexpr auto kPvDampingReply = PvReply("DAMPING_VALUE", 134);
+constexpr auto kPvDampingRequest = PvRequest(measurement::DAMPING_VALUE, 129);
+constexpr auto kPvDampingReply = PvReply(measurement::DAMPING_VALUE, 134);
 constexpr std::array kPvDampingTransactions{Transaction{0, kPvDampingRequest, kPvDampingReply}};
 constexpr std::array kPvDampingCodes{
     kSuccess, kTooHigh, kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kSetToNearest, kAccessRestricted,
 };
 
 constexpr std::array kPvRangeRequest{
-    DynamicMember(1, "RANGE_UNITS", 161, 48).Info(),
-    DynamicMember(1, "UPPER_RANGE_VALUE", 161, 90),
-    DynamicMember(1, "LOWER_RANGE_VALUE", 161, 132),
+    DynamicMember(1, measurement::RANGE_UNITS, 161, 48).Info(),
+    DynamicMember(1, measurement::UPPER_RANGE_VALUE, 161, 90),
+    DynamicMember(1, measurement::LOWER_RANGE_VALUE, 161, 132),
 };
 constexpr std::array kPvRangeReply{
     kResponseCode,
     kDeviceStatus,
-    DynamicMember(1, "RANGE_UNITS", 167, 48).Info(),
-    DynamicMember(1, "UPPER_RANGE_VALUE", 167, 90),
-    DynamicMember(1, "LOWER_RANGE_VALUE", 167, 132),
+    DynamicMember(1, measurement::RANGE_UNITS, 167, 48).Info(),
+    DynamicMember(1, measurement::UPPER_RANGE_VALUE, 167, 90),
+    DynamicMember(1, measurement::LOWER_RANGE_VALUE, 167, 132),
 };
 constexpr std::array kPvRangeTransactions{Transaction{0, kPvRangeRequest, kPvRangeReply}};
 constexpr std::array kPvRangeCodes{
@@ -115,8 +119,8 @@ constexpr std::array kPvRangeCodes{
     kAccessRestricted,
 };
 
-constexpr auto kPvUnitsRequest = PvRequest("DIGITAL_UNITS", 439);
-constexpr auto kPvUnitsReply = PvReply("DIGITAL_UNITS", 444);
+constexpr auto kPvUnitsRequest = PvRequest(measurement::DIGITAL_UNITS, 439);
+constexpr auto kPvUnitsReply = PvReply(measurement::DIGITAL_UNITS, 444);
 constexpr std::array kPvUnitsTransactions{Transaction{0, kPvUnitsRequest, kPvUnitsReply}};
 constexpr std::array kPvUnitsCodes{
     kSuccess, kInvalidSelectionEntry, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kAccessRestricted,
@@ -129,8 +133,8 @@ constexpr std::array kStatusOnlyTransactions{Transaction{0, {}, kStatusOnly}};
 constexpr std::array kResetFlagCodes{kSuccess, kFieldDeviceError, kInWriteProtectMode, kAccessRestricted};
 constexpr std::array kActionCodes{kSuccess, kFieldDeviceError, kAccessRestricted};
 
-constexpr auto kFixedCurrentRequest = PvRequest("ANALOG_VALUE", 330);
-constexpr auto kFixedCurrentReply = PvReply("ANALOG_VALUE", 334);
+constexpr auto kFixedCurrentRequest = PvRequest(measurement::ANALOG_VALUE, 330);
+constexpr auto kFixedCurrentReply = PvReply(measurement::ANALOG_VALUE, 334);
 constexpr std::array kFixedCurrentTransactions{Transaction{0, kFixedCurrentRequest, kFixedCurrentReply}};
 constexpr std::array kFixedCurrentCodes{
     kSuccess, kTooHigh, kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kMultidrop, kAccessRestricted,
@@ -139,11 +143,11 @@ constexpr std::array kFixedCurrentCodes{
 // ---------------------------------------------------------------------------
 // Commands 45, 46: output current trim, zero and gain.
 
-constexpr auto kTrimZeroRequest = PvRequest("ANALOG_VALUE", 469);
-constexpr auto kTrimZeroReply = PvReply("ANALOG_VALUE", 474);
+constexpr auto kTrimZeroRequest = PvRequest(measurement::ANALOG_VALUE, 469);
+constexpr auto kTrimZeroReply = PvReply(measurement::ANALOG_VALUE, 474);
 constexpr std::array kTrimZeroTransactions{Transaction{0, kTrimZeroRequest, kTrimZeroReply}};
-constexpr auto kTrimGainRequest = PvRequest("ANALOG_VALUE", 502);
-constexpr auto kTrimGainReply = PvReply("ANALOG_VALUE", 507);
+constexpr auto kTrimGainRequest = PvRequest(measurement::ANALOG_VALUE, 502);
+constexpr auto kTrimGainReply = PvReply(measurement::ANALOG_VALUE, 507);
 constexpr std::array kTrimGainTransactions{Transaction{0, kTrimGainRequest, kTrimGainReply}};
 constexpr std::array kTrimCodes{
     kSuccess,
@@ -196,17 +200,19 @@ constexpr std::array kWriteAssignmentsCodes{
 
 constexpr ItemName<kinds::Var> kCode = names::transmitter_variable_code;
 
+using CodedMember = MemberName<element_members::transmitter_variables>;
+
 // The writes 53 and 55: the code (info and index in both lists) and one
 // member of the variable it selects, at column 74 of its line.
-constexpr std::array<Field, 2> CodedRequest(std::string_view member, int line) {
+constexpr std::array<Field, 2> CodedRequest(CodedMember member, int line) {
   return {Var(kCode).InfoIndex(), TransmitterMember(kCode, member, line, 74)};
 }
-constexpr std::array<Field, 4> CodedReply(std::string_view member, int line) {
+constexpr std::array<Field, 4> CodedReply(CodedMember member, int line) {
   return {kResponseCode, kDeviceStatus, Var(kCode).InfoIndex(), TransmitterMember(kCode, member, line, 74)};
 }
 
-constexpr auto kVariableUnitsRequest = CodedRequest("DIGITAL_UNITS", 1424);
-constexpr auto kVariableUnitsReply = CodedReply("DIGITAL_UNITS", 1430);
+constexpr auto kVariableUnitsRequest = CodedRequest(measurement::DIGITAL_UNITS, 1424);
+constexpr auto kVariableUnitsReply = CodedReply(measurement::DIGITAL_UNITS, 1430);
 constexpr std::array kVariableUnitsTransactions{Transaction{0, kVariableUnitsRequest, kVariableUnitsReply}};
 constexpr std::array kVariableUnitsCodes{
     kSuccess,
@@ -223,18 +229,18 @@ constexpr std::array kVariableInfoReply{
     kResponseCode,
     kDeviceStatus,
     Var(kCode),
-    TransmitterMember(kCode, "SENSOR_SERIAL_NUMBER", 1462, 74),
-    TransmitterMember(kCode, "SENSOR_UNITS", 1463, 74),
-    TransmitterMember(kCode, "UPPER_SENSOR_LIMIT", 1464, 74),
-    TransmitterMember(kCode, "LOWER_SENSOR_LIMIT", 1465, 74),
-    TransmitterMember(kCode, "DAMPING_VALUE", 1466, 74),
-    TransmitterMember(kCode, "MINIMUM_SPAN", 1467, 74),
+    TransmitterMember(kCode, measurement::SENSOR_SERIAL_NUMBER, 1462, 74),
+    TransmitterMember(kCode, measurement::SENSOR_UNITS, 1463, 74),
+    TransmitterMember(kCode, measurement::UPPER_SENSOR_LIMIT, 1464, 74),
+    TransmitterMember(kCode, measurement::LOWER_SENSOR_LIMIT, 1465, 74),
+    TransmitterMember(kCode, measurement::DAMPING_VALUE, 1466, 74),
+    TransmitterMember(kCode, measurement::MINIMUM_SPAN, 1467, 74),
 };
 constexpr std::array kVariableInfoTransactions{Transaction{0, kVariableInfoRequest, kVariableInfoReply}};
 constexpr std::array kVariableInfoCodes{kSuccess, kInvalidSelectionMisc, kTooFewDataBytes, kFieldDeviceError, kAccessRestricted};
 
-constexpr auto kVariableDampingRequest = CodedRequest("DAMPING_VALUE", 1492);
-constexpr auto kVariableDampingReply = CodedReply("DAMPING_VALUE", 1498);
+constexpr auto kVariableDampingRequest = CodedRequest(measurement::DAMPING_VALUE, 1492);
+constexpr auto kVariableDampingReply = CodedReply(measurement::DAMPING_VALUE, 1498);
 constexpr std::array kVariableDampingTransactions{Transaction{0, kVariableDampingRequest, kVariableDampingReply}};
 constexpr std::array kVariableDampingCodes{
     kSuccess, kInvalidSelectionEntry, kTooHigh, kTooLow, kTooFewDataBytes,
@@ -249,15 +255,15 @@ constexpr std::array kLeadCorrectionReply{
     kResponseCode,
     kDeviceStatus,
     Const(0),
-    Sensor1Member("TWO_WIRE_OFFSET"),
+    Sensor1Member(sensor_1_variables::TWO_WIRE_OFFSET),
 };
 constexpr std::array kLeadCorrectionTransactions{Transaction{0, kSensorNumber, kLeadCorrectionReply}};
 constexpr std::array kStaticDataReply{
     kResponseCode,
     kDeviceStatus,
     Const(0),
-    Sensor1Member("SENSOR_TYPE"),
-    Sensor1Member("SENSOR_CONN"),
+    Sensor1Member(sensor_1_variables::SENSOR_TYPE),
+    Sensor1Member(sensor_1_variables::SENSOR_CONN),
 };
 constexpr std::array kStaticDataTransactions{Transaction{0, kSensorNumber, kStaticDataReply}};
 constexpr std::array kSensorCodes{

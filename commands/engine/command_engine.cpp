@@ -51,16 +51,16 @@ Ref<HartItemRef> FieldReference(const Request& r, const Field& field) {
       return ResolveReference(r.Kernel, r.ComponentModel,
                               {.container = field.container,
                                .index = {.number = field.number, .code_variable = field.code},
-                               .member = field.name},
+                               .member = field.member},
                               kElementMember, places);
     case FieldKind::Sensor1Member:
       return ResolveReference(r.Kernel, r.ComponentModel,
-                              {.start = Container::Collection, .container = field.container, .member = field.name},
+                              {.start = Container::Collection, .container = field.container, .member = field.member},
                               kNamedMember, places);
     case FieldKind::Variable:
     case FieldKind::Constant: break;
   }
-  return NewItemRef(field.name, hart::HartItemKind::Variable);
+  return NewItemRef(field.variable);
 }
 
 Ref<HartDataItem> MakeDataItem(const Request& r, const Field& field) {

@@ -24,19 +24,23 @@
 //                                      Variant; no mask and no flag is set
 //   Var(names::device_status)          a variable named directly, mask 0
 //   Var(names::hardware_revision, 248) ... with a mask
-//   DynamicMember(1, "DIGITAL_UNITS", 668, 94)
+//   DynamicMember(1, measurement::DIGITAL_UNITS, 668, 94)
 //                                      dynamic_variables[1].DIGITAL_UNITS,
 //                                      element by the constant index; the
 //                                      last two are the report position
 //                                      (line, column)
-//   TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_UNITS", 94, 76)
+//   TransmitterMember(names::transmitter_variable_code_1, measurement::DIGITAL_UNITS, 94, 76)
 //                                      transmitter_variables[code].MEMBER,
 //                                      element by the current value of the
 //                                      code variable, read again for every
 //                                      such field
-//   Sensor1Member("TWO_WIRE_OFFSET")   sensor_1_variables.MEMBER, unchecked:
+//   Sensor1Member(sensor_1_variables::TWO_WIRE_OFFSET)
+//                                      sensor_1_variables.MEMBER, unchecked:
 //                                      no report; a missing collection or
 //                                      member fails the request
+//   A member is one of the constants of base/item_names.h, typed by the
+//   member list of the array's elements or of the collection
+//   (measurement:: for members::measurement::).
 //   .Info(), .InfoIndex()              set IsInfo, or IsInfo then IsIndex,
 //                                      to True on a reference field; rows are
 //                                      per list, so a request field and its
@@ -47,7 +51,7 @@
 // `definition`, one per item name, and defines all its routines from its
 // item list, e.g.:
 //   constexpr auto kReply =
-//       std::to_array<Field>({kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_UNITS", 668, 94)});
+//       std::to_array<Field>({kResponseCode, kDeviceStatus, DynamicMember(1, measurement::DIGITAL_UNITS, 668, 94)});
 //   constexpr auto kTransactions = std::to_array<Transaction>({{0, {}, kReply}});
 //   constexpr auto kCodes =
 //       std::to_array<ResponseCode>({{0, HartResponseCodeType::Success, texts::kNoSpecificError}});
@@ -93,8 +97,10 @@ enum class FieldFlags : std::uint8_t { None, Info, InfoIndex };
 
 struct Field {
   FieldKind kind = FieldKind::Variable;
-  // The variable (Variable) or the member (the three member kinds).
-  std::string_view name = {};
+  // Variable: the variable.
+  ItemName<kinds::Var> variable = {};
+  // The three member kinds: the member.
+  std::string_view member = {};
   // The array or collection that a member field is looked up in.
   std::string_view container = {};
   // TransmitterMember: the code variable whose value is the element index.
@@ -123,26 +129,28 @@ constexpr Field Const(std::int16_t value) {
   return {.kind = FieldKind::Constant, .number = value};
 }
 constexpr Field Var(ItemName<kinds::Var> variable, std::int32_t mask = 0) {
-  return {.kind = FieldKind::Variable, .name = variable, .mask = mask};
+  return {.kind = FieldKind::Variable, .variable = variable, .mask = mask};
 }
-constexpr Field DynamicMember(std::int16_t index, std::string_view member, int line, int column) {
+constexpr Field DynamicMember(std::int16_t index, MemberName<element_members::dynamic_variables> member, int line,
+                              int column) {
   return {.kind = FieldKind::DynamicMember,
-          .name = member,
+          .member = member,
           .container = names::dynamic_variables,
           .number = index,
           .line = line,
           .column = column};
 }
-constexpr Field TransmitterMember(ItemName<kinds::Var> code, std::string_view member, int line, int column) {
+constexpr Field TransmitterMember(ItemName<kinds::Var> code, MemberName<element_members::transmitter_variables> member,
+                                  int line, int column) {
   return {.kind = FieldKind::TransmitterMember,
-          .name = member,
+          .member = member,
           .container = names::transmitter_variables,
           .code = code,
           .line = line,
           .column = column};
 }
-constexpr Field Sensor1Member(std::string_view member) {
-  return {.kind = FieldKind::Sensor1Member, .name = member, .container = names::sensor_1_variables};
+constexpr Field Sensor1Member(MemberName<collection_members::sensor_1_variables> member) {
+  return {.kind = FieldKind::Sensor1Member, .member = member, .container = names::sensor_1_variables};
 }
 
 // The first two fields of every reply.
@@ -194,10 +202,10 @@ constexpr bool CheckCommand(const Command& definition) {
       const bool checked = f.kind == FieldKind::DynamicMember || f.kind == FieldKind::TransmitterMember;
       checked_members = checked_members || checked;
       if (f.kind == FieldKind::Constant) {
-        if (!f.name.empty() || f.mask != 0 || f.flags != FieldFlags::None) {
+        if (!f.variable.empty() || !f.member.empty() || f.mask != 0 || f.flags != FieldFlags::None) {
           throw "command: a constant with a name, mask or flag";
         }
-      } else if (f.name.empty()) {
+      } else if (f.kind == FieldKind::Variable ? f.variable.empty() : f.member.empty()) {
         throw "command: a reference field without its name";
       }
       if ((f.kind == FieldKind::TransmitterMember) == f.code.empty()) {

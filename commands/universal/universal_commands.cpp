@@ -23,6 +23,7 @@ using commands::Var;
 namespace op = hart::HartOperation;
 namespace rc = hart::HartResponseCodeType;
 namespace texts = commands::texts;
+namespace measurement = members::measurement;
 
 // The file that the reports of the universal commands name.
 constexpr std::string_view kSource = "00\\\\02\\\\0501\\\\UNIV5";
@@ -70,46 +71,46 @@ constexpr auto kTagRequest = std::to_array<Field>({Var(names::tag)});
 constexpr auto kPvReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
-    DynamicMember(1, "DIGITAL_UNITS", 668, 94),
-    DynamicMember(1, "DIGITAL_VALUE", 668, 132),
+    DynamicMember(1, measurement::DIGITAL_UNITS, 668, 94),
+    DynamicMember(1, measurement::DIGITAL_VALUE, 668, 132),
 });
 constexpr auto kPvCurrentReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
-    DynamicMember(1, "ANALOG_VALUE", 694, 94),
-    DynamicMember(1, "PERCENT_RANGE", 694, 131),
+    DynamicMember(1, measurement::ANALOG_VALUE, 694, 94),
+    DynamicMember(1, measurement::PERCENT_RANGE, 694, 131),
 });
 constexpr auto kDynamicVariablesReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
-    DynamicMember(1, "ANALOG_VALUE", 721, 64),
-    DynamicMember(1, "DIGITAL_UNITS", 722, 64),
-    DynamicMember(1, "DIGITAL_VALUE", 722, 102),
-    DynamicMember(2, "DIGITAL_UNITS", 723, 64),
-    DynamicMember(2, "DIGITAL_VALUE", 723, 102),
-    DynamicMember(3, "DIGITAL_UNITS", 724, 64),
-    DynamicMember(3, "DIGITAL_VALUE", 724, 102),
-    DynamicMember(4, "DIGITAL_UNITS", 725, 65),
-    DynamicMember(4, "DIGITAL_VALUE", 725, 104),
+    DynamicMember(1, measurement::ANALOG_VALUE, 721, 64),
+    DynamicMember(1, measurement::DIGITAL_UNITS, 722, 64),
+    DynamicMember(1, measurement::DIGITAL_VALUE, 722, 102),
+    DynamicMember(2, measurement::DIGITAL_UNITS, 723, 64),
+    DynamicMember(2, measurement::DIGITAL_VALUE, 723, 102),
+    DynamicMember(3, measurement::DIGITAL_UNITS, 724, 64),
+    DynamicMember(3, measurement::DIGITAL_VALUE, 724, 102),
+    DynamicMember(4, measurement::DIGITAL_UNITS, 725, 65),
+    DynamicMember(4, measurement::DIGITAL_VALUE, 725, 104),
 });
 constexpr auto kPvSensorReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
-    DynamicMember(1, "SENSOR_SERIAL_NUMBER", 929, 64),
-    DynamicMember(1, "SENSOR_UNITS", 929, 109),
-    DynamicMember(1, "UPPER_SENSOR_LIMIT", 930, 64),
-    DynamicMember(1, "LOWER_SENSOR_LIMIT", 930, 107),
-    DynamicMember(1, "MINIMUM_SPAN", 931, 64),
+    DynamicMember(1, measurement::SENSOR_SERIAL_NUMBER, 929, 64),
+    DynamicMember(1, measurement::SENSOR_UNITS, 929, 109),
+    DynamicMember(1, measurement::UPPER_SENSOR_LIMIT, 930, 64),
+    DynamicMember(1, measurement::LOWER_SENSOR_LIMIT, 930, 107),
+    DynamicMember(1, measurement::MINIMUM_SPAN, 931, 64),
 });
 constexpr auto kPvOutputReply = std::to_array<Field>({
     kResponseCode,
     kDeviceStatus,
-    DynamicMember(1, "ALARM_CODE", 998, 64),
-    DynamicMember(1, "TRANSFER_FUNCTION", 998, 99),
-    DynamicMember(1, "RANGE_UNITS", 999, 64),
-    DynamicMember(1, "UPPER_RANGE_VALUE", 999, 100),
-    DynamicMember(1, "LOWER_RANGE_VALUE", 999, 142),
-    DynamicMember(1, "DAMPING_VALUE", 1000, 64),
+    DynamicMember(1, measurement::ALARM_CODE, 998, 64),
+    DynamicMember(1, measurement::TRANSFER_FUNCTION, 998, 99),
+    DynamicMember(1, measurement::RANGE_UNITS, 999, 64),
+    DynamicMember(1, measurement::UPPER_RANGE_VALUE, 999, 100),
+    DynamicMember(1, measurement::LOWER_RANGE_VALUE, 999, 142),
+    DynamicMember(1, measurement::DAMPING_VALUE, 1000, 64),
     Var(names::write_protect),
     Var(names::private_label_distributor),
 });

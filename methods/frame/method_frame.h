@@ -183,11 +183,13 @@ class Ids {
 // A run-time reference to a member of the collection that an array element
 // refers to, such as dynamic_variables[1].ANALOG_VALUE, with the place in the
 // description's source where it stands: its line, the column of the array
-// reference and the column of the member.
+// reference and the column of the member. The arrays whose elements are
+// collections hold measurements (element_members in base/item_names.h), so
+// the member is a measurement's.
 struct MemberReference {
   ItemName<kinds::Array> array;
   std::int16_t index = 0;
-  std::string_view member;
+  MemberName<members::Measurement> member;
   std::string_view file;
   int line = 0;
   int array_column = 0;

@@ -45,14 +45,16 @@ constexpr std::int32_t kValueTooLow = 4;
 // stand in the device's own source file (kDeviceSourceFile).
 constexpr std::string_view kCommonPracticeSource = R"(00\\03\\0702\\CMN7_2)";
 
+namespace measurement = members::measurement;
+
 // dynamic_variables[1].MEMBER, the member of the primary variable's
 // collection, where it stands in the source.
-constexpr MemberReference PrimaryMember(std::string_view member, std::string_view file, int line, int array_column,
-                                        int member_column) {
+constexpr MemberReference PrimaryMember(MemberName<element_members::dynamic_variables> member, std::string_view file,
+                                        int line, int array_column, int member_column) {
   return {names::dynamic_variables, 1, member, file, line, array_column, member_column};
 }
 constexpr MemberReference AnalogValue(int line, int array_column, int member_column) {
-  return PrimaryMember("ANALOG_VALUE", kDeviceSourceFile, line, array_column, member_column);
+  return PrimaryMember(measurement::ANALOG_VALUE, kDeviceSourceFile, line, array_column, member_column);
 }
 
 // Byte 0 of the status, read anew for each value it is compared with (every
@@ -162,7 +164,7 @@ constexpr TrimHalf kDacTrimHalves[] = {
 
 constexpr MemberReference kLoopTest4mA = AnalogValue(841, 55, 61);
 constexpr MemberReference kLoopTest20mA = AnalogValue(845, 55, 61);
-constexpr MemberReference kLoopTestAlarmCode = PrimaryMember("ALARM_CODE", kDeviceSourceFile, 852, 56, 62);
+constexpr MemberReference kLoopTestAlarmCode = PrimaryMember(measurement::ALARM_CODE, kDeviceSourceFile, 852, 56, 62);
 constexpr MemberReference kLoopTestHighAlarm = AnalogValue(855, 58, 64);
 constexpr MemberReference kLoopTestLowAlarm = AnalogValue(859, 58, 64);
 constexpr MemberReference kLoopTestOther = AnalogValue(866, 79, 85);
@@ -195,7 +197,7 @@ constexpr ScaledTrimPoint kScaledTrimPoints[] = {
 // --- Leaving fixed-current mode -------------------------------------------------------------
 
 constexpr MemberReference kLeaveFixedCurrentModeOutput =
-    PrimaryMember("ANALOG_VALUE", kCommonPracticeSource, 433, 63, 69);
+    PrimaryMember(measurement::ANALOG_VALUE, kCommonPracticeSource, 433, 63, 69);
 
 // --- The two notices -------------------------------------------------------------------------
 

@@ -16,8 +16,8 @@ using testing::ExpectReasons;
 TEST(RowChecks, AMenuTableHasEntriesAndPlacesOnlyOnPrimaryVariableMembers) {
   using namespace menus;
   static constexpr std::array kRight{Submenu(ItemName<kinds::Menu>{"m"}),
-                                     PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 1, 2)};
-  static constexpr std::array kUnplaced{PrimaryVariable("DIGITAL_VALUE", kDisplayValue, 0, 0)};
+                                     PrimaryVariable(members::measurement::DIGITAL_VALUE, kDisplayValue, 1, 2)};
+  static constexpr std::array kUnplaced{PrimaryVariable(members::measurement::DIGITAL_VALUE, kDisplayValue, 0, 0)};
   static constexpr std::array kPlacedVariable{MenuEntry{Refers::Variable, "v", kNoQualifier, 1, 2}};
   static constexpr std::array kUnknownQualifier{Variable(ItemName<kinds::Var>{"v"}, static_cast<Qualifiers>(4))};
   static constexpr std::array kNoName{Method({})};

@@ -35,7 +35,7 @@ using testing::TestHost;
 
 template <const auto& Table>
 void ExpectEveryNameFindsItsOwnEntry() {
-  for (const auto& entry : Table) EXPECT_EQ(Lookup<Table>(BStr(entry.name)), &entry) << entry.name;
+  for (const auto& entry : Table) EXPECT_EQ(Lookup<Table>(BStr(entry.name)), &entry) << entry.name.text();
 }
 
 TEST(Dispatch, EveryNameOfEveryKindFindsItsOwnRoutine) {

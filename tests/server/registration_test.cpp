@@ -27,7 +27,7 @@ TEST(Registration, OneVariableMakesItsHostCallsInOrder) {
   hart::MemoryHost host;
   hart::Journal journal;
   hart::JournalScope scope(journal);
-  RegisterVariable(host.model(), "sensor1_digital_units");
+  RegisterVariable(host.model(), names::sensor1_digital_units);
   EXPECT_THAT(NormalizedLines(journal),
               ElementsAre("new HartVariable#1", "new HartItemRef#2", "HartItemRef#2.Init(\"sensor1_digital_units\", 0)",
                           "HartVariable#1.ItemRef = HartItemRef#2", "MemoryComponentModel#3.Items",

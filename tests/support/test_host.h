@@ -130,33 +130,28 @@ class TestHost {
     array->Elements(list);
   }
 
+  // A collection as the description makes it, placed in place of one
+  // registered under its name, and the variables its members name that are
+  // not yet there.
+  void PlaceDescribed(ItemName<kinds::Collection> name) {
+    auto collection = Place<hart::HartCollection>(name, hart::HartItemKind::Collection);
+    hart::JournalPause pause;
+    BStr n(name);
+    Ref<hart::HartCollection> result;
+    const hart::Status status = dd().ComputeCollectionAttrs(host_.kernel(), host_.model(), n, collection, result);
+    ASSERT_TRUE(status.ok()) << status.text;
+    for (const auto& member : collection->members()->elements()) {
+      const std::string_view target = (*member->reference())->name();
+      if (!host_.Find(target, hart::HartItemKind::Variable)) PlaceVariable(target);
+    }
+  }
+
   // The transmitter's three measurement collections and transmitter_variables
   // (1 terminal temperature, 2 sensor 1, 250 not used), as the device has them.
   void PlaceMeasurements() {
-    const auto measurement = [](std::string_view prefix) {
-      auto p = std::string(prefix);
-      return std::vector<Member>{
-          {"DIGITAL_UNITS", p + "_digital_units"},
-          {"DIGITAL_VALUE", p + "_digital_value"},
-          {"RANGE_UNITS", p + "_digital_units"},
-          {"UPPER_RANGE_VALUE", p + "_upper_range_value"},
-          {"LOWER_RANGE_VALUE", p + "_lower_range_value"},
-          {"PERCENT_RANGE", "input_percent_range"},
-          {"SENSOR_UNITS", p + "_digital_units"},
-          {"UPPER_SENSOR_LIMIT", p + "_upper_sensor_limit"},
-          {"LOWER_SENSOR_LIMIT", p + "_lower_sensor_limit"},
-          {"MINIMUM_SPAN", p + "_minimum_span"},
-          {"DAMPING_VALUE", p + "_damping_value"},
-          {"SENSOR_SERIAL_NUMBER", p + "_serial_number"},
-          {"ANALOG_VALUE", "ma_analog_output_1_value"},
-          {"ALARM_CODE", "ma_analog_output_1_alarm_select"},
-          {"TRANSFER_FUNCTION", "transfer_function_code"},
-      };
-    };
-    PlaceCollection("sensor1_measurement", measurement("sensor1"));
-    PlaceCollection("ambient_temperature", measurement("electronics_temperature"));
-    PlaceCollection("not_used_measurement", {{"DIGITAL_UNITS", "not_used_measurement_digital_units"},
-                                             {"DIGITAL_VALUE", "not_used_measurement_digital_value"}});
+    PlaceDescribed(names::sensor1_measurement);
+    PlaceDescribed(names::ambient_temperature);
+    PlaceDescribed(names::not_used_measurement);
     PlaceArray("transmitter_variables",
                {{1, "ambient_temperature"}, {2, "sensor1_measurement"}, {250, "not_used_measurement"}});
   }

@@ -44,7 +44,7 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, con
     const Ref<hart::HartArrayElement> element = hart::New<hart::HartArrayElement>();
     element->Index(e.index);
     if (e.code_variable.empty()) {
-      const Ref<hart::HartItemRef> target = NewItemRef(e.target, e.kind);
+      const Ref<hart::HartItemRef> target = NewItemRef(e.target);
       element->Reference(target);
     } else {
       const Ref<hart::HartItemRef> target = ResolveReference(
@@ -63,25 +63,22 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, con
 
 namespace {
 
-using hart::HartItemKind::Collection;
-using hart::HartItemKind::Variable;
-
 // An element that refers to a variable, without description or help.
 constexpr ArrayElementRow VariableElement(std::int16_t index, ItemName<kinds::Var> variable) {
-  return {index, variable, Variable, {}, {}, "", ""};
+  return {index, variable, {}, {}, "", ""};
 }
 
 // An element that refers to a collection.
 constexpr ArrayElementRow CollectionElement(std::int16_t index, ItemName<kinds::Collection> collection,
                                             std::string_view description, std::string_view help) {
-  return {index, collection, Collection, {}, {}, description, help};
+  return {index, collection, {}, {}, description, help};
 }
 
 // An element of the dynamic variables: the measurement that the code
 // variable maps to it.
 constexpr ArrayElementRow MappedElement(std::int16_t index, ItemName<kinds::Var> code_variable, SourcePosition at,
                                         std::string_view description, std::string_view help) {
-  return {index, {}, Variable, code_variable, at, description, help};
+  return {index, {}, code_variable, at, description, help};
 }
 
 constexpr auto kTransmitterVariables = std::to_array<ArrayElementRow>({

@@ -14,14 +14,13 @@
 namespace m4q::device {
 
 // One element. Its target is either a constant item reference (`target`,
-// `kind`) or, where `code_variable` is given, the target of the element of
-// `transmitter_variables` whose index is that variable's current value; such
-// a target is resolved on every request and, when nothing is found, reported
-// at `unresolved` and left unset.
+// with the kind its name has) or, where `code_variable` is given, the target
+// of the element of `transmitter_variables` whose index is that variable's
+// current value; such a target is resolved on every request and, when
+// nothing is found, reported at `unresolved` and left unset.
 struct ArrayElementRow {
   std::int16_t index;
-  std::string_view target;
-  std::int32_t kind;
+  AnyItemName target;
   ItemName<kinds::Var> code_variable;
   SourcePosition unresolved;
   std::string_view description;

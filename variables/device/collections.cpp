@@ -2,32 +2,10 @@
 
 #include <array>
 
-#include "base/item_refs.h"
 #include "variables/device/device_texts.h"
 
 namespace m4q {
 namespace device {
-
-Ref<hart::HartCollection> FillCollection(const CollectionRow& row, const KernelRef&, const ModelRef&,
-                                         Ref<hart::HartCollection>& Obj) {
-  Obj->Help(row.help);
-  Obj->Label(row.label);
-  {
-    const Ref<hart::HartMemberList> members = hart::New<hart::HartMemberList>();
-    Obj->Members(members);
-  }
-  for (const MemberRow& m : row.members) {
-    const Ref<hart::HartMember> member = hart::New<hart::HartMember>();
-    member->Name(m.name);
-    const Ref<hart::HartItemRef> target = NewItemRef(m.target, hart::HartItemKind::Variable);
-    member->Reference(target);
-    member->Description(m.description);
-    member->Help(m.help);
-    const Ref<hart::HartMemberList> members = Obj->Members();
-    members->Add(member);
-  }
-  return Obj;
-}
 
 namespace {
 
@@ -82,34 +60,36 @@ struct Measurement {
 // The fifteen members of a measurement, in their order; the analog output,
 // percent of range, alarm type and transfer function are the same variables
 // for every measurement.
-constexpr std::array<MemberRow, 15> MeasurementMembers(const Measurement& m) {
+constexpr std::array<MemberRow<members::Measurement>, 15> MeasurementMembers(const Measurement& m) {
+  using namespace members::measurement;
   return {{
-      {"DIGITAL_UNITS", m.units, kUnitDescription, kDigitalUnitsHelp},
-      {"DIGITAL_VALUE", m.value, "", kDigitalValueHelp},
-      {"RANGE_UNITS", m.units, "Rnge unit|fr|Unité échelle|de|Einheit|kt|rennzi tanni", kRangeUnitsHelp},
-      {"UPPER_RANGE_VALUE", m.upper_range_value, "URV|fr|VHE|de|Meßende|kt|.b.URV.e.", kUpperRangeValueHelp},
-      {"LOWER_RANGE_VALUE", m.lower_range_value, "LRV|fr|VBE|de|Meßanfang|kt|.b.LRV.e.", kLowerRangeValueHelp},
-      {"PERCENT_RANGE", names::input_percent_range, kPercentRangeText, kPercentRangeHelp},
-      {"SENSOR_UNITS", m.units, m.sensor_units_description, kSensorUnitsHelp},
-      {"UPPER_SENSOR_LIMIT", m.upper_sensor_limit, "USL|fr|MaxG|de|Ob.Meßb.grenze|kt|.b.USL.e.",
+      {DIGITAL_UNITS, m.units, kUnitDescription, kDigitalUnitsHelp},
+      {DIGITAL_VALUE, m.value, "", kDigitalValueHelp},
+      {RANGE_UNITS, m.units, "Rnge unit|fr|Unité échelle|de|Einheit|kt|rennzi tanni", kRangeUnitsHelp},
+      {UPPER_RANGE_VALUE, m.upper_range_value, "URV|fr|VHE|de|Meßende|kt|.b.URV.e.", kUpperRangeValueHelp},
+      {LOWER_RANGE_VALUE, m.lower_range_value, "LRV|fr|VBE|de|Meßanfang|kt|.b.LRV.e.", kLowerRangeValueHelp},
+      {PERCENT_RANGE, names::input_percent_range, kPercentRangeText, kPercentRangeHelp},
+      {SENSOR_UNITS, m.units, m.sensor_units_description, kSensorUnitsHelp},
+      {UPPER_SENSOR_LIMIT, m.upper_sensor_limit, "USL|fr|MaxG|de|Ob.Meßb.grenze|kt|.b.USL.e.",
        kUpperSensorLimitHelp},
-      {"LOWER_SENSOR_LIMIT", m.lower_sensor_limit, "LSL|fr|MinG|de|Unt.Meßb.grenze|kt|.b.LSL.e.",
+      {LOWER_SENSOR_LIMIT, m.lower_sensor_limit, "LSL|fr|MinG|de|Unt.Meßb.grenze|kt|.b.LSL.e.",
        kLowerSensorLimitHelp},
-      {"MINIMUM_SPAN", m.minimum_span, "Min span|fr|EMR mini|de|Min.Meßspanne|kt|saisyou supann", kMinimumSpanHelp},
-      {"DAMPING_VALUE", m.damping_value, "Damp|fr|Amort|de|Dämpfung|kt|dannpinngu", kDampingValueHelp},
-      {"SENSOR_SERIAL_NUMBER", m.serial_number, "Snsr s/n|fr|N° série capt|de|Sensor Seriennr.|kt|sennsa- .b.S/N.e.",
+      {MINIMUM_SPAN, m.minimum_span, "Min span|fr|EMR mini|de|Min.Meßspanne|kt|saisyou supann", kMinimumSpanHelp},
+      {DAMPING_VALUE, m.damping_value, "Damp|fr|Amort|de|Dämpfung|kt|dannpinngu", kDampingValueHelp},
+      {SENSOR_SERIAL_NUMBER, m.serial_number, "Snsr s/n|fr|N° série capt|de|Sensor Seriennr.|kt|sennsa- .b.S/N.e.",
        kSensorSerialNumberHelp},
-      {"ANALOG_VALUE", names::ma_analog_output_1_value, kAnalogOutputText, kAnalogValueHelp},
-      {"ALARM_CODE", names::ma_analog_output_1_alarm_select,
+      {ANALOG_VALUE, names::ma_analog_output_1_value, kAnalogOutputText, kAnalogValueHelp},
+      {ALARM_CODE, names::ma_analog_output_1_alarm_select,
        "AO Alrm typ|fr|Type al SA|de|An.ausg.Alarmtyp|kt|.b.AO .e.ara-mutaipu", kAlarmSelectHelp},
-      {"TRANSFER_FUNCTION", names::transfer_function_code,
+      {TRANSFER_FUNCTION, names::transfer_function_code,
        "Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu", kTransferFunctionHelp},
   }};
 }
 
-constexpr auto kNotUsedMeasurement = std::to_array<MemberRow>({
-    {"DIGITAL_UNITS", names::not_used_measurement_digital_units, kUnitDescription, kDigitalUnitsHelp},
-    {"DIGITAL_VALUE", names::not_used_measurement_digital_value, "", kDigitalValueHelp},
+constexpr auto kNotUsedMeasurement = std::to_array<MemberRow<members::NotUsedMeasurement>>({
+    {members::not_used_measurement::DIGITAL_UNITS, names::not_used_measurement_digital_units, kUnitDescription,
+     kDigitalUnitsHelp},
+    {members::not_used_measurement::DIGITAL_VALUE, names::not_used_measurement_digital_value, "", kDigitalValueHelp},
 });
 
 constexpr auto kAmbientTemperature = MeasurementMembers({
@@ -138,18 +118,18 @@ constexpr auto kSensor1Measurement = MeasurementMembers({
     .sensor_units_description = "Snsr1 unit|fr|Unité capteur 1|de|Einheit Sensor 1|kt|sennsa-1 tanni",
 });
 
-constexpr auto kSensor1Variables = std::to_array<MemberRow>({
-    {"SENSOR_TYPE", names::sensor_1_type, "", ""},
-    {"SENSOR_CONN", names::sensor_1_connection, "", ""},
-    {"TWO_WIRE_OFFSET", names::sensor_1_two_wire_offset, "", ""},
+constexpr auto kSensor1Variables = std::to_array<MemberRow<members::Sensor1Variables>>({
+    {members::sensor_1_variables::SENSOR_TYPE, names::sensor_1_type, "", ""},
+    {members::sensor_1_variables::SENSOR_CONN, names::sensor_1_connection, "", ""},
+    {members::sensor_1_variables::TWO_WIRE_OFFSET, names::sensor_1_two_wire_offset, "", ""},
 });
 
 }  // namespace
 
-constexpr CollectionRow not_used_measurement{"NUM", "Used in re-mapping PV and SV if they are not used.",
-                                             kNotUsedMeasurement};
+constexpr CollectionRow<collection_members::not_used_measurement> not_used_measurement{
+    "NUM", "Used in re-mapping PV and SV if they are not used.", kNotUsedMeasurement};
 
-constexpr CollectionRow ambient_temperature{
+constexpr CollectionRow<collection_members::ambient_temperature> ambient_temperature{
     "Term Temp",
     "Electronics Temperature- Temperature of the electronics that is responsible for the process measurements, and "
     "the HART communications."
@@ -160,12 +140,12 @@ constexpr CollectionRow ambient_temperature{
     "|kt|erekutoronikusu onndo- purosesu sokutei to .b.HART.e. tuusinn o okonau erekutoronikusu no onndo.",
     kAmbientTemperature};
 
-constexpr CollectionRow sensor1_measurement{
+constexpr CollectionRow<collection_members::sensor1_measurement> sensor1_measurement{
     kSensor1Text, "Sensor 1 Measurement- Measurement input that receives some analog information.",
     kSensor1Measurement};
 
-constexpr CollectionRow sensor_1_variables{"Sensor 1 Collection", "Collection of Sensor 1 Variables",
-                                           kSensor1Variables};
+constexpr CollectionRow<collection_members::sensor_1_variables> sensor_1_variables{
+    "Sensor 1 Collection", "Collection of Sensor 1 Variables", kSensor1Variables};
 
 }  // namespace device
 

@@ -10,7 +10,7 @@ namespace device {
 Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const KernelRef&, const ModelRef&,
                                          Ref<hart::HartRelation>& Obj) {
   {
-    const Ref<hart::HartItemRef> unit = NewItemRef(row.unit_variable, hart::HartItemKind::Variable);
+    const Ref<hart::HartItemRef> unit = NewItemRef(row.unit_variable);
     Obj->UnitVariable(unit);
   }
   {
@@ -18,7 +18,7 @@ Ref<hart::HartRelation> FillUnitRelation(const UnitRelationRow& row, const Kerne
     Obj->Dependents(dependents);
   }
   for (const ItemName<kinds::Var> name : row.dependents) {
-    const Ref<hart::HartItemRef> dependent = NewItemRef(name, hart::HartItemKind::Variable);
+    const Ref<hart::HartItemRef> dependent = NewItemRef(name);
     const Ref<hart::HartDependentList> dependents = Obj->Dependents();
     dependents->Add(dependent);
   }

@@ -65,8 +65,8 @@ Ref<HartVariableType> Type(const Ref<HartVariable>& Obj) { return Obj->VarType()
 
 // The description of a code table's entry, read through Kernel with a new
 // reference; a table or entry the host does not have fails on the way.
-std::string CopiedDescription(const KernelRef& Kernel, std::string_view table, std::int32_t value) {
-  const Ref<hart::HartItemRef> ref = NewItemRef(table, hart::HartItemKind::Variable);
+std::string CopiedDescription(const KernelRef& Kernel, ItemName<kinds::Var> table, std::int32_t value) {
+  const Ref<hart::HartItemRef> ref = NewItemRef(table);
   const Ref<HartVariable> found = Kernel->GetVariable(ref);
   const Ref<hart::HartItem> item = found->AsItem();
   const Ref<HartVariable> variable = item->AsVariable();
@@ -120,9 +120,9 @@ void SetNumericDefaults(const Ref<HartVariable>& Obj) {
 
 // The index type: the array through Kernel, a new index list, and one
 // 16-bit index per element of the array, in the array's order.
-void SetIndexType(std::string_view array_name, const KernelRef& Kernel, const Ref<HartVariable>& Obj) {
+void SetIndexType(ItemName<kinds::Array> array_name, const KernelRef& Kernel, const Ref<HartVariable>& Obj) {
   {
-    const Ref<hart::HartItemRef> ref = NewItemRef(array_name, hart::HartItemKind::Array);
+    const Ref<hart::HartItemRef> ref = NewItemRef(array_name);
     const Ref<hart::HartArray> found = Kernel->GetArray(ref);
     const Ref<hart::HartItem> item = found->AsItem();
     const Ref<hart::HartArray> array = item->AsArray();
@@ -163,9 +163,9 @@ void SetEntries(const VariableRow& row, const KernelRef& Kernel, const ModelRef&
   for (const BitEntry& bit : row.bits) AddBit(bit, Kernel, Obj);
 }
 
-void SetEditAction(std::string_view method, const Ref<HartVariable>& Obj) {
+void SetEditAction(ItemName<kinds::Method> method, const Ref<HartVariable>& Obj) {
   const Ref<hart::HartReferenceList> list = hart::New<hart::HartReferenceList>();
-  const Ref<hart::HartItemRef> ref = NewItemRef(method, hart::HartItemKind::Method);
+  const Ref<hart::HartItemRef> ref = NewItemRef(method);
   list->Add(ref, 1, 0);
   Obj->EditActions(list);
 }

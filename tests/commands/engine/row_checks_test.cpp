@@ -16,12 +16,13 @@ using testing::Reason;
 
 TEST(RowChecks, ACommandKeepsItsOrdersAndPlacesEachCheckedFieldOnce) {
   using namespace commands;
+  using members::measurement::DIGITAL_UNITS;
+  using members::measurement::DIGITAL_VALUE;
   namespace type = hart::HartResponseCodeType;
-  static constexpr std::array kReply{kResponseCode, kDeviceStatus, DynamicMember(1, "DIGITAL_VALUE", 5, 6),
-                                     DynamicMember(1, "DIGITAL_UNITS", 5, 40)};
-  static constexpr std::array kSamePlace{DynamicMember(1, "DIGITAL_VALUE", 5, 6),
-                                         DynamicMember(1, "DIGITAL_UNITS", 5, 6)};
-  static constexpr std::array kUnplaced{DynamicMember(1, "DIGITAL_VALUE", 0, 0)};
+  static constexpr std::array kReply{kResponseCode, kDeviceStatus, DynamicMember(1, DIGITAL_VALUE, 5, 6),
+                                     DynamicMember(1, DIGITAL_UNITS, 5, 40)};
+  static constexpr std::array kSamePlace{DynamicMember(1, DIGITAL_VALUE, 5, 6), DynamicMember(1, DIGITAL_UNITS, 5, 6)};
+  static constexpr std::array kUnplaced{DynamicMember(1, DIGITAL_VALUE, 0, 0)};
   static constexpr std::array kFlaggedConstant{Const(1).Info()};
   static constexpr std::array kVariableOnly{Var(names::tag)};
   static constexpr std::array kCodes{ResponseCode{0, type::Success, "ok"}, ResponseCode{2, type::MiscError, "no"}};

@@ -20,15 +20,12 @@ constexpr SourcePosition kPlace{"file", 10, 20};
 TEST(RowChecks, AnArrayRowHasItsTextsAndEachIndexOnceWithOneKindOfTarget) {
   using device::ArrayElementRow;
   using device::ArrayRow;
-  constexpr std::int32_t kVariable = hart::HartItemKind::Variable;
-  static constexpr ItemName<kinds::Var> kCode{"code"};
-  static constexpr std::array<ArrayElementRow, 2> kRight{{{0, "a", kVariable, {}, {}, "", ""},
-                                                          {1, {}, kVariable, kCode, kPlace, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 2> kTwice{{{0, "a", kVariable, {}, {}, "", ""},
-                                                          {0, "b", kVariable, {}, {}, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 1> kBoth{{{0, "a", kVariable, kCode, kPlace, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 1> kUnplaced{{{0, {}, kVariable, kCode, {}, "", ""}}};
-  static constexpr std::array<ArrayElementRow, 1> kPlacedConstant{{{0, "a", kVariable, {}, kPlace, "", ""}}};
+  static constexpr ItemName<kinds::Var> kCode{"code"}, a{"a"}, b{"b"};
+  static constexpr std::array<ArrayElementRow, 2> kRight{{{0, a, {}, {}, "", ""}, {1, {}, kCode, kPlace, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 2> kTwice{{{0, a, {}, {}, "", ""}, {0, b, {}, {}, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 1> kBoth{{{0, a, kCode, kPlace, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 1> kUnplaced{{{0, {}, kCode, {}, "", ""}}};
+  static constexpr std::array<ArrayElementRow, 1> kPlacedConstant{{{0, a, {}, kPlace, "", ""}}};
   const auto check = [](std::span<const ArrayElementRow> elements, std::string_view label = "L") {
     return [=] { return device::CheckArrayRow(ArrayRow{.label = label, .help = "H", .elements = elements}); };
   };
@@ -47,17 +44,19 @@ TEST(RowChecks, AnArrayRowHasItsTextsAndEachIndexOnceWithOneKindOfTarget) {
 }
 
 TEST(RowChecks, ACollectionAndAUnitRelationNameEachPartOnce) {
-  using device::MemberRow;
+  struct Members {};
+  using MemberRow = device::MemberRow<Members>;
   using Name = ItemName<kinds::Var>;
   static constexpr Name a{"a"}, b{"b"}, u{"u"}, x{"x"}, y{"y"};
-  static constexpr std::array<MemberRow, 2> kMembers{{{"A", a, "", ""}, {"B", b, "", ""}}};
-  static constexpr std::array<MemberRow, 2> kTwice{{{"A", a, "", ""}, {"A", b, "", ""}}};
-  static constexpr std::array<MemberRow, 1> kNoTarget{{{"A", {}, "", ""}}};
+  static constexpr MemberName<Members> A{"A"}, B{"B"};
+  static constexpr std::array<MemberRow, 2> kMembers{{{A, a, "", ""}, {B, b, "", ""}}};
+  static constexpr std::array<MemberRow, 2> kTwice{{{A, a, "", ""}, {A, b, "", ""}}};
+  static constexpr std::array<MemberRow, 1> kNoTarget{{{A, {}, "", ""}}};
   static constexpr std::array<Name, 2> kDependents{x, y};
   static constexpr std::array<Name, 2> kDependentTwice{x, x};
   static constexpr std::array<Name, 1> kUnitItself{u};
   const auto collection = [](std::span<const MemberRow> members) {
-    return [=] { return device::CheckCollectionRow({"L", "H", members}); };
+    return [=] { return device::CheckCollectionRow(device::CollectionRow<Members>{"L", "H", members}); };
   };
   const auto relation = [](std::span<const Name> dependents) {
     return [=] { return device::CheckUnitRelationRow({u, dependents}); };

@@ -192,7 +192,7 @@ TEST_F(DeviceCommands, TheWholeSetOf41HasItsFigures) {
   int operations[3] = {0, 0, 0};
   std::size_t transactions = 0, references = 0, constants = 0, codes = 0;
   for (const auto& entry : kCommands) {
-    SCOPED_TRACE(entry.name);
+    SCOPED_TRACE(entry.name.text());
     const Ref<hart::HartCommand> command = world_.Request(entry.name);
     ++operations[command->operation().value_or(0)];
     for (const auto& t : command->transactions()->elements()) {

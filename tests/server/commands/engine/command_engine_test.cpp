@@ -24,6 +24,8 @@ using testing::CommandWorld;
 using testing::FieldText;
 using testing::ListText;
 using testing::NormalizedLines;
+namespace measurement = members::measurement;
+namespace sensor_1_variables = members::sensor_1_variables;
 
 constexpr std::string_view kUniv5 = "00\\\\02\\\\0501\\\\UNIV5";
 constexpr std::string_view kCommon7 = "00\\\\03\\\\0701\\\\COMMON7";
@@ -99,15 +101,16 @@ TEST(CommandFiller, MakesTheHostCallsInTheirOrder) {
 
 // --- Fields resolved at run time ---------------------------------------------------
 
-constexpr Field kDynamicReply[] = {DynamicMember(1, "DIGITAL_UNITS", 668, 94)};
+constexpr Field kDynamicReply[] = {DynamicMember(1, measurement::DIGITAL_UNITS, 668, 94)};
 constexpr Transaction kDynamicTransaction[] = {{0, {}, kDynamicReply}};
 constexpr Command kDynamicCommand{1, hart::HartOperation::Read, kDynamicTransaction, {}, kUniv5};
 
-constexpr Field kCodedReply[] = {TransmitterMember(names::transmitter_variable_code_1, "DIGITAL_UNITS", 94, 76)};
+constexpr Field kCodedReply[] = {
+    TransmitterMember(names::transmitter_variable_code_1, measurement::DIGITAL_UNITS, 94, 76)};
 constexpr Transaction kCodedTransaction[] = {{0, {}, kCodedReply}};
 constexpr Command kCodedCommand{33, hart::HartOperation::Read, kCodedTransaction, {}, kCommon7};
 
-constexpr Field kSensorReply[] = {Sensor1Member("TWO_WIRE_OFFSET")};
+constexpr Field kSensorReply[] = {Sensor1Member(sensor_1_variables::TWO_WIRE_OFFSET)};
 constexpr Transaction kSensorTransaction[] = {{0, {}, kSensorReply}};
 constexpr Command kSensorCommand{136, hart::HartOperation::Read, kSensorTransaction};
 
@@ -207,8 +210,9 @@ TEST_F(RunTimeField, ACodeVariableOfAnyValueResolvesOrIsReported) {
 
 // Each field runs its whole lookup again: two fields of one code read the
 // code twice, and a code changed between two requests shows in the second.
-constexpr Field kTwoCodedFields[] = {TransmitterMember(names::transmitter_variable_code, "DIGITAL_UNITS", 1424, 74),
-                                     TransmitterMember(names::transmitter_variable_code, "DIGITAL_VALUE", 1430, 74)};
+constexpr Field kTwoCodedFields[] = {
+    TransmitterMember(names::transmitter_variable_code, measurement::DIGITAL_UNITS, 1424, 74),
+    TransmitterMember(names::transmitter_variable_code, measurement::DIGITAL_VALUE, 1430, 74)};
 constexpr Transaction kTwoCodedTransaction[] = {{0, kTwoCodedFields, {}}};
 constexpr Command kTwoCodedCommand{53, hart::HartOperation::Write, kTwoCodedTransaction, {}, kCommon7};
 
@@ -226,8 +230,9 @@ TEST_F(RunTimeField, EveryFieldReadsItsCodeAgain) {
 }
 
 // The sensor fields of a reply are looked up from the last to the first.
-constexpr Field kSensorFields[] = {kResponseCode, kDeviceStatus, Const(0), Sensor1Member("SENSOR_TYPE"),
-                                   Sensor1Member("SENSOR_CONN")};
+constexpr Field kSensorFields[] = {kResponseCode, kDeviceStatus, Const(0),
+                                   Sensor1Member(sensor_1_variables::SENSOR_TYPE),
+                                   Sensor1Member(sensor_1_variables::SENSOR_CONN)};
 constexpr Transaction kSensorFieldsTransaction[] = {{0, {}, kSensorFields}};
 constexpr Command kStaticData{140, hart::HartOperation::Read, kSensorFieldsTransaction};
 
@@ -302,7 +307,7 @@ TEST_F(RunTimeField, ReportsCarryFileLineAndColumnPadded) {
     // Element 1 is a measurement without ANALOG_VALUE, or one whose
     // ANALOG_VALUE is a method.
     world_.PlaceArray("dynamic_variables", {{1, c.member_is_a_method ? "odd_measurement" : "not_used_measurement"}});
-    const Field fields[] = {DynamicMember(1, "ANALOG_VALUE", c.line, c.column)};
+    const Field fields[] = {DynamicMember(1, measurement::ANALOG_VALUE, c.line, c.column)};
     const Transaction transactions[] = {{0, {}, fields}};
     const Command command{40, hart::HartOperation::Command, transactions, {}, c.file};
     world_.Forget();

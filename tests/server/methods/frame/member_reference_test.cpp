@@ -17,8 +17,9 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 constexpr std::string_view kSource = kDeviceSource;
-constexpr MemberReference kAnalogValue{names::dynamic_variables, 1, "ANALOG_VALUE", kSource, 582, 63, 69};
-constexpr MemberReference kAlarmCode{names::dynamic_variables, 1, "ALARM_CODE", kSource, 582, 63, 69};
+namespace measurement = members::measurement;
+constexpr MemberReference kAnalogValue{names::dynamic_variables, 1, measurement::ANALOG_VALUE, kSource, 582, 63, 69};
+constexpr MemberReference kAlarmCode{names::dynamic_variables, 1, measurement::ALARM_CODE, kSource, 582, 63, 69};
 
 // What element 1 of dynamic_variables refers to.
 enum class Element { Missing, Collection, Variable, Menu };
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ResolverTest, AMissingMemberIsReportedAtTheMemberColumnEveryTime) {
   Build(true, Element::Collection);
-  const MemberReference missing{names::dynamic_variables, 1, "NO_SUCH_MEMBER", kSource, 1433, 5, 12};
+  constexpr MemberName<members::Measurement> kNoSuchMember{"NO_SUCH_MEMBER"};
+  const MemberReference missing{names::dynamic_variables, 1, kNoSuchMember, kSource, 1433, 5, 12};
   EXPECT_EQ(Resolve(missing), "!Nothing!");
   EXPECT_EQ(Resolve(missing), "!Nothing!");
   EXPECT_THAT(host.messages(), ElementsAre(kAt + ":1433, 12: reference evaluates to Nothing",
