@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "server/kernel_information.h"
 #include "tests/support/library_files.h"
 #include "tools/loader.h"
+#include "tools/regular_file.h"
 
 namespace m4q::testing {
 namespace {
@@ -56,6 +58,35 @@ TEST(Loader, AFileSwappedAfterTheCheckIsNotTheOneLoaded) {
   stop = true;
   swapper.join();
   EXPECT_EQ(loaded + refused, 100);
+}
+
+// The copy that a library loads from holds the file's bytes and no one can
+// change it; only the file's data counts against the limit, its holes stay
+// holes (a sparse library file of 16 GiB loads).
+TEST(SealedCopy, HoldsTheFilesBytesWithinTheLimitAndCannotBeChanged) {
+  TempFolder temp;
+  const fs::path file = temp / "file";
+  WriteText(file, "abcdef");
+  try {
+    ddhost::RegularFile(file).SealedCopy("file", 5);
+    ADD_FAILURE() << "copied past the limit";
+  } catch (const ddhost::FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "larger than 5 bytes");
+  }
+  const ddhost::RegularFile copy = ddhost::RegularFile(file).SealedCopy("file", 6);
+  EXPECT_EQ(copy.ReadAll(6), "abcdef");
+  EXPECT_LT(::write(copy.descriptor(), "x", 1), 0);
+  EXPECT_NE(::ftruncate(copy.descriptor(), 0), 0);
+  EXPECT_NE(::ftruncate(copy.descriptor(), 7), 0);
+  EXPECT_EQ(copy.ReadAll(6), "abcdef");
+
+  constexpr std::size_t kHole = std::size_t{16} << 20;
+  fs::resize_file(file, kHole);
+  std::ofstream(file, std::ios::binary | std::ios::app) << "xyz";
+  const std::string bytes = ReadText(file);
+  const ddhost::RegularFile sparse = ddhost::RegularFile(file).SealedCopy("file", kHole / 16);
+  EXPECT_EQ(sparse.size(), bytes.size());
+  EXPECT_TRUE(sparse.ReadAll(bytes.size()) == bytes);  // not printed: 16 MiB
 }
 
 // A file written over in place (as cp does) or cut short while its library
