@@ -1,6 +1,5 @@
 #include "server/dd_data_model.h"
 
-#include "base/method_dispatch.h"
 #include "server/dispatch.h"
 
 namespace m4q {
@@ -12,10 +11,7 @@ Status DDDataModel::GetCompilerAttrs(Ref<hart::KeyedCollection>& result) {
 
 Status DDDataModel::ExecuteMethodBody(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
                                       Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort) {
-  return Guarded([&] {
-    const MethodDispatchScope dispatcher(DispatchMethodBody);  // how the body runs its abort methods
-    DispatchMethodBody(Kernel, ComponentModel, Name, Obj, InAbort);
-  });
+  return Guarded([&] { DispatchMethodBody(Kernel, ComponentModel, Name, Obj, InAbort); });
 }
 
 // The description holds no validity conditions: every method and every

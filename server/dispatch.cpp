@@ -1,5 +1,6 @@
 #include "server/dispatch.h"
 
+#include "base/method_dispatch.h"
 #include "server/item_lists.h"
 
 namespace m4q {
@@ -23,5 +24,12 @@ void DispatchMethodBody(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, R
                         hart::VariantBool& InAbort) {
   DispatchBody<kMethods>(Kernel, ComponentModel, Name, Obj, InAbort);
 }
+
+namespace {
+
+// How the method bodies run their abort methods.
+const MethodDispatcherHandedDown kHandedDown(DispatchMethodBody);
+
+}  // namespace
 
 }  // namespace m4q

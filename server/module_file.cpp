@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/error.h"
+#include "host/module_source.h"
 #include "host/text.h"
 
 namespace m4q {
@@ -60,15 +61,19 @@ Mapping MappedFile(std::uintptr_t address) {
 // (/proc/self/fd/N), which names no folder.
 bool DescriptorLink(std::string_view name) { return name.starts_with("/proc/") || name.starts_with("/dev/fd/"); }
 
+// How the kernel names a memory file, which lies in no folder.
+constexpr std::string_view kMemoryFile = "/memfd:";
+
 // The link's target names the file exactly, as long as the descriptor is
-// still the mapped file; for a file deleted since, the kernel marks the
-// target " (deleted)". Empty when the link no longer leads to the file.
-std::filesystem::path LinkedFile(const char* link, const Mapping& mapped) {
+// still the file of that identity; for a file deleted since, the kernel
+// marks the target " (deleted)". Empty when the link no longer leads to the
+// file.
+std::filesystem::path LinkedFile(const std::string& link, dev_t device, ino_t inode) {
   struct stat file {};
   std::error_code ec;
   std::string target = std::filesystem::read_symlink(link, ec).string();
-  if (ec || !target.starts_with('/') || ::stat(link, &file) != 0) return {};
-  if (file.st_dev != mapped.device || file.st_ino != mapped.inode) return {};
+  if (ec || !target.starts_with('/') || target.starts_with(kMemoryFile) || ::stat(link.c_str(), &file) != 0) return {};
+  if (file.st_dev != device || file.st_ino != inode) return {};
   constexpr std::string_view kDeleted = " (deleted)";
   if (file.st_nlink == 0 && target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
   return target;
@@ -84,7 +89,15 @@ std::filesystem::path ModuleFile() {
   if (dladdr(anchor, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/') {
     if (DescriptorLink(info.dli_fname)) {
       mapped = MappedFile(reinterpret_cast<std::uintptr_t>(anchor));
-      path = LinkedFile(info.dli_fname, mapped);
+      // A host that loaded a private copy of the file keeps the file itself
+      // open, and the component runtime tells which file that is.
+      const int source = hart::ModuleSourceOf(mapped.device, mapped.inode);
+      struct stat copied_from {};
+      if (source < 0) {
+        path = LinkedFile(info.dli_fname, mapped.device, mapped.inode);
+      } else if (::fstat(source, &copied_from) == 0) {
+        path = LinkedFile("/proc/self/fd/" + std::to_string(source), copied_from.st_dev, copied_from.st_ino);
+      }
     } else {
       path = info.dli_fname;
     }
@@ -98,6 +111,9 @@ std::filesystem::path ModuleFile() {
     // (a line break shows as \012) and marks a deleted file. What may be
     // escaped or marked is refused, not guessed.
     if (!mapped.path.starts_with('/')) Refuse("neither the loader nor the kernel names it");
+    if (mapped.path.starts_with(kMemoryFile)) {
+      Refuse("it was loaded from a memory file, and its host did not tell the component runtime which file that holds");
+    }
     if (mapped.path.find('\\') != std::string::npos) {
       Refuse("the kernel names it " + hart::Quote(mapped.path) + ", which may hold escaped characters");
     }

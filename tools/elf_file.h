@@ -22,16 +22,19 @@ class ElfFile {
   // it is no regular file or no ELF file. Never waits on a file that is
   // something else (a FIFO, a device).
   explicit ElfFile(const std::filesystem::path& path);
+  // Reads the open file, which `path` names in every error.
+  ElfFile(const std::filesystem::path& path, RegularFile file);
   ElfFile(const ElfFile&) = delete;
   ElfFile& operator=(const ElfFile&) = delete;
   ~ElfFile();
 
   // The open descriptor that every read goes through.
-  int descriptor() const noexcept { return file_->descriptor(); }
+  int descriptor() const noexcept { return file_.descriptor(); }
 
   // Fails with a HostError (E_INVALIDARG) that says why, unless the file is
-  // a shared library whose loadable segments all lie within the file: what
-  // the loader maps beyond the end of a file faults when it is touched.
+  // a shared library whose loadable segments all lie within the file (what
+  // the loader maps beyond the end of a file faults when it is touched) and
+  // whose thread-local data, if any, the loader can set up for a thread.
   void CheckLoadable() const;
 
   // The names of the global and weak symbols that the file defines in its
@@ -45,7 +48,7 @@ class ElfFile {
   [[noreturn]] void Fail(const std::string& why) const;
 
   std::filesystem::path path_;
-  std::optional<RegularFile> file_;
+  RegularFile file_;
   Elf* elf_ = nullptr;
 };
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/module_source.h"
+
 namespace ddhost {
 
 namespace {
@@ -27,6 +29,8 @@ constexpr const char* kExports[] = {kGetClassObject, kRegisterServer, kUnregiste
 constexpr int kRefused = 3;
 // How much of what the loader says in a trial load is kept.
 constexpr std::size_t kSaidKept = 4096;
+// The largest library file that is loaded (a copy of it is kept in memory).
+constexpr std::size_t kLargestLibrary = std::size_t{256} << 20;
 
 std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -47,15 +51,30 @@ bool Loaded(const std::string& name) {
   return search.found;
 }
 
+// A new descriptor of the open file, at `lowest` or above.
+int KeptDescriptor(int fd, int lowest = 0) {
+  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+  if (kept < 0) Fail(std::string("cannot keep the component library open: ") + std::strerror(errno));
+  return kept;
+}
+
 // A new descriptor of the open file whose link no loaded object bears.
 int LinkDescriptor(int fd) {
   for (int lowest = 0;;) {
-    const int link = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
-    if (link < 0) Fail(std::string("cannot keep the component library open: ") + std::strerror(errno));
+    const int link = KeptDescriptor(fd, lowest);
     if (!Loaded(LinkName(link))) return link;
     ::close(link);
     lowest = link + 1;
   }
+}
+
+// The open file's absolute name as the kernel tells it, for its copy to bear
+// (it shows in the process's map); the path as given where the kernel tells
+// none.
+std::string KernelName(int fd, const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path name = std::filesystem::read_symlink(LinkName(fd), ec);
+  return ec ? path.string() : name.string();
 }
 
 // What the loader said about the file, with the file's own name in place of
@@ -136,18 +155,30 @@ std::string HexCode(hart::HResult hr) {
 
 Library::Library(const std::filesystem::path& path) : path_(path) {
   // The loader trusts the file: a file cut short faults inside it, a FIFO
-  // blocks it. The file is checked first, and refused with its reason.
+  // blocks it, and a file changed in place under a loaded library faults the
+  // code that runs from it. So the file is copied once into a sealed memory
+  // file, the copy is checked and refused with its reason, and the copy is
+  // what loads: a file put at the path, or written over, since the copy
+  // changes nothing.
+  std::optional<RegularFile> source;
   try {
-    file_.emplace(path);
+    source.emplace(path);
+    file_.emplace(path, source->SealedCopy(KernelName(source->descriptor(), path), kLargestLibrary));
     file_->CheckLoadable();
+  } catch (const FileError& e) {
+    Fail("cannot load the component library " + path.string() + ": " + e.what());
   } catch (const hart::HostError& e) {
     Fail("cannot load the component library " + std::string(e.what()));
   }
-  // The loader opens the file by a name: the link to a descriptor of the
-  // checked file, so that a file put in its place since is not loaded.
-  link_fd_ = LinkDescriptor(file_->descriptor());
-  const std::string link = LinkName(link_fd_);
   try {
+    // The component tells the file that it was copied from (its folder, the
+    // path it registers) through the component runtime.
+    source_fd_ = KeptDescriptor(source->descriptor());
+    hart::RecordModuleSource(file_->descriptor(), source_fd_);
+    // The loader opens the file by a name: the link to a descriptor of the
+    // copy.
+    link_fd_ = LinkDescriptor(file_->descriptor());
+    const std::string link = LinkName(link_fd_);
     TrialLoad(link, path);
     handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
@@ -160,20 +191,28 @@ Library::Library(const std::filesystem::path& path) : path_(path) {
       Fail("the component library " + path_.string() + " lacks the export " + kGetClassObject);
     }
   } catch (...) {
-    ::close(link_fd_);
+    Release();
     throw;
   }
 }
 
 // As a host does, the library is unloaded only when it says that nothing of
 // it is in use; else it stays loaded for the life of the process, and so
-// does the descriptor it was loaded through, by which it tells its file.
+// does the descriptor it was loaded through, and the file it was copied
+// from, by which it tells its file.
 Library::~Library() {
   ::dlerror();
   const auto can_unload = reinterpret_cast<m4q::exports::CanUnloadNow>(::dlsym(handle_, kCanUnloadNow));
   if (can_unload == nullptr || can_unload() == hart::S_OK) {
     ::dlclose(handle_);
-    ::close(link_fd_);
+    Release();
+  }
+}
+
+void Library::Release() noexcept {
+  hart::ForgetModuleSource(file_->descriptor());
+  for (const int fd : {link_fd_, source_fd_}) {
+    if (fd >= 0) ::close(fd);
   }
 }
 

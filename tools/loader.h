@@ -14,9 +14,11 @@ namespace ddhost {
 
 class Library {
  public:
-  // Checks the file (tools/elf_file.h), loads it in a child process first,
-  // then loads exactly the file that was checked, through the descriptor
-  // that the check read (a file put in its place meanwhile is not loaded).
+  // Copies the file into a sealed memory file, checks the copy
+  // (tools/elf_file.h), loads it in a child process first, then loads the
+  // copy that was checked: a file put in the file's place, or written over
+  // it, meanwhile or while it is loaded, is not what runs. The component
+  // still tells the file it was copied from (host/module_source.h).
   // Fails with a HostError (E_FAIL) that says why when the file cannot be
   // loaded, makes the system loader fail or fault in the child, or lacks
   // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
@@ -26,7 +28,7 @@ class Library {
   ~Library();
 
   const std::filesystem::path& path() const noexcept { return path_; }
-  // The file as it was checked and loaded.
+  // The copy of the file as it was checked and loaded.
   const ElfFile& file() const noexcept { return *file_; }
 
   // A new instance of the class, as interface I; fails with a HostError that
@@ -54,10 +56,13 @@ class Library {
  private:
   void* Symbol(const char* name) const;
   void Check(hart::HResult hr, const char* what, const hart::Guid& class_id) const;
+  // Lets go of the copy's record and of the descriptors below.
+  void Release() noexcept;
 
   std::filesystem::path path_;
   std::optional<ElfFile> file_;
-  int link_fd_ = -1;  // the descriptor that the loader opened the file through
+  int link_fd_ = -1;    // the descriptor that the loader opened the copy through
+  int source_fd_ = -1;  // the file copied, by which the component tells its file
   void* handle_ = nullptr;
   m4q::exports::GetClassObject get_class_object_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace ddhost {
 
@@ -23,8 +24,8 @@ class RegularFile {
  public:
   // Fails with a FileError: the system's reason, or "no regular file".
   explicit RegularFile(const std::filesystem::path& path);
-  RegularFile(const RegularFile&) = delete;
-  RegularFile& operator=(const RegularFile&) = delete;
+  RegularFile(RegularFile&& other) noexcept;
+  RegularFile& operator=(RegularFile&&) = delete;
   ~RegularFile();
 
   int descriptor() const noexcept { return fd_; }
@@ -35,7 +36,16 @@ class RegularFile {
   // `limit` bytes (also when it grew past that since it was opened).
   std::string ReadAll(std::size_t limit) const;
 
+  // A private copy of all of the file as it is now, in memory and sealed
+  // (a memory file of that name that no one can write, grow or shrink), so
+  // that what is read from the copy stays what was read; a FileError when
+  // the file holds more than `limit` bytes of data (its holes are kept as
+  // holes) or no copy can be made.
+  RegularFile SealedCopy(std::string_view name, std::size_t limit) const;
+
  private:
+  RegularFile(int fd, std::uint64_t size) noexcept : fd_(fd), size_(size) {}
+
   int fd_ = -1;
   std::uint64_t size_ = 0;
 };

@@ -3,8 +3,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/method_dispatch.h"
-
 namespace m4q {
 
 namespace {
@@ -76,8 +74,10 @@ Variant Ids::Make() const { return ids_ ? Variant::Array(ids_->shared()) : Varia
 // --- Frame -------------------------------------------------------------------
 
 MethodFrame::MethodFrame(KernelRef& Kernel, ModelRef& ComponentModel, Ref<hart::HartItem>& Obj,
-                         hart::VariantBool& InAbort)
-    : kernel_(Kernel), model_(ComponentModel), obj_(Obj), in_abort_(InAbort) {}
+                         hart::VariantBool& InAbort, MethodBodyRoutine dispatch)
+    : kernel_(Kernel), model_(ComponentModel), obj_(Obj), in_abort_(InAbort), dispatch_(dispatch) {
+  if (!dispatch_) throw HostError(hart::E_UNEXPECTED, "no method dispatcher was handed to this body");
+}
 
 MethodFrame::~MethodFrame() = default;
 
@@ -88,6 +88,7 @@ void MethodFrame::Declare(std::string_view name, std::variant<Integer*, Float*, 
 void MethodFrame::Run(BStr& Name, const std::function<void()>& statements) {
   const Ref<hart::HostObject> object = model_->GetMethodContext(obj_, Name);
   context_ = hart::QueryInterface<hart::HartMethodContext>(object);
+  // Unused, but the device's own call, kept because the host sees it.
   context_ex_ = hart::QueryInterface<hart::HartMethodContextEx>(context_);
   try {
     statements();
@@ -137,21 +138,18 @@ void MethodFrame::CheckAbort() {
       throw HostError(hart::E_POINTER,
                       "abort method " + hart::Quote(entry->name()) + " is no item of the component model");
     }
+    // Unused, but the device's own call, kept because the host sees it.
     const Ref<hart::HartMethod> method = item->AsMethod();
     BStr name = entry->Name();
     hart::VariantBool in_abort = hart::VARIANT_TRUE;
-    const MethodBodyRoutine dispatch = MethodDispatchScope::Current();
-    if (!dispatch) {
-      throw HostError(hart::E_UNEXPECTED,
-                      "abort method " + hart::Quote(entry->name()) + ": no data model runs this body");
-    }
-    dispatch(kernel_, model_, name, obj_, in_abort);
+    dispatch_(kernel_, model_, name, obj_, in_abort);
   }
 
   const Ref<hart::HartReferenceList> again = context().GetAbortMethods();
   const std::int32_t again_count = again->Count();
   for (std::int32_t i = 1; i <= again_count; ++i) {
     const Ref<hart::HartItemRef> entry = again->Item(i);
+    // Unused, but the device's own call, kept because the host sees it.
     const Ref<hart::HartMethod> method = kernel_->GetMethod(entry);
   }
   throw BodyEnded{};

@@ -47,8 +47,8 @@
 // - The abort check: IsAborted is asked every time, InAbort set or not. When
 //   the run is aborted and InAbort is 0: for each entry of GetAbortMethods, in
 //   order, Items (anew for each entry), Item(entry), AsMethod, the entry's
-//   Name, and the method dispatcher that the data model handed down for the
-//   run (base/method_dispatch.h) with that name, the body's own Kernel,
+//   Name, and the method dispatcher that the frame was handed (the server's,
+//   base/method_dispatch.h) with that name, the body's own Kernel,
 //   ComponentModel and Obj, and InAbort -1; then GetAbortMethods again and
 //   IHartKernel.GetMethod for each entry; then the body returns, also when
 //   the list was empty. An entry that Items does not hold ends the body with
@@ -80,6 +80,7 @@
 #include <variant>
 
 #include "base/messages.h"
+#include "base/method_dispatch.h"
 #include "base/routines.h"
 #include "methods/frame/builtins.h"
 
@@ -237,7 +238,10 @@ std::string ResolveMemberVariableName(const KernelRef& Kernel, const ModelRef& C
 // One run of one method body.
 class MethodFrame {
  public:
-  MethodFrame(KernelRef& Kernel, ModelRef& ComponentModel, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort);
+  // The body's arguments, and the dispatcher that runs its abort methods;
+  // without one the body ends with an error at once, before any host call.
+  MethodFrame(KernelRef& Kernel, ModelRef& ComponentModel, Ref<hart::HartItem>& Obj, hart::VariantBool& InAbort,
+              MethodBodyRoutine dispatch = HandedDownDispatcher());
   MethodFrame(const MethodFrame&) = delete;
   MethodFrame& operator=(const MethodFrame&) = delete;
   ~MethodFrame();
@@ -301,6 +305,7 @@ class MethodFrame {
   ModelRef& model_;
   Ref<hart::HartItem>& obj_;
   hart::VariantBool& in_abort_;
+  const MethodBodyRoutine dispatch_;
   std::deque<Local> locals_;
   Ref<hart::HartMethodContext> context_;
   Ref<hart::HartMethodContextEx> context_ex_;

@@ -1,7 +1,6 @@
 // Name dispatch: exact names find their own item's routine, nothing else does.
 #include <gtest/gtest.h>
 
-#include "base/method_dispatch.h"
 #include "server/dispatch.h"
 #include "server/item_lists.h"
 #include "server/name_index.h"
@@ -161,31 +160,6 @@ TEST(Dispatch, AKnownMethodNameRunsItsOwnBodyWithTheCallersVariables) {
     EXPECT_EQ(probes_run, c.run);
     EXPECT_EQ(in_abort, c.in_abort_after);
   }
-}
-
-TEST(Dispatch, ADispatcherHandedDownHoldsForItsScopeAndTheOneBeforeComesBack) {
-  EXPECT_EQ(MethodDispatchScope::Current(), nullptr);
-  {
-    const MethodDispatchScope outer(&MethodBody_probe_first);
-    EXPECT_EQ(MethodDispatchScope::Current(), &MethodBody_probe_first);
-    {
-      const MethodDispatchScope inner(&MethodBody_probe_second);
-      EXPECT_EQ(MethodDispatchScope::Current(), &MethodBody_probe_second);
-    }
-    EXPECT_EQ(MethodDispatchScope::Current(), &MethodBody_probe_first);
-  }
-  EXPECT_EQ(MethodDispatchScope::Current(), nullptr);
-}
-
-TEST(Dispatch, AMethodRunHandsItsDispatcherDownOnlyForTheLengthOfTheRun) {
-  TestHost t;
-  KernelRef kernel = t.kernel();
-  ModelRef model = t.model();
-  Ref<hart::HartItem> obj = hart::MakeHostObject<hart::HartMethod>();
-  hart::VariantBool in_abort = hart::VARIANT_FALSE;
-  BStr name("no_such_method");
-  ASSERT_TRUE(t.dd().ExecuteMethodBody(kernel, model, name, obj, in_abort).ok());
-  EXPECT_EQ(MethodDispatchScope::Current(), nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // whose request reports two messages to the component model's sink and one
 // whose request fails. With FAKE_COMPONENT_METHOD=NAME in the environment it
 // also registers a method of that name, whose body tells in a message
-// whether the data model that runs it is the one that registered the items.
+// whether the data model that runs it is the one that registered the items,
+// and counts its runs in thread-local data, as a library that keeps some
+// does (an image of initial values and a block zeroed for each thread).
 #include <cstdlib>
 
 #include "host/dd_data_model.h"
@@ -20,6 +22,9 @@ using KernelRef = hart::IDDDataModel::KernelRef;
 using ModelRef = hart::IDDDataModel::ModelRef;
 using ListRef = hart::IDDDataModel::ListRef;
 
+thread_local int runs_before = 1;
+thread_local int runs = 0;
+
 class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
  public:
   static constexpr hart::Guid kDefaultInterfaceIid = m4q::DDDataModel::kDefaultInterfaceIid;
@@ -34,6 +39,7 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
     return {};
   }
   Status ExecuteMethodBody(KernelRef, ModelRef model, BStr&, Ref<hart::HartItem>&, hart::VariantBool&) override {
+    runs_before = runs++;
     model->ErrorSink()->ReportError(BStr(registered_ ? "run by the data model that registered the items"
                                                      : "run by a data model that registered no items"));
     return {};

@@ -16,6 +16,7 @@
 #include "tools/delivered.h"
 #include "tools/elf_file.h"
 #include "tools/loader.h"
+#include "tools/regular_file.h"
 
 namespace m4q::testing {
 namespace {
@@ -374,7 +375,9 @@ class LoadedByPath {
 };
 
 TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
-  enum class Load { kAbsolutePath, kRelativePath, kDescriptor };
+  // kUnrecordedCopy: through a descriptor of a private copy in memory, of
+  // which the host told the component runtime nothing.
+  enum class Load { kAbsolutePath, kRelativePath, kDescriptor, kUnrecordedCopy };
   struct Case {
     const char* what;
     fs::path folder;      // below the temporary folder
@@ -391,6 +394,8 @@ TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
       // store holds no line break and no file that is gone.
       {"a folder name with a line break, loaded through a descriptor", "line\nbreak", Load::kDescriptor, false, true},
       {"deleted after loading through a descriptor", "gone", Load::kDescriptor, true, true},
+      // A memory file lies in no folder; its name is no file's.
+      {"a copy in memory whose file the host did not tell", "copied", Load::kUnrecordedCopy, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,9 +409,13 @@ TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
     fs::current_path(temp.path());
     std::unique_ptr<LoadedByPath> by_path;
     std::unique_ptr<ddhost::Library> library;
+    std::optional<ddhost::RegularFile> memory_copy;
     try {
       if (c.load == Load::kDescriptor) {
         library = std::make_unique<ddhost::Library>(c.folder / "component.so");
+      } else if (c.load == Load::kUnrecordedCopy) {
+        memory_copy.emplace(ddhost::RegularFile(copy).SealedCopy(copy.string(), std::size_t{1} << 30));
+        by_path = std::make_unique<LoadedByPath>("/proc/self/fd/" + std::to_string(memory_copy->descriptor()));
       } else {
         by_path = std::make_unique<LoadedByPath>(c.load == Load::kRelativePath ? c.folder / "component.so" : copy);
       }

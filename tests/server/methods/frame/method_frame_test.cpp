@@ -11,7 +11,6 @@
 #include <optional>
 #include <string_view>
 
-#include "base/method_dispatch.h"
 #include "methods/frame/method_frame.h"
 #include "server/dispatch.h"
 #include "tests/support/journal_text.h"
@@ -26,16 +25,17 @@ using ::testing::ElementsAreArray;
 
 class MethodFrameTest : public MethodTest {
  protected:
-  // Runs a body of the test's own, with the Obj of self_test; the body
-  // declares its locals and calls Run.
-  hart::Status Body(const std::function<void(MethodFrame&)>& body, hart::VariantBool in_abort = hart::VARIANT_FALSE) {
+  // Runs a body of the test's own, with the Obj of self_test and the
+  // server's dispatcher unless another is given; the body declares its
+  // locals and calls Run.
+  hart::Status Body(const std::function<void(MethodFrame&)>& body, hart::VariantBool in_abort = hart::VARIANT_FALSE,
+                    MethodBodyRoutine dispatch = HandedDownDispatcher()) {
     host.run();  // one with an empty script unless one was begun
     KernelRef kernel = t.kernel();
     ModelRef model = t.model();
     Ref<hart::HartItem> obj = t.host().Find("self_test", hart::HartItemKind::Method);
-    const MethodDispatchScope dispatcher(DispatchMethodBody);  // as the data model hands it down
     try {
-      MethodFrame m(kernel, model, obj, in_abort);
+      MethodFrame m(kernel, model, obj, in_abort, dispatch);
       body(m);
     } catch (const hart::HostError& e) {
       return {e.code(), e.what()};
@@ -400,22 +400,23 @@ TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbort
   EXPECT_EQ(t.journal().count("GetMethod"), 0u);
 }
 
-// A body that runs outside any run of the data model has no dispatcher for
-// its abort methods: the check ends it with an error instead of running them.
-TEST_F(MethodFrameTest, AnAbortMethodWithoutADispatcherHandedDownEndsTheBody) {
-  host.Begin({{ScriptAnswer::Confirm()}, {}, {}}).Abort();
-  const hart::Status status = Body([&](MethodFrame& m) {
-    const MethodDispatchScope none(nullptr);
-    m.Run(probe, [&] {
-      m.AddAbortMethod(names::auto_loop_msg);
-      m.ProcessAbort();
-      m.SendCommand(2);
-    });
-  });
+// A body handed no dispatcher for its abort methods ends at its start,
+// before it declares a local or obtains its context: not only once a user
+// aborts it with abort methods pending.
+TEST_F(MethodFrameTest, ABodyHandedNoDispatcherEndsBeforeAnyHostCall) {
+  host.Begin({{ScriptAnswer::Confirm()}, {}, {}});
+  const std::size_t calls_before = t.journal().calls().size();
+  bool started = false;
+  const hart::Status status = Body(
+      [&](MethodFrame& m) {
+        started = true;
+        CharArray status_bytes(m, "status", 3);
+        m.Run(probe, [&] { m.Acknowledge("Loop should be removed from automatic control"); });
+      },
+      hart::VARIANT_FALSE, nullptr);
   EXPECT_EQ(status.code, hart::E_UNEXPECTED);
-  EXPECT_THAT(status.text, ::testing::HasSubstr("\"auto_loop_msg\""));
-  EXPECT_EQ(RunLines(host.run().transcript(), "probe", kFullLines),
-            (Lines{"AddAbortMethod auto_loop_msg", "ProcessAbort", "GetAbortMethods"}));
+  EXPECT_FALSE(started);
+  EXPECT_EQ(t.journal().calls().size(), calls_before);
 }
 
 TEST_F(MethodFrameTest, AChoiceIsNeverUsedAfterTheCheckEndsTheBody) {
