@@ -328,12 +328,12 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   hart::BStr name(method);
   hart::VariantBool in_abort = hart::VARIANT_FALSE;
   const hart::Status status = description.ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
-  run.Finish();
 
   MethodRun result;
   result.returned = status.ok();
   Json messages = Json::array();
   for (std::size_t i = messages_before; i < host.messages().size(); ++i) messages.push_back(host.messages()[i]);
+  run.Finish();  // every builtin has been called
   Json outcome;
   if (status.ok()) {
     outcome = {{"Returned", true}, {"Aborted", run.aborted()}};
