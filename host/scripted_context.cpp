@@ -20,6 +20,7 @@ struct ScriptedRunState {
   std::vector<TranscriptStep> transcript;
   ScriptedRun::Asker asker;
   ScriptedRun::Display display;
+  ScriptedRun::StepSink step_sink;
   bool offers_ex = true;
   std::optional<UnfitAnswer> unfit;
 };
@@ -207,6 +208,14 @@ std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& sc
 void ScriptedRun::Abort() { state_->aborted = true; }
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
 void ScriptedRun::set_display(Display display) { state_->display = std::move(display); }
+void ScriptedRun::set_step_sink(StepSink sink) { state_->step_sink = std::move(sink); }
+
+void ScriptedRun::Finish() {
+  if (!state_->step_sink || state_->transcript.empty()) return;
+  state_->step_sink(state_->transcript.back());
+  state_->transcript.clear();
+}
+
 void ScriptedRun::set_offers_ex(bool offers) { state_->offers_ex = offers; }
 const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return state_->transcript; }
 bool ScriptedRun::aborted() const { return state_->aborted; }
@@ -233,6 +242,10 @@ void ScriptedContext::AbortRunAt(TranscriptStep& step) {
 
 TranscriptStep& ScriptedContext::Step(std::string_view builtin, std::vector<std::string> arguments) {
   if (!run_->host) throw HostError(E_UNEXPECTED, "the scripted run has ended");
+  if (run_->step_sink && !run_->transcript.empty()) {  // the builtin before this one is done
+    run_->step_sink(run_->transcript.back());
+    run_->transcript.clear();
+  }
   run_->transcript.push_back({method_, std::string(builtin), std::move(arguments), {}, {}, {}, {}, {}, {}, false});
   return run_->transcript.back();
 }

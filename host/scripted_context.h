@@ -160,6 +160,7 @@ class ScriptedRun {
  public:
   using Asker = std::function<std::optional<ScriptAnswer>(const PromptView&)>;
   using Display = std::function<void(const PromptView&)>;
+  using StepSink = std::function<void(const TranscriptStep&)>;
 
   // Sets the script's values on the host and attaches the run to it.
   ScriptedRun(MemoryHost& host, Script script);
@@ -177,6 +178,13 @@ class ScriptedRun {
   // Shows the texts that wait for no answer (Delay, DisplayResponseStatus,
   // DisplayTransmitterStatus) as they come.
   void set_display(Display display);
+  // Hands each step to the sink once it is complete, when the next builtin
+  // is called or at Finish(), instead of keeping it: transcript() then holds
+  // only the step of the builtin being called, so that a long run costs no
+  // more memory than a short one.
+  void set_step_sink(StepSink sink);
+  // Hands the last step to the sink: the run has ended.
+  void Finish();
   // Contexts given out from now on offer HartMethodContextEx (the default)
   // or not.
   void set_offers_ex(bool offers);
@@ -184,6 +192,7 @@ class ScriptedRun {
   // Aborts the run now, as a user pressing Abort.
   void Abort();
 
+  // The steps so far; with a step sink, the step not yet handed to it.
   const std::vector<TranscriptStep>& transcript() const;
   bool aborted() const;
   std::vector<std::string> abort_list() const;

@@ -29,6 +29,7 @@
 #include "tools/describe.h"
 #include "tools/elf_file.h"
 #include "tools/loader.h"
+#include "tools/printable.h"
 #include "tools/run_method.h"
 
 namespace ddhost {
@@ -202,56 +203,6 @@ Component FromStore(const hart::Guid& class_id) {
          std::string(*server));
   };
   return {fs::path(*server), role(m4q::class_ids::kKernelInformationName), role(m4q::class_ids::kDDDataModelName)};
-}
-
-// The text as one printable line: line breaks show as \n and \r, other
-// control characters (C0, DEL and C1) and bytes that are no UTF-8 as \xNN,
-// so that no terminal escape sequence passes through.
-std::string Printable(std::string_view text) {
-  std::string line;
-  const auto escape = [&](unsigned char c) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    line += hex;
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r') {
-      line += c == '\n' ? "\\n" : "\\r";
-      ++i;
-      continue;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      line += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A UTF-8 sequence: its length from the lead byte, each follower 10xxxxxx,
-    // no overlong form, no surrogate, nothing above U+10FFFF, no C1 control.
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    char32_t point = length == 4 ? c & 0x07 : length == 3 ? c & 0x0F : c & 0x1F;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto follower = static_cast<unsigned char>(text[i + k]);
-      valid = (follower & 0xC0) == 0x80;
-      point = (point << 6) | (follower & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0xA0, 0x800, 0x10000};  // 0x80-0x9F are the C1 controls
-    valid = valid && point >= kSmallest[length] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
-    if (!valid) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    line.append(text.substr(i, length));
-    i += length;
-  }
-  return line;
 }
 
 // Tells a failure on standard error, in one line.
@@ -449,6 +400,7 @@ class Session {
 struct Result {
   Json out;
   bool ok = true;
+  bool written = false;  // the command wrote its output as it went
 };
 
 Result InfoCommand(Session& s) { return {Info(s.library(), s.component())}; }
@@ -489,16 +441,62 @@ Result DumpCommand(Session& s) { return Requests(s, s.host().items()->items()); 
 Result RegisterCommand(Session& s) { return {Registration(s.library(), true)}; }
 Result UnregisterCommand(Session& s) { return {Registration(s.library(), false)}; }
 
+// Standard output taken in blocks while a run goes on. The first failure to
+// write is kept, and told once the run has ended, as when the whole output
+// is written at the end.
+class Output {
+ public:
+  void operator()(std::string_view text) {
+    if (failure_) return;
+    buffer_ += text;
+    if (buffer_.size() >= kBlock) Flush();
+  }
+  // Writes what is held, or fails with the reason kept.
+  void Finish() {
+    Flush();
+    if (failure_) throw *failure_;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+  void Flush() {
+    if (failure_) return;
+    try {
+      WriteOut(buffer_);
+    } catch (const hart::HostError& e) {
+      failure_ = e;
+    }
+    buffer_.clear();
+  }
+
+  std::string buffer_;
+  std::optional<hart::HostError> failure_;
+};
+
+// Without a script, prompts are asked on the terminal; where there is none,
+// the run aborts at the first prompt, and the user is told why.
+hart::ScriptedRun::Asker NoTerminalAsker() {
+  return [told = false](const hart::PromptView&) mutable -> std::optional<hart::ScriptAnswer> {
+    if (!told) Tell("no --script is given and standard input is no terminal: the run aborts at the first prompt");
+    told = true;
+    return std::nullopt;
+  };
+}
+
 Result RunCommand(Session& s) {
   const Options& o = s.options();
   hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
   script.language = o.language;
   const bool ask = !o.script && isatty(STDIN_FILENO);
+  Output output;
   MethodRun run = RunMethod(s.host(), s.description(), o.names.front(), std::move(script),
-                            ask ? TerminalAsker() : hart::ScriptedRun::Asker{},
-                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{});
+                            ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
+                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output));
+  output("\n");
+  output.Finish();
   for (const std::string& notice : run.notices) Tell(notice);
-  return {std::move(run.out), run.returned};
+  return {nullptr, run.returned, true};
 }
 
 // The item names or the method name that follow a command.
@@ -708,7 +706,7 @@ int Run(const Options& o) {
   Session session(o);
   if (!o.command->uses_host && !o.settings.empty()) session.host();
   const Result result = o.command->handler(session);
-  WriteOut(result.out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  if (!result.written) WriteOut(result.out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
   return result.ok ? 0 : 1;
 }
 

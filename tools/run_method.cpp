@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tools/loader.h"
+#include "tools/printable.h"
 #include "tools/regular_file.h"
 
 namespace ddhost {
@@ -305,6 +306,56 @@ HostAbort RunPendingAbortMethods(hart::MemoryHost& host, hart::IDDDataModel& des
   return done;
 }
 
+Json DescribeStep(const hart::TranscriptStep& step) {
+  Json s{{"Method", step.method}, {"Builtin", step.builtin}, {"Arguments", step.arguments}};
+  if (step.shown) s["Shown"] = *step.shown;
+  if (!step.options.empty()) s["Options"] = step.options;
+  if (step.answer) s["Answer"] = *step.answer;
+  if (step.command) s["Command"] = *step.command;
+  if (step.reply) s["Reply"] = ReplyJson(*step.reply);
+  if (step.result) s["Result"] = *step.result;
+  if (step.aborted_run) s["AbortsTheRun"] = true;
+  return s;
+}
+
+// The JSON of a run, {"Method", "Language", "Transcript", "Messages",
+// "Outcome"}, written as text as dump(2) writes the whole, with the
+// transcript written a step at a time.
+class RunDocument {
+ public:
+  RunDocument(const RunWriter& writer, const std::string& method, const std::string& language) : writer_(writer) {
+    writer_("{\n  \"Method\": " + Nested(Json(method), 1) + ",\n  \"Language\": " + Nested(Json(language), 1) +
+            ",\n  \"Transcript\": [");
+  }
+
+  void Step(const Json& step) {
+    writer_((steps_++ == 0 ? "\n    " : ",\n    ") + Nested(step, 2));
+  }
+
+  void End(const Json& messages, const Json& outcome) {
+    writer_(std::string(steps_ == 0 ? "]" : "\n  ]") + ",\n  \"Messages\": " + Nested(messages, 1) +
+            ",\n  \"Outcome\": " + Nested(outcome, 1) + "\n}");
+  }
+
+ private:
+  // The value as dump(2) writes it at that depth: each line after the first
+  // indented by two spaces a level (no line break lies inside a JSON text).
+  static std::string Nested(const Json& value, std::size_t depth) {
+    const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    const std::string indent(2 * depth, ' ');
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+      out += c;
+      if (c == '\n') out += indent;
+    }
+    return out;
+  }
+
+  const RunWriter& writer_;
+  std::size_t steps_ = 0;
+};
+
 }  // namespace
 
 hart::Script ParseScript(std::string_view text) {
@@ -360,24 +411,34 @@ hart::Script ReadScript(const std::string& path) {
 
 hart::ScriptedRun::Asker TerminalAsker() {
   return [](const hart::PromptView& prompt) -> std::optional<hart::ScriptAnswer> {
-    if (!prompt.refusal.empty()) std::cerr << "\n" << prompt.refusal << ": asked again.";
-    std::cerr << "\n[" << prompt.method << "] " << prompt.builtin << ":\n" << prompt.text << "\n";
-    for (std::size_t i = 0; i < prompt.options.size(); ++i) std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
-    if (!prompt.options.empty()) {
-      std::cerr << "(the option's number, or abort) > ";
-    } else if (prompt.builtin == "Acknowledge") {
-      std::cerr << "(Enter to confirm, or abort) > ";
-    } else {
-      std::cerr << "(a value, Enter to keep the current one, or abort) > ";
+    std::string refusal = prompt.refusal;
+    while (true) {
+      // What the user typed comes back in the refusal: shown escaped.
+      if (!refusal.empty()) std::cerr << "\n" << Printable(refusal) << ": asked again.";
+      std::cerr << "\n[" << prompt.method << "] " << prompt.builtin << ":\n" << prompt.text << "\n";
+      for (std::size_t i = 0; i < prompt.options.size(); ++i) std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
+      if (!prompt.options.empty()) {
+        std::cerr << "(the option's number, or abort) > ";
+      } else if (prompt.builtin == "Acknowledge") {
+        std::cerr << "(Enter to confirm, or abort) > ";
+      } else {
+        std::cerr << "(a value, Enter to keep the current one, or abort) > ";
+      }
+      // An answer counts only once its line is ended: input that ends, at
+      // the prompt or in the middle of a line, aborts.
+      std::string line;
+      if (!std::getline(std::cin, line) || std::cin.eof()) return std::nullopt;
+      if (Printable(line) != line) {
+        refusal = hart::ScriptAnswer::Text(line).describe() + " does not fit here: a line of text without control characters";
+        continue;
+      }
+      if (line.empty()) return hart::ScriptAnswer::Confirm();
+      if (line == "abort") return hart::ScriptAnswer::Abort();
+      char* end = nullptr;
+      const double n = std::strtod(line.c_str(), &end);
+      if (end && *end == '\0' && std::isfinite(n)) return hart::ScriptAnswer::Number(n);
+      return hart::ScriptAnswer::Text(line);
     }
-    std::string line;
-    if (!std::getline(std::cin, line)) return std::nullopt;  // no more input: as Abort
-    if (line.empty()) return hart::ScriptAnswer::Confirm();
-    if (line == "abort") return hart::ScriptAnswer::Abort();
-    char* end = nullptr;
-    const double n = std::strtod(line.c_str(), &end);
-    if (end && *end == '\0' && std::isfinite(n)) return hart::ScriptAnswer::Number(n);
-    return hart::ScriptAnswer::Text(line);
   };
 }
 
@@ -389,23 +450,13 @@ hart::ScriptedRun::Display TerminalDisplay() {
 
 Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps) {
   Json out = Json::array();
-  for (const auto& step : steps) {
-    Json s{{"Method", step.method}, {"Builtin", step.builtin}, {"Arguments", step.arguments}};
-    if (step.shown) s["Shown"] = *step.shown;
-    if (!step.options.empty()) s["Options"] = step.options;
-    if (step.answer) s["Answer"] = *step.answer;
-    if (step.command) s["Command"] = *step.command;
-    if (step.reply) s["Reply"] = ReplyJson(*step.reply);
-    if (step.result) s["Result"] = *step.result;
-    if (step.aborted_run) s["AbortsTheRun"] = true;
-    out.push_back(std::move(s));
-  }
+  for (const auto& step : steps) out.push_back(DescribeStep(step));
   return out;
 }
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker,
-                    const hart::ScriptedRun::Display& display) {
+                    const hart::ScriptedRun::Display& display, const RunWriter& writer) {
   hart::Ref<hart::HartItem> obj = host.Find(method, hart::HartItemKind::Method);
   if (!obj) Bad("no method " + method + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) Bad("the script " + *fault);
@@ -414,6 +465,11 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   hart::ScriptedRun run(host, std::move(script));
   if (asker) run.set_asker(asker);
   if (display) run.set_display(display);
+  std::optional<RunDocument> document;
+  if (writer) {
+    document.emplace(writer, method, language);
+    run.set_step_sink([&document](const hart::TranscriptStep& step) { document->Step(DescribeStep(step)); });
+  }
   const std::size_t messages_before = host.messages().size();
   hart::BStr name(method);
   hart::VariantBool in_abort = hart::VARIANT_FALSE;
@@ -426,6 +482,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   if (!status.ok() && !pending.empty()) host_abort = RunPendingAbortMethods(host, description, run);
   Json messages = Json::array();
   for (std::size_t i = messages_before; i < host.messages().size(); ++i) messages.push_back(host.messages()[i]);
+  run.Finish();  // every builtin has been called
   Json outcome;
   if (status.ok()) {
     outcome = {{"Returned", true}, {"Aborted", run.aborted()}};
@@ -456,6 +513,10 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     result.notices.push_back(std::move(told));
   }
   outcome["AbortMethodsPending"] = pending;
+  if (document) {
+    document->End(messages, outcome);
+    return result;
+  }
   result.out = {{"Method", method},
                 {"Language", language},
                 {"Transcript", DescribeTranscript(run.transcript())},

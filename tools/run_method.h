@@ -13,6 +13,7 @@
 //   "values":  variable: value, the current values before the run.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,18 +41,23 @@ hart::Script ReadScript(const std::string& path);
 
 // Asks each prompt on standard error and reads the answer from standard
 // input: an empty line confirms, "abort" aborts, a number is a number (a
-// selection's index), anything else a text. An answer that does not fit the
-// prompt is told, and the prompt is asked again.
+// selection's index), anything else a text. Only an ended line is an
+// answer: input that ends, even in the middle of a line, aborts. A line
+// with a control character (or a byte that is no UTF-8), or an answer that
+// does not fit the prompt, is told, escaped, and the prompt is asked again.
 hart::ScriptedRun::Asker TerminalAsker();
 // Shows each text that waits for no answer on standard error.
 hart::ScriptedRun::Display TerminalDisplay();
 
 struct MethodRun {
-  Json out;
+  Json out;               // null where the run was written as it was made
   bool returned = false;  // the body returned, rather than ending with an error
   // What the host did on its own, each told in one line on standard error.
   std::vector<std::string> notices;
 };
+
+// Takes the text of a run's JSON, piece by piece, in order.
+using RunWriter = std::function<void(std::string_view)>;
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
 // has the description registered and its values set. ScriptError when the
@@ -64,9 +70,14 @@ struct MethodRun {
 // that ran (AbortMethodsRunByHost) and the one that could not
 // (AbortMethodNotRun), and a notice says so, and where one could not run,
 // that the output may still be fixed.
+//
+// With a writer, the JSON is written to it while the run goes on, each step
+// as it is made and none kept, the same text that out.dump(2) would give:
+// a run then holds only the step being made, however long it is. Nothing
+// is written when the method or script is refused.
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker = {},
-                    const hart::ScriptedRun::Display& display = {});
+                    const hart::ScriptedRun::Display& display = {}, const RunWriter& writer = {});
 
 // The transcript of a run: each builtin call in order.
 Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps);

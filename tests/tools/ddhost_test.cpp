@@ -611,9 +611,18 @@ TEST_F(DdhostTest, TheComponentNamesTheFileItWasLoadedFrom) {
 }
 
 TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
-  const Outcome full = Run({"info"}, {}, "/dev/full");
-  EXPECT_EQ(full.exit_code, 1);
-  EXPECT_EQ(full.err, "ddhost: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+  // A run's output is written while it goes on: a failure that comes in the
+  // middle of it is told once, when the run has ended.
+  std::string answers = "null";
+  for (int i = 0; i < 100; ++i) answers += ", 0, null";
+  const std::string long_run = Write("long_run.json", R"({"answers": [)" + answers + "]}");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info"}, std::vector<std::string>{"run", "loop_test", "--script", long_run}}) {
+    SCOPED_TRACE(args.front());
+    const Outcome full = Run(args, {}, "/dev/full");
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.err, "ddhost: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+  }
 
   // A folder that nobody may write into, root included.
   const std::string store = std::string(registration::kStoreVariable) + "=/sys/m4q-registrations.txt";

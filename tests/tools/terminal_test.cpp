@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/test_host.h"
@@ -57,6 +59,57 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
     if (step.contains("Answer")) answers.push_back(step["Answer"]);
   }
   EXPECT_THAT(answers, ::testing::ElementsAre("confirm", "4", "confirm"));
+}
+
+// What reaches the device from what was typed at dac_trim: the three
+// notices confirmed, then the meter reading. Only an ended line of
+// printable text is an answer: input that ends in the middle of a line
+// aborts the run as it does at a prompt, and a line with a control
+// character is told, escaped, and asked again.
+TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    const char* answered;  // at the meter reading; null: the run aborted there
+    const char* shown;     // told on the terminal, or ""
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"an ended line", "\n\n\n4.0\n", "4", ""},
+      {"a line cut off by the end of input", "\n\n\n4.0", nullptr, ""},
+      {"no line at all", "\n\n\n", nullptr, ""},
+      {"a NUL in the line", "\n\n\n4\0junk\n"s, nullptr, "\"4\\x00junk\" does not fit here"},
+      {"a NUL, then the line again", "\n\n\n4\0junk\n4.5\n"s, "4.5", "does not fit here"},
+      {"a tab", "\n\n\n4\t\n", nullptr, "\"4\\t\" does not fit here"},
+      {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\x7F\\x9B\" does not fit here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost t;
+    t.RegisterAll();
+    Terminal terminal(c.typed);
+    const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "dac_trim", {}, ddhost::TerminalAsker());
+    std::optional<std::string> answered;
+    std::vector<int> commands;
+    for (const auto& step : run.out["Transcript"]) {
+      if (step["Method"] != "dac_trim") continue;
+      if (step["Builtin"] == "EditDeviceVariable") answered = step["Answer"];
+      if (step.contains("Command")) commands.push_back(step["Command"]);
+    }
+    const bool sent_45 = std::ranges::count(commands, 45) > 0;
+    if (c.answered) {
+      EXPECT_EQ(answered, c.answered);
+      EXPECT_TRUE(sent_45);
+    } else {
+      EXPECT_EQ(answered, "none left: abort");
+      EXPECT_FALSE(sent_45);
+      EXPECT_EQ(run.out["Outcome"]["Aborted"], true);
+      EXPECT_EQ(run.out["Outcome"]["AbortMethodsPending"], ddhost::Json::parse(R"(["leave_fixed_current_mode"])"));
+    }
+    const std::string shown = terminal.shown();
+    EXPECT_THAT(shown, HasSubstr(c.shown));
+    EXPECT_EQ(shown.find_first_of("\x7f\x9b"s), std::string::npos) << "a raw byte of what was typed reached the terminal";
+  }
 }
 
 }  // namespace

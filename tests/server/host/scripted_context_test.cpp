@@ -293,6 +293,32 @@ TEST_F(ScriptedContextTest, AnAskerIsAskedAgainUntilTheAnswerFits) {
                                     "\"b\" does not fit here: the index of an option, from 0 to 1, or \"abort\""));
 }
 
+// With a step sink the run keeps only the step of the builtin being called:
+// each step reaches the sink whole (its answer, its result, whether it
+// aborted the run), in order, when the next builtin is called or the run
+// finishes.
+TEST_F(ScriptedContextTest, AStepSinkTakesEachStepWholeAndTheRunKeepsOnlyTheLast) {
+  hart::Script script;
+  script.answers = {ScriptAnswer::Number(1)};
+  context = Context(script);
+  std::vector<std::string> taken;
+  host.run().set_step_sink([&](const hart::TranscriptStep& s) {
+    taken.push_back(s.builtin + " " + s.answer.value_or("-") + " " + s.result.value_or("-") + (s.aborted_run ? " aborts" : ""));
+  });
+  Variant ids = Variant::I2(0);
+  context->SelectFromList(BStr("Pick"), ids, BStr("a;b"));
+  EXPECT_TRUE(taken.empty());
+  context->ProcessAbort();
+  for (int i = 0; i < 3; ++i) {
+    context->IsAborted();
+    EXPECT_EQ(host.run().transcript().size(), 1u);
+  }
+  host.run().Finish();
+  EXPECT_TRUE(host.run().transcript().empty());
+  EXPECT_THAT(taken, ElementsAre("SelectFromList 1 1", "ProcessAbort - - aborts", "IsAborted - True", "IsAborted - True",
+                                 "IsAborted - True"));
+}
+
 // GetIntegerValue drops the fraction; what is no number, infinite or outside
 // 16 bits fails with a clear error instead of a conversion.
 TEST_F(ScriptedContextTest, IntegerValuesFitSixteenBitsOrFail) {
