@@ -131,16 +131,13 @@ void BM_MethodRun(benchmark::State& state, const char* method) {
   std::string error;
   WholeDescription(description, host, error);
   if (!error.empty()) state.SkipWithError(error.c_str());
-  hart::Ref<hart::HartItem> obj = host.Find(method, hart::HartItemKind::Method);
   std::size_t steps = 0;
   for (auto _ : state) {
     hart::ScriptedRun run(host, hart::Script());
     // The first option at every selection, every other prompt confirmed,
     // for 40 prompts; then the run is aborted.
     run.set_asker(m4q::testing::FittingAnswers(std::vector(40, m4q::testing::Intent::Pick(0))));
-    hart::BStr name(method);
-    hart::VariantBool in_abort = hart::VARIANT_FALSE;
-    const hart::Status status = description->ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
+    const hart::Status status = run.Execute(*description.get(), method);
     if (!status.ok()) state.SkipWithError(status.text.c_str());
     steps = run.transcript().size();
     host.model()->sink()->clear();

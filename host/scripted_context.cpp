@@ -1,5 +1,6 @@
 #include "host/scripted_context.h"
 
+#include "host/dd_data_model.h"
 #include "host/value_fit.h"
 
 #include <algorithm>
@@ -206,6 +207,14 @@ std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& sc
 }
 
 void ScriptedRun::Abort() { state_->aborted = true; }
+
+Status ScriptedRun::Execute(IDDDataModel& description, std::string_view method, bool in_abort) {
+  Ref<HartItem> obj = host_.Find(method, HartItemKind::Method);
+  if (!obj) return {E_POINTER, "no method " + std::string(method) + " is registered"};
+  BStr name(method);
+  VariantBool flag = in_abort ? VARIANT_TRUE : VARIANT_FALSE;
+  return description.ExecuteMethodBody(host_.kernel(), host_.model(), name, obj, flag);
+}
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
 void ScriptedRun::set_display(Display display) { state_->display = std::move(display); }
 void ScriptedRun::set_step_sink(StepSink sink) { state_->step_sink = std::move(sink); }

@@ -153,6 +153,7 @@ struct TranscriptStep {
 };
 
 struct ScriptedRunState;
+class IDDDataModel;
 
 // One run of a method with a script, on an in-memory host: while it lives,
 // the host's GetMethodContext gives out scripted contexts of this run.
@@ -191,6 +192,12 @@ class ScriptedRun {
 
   // Aborts the run now, as a user pressing Abort.
   void Abort();
+
+  // Runs the method's body once on this run, as a host does:
+  // ExecuteMethodBody with the method that the host registered last under
+  // that name as Obj, and InAbort as given. A method that is not registered
+  // runs nothing and gives E_POINTER, "no method NAME is registered".
+  Status Execute(IDDDataModel& description, std::string_view method, bool in_abort = false);
 
   // The steps so far; with a step sink, the step not yet handed to it.
   const std::vector<TranscriptStep>& transcript() const;

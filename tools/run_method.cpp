@@ -287,15 +287,11 @@ struct HostAbort {
 // As a user's Abort would: the run is aborted and each pending abort method
 // runs, in order, with InAbort set, until one cannot run (it is not
 // registered, or it ends with an error itself).
-HostAbort RunPendingAbortMethods(hart::MemoryHost& host, hart::IDDDataModel& description, hart::ScriptedRun& run) {
+HostAbort RunPendingAbortMethods(hart::IDDDataModel& description, hart::ScriptedRun& run) {
   HostAbort done;
   run.Abort();
   for (const std::string& name : run.abort_list()) {
-    hart::Ref<hart::HartItem> obj = host.Find(name, hart::HartItemKind::Method);
-    hart::BStr method(name);
-    hart::VariantBool in_abort = hart::VARIANT_TRUE;
-    const hart::Status status = obj ? description.ExecuteMethodBody(host.kernel(), host.model(), method, obj, in_abort)
-                                    : hart::Status{hart::E_POINTER, "no method " + name + " is registered"};
+    const hart::Status status = run.Execute(description, name, true);
     if (!status.ok()) {
       done.not_run = name;
       done.error = status;
@@ -457,8 +453,7 @@ Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps) {
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker,
                     const hart::ScriptedRun::Display& display, const RunWriter& writer) {
-  hart::Ref<hart::HartItem> obj = host.Find(method, hart::HartItemKind::Method);
-  if (!obj) Bad("no method " + method + " is registered");
+  if (!host.Find(method, hart::HartItemKind::Method)) Bad("no method " + method + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) Bad("the script " + *fault);
 
   const std::string language = script.language;
@@ -471,15 +466,13 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     run.set_step_sink([&document](const hart::TranscriptStep& step) { document->Step(DescribeStep(step)); });
   }
   const std::size_t messages_before = host.messages().size();
-  hart::BStr name(method);
-  hart::VariantBool in_abort = hart::VARIANT_FALSE;
-  const hart::Status status = description.ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
+  const hart::Status status = run.Execute(description, method);
 
   MethodRun result;
   result.returned = status.ok();
   const std::vector<std::string> pending = run.abort_list();
   std::optional<HostAbort> host_abort;
-  if (!status.ok() && !pending.empty()) host_abort = RunPendingAbortMethods(host, description, run);
+  if (!status.ok() && !pending.empty()) host_abort = RunPendingAbortMethods(description, run);
   Json messages = Json::array();
   for (std::size_t i = messages_before; i < host.messages().size(); ++i) messages.push_back(host.messages()[i]);
   run.Finish();  // every builtin has been called

@@ -2,13 +2,15 @@
 // by the member of its kind, the kernel brings an item up to date before it
 // hands it out (once, even when the computation asks for the same item, and
 // with the host's state put back whatever passes through), and the item
-// registered last under a name and kind is the one found.
+// registered last under a name and kind is the one found; a scripted run
+// executes the body of the method registered under a name, once.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <type_traits>
 
 #include "host/memory_host.h"
+#include "host/scripted_context.h"
 #include "tests/support/fake_description.h"
 #include "tests/support/host_items.h"
 
@@ -138,6 +140,44 @@ TEST_F(MemoryHostTest, TheItemRegisteredLastUnderANameAndKindIsTheOneFound) {
   ASSERT_TRUE(host_.SetValue("v", hart::Variant::I2(3)));
   EXPECT_EQ(last->value(), hart::Variant::I2(3));
   EXPECT_TRUE(first->value().is_empty());
+}
+
+TEST_F(MemoryHostTest, AScriptedRunExecutesTheRegisteredMethodOnceAndGivesItsStatus) {
+  struct Case {
+    bool in_abort;
+    hart::Status status;
+  };
+  const Case cases[] = {
+      {false, {}},
+      {true, {}},
+      {false, {hart::E_FAIL, "the body failed"}},
+  };
+  Register<hart::HartVariable>("m", Variable);
+  Register<hart::HartMethod>("m", Method);
+  const auto method = Register<hart::HartMethod>("m", Method);
+  Register<hart::HartMenu>("m", hart::HartItemKind::Menu);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in_abort);
+    fake_->requests.clear();
+    fake_->method_status = c.status;
+    hart::ScriptedRun run(host_, {});
+    const hart::Status status = run.Execute(*fake_, "m", c.in_abort);
+    EXPECT_EQ(status.code, c.status.code);
+    EXPECT_EQ(status.text, c.status.text);
+    EXPECT_EQ(fake_->requests, std::vector<std::string>{"ExecuteMethodBody(m)"});
+    EXPECT_TRUE(fake_->method_obj == method);
+    EXPECT_EQ(fake_->method_in_abort, c.in_abort ? hart::VARIANT_TRUE : hart::VARIANT_FALSE);
+  }
+}
+
+TEST_F(MemoryHostTest, AScriptedRunOfAMethodNotRegisteredRunsNothing) {
+  Register<hart::HartVariable>("v", Variable);
+  fake_->requests.clear();
+  hart::ScriptedRun run(host_, {});
+  const hart::Status status = run.Execute(*fake_, "v");
+  EXPECT_EQ(status.code, hart::E_POINTER);
+  EXPECT_EQ(status.text, "no method v is registered");
+  EXPECT_TRUE(fake_->requests.empty());
 }
 
 }  // namespace

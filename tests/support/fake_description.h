@@ -25,6 +25,10 @@ class FakeDescription final : public hart::IDDDataModel {
   // "ComputeVarAttrs(sensor_1_type)", in order.
   std::vector<std::string> requests;
   Hook hook;
+  // ExecuteMethodBody: the Obj and InAbort it was last given, and what it gives back.
+  hart::Ref<hart::HartItem> method_obj;
+  hart::VariantBool method_in_abort = hart::VARIANT_FALSE;
+  hart::Status method_status;
 
   hart::HResult QueryInterface(const hart::Guid& iid, void** object) override {
     if (iid != hart::IUnknown::kIid && iid != hart::IDDDataModel::kIid) return hart::E_NOINTERFACE;
@@ -69,10 +73,12 @@ class FakeDescription final : public hart::IDDDataModel {
   M4Q_FAKE_COMPUTE(ComputeVarType, HartVariable)
 #undef M4Q_FAKE_COMPUTE
 
-  hart::Status ExecuteMethodBody(KernelRef, ModelRef, hart::BStr& Name, hart::Ref<hart::HartItem>&,
-                                 hart::VariantBool&) override {
+  hart::Status ExecuteMethodBody(KernelRef, ModelRef, hart::BStr& Name, hart::Ref<hart::HartItem>& Obj,
+                                 hart::VariantBool& InAbort) override {
     Request("ExecuteMethodBody", Name);
-    return {};
+    method_obj = Obj;
+    method_in_abort = InAbort;
+    return method_status;
   }
   hart::Status ComputeMethodValidity(KernelRef, ModelRef, hart::BStr&, hart::Ref<hart::HartMethod>&,
                                      hart::VariantBool& result) override {

@@ -87,12 +87,9 @@ inline void PrintTo(const MethodPath& path, std::ostream* os) { *os << path.meth
 // asked to.
 inline hart::Status RunPath(hart::MemoryHost& host, hart::IDDDataModel& description, const MethodPath& path,
                             std::vector<hart::TranscriptStep>* transcript = nullptr) {
-  hart::Ref<hart::HartItem> obj = host.Find(path.method, hart::HartItemKind::Method);
   hart::ScriptedRun run(host, path.script);
   run.set_asker(FittingAnswers(path.intents));
-  hart::BStr name(path.method);
-  hart::VariantBool in_abort = hart::VARIANT_FALSE;
-  const hart::Status status = description.ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
+  const hart::Status status = run.Execute(description, path.method);
   if (transcript) *transcript = run.transcript();
   return status;
 }

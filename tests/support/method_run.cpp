@@ -112,11 +112,8 @@ hart::ScriptedRun& MethodHost::run() { return run_ ? *run_ : Begin(); }
 
 RunOutcome MethodHost::Execute(std::string_view method, bool in_abort, const LineOptions& options) {
   hart::ScriptedRun& r = run();
-  BStr name(method);
-  Ref<hart::HartItem> obj = t_.host().Find(method, hart::HartItemKind::Method);
-  hart::VariantBool flag = in_abort ? hart::VARIANT_TRUE : hart::VARIANT_FALSE;
   RunOutcome out;
-  out.status = t_.dd().ExecuteMethodBody(t_.kernel(), t_.model(), name, obj, flag);
+  out.status = r.Execute(t_.dd(), method, in_abort);
   out.transcript = r.transcript();
   out.lines = RunLines(out.transcript, method, options);
   out.messages.assign(t_.messages().begin() + static_cast<std::ptrdiff_t>(messages_before_), t_.messages().end());

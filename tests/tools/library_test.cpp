@@ -309,10 +309,7 @@ TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
         contexts.push_back(hart::MakeHostObject<KeptContext>(run.state(), std::string(method), ids));
         return contexts.back();
       });
-      hart::BStr name("dac_trim");
-      hart::Ref<hart::HartItem> obj = host.Find("dac_trim", hart::HartItemKind::Method);
-      hart::VariantBool in_abort = hart::VARIANT_FALSE;
-      const hart::Status status = description->ExecuteMethodBody(host.kernel(), host.model(), name, obj, in_abort);
+      const hart::Status status = run.Execute(*description.get(), "dac_trim");
       ASSERT_TRUE(status.ok()) << status.text;
       ASSERT_TRUE(run.aborted()) << "the trim did not reach its end";
     }
