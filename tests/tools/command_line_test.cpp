@@ -1,5 +1,6 @@
 // ddhost's command line read directly: what each command takes, how often
 // each option may be given, and what the line gives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@ namespace {
 
 using ddhost::Options;
 using ddhost::UsageError;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 Options Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "ddhost");
@@ -70,13 +73,7 @@ TEST(CommandLineTest, EachCommandTakesItsArgumentsAndOptions) {
       {{"--help", "--verbose"}, "unknown option --verbose"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    try {
-      Parse(c.args);
-      ADD_FAILURE() << "taken";
-    } catch (const UsageError& e) {
-      EXPECT_EQ(e.what(), c.says);
-    }
+    EXPECT_THAT([&] { Parse(c.args); }, ThrowsMessage<UsageError>(StrEq(c.says))) << ::testing::PrintToString(c.args);
   }
 }
 

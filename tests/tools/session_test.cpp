@@ -1,6 +1,7 @@
 // What a ddhost command works with: the library chosen by the command line,
 // and the host prepared with the values of a delivered transmitter and
 // those of --set.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,8 @@ namespace {
 using ddhost::Options;
 using ddhost::Session;
 using ddhost::Setting;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 std::vector<Setting> Settings(std::initializer_list<std::pair<const char*, hart::Variant>> given) {
   std::vector<Setting> out;
@@ -106,15 +109,11 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
     Options o;
     o.settings = c.settings;
     Session s(o, M4Q_COMPONENT_LIBRARY);
-    try {
-      s.host();
-      ADD_FAILURE() << "taken";
-    } catch (const ddhost::UsageError& e) {
-      EXPECT_TRUE(c.usage);
-      EXPECT_EQ(e.what(), c.says);
-    } catch (const hart::HostError& e) {
-      EXPECT_FALSE(c.usage);
-      EXPECT_EQ(e.what(), c.says);
+    const auto prepare = [&] { s.host(); };
+    if (c.usage) {
+      EXPECT_THAT(prepare, ThrowsMessage<ddhost::UsageError>(StrEq(c.says)));
+    } else {
+      EXPECT_THAT(prepare, ThrowsMessage<hart::HostError>(StrEq(c.says)));
     }
   }
 }

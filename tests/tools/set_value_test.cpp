@@ -1,4 +1,5 @@
 // --set VARIABLE=VALUE: what a value reads as, and what is refused.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,8 @@ namespace {
 using ddhost::ParseSetting;
 using ddhost::ParseValue;
 using ddhost::UsageError;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 // The kind and value each text reads as: an integer while it fits 32 bits,
 // then a double, else the text as given.
@@ -71,13 +74,7 @@ TEST(SetValueTest, WhatIsNoUsableNumberIsRefused) {
       {"+NaN", "--set: +NaN is no finite number"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    try {
-      ParseValue(c.text);
-      ADD_FAILURE() << "taken";
-    } catch (const UsageError& e) {
-      EXPECT_EQ(e.what(), c.says);
-    }
+    EXPECT_THAT([&] { ParseValue(c.text); }, ThrowsMessage<UsageError>(StrEq(c.says))) << c.text;
   }
 }
 
@@ -91,13 +88,8 @@ TEST(SetValueTest, ASettingIsPartedAtItsFirstEqualsSign) {
   EXPECT_EQ(empty.value.describe(), "BSTR:\"\"");
   EXPECT_EQ(ParseSetting("x=5").value.describe(), "I4:5");
   for (const std::string text : {"sensor_1_type", "=5", "="}) {
-    SCOPED_TRACE(text);
-    try {
-      ParseSetting(text);
-      ADD_FAILURE() << "taken";
-    } catch (const UsageError& e) {
-      EXPECT_EQ(e.what(), "--set takes VARIABLE=VALUE, not \"" + text + "\"");
-    }
+    EXPECT_THAT([&] { ParseSetting(text); },
+                ThrowsMessage<UsageError>(StrEq("--set takes VARIABLE=VALUE, not \"" + text + "\"")));
   }
 }
 

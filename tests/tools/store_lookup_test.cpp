@@ -1,5 +1,6 @@
 // --clsid: the library of a class and the identities of its two classes,
 // as the registration store records them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,6 +15,12 @@ namespace m4q::testing {
 namespace {
 
 using ddhost::FromStore;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Property;
+using ::testing::StrEq;
+using ::testing::Throws;
+using ::testing::ThrowsMessage;
 
 // Identities of another build of the component, and of a third class.
 constexpr hart::Guid kOtherInformation{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x01}};
@@ -36,17 +43,6 @@ class StoreLookupTest : public ::testing::Test {
                           Section(class_ids::kDDDataModel, "DDDataModel", "/opt/a.so") +
                           Section(kOtherInformation, "KernelInformation", "/opt/b.so") + more);
   }
-  // The text of the HostError that the look-up fails with.
-  std::string Failure(const hart::Guid& id) {
-    try {
-      FromStore(id);
-    } catch (const hart::HostError& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "found";
-    return "";
-  }
-
   TempFolder temp_;
   std::filesystem::path store_ = temp_ / "registrations.txt";
   ScopedEnv env_{registration::kStoreVariable, store_.string()};
@@ -77,30 +73,28 @@ TEST_F(StoreLookupTest, EitherClassGivesItsLibraryAndBothOfItsClasses) {
 }
 
 TEST_F(StoreLookupTest, WhatTheStoreLacksIsToldWithTheStoreAndTheClass) {
-  const std::string store = store_.string();
-  EXPECT_EQ(Failure(kStray), "class " + kStray.ToString() + " is not registered in " + store);  // no store at all
+  const std::string store = store_.string(), stray = kStray.ToString();
+  const auto lookup = [] { FromStore(kStray); };
+  const auto fails = [](const std::string& text) { return ThrowsMessage<hart::HostError>(StrEq(text)); };
+  EXPECT_THAT(lookup, fails("class " + stray + " is not registered in " + store));  // no store at all
   WriteStore(Section(kStray, "DDDataModel", std::nullopt));
-  EXPECT_EQ(Failure(kStray), "the registration of class " + kStray.ToString() + " names no library");
+  EXPECT_THAT(lookup, fails("the registration of class " + stray + " names no library"));
   WriteStore(Section(kStray, "DDDataModel", ""));
-  EXPECT_EQ(Failure(kStray), "the registration of class " + kStray.ToString() + " names no library");
+  EXPECT_THAT(lookup, fails("the registration of class " + stray + " names no library"));
   // A library with one class of the two, either one.
   WriteStore(Section(kStray, "DDDataModel", "/opt/c.so"));
-  EXPECT_EQ(Failure(kStray), "the registration store " + store + " has no class KernelInformation in /opt/c.so");
+  EXPECT_THAT(lookup, fails("the registration store " + store + " has no class KernelInformation in /opt/c.so"));
   WriteStore(Section(kStray, "KernelInformation", "/opt/c.so"));
-  EXPECT_EQ(Failure(kStray), "the registration store " + store + " has no class DDDataModel in /opt/c.so");
+  EXPECT_THAT(lookup, fails("the registration store " + store + " has no class DDDataModel in /opt/c.so"));
   WriteStore();
-  EXPECT_EQ(Failure(kStray), "class " + kStray.ToString() + " is not registered in " + store);
+  EXPECT_THAT(lookup, fails("class " + stray + " is not registered in " + store));
 }
 
 TEST_F(StoreLookupTest, AStoreThatCannotBeReadIsToldWithItsCode) {
   WriteText(store_, "[{broken\n");
-  try {
-    FromStore(class_ids::kDDDataModel);
-    ADD_FAILURE() << "found";
-  } catch (const hart::HostError& e) {
-    EXPECT_EQ(e.code(), registration::kMalformed);
-    EXPECT_NE(std::string(e.what()).find("malformed registration store"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT([] { FromStore(class_ids::kDDDataModel); },
+              Throws<hart::HostError>(AllOf(Property(&hart::HostError::code, registration::kMalformed),
+                                            Property(&hart::HostError::what, HasSubstr("malformed registration store")))));
 }
 
 }  // namespace
