@@ -147,19 +147,8 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
     std::string value;
     Json shown;
   };
-  const Case cases[] = {{"128", 128},
-                        {"-3", -3},
-                        {"+7", 7},
-                        {"2.5", 2.5},
-                        {"1e3", 1000.0},
-                        {"2147483647", 2147483647},
-                        {"-2147483648", -2147483648.0},  // shown as a number either way
-                        {"3000000000", 3000000000.0},
-                        {"1e308", 1e308},
-                        {"PT100", "PT100"},
-                        {"", ""},
-                        {"info", "info"},   // begins like "inf", but is no number
-                        {"nano", "nano"}};
+  // What each text reads as is SetValueTest's; here, that the host holds it.
+  const Case cases[] = {{"128", 128}, {"-3", -3}, {"2.5", 2.5}, {"3000000000", 3000000000.0}, {"PT100", "PT100"}, {"", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     // Text variables, which hold whatever they are given.
@@ -331,32 +320,15 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"show", "no_such_item"}, "no item no_such_item is registered", 1},
       {{"show", "sensor_1_type", "Sensor_1_type"}, "no item Sensor_1_type is registered", 1},
       {{"--set", "sensor_1_type", "items"}, "--set takes VARIABLE=VALUE, not \"sensor_1_type\"", 2},
-      {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE", 2},
       {{"--set", "no_such_variable=1", "items"}, "--set: no variable no_such_variable is registered", 1},
-      {{"--set", "root_menu=1", "items"}, "--set: no variable root_menu is registered", 1},
       {{"--set", "no_such_variable=1", "info"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "no_such_variable=1", "register"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "no_such_variable=1", "unregister"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "sensor_1_type=+-5", "items"}, "--set: +-5 is no number", 2},
-      {{"--set", "sensor_1_type=-+5", "items"}, "--set: -+5 is no number", 2},
-      {{"--set", "sensor_1_type=++5", "items"}, "--set: ++5 is no number", 2},
-      {{"--set", "sensor_1_type=-PT100", "items"}, "--set: -PT100 is no number", 2},
-      // What reads as a number is a finite double, whatever its sign.
-      {{"--set", "sensor_1_type=1e400", "items"}, "--set: 1e400 is beyond the range of a double", 2},
-      {{"--set", "sensor_1_type=-1e400", "items"}, "--set: -1e400 is beyond the range of a double", 2},
-      {{"--set", "sensor_1_type=1e-400", "items"}, "--set: 1e-400 is beyond the range of a double", 2},
-      {{"--set", "sensor_1_type=inf", "items"}, "--set: inf is no finite number", 2},
-      {{"--set", "sensor_1_type=-Infinity", "items"}, "--set: -Infinity is no finite number", 2},
-      {{"--set", "sensor_1_type=nan", "items"}, "--set: nan is no finite number", 2},
-      {{"--set", "sensor_1_type=+NaN", "items"}, "--set: +NaN is no finite number", 2},
-      // A value that the variable cannot hold, as the host's edit refuses it.
-      {{"--set", "ma_analog_output_1_alarm_select=256", "items"},
-       "--set: ma_analog_output_1_alarm_select cannot hold 256: it holds a whole number from 0 to 255", 2},
+      // A value that the variable cannot hold, as the host's edit refuses it
+      // (SessionTest has the others).
       {{"--set", "primary_variable_code=-1", "info"},
        "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", 2},
-      {{"--set", "sensor_1_type=PT100", "items"}, "--set: sensor_1_type cannot hold \"PT100\"", 2},
-      {{"--set", "high_alarm_value=3.5e38", "items"},
-       "--set: high_alarm_value cannot hold 3.5e+38: it holds a finite number from -3.4028235e+38 to 3.4028235e+38", 2},
       // What the user gave is told printably: no terminal escape passes.
       {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
        "no item \\x1B]0;title\\x07\\xC2\\x9B\\xFF is registered", 1},
@@ -374,13 +346,7 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
        "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
       {{"--clsid", DDDataModel::kClassId.ToString(), "items"}, "is not registered in", 1},
       {{"--clsid", "{not-a-class}", "items"}, "--clsid takes a class identity", 2},
-      {{"--library", "a.so", "--clsid", DDDataModel::kClassId.ToString(), "items"}, "give one of", 2},
-      {{"--library"}, "--library needs a value", 2},
       {{"--verbose", "items"}, "unknown option --verbose", 2},
-      {{}, "no command given", 2},
-      {{"list"}, "unknown command list", 2},
-      {{"show"}, "show needs at least one item name", 2},
-      {{"items", "extra"}, "items takes no item names", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -425,39 +391,24 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
   }
 }
 
-// What each command takes, and how often each option may be given: the
-// whole line that a usage error tells, before anything is loaded.
-TEST_F(DdhostTest, EachCommandTakesItsArgumentsAndOptions) {
-  const std::string clsid = DDDataModel::kClassId.ToString();
+// A usage error, wherever it is found (the command line, a --set value, a
+// value the host cannot take), is the whole line with the hint, exit code 2,
+// before anything is written. What each command takes is CommandLineTest's.
+TEST_F(DdhostTest, AUsageErrorIsToldInOneLineWithTheHelpHint) {
   struct Case {
     std::vector<std::string> args;
     std::string says;
   };
   const Case cases[] = {
       {{"run"}, "run takes one method name"},
-      {{"run", "self_test", "loop_test"}, "run takes one method name"},
-      {{"register", "extra"}, "register takes no item names"},
-      {{"unregister", "extra"}, "unregister takes no item names"},
-      {{"info", "extra"}, "info takes no item names"},
-      {{"dump", "extra"}, "dump takes no item names"},
-      {{"info", "--script", "x.json"}, "--script and --language go with run"},
-      {{"dump", "--language", "fr"}, "--script and --language go with run"},
-      {{"show", "tag", "--script=x.json"}, "--script and --language go with run"},
-      {{"items", "--language", "fr", "--language", "kt"}, "--script and --language go with run"},
-      // The command's arguments are checked before its options.
-      {{"info", "extra", "--script", "x.json"}, "info takes no item names"},
       {{"run", "self_test", "--script", "a.json", "--script", "b.json"}, "give --script once"},
-      {{"--library", "a.so", "--library", "b.so", "info"}, "give one of --library and --clsid, once"},
-      {{"--clsid", clsid, "--library", "a.so", "items"}, "give one of --library and --clsid, once"},
-      {{"--clsid", clsid, "--clsid", clsid, "items"}, "give one of --library and --clsid, once"},
       {{"run", "self_test", "--language", "xx"}, "--language takes en, fr, de or kt, not \"xx\""},
-      {{"run", "self_test", "--language=EN"}, "--language takes en, fr, de or kt, not \"EN\""},
-      {{"--library=", "info"}, "--library needs a path"},
-      {{"items", "--set"}, "--set needs a value"},
+      {{"info", "--script", "x.json"}, "--script and --language go with run"},
+      {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE, not \"=5\""},
+      {{"--set", "sensor_1_type=1e400", "items"}, "--set: 1e400 is beyond the range of a double"},
+      {{"--set", "primary_variable_code=-1", "info"},
+       "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255"},
       {{"--verbose=1", "items"}, "unknown option --verbose"},
-      {{"--help", "--verbose"}, "unknown option --verbose"},
-      {{"--", "--help"}, "unknown command --help"},
-      {{"-v", "items"}, "unknown command -v"},
       {{"list", "items"}, "unknown command list"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,98 @@
+// ddhost's standard output: written whole, in blocks while a run goes on,
+// and a failure to write told once the run has ended.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "tests/support/library_files.h"
+#include "tools/output.h"
+
+namespace m4q::testing {
+namespace {
+
+using ddhost::Output;
+
+// Standard output sent to the file for the life of the object.
+class StdoutTo {
+ public:
+  explicit StdoutTo(const std::filesystem::path& file) {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+  }
+  StdoutTo(const StdoutTo&) = delete;
+  StdoutTo& operator=(const StdoutTo&) = delete;
+  ~StdoutTo() {
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// The text of the HostError that the call fails with, or none.
+template <class Call>
+std::optional<std::string> Failure(Call call) {
+  try {
+    call();
+  } catch (const hart::HostError& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
+TEST(OutputTest, TextGoesOutInOrderOnceABlockIsFullAndTheRestAtTheEnd) {
+  TempFolder temp;
+  const auto file = temp / "out";
+  const std::string almost(Output::kBlock - 1, 'a');
+  std::string held, after_block, at_end;
+  {
+    StdoutTo redirect(file);
+    Output output;
+    output("<");
+    output(almost.substr(1));
+    held = ReadText(file);  // one byte short of a block
+    output("bc");
+    after_block = ReadText(file);
+    output("d");
+    output.Finish();
+    at_end = ReadText(file);
+  }
+  EXPECT_EQ(held, "");
+  EXPECT_EQ(after_block, "<" + almost.substr(1) + "bc");
+  EXPECT_EQ(at_end, "<" + almost.substr(1) + "bcd");
+}
+
+// A write that fails in the middle of a run does not stop the run; the
+// reason is told at the end, and again if asked again.
+TEST(OutputTest, AFailureToWriteIsKeptAndToldAtTheEnd) {
+  const std::string no_space = "cannot write the output: " + std::string(std::strerror(ENOSPC));
+  std::optional<std::string> while_running, at_end, again, whole;
+  {
+    StdoutTo redirect("/dev/full");
+    Output output;
+    while_running = Failure([&] {
+      output(std::string(Output::kBlock, 'a'));
+      output("more");
+    });
+    at_end = Failure([&] { output.Finish(); });
+    again = Failure([&] { output.Finish(); });
+    whole = Failure([] { ddhost::WriteOut("text"); });
+  }
+  EXPECT_EQ(while_running, std::nullopt);
+  EXPECT_EQ(at_end, no_space);
+  EXPECT_EQ(again, no_space);
+  EXPECT_EQ(whole, no_space);
+}
+
+}  // namespace
+}  // namespace m4q::testing

@@ -1,0 +1,122 @@
+// What a ddhost command works with: the library chosen by the command line,
+// and the host prepared with the values of a delivered transmitter and
+// those of --set.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/registration_store.h"
+#include "tests/support/library_files.h"
+#include "tools/failure.h"
+#include "tools/session.h"
+
+namespace m4q::testing {
+namespace {
+
+using ddhost::Options;
+using ddhost::Session;
+using ddhost::Setting;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+std::vector<Setting> Settings(std::initializer_list<std::pair<const char*, hart::Variant>> given) {
+  std::vector<Setting> out;
+  for (const auto& [variable, value] : given) out.push_back({variable, value});
+  return out;
+}
+
+std::string ValueOf(Session& s, std::string_view variable) {
+  const auto found = hart::TryAs<hart::HartVariable>(s.host().Find(variable, hart::HartItemKind::Variable));
+  return found ? found->value().describe() : "no variable";
+}
+
+// --clsid before --library before the default; --clsid and --library do
+// not come together from the command line, but --clsid wins here too.
+TEST(SessionTest, TheLibraryIsTheStoresElseTheOneGivenElseTheDefault) {
+  TempFolder temp;
+  const hart::Guid information{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x01}};
+  const hart::Guid model{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x02}};
+  const std::filesystem::path store = temp / "registrations.txt";
+  WriteText(store, "[" + information.ToString() + "]\nClass=KernelInformation\nInprocServer=" M4Q_FAKE_COMPONENT "\n[" +
+                       model.ToString() + "]\nClass=DDDataModel\nInprocServer=" M4Q_FAKE_COMPONENT "\n");
+  ScopedEnv env(registration::kStoreVariable, store.string());
+
+  Options none;
+  const Session by_default(none, M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(by_default.library().path(), M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(by_default.component().data_model, class_ids::kDDDataModel);
+  EXPECT_EQ(by_default.component().kernel_information, class_ids::kKernelInformation);
+
+  Options given;
+  given.library = M4Q_FAKE_COMPONENT;
+  EXPECT_EQ(Session(given, M4Q_COMPONENT_LIBRARY).library().path(), M4Q_FAKE_COMPONENT);
+
+  Options by_class;
+  by_class.class_id = information;
+  by_class.library = M4Q_COMPONENT_LIBRARY;
+  const Session from_store(by_class, M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(from_store.library().path(), M4Q_FAKE_COMPONENT);
+  EXPECT_EQ(from_store.component().data_model, model);
+  EXPECT_EQ(from_store.component().kernel_information, information);
+}
+
+// The values of a delivered transmitter, then each --set in the order
+// given: the last one for a variable counts.
+TEST(SessionTest, TheHostHoldsTheDeliveredValuesThenThoseGivenInOrder) {
+  Options o;
+  o.settings = Settings({{"primary_variable_code", hart::Variant::I4(7)},
+                         {"tag", hart::Variant::Text("PT100")},
+                         {"primary_variable_code", hart::Variant::I4(1)},
+                         {"ma_analog_output_1_alarm_select", hart::Variant::I4(255)}});
+  Session s(o, M4Q_COMPONENT_LIBRARY);
+  EXPECT_EQ(ValueOf(s, "primary_variable_code"), "I4:1");
+  EXPECT_EQ(ValueOf(s, "tag"), "BSTR:\"PT100\"");
+  EXPECT_EQ(ValueOf(s, "ma_analog_output_1_alarm_select"), "I4:255");
+  EXPECT_EQ(ValueOf(s, "secondary_variable_code"), "UI1:1");  // as delivered
+  EXPECT_EQ(ValueOf(s, "sensor_1_type"), "UI1:1");
+}
+
+// A value that its variable cannot hold is bad command-line input (a
+// UsageError); a name that is no registered variable, a failure; both once
+// the host is asked for, after the library has loaded.
+TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
+  struct Case {
+    std::vector<Setting> settings;
+    std::string says;
+    bool usage;
+  };
+  const Case cases[] = {
+      {Settings({{"ma_analog_output_1_alarm_select", hart::Variant::I4(256)}}),
+       "--set: ma_analog_output_1_alarm_select cannot hold 256: it holds a whole number from 0 to 255", true},
+      {Settings({{"primary_variable_code", hart::Variant::I4(-1)}}),
+       "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", true},
+      {Settings({{"sensor_1_type", hart::Variant::Text("PT100")}}),
+       "--set: sensor_1_type cannot hold \"PT100\": it holds a whole number from 0 to 255", true},
+      {Settings({{"high_alarm_value", hart::Variant::R8(3.5e38)}}),
+       "--set: high_alarm_value cannot hold 3.5e+38: it holds a finite number from -3.4028235e+38 to 3.4028235e+38",
+       true},
+      {Settings({{"no_such_variable", hart::Variant::I4(1)}}), "--set: no variable no_such_variable is registered", false},
+      {Settings({{"root_menu", hart::Variant::I4(1)}}), "--set: no variable root_menu is registered", false},
+      // Told at the first that fails.
+      {Settings({{"tag", hart::Variant::I4(1)}, {"no_such_variable", hart::Variant::I4(1)},
+                 {"sensor_1_type", hart::Variant::Text("PT100")}}),
+       "--set: no variable no_such_variable is registered", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Options o;
+    o.settings = c.settings;
+    Session s(o, M4Q_COMPONENT_LIBRARY);
+    const auto prepare = [&] { s.host(); };
+    if (c.usage) {
+      EXPECT_THAT(prepare, ThrowsMessage<ddhost::UsageError>(StrEq(c.says)));
+    } else {
+      EXPECT_THAT(prepare, ThrowsMessage<hart::HostError>(StrEq(c.says)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace m4q::testing

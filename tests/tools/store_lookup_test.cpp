@@ -1,0 +1,101 @@
+// --clsid: the library of a class and the identities of its two classes,
+// as the registration store records them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "server/class_ids.h"
+#include "server/registration_store.h"
+#include "tests/support/library_files.h"
+#include "tools/store_lookup.h"
+
+namespace m4q::testing {
+namespace {
+
+using ddhost::FromStore;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Property;
+using ::testing::StrEq;
+using ::testing::Throws;
+using ::testing::ThrowsMessage;
+
+// Identities of another build of the component, and of a third class.
+constexpr hart::Guid kOtherInformation{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x01}};
+constexpr hart::Guid kOtherModel{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x02}};
+constexpr hart::Guid kStray{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x03}};
+
+std::string Section(const hart::Guid& id, std::string_view role, std::optional<std::string_view> server) {
+  std::string text = "[" + id.ToString() + "]\nClass=" + std::string(role) + "\n";
+  if (server) text += "InprocServer=" + std::string(*server) + "\n";
+  return text;
+}
+
+class StoreLookupTest : public ::testing::Test {
+ protected:
+  // The store, with the component's two classes in /opt/a.so, and the
+  // other build's in /opt/b.so listed the other way round.
+  void WriteStore(const std::string& more = "") {
+    WriteText(store_, "# kept\n" + Section(class_ids::kKernelInformation, "KernelInformation", "/opt/a.so") +
+                          Section(kOtherModel, "DDDataModel", "/opt/b.so") +
+                          Section(class_ids::kDDDataModel, "DDDataModel", "/opt/a.so") +
+                          Section(kOtherInformation, "KernelInformation", "/opt/b.so") + more);
+  }
+  TempFolder temp_;
+  std::filesystem::path store_ = temp_ / "registrations.txt";
+  ScopedEnv env_{registration::kStoreVariable, store_.string()};
+};
+
+// Either class of a library gives the library and both identities that the
+// store records for it, not those of another library's classes.
+TEST_F(StoreLookupTest, EitherClassGivesItsLibraryAndBothOfItsClasses) {
+  WriteStore();
+  struct Case {
+    hart::Guid given;
+    std::string library;
+    hart::Guid information, model;
+  };
+  const Case cases[] = {
+      {class_ids::kDDDataModel, "/opt/a.so", class_ids::kKernelInformation, class_ids::kDDDataModel},
+      {class_ids::kKernelInformation, "/opt/a.so", class_ids::kKernelInformation, class_ids::kDDDataModel},
+      {kOtherModel, "/opt/b.so", kOtherInformation, kOtherModel},
+      {kOtherInformation, "/opt/b.so", kOtherInformation, kOtherModel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given.ToString());
+    const ddhost::Component found = FromStore(c.given);
+    EXPECT_EQ(found.library, c.library);
+    EXPECT_EQ(found.kernel_information, c.information);
+    EXPECT_EQ(found.data_model, c.model);
+  }
+}
+
+TEST_F(StoreLookupTest, WhatTheStoreLacksIsToldWithTheStoreAndTheClass) {
+  const std::string store = store_.string(), stray = kStray.ToString();
+  const auto lookup = [] { FromStore(kStray); };
+  const auto fails = [](const std::string& text) { return ThrowsMessage<hart::HostError>(StrEq(text)); };
+  EXPECT_THAT(lookup, fails("class " + stray + " is not registered in " + store));  // no store at all
+  WriteStore(Section(kStray, "DDDataModel", std::nullopt));
+  EXPECT_THAT(lookup, fails("the registration of class " + stray + " names no library"));
+  WriteStore(Section(kStray, "DDDataModel", ""));
+  EXPECT_THAT(lookup, fails("the registration of class " + stray + " names no library"));
+  // A library with one class of the two, either one.
+  WriteStore(Section(kStray, "DDDataModel", "/opt/c.so"));
+  EXPECT_THAT(lookup, fails("the registration store " + store + " has no class KernelInformation in /opt/c.so"));
+  WriteStore(Section(kStray, "KernelInformation", "/opt/c.so"));
+  EXPECT_THAT(lookup, fails("the registration store " + store + " has no class DDDataModel in /opt/c.so"));
+  WriteStore();
+  EXPECT_THAT(lookup, fails("class " + stray + " is not registered in " + store));
+}
+
+TEST_F(StoreLookupTest, AStoreThatCannotBeReadIsToldWithItsCode) {
+  WriteText(store_, "[{broken\n");
+  EXPECT_THAT([] { FromStore(class_ids::kDDDataModel); },
+              Throws<hart::HostError>(AllOf(Property(&hart::HostError::code, registration::kMalformed),
+                                            Property(&hart::HostError::what, HasSubstr("malformed registration store")))));
+}
+
+}  // namespace
+}  // namespace m4q::testing

@@ -1,0 +1,26 @@
+// The bodies of ddhost's commands, each on the session that the command line
+// gave (tools/command_line.h holds the table that names them).
+#pragma once
+
+#include "tools/describe.h"
+
+namespace ddhost {
+
+class Session;
+
+// What a command prints; not ok makes the exit code 1.
+struct Result {
+  Json out;
+  bool ok = true;
+  bool written = false;  // the command wrote its output as it went
+};
+
+Result InfoCommand(Session& s);
+Result ItemsCommand(Session& s);
+Result ShowCommand(Session& s);
+Result DumpCommand(Session& s);
+Result RegisterCommand(Session& s);
+Result UnregisterCommand(Session& s);
+Result RunCommand(Session& s);
+
+}  // namespace ddhost

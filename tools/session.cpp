@@ -1,0 +1,28 @@
+#include "tools/session.h"
+
+#include "host/value_fit.h"
+#include "tools/delivered.h"
+#include "tools/failure.h"
+
+namespace ddhost {
+
+Session::Session(const Options& options, const std::filesystem::path& default_library)
+    : options_(options),
+      component_(options.class_id ? FromStore(*options.class_id)
+                                  : Component{options.library.value_or(default_library)}),
+      library_(component_.library) {}
+
+void Session::Prepare() {
+  if (host_) return;
+  description_ = library_.Create<hart::IDDDataModel>(component_.data_model);
+  hart::MemoryHost& host = host_.emplace();
+  host.Attach(description_);
+  Check(host.RegisterAll(), "registering the items");
+  SetDelivered(host);
+  for (const Setting& s : options_.settings) {
+    if (const auto refused = hart::VariableRefuses(host, s.variable, s.value)) throw UsageError("--set: " + *refused);
+    if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");
+  }
+}
+
+}  // namespace ddhost
