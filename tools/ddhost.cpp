@@ -21,8 +21,8 @@
 
 #include "host/dd_data_model.h"
 #include "host/kernel_information.h"
-#include "host/memory_host.h"
-#include "host/value_fit.h"
+#include "host/memory/memory_host.h"
+#include "host/memory/value_fit.h"
 #include "server/class_ids.h"
 #include "server/registration_store.h"
 #include "tools/delivered.h"

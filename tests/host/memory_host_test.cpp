@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "tests/support/fake_description.h"
 #include "tests/support/host_items.h"
 

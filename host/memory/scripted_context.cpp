@@ -1,6 +1,6 @@
-#include "host/scripted_context.h"
+#include "host/memory/scripted_context.h"
 
-#include "host/value_fit.h"
+#include "host/memory/value_fit.h"
 
 #include <algorithm>
 #include <array>
