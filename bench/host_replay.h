@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/journal.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/text.h"
 #include "host/variant.h"
 

@@ -1,7 +1,7 @@
 // Registration of every item into an in-memory host.
 #include <benchmark/benchmark.h>
 
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
 #include "server/item_lists.h"
 

@@ -10,7 +10,7 @@
 #include "bench/host_replay.h"
 #include "host/com.h"
 #include "host/dd_data_model.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace bench {
 

@@ -7,8 +7,8 @@
 
 #include "bench/host_replay.h"
 #include "bench/rounds.h"
-#include "host/scripted_context.h"
-#include "host/memory_host.h"
+#include "host/memory/scripted_context.h"
+#include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/method_paths.h"

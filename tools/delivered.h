@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace ddhost {
 

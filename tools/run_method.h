@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "host/dd_data_model.h"
-#include "host/scripted_context.h"
+#include "host/memory/scripted_context.h"
 #include "tools/describe.h"
 
 namespace ddhost {

@@ -1,6 +1,6 @@
 #include "tools/session.h"
 
-#include "host/value_fit.h"
+#include "host/memory/value_fit.h"
 #include "tools/delivered.h"
 #include "tools/failure.h"
 

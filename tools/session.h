@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "host/dd_data_model.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "tools/command_line.h"
 #include "tools/loader.h"
 #include "tools/store_lookup.h"

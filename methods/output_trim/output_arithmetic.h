@@ -11,7 +11,7 @@
 #pragma once
 
 #include "host/error.h"
-#include "host/value_fit.h"
+#include "host/single_fit.h"
 
 namespace m4q::output_trim {
 

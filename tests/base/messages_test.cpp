@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q {

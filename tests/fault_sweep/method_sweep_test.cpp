@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scripted_context.h"
+#include "host/memory/scripted_context.h"
 #include "server/item_lists.h"
 #include "tests/fault_sweep/sweep_points.h"
 #include "tests/support/delivered_host.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "host/journal.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace m4q::fuzz {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace hart {
 namespace {

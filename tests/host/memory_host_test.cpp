@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "host/memory_host.h"
-#include "host/scripted_context.h"
+#include "host/memory/memory_host.h"
+#include "host/memory/scripted_context.h"
 #include "tests/support/fake_description.h"
 #include "tests/support/host_items.h"
 

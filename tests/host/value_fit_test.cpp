@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_host.h"
-#include "host/scripted_context.h"
-#include "host/value_fit.h"
+#include "host/memory/memory_host.h"
+#include "host/memory/scripted_context.h"
+#include "host/memory/value_fit.h"
 
 namespace m4q::testing {
 namespace {

@@ -8,6 +8,9 @@ cmake_minimum_required(VERSION 3.25)
 # sweeps, fuzz targets and golden runs to tools/; a header of tests/support
 # to the lowest layer its includes need, and a library there to the layer it
 # names (its folder in the links file ends "@LAYER").
+# The in-memory host (host/memory/) sits on the host layer but is the host
+# programs' own: only ddhost (tools/), the tests and the benchmarks include
+# or link it, never a folder of the component or the rest of host/.
 # Run as: cmake -DROOT=<top folder> -DLINKS=<links file> -P check_layers.cmake
 # where the links file (written when the build is configured) holds one link
 # a line: "FOLDER TARGET LINKED-FOLDER LINKED-TARGET".
@@ -21,6 +24,17 @@ set(rank_menus 2)
 set(rank_server 3)
 set(rank_tools 4)
 set(tools_level_tests fault_sweep fuzz golden)
+set(memory_host "host/memory")
+
+# Whether a folder (relative to the top) may use the in-memory host: its own,
+# tools/ and tests/.
+function(may_use_memory_host folder out)
+  if(folder MATCHES "^(${memory_host}|tools|tests)(/|@|$)")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
 
 # The rank of the layer that a folder (relative to the top) belongs to, or
 # empty for one outside them (benchmarks, tests/layering). Headers of
@@ -84,10 +98,13 @@ foreach(source IN LISTS sources)
     continue()
   endif()
   includes_of("${source}" paths)
+  may_use_memory_host("${where}" memory_host_allowed)
   foreach(path IN LISTS paths)
     rank_of("${path}" rank)
     if(rank STREQUAL "" OR rank GREATER own)
       string(APPEND faults "  ${where} includes \"${path}\" from a layer above or beside it\n")
+    elseif(NOT memory_host_allowed AND path MATCHES "^${memory_host}/")
+      string(APPEND faults "  ${where} includes \"${path}\" of the in-memory host\n")
     endif()
   endforeach()
 endforeach()
@@ -107,6 +124,11 @@ foreach(link IN LISTS links)
   if(NOT own STREQUAL "" AND (rank STREQUAL "" OR rank GREATER own))
     string(APPEND faults
            "  ${target} (${folder}) links ${linked_target} (${linked_folder}) from a layer above or beside it\n")
+  elseif(NOT own STREQUAL "" AND linked_folder STREQUAL memory_host)
+    may_use_memory_host("${folder}" memory_host_allowed)
+    if(NOT memory_host_allowed)
+      string(APPEND faults "  ${target} (${folder}) links ${linked_target} (${linked_folder}), the in-memory host\n")
+    endif()
   endif()
 endforeach()
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/journal.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "tests/support/test_host.h"
 #include "tools/delivered.h"
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "host/dd_data_model.h"
-#include "host/memory_host.h"
-#include "host/scripted_context.h"
+#include "host/memory/memory_host.h"
+#include "host/memory/scripted_context.h"
 #include "tests/support/script_replies.h"
 
 namespace m4q::testing {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/scripted_context.h"
+#include "host/memory/scripted_context.h"
 #include "tests/support/lines.h"
 #include "tests/support/script_replies.h"
 #include "tests/support/test_host.h"

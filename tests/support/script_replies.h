@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/scripted_context.h"
+#include "host/memory/scripted_context.h"
 
 namespace m4q::testing {
 

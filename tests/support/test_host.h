@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/journal.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
 #include "tests/support/host_items.h"
 

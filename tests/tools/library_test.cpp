@@ -7,8 +7,8 @@
 
 #include "host/dd_data_model.h"
 #include "host/kernel_information.h"
-#include "host/memory_host.h"
-#include "host/scripted_context.h"
+#include "host/memory/memory_host.h"
+#include "host/memory/scripted_context.h"
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "host/kernel_information.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "tests/support/library_files.h"

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "methods/frame/method_frame.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/method_run.h"

@@ -1,7 +1,7 @@
-#include "host/scripted_context.h"
+#include "host/memory/scripted_context.h"
 
 #include "host/dd_data_model.h"
-#include "host/value_fit.h"
+#include "host/memory/value_fit.h"
 
 #include <algorithm>
 #include <array>

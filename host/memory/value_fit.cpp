@@ -1,12 +1,11 @@
-#include "host/value_fit.h"
+#include "host/memory/value_fit.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "host/journal.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/text.h"
 
 namespace hart {
@@ -25,10 +24,6 @@ std::string NumberText(double number) {
 }
 
 }  // namespace
-
-bool FitsSingle(double number) {
-  return std::isfinite(number) && std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max());
-}
 
 std::optional<std::string> TypeRefuses(const HartVariableType& type, const Variant& value) {
   const auto& state = type.state();

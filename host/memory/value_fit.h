@@ -19,17 +19,12 @@
 #include <string_view>
 
 #include "host/hart_objects.h"
+#include "host/single_fit.h"
 #include "host/variant.h"
 
 namespace hart {
 
 class MemoryHost;
-
-// What a single holds, as a user is told.
-inline constexpr std::string_view kSingleRange = "a finite number from -3.4028235e+38 to 3.4028235e+38";
-
-// Whether the number is finite and within the range of a single.
-bool FitsSingle(double number);
 
 // What a variable of the type holds, where the value is none of it
 // ("a whole number from 0 to 255"); nothing where the type holds it.

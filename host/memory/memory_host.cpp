@@ -1,4 +1,4 @@
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace hart {
 

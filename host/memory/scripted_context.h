@@ -14,13 +14,13 @@
 // - An answer must fit its prompt: Acknowledge takes a confirmation,
 //   SelectFromList the index of one of its options, EditLocalVariable a
 //   finite number within the range of a single, EditDeviceVariable a value
-//   that the variable holds (host/value_fit.h: a single for a floating-point
-//   variable, a whole number that its size holds for an integer one, a text
-//   only where the variable is no number); both edits also take a
-//   confirmation, which keeps the value. An answer from the script that does
-//   not fit aborts the run as a user pressing Abort would, with the same
-//   neutral answer, and the run keeps it (unfit_answer()); an asker that
-//   gives one is asked again, told why (PromptView::refusal).
+//   that the variable holds (host/memory/value_fit.h: a single for a
+//   floating-point variable, a whole number that its size holds for an
+//   integer one, a text only where the variable is no number); both edits
+//   also take a confirmation, which keeps the value. An answer from the
+//   script that does not fit aborts the run as a user pressing Abort would,
+//   with the same neutral answer, and the run keeps it (unfit_answer()); an
+//   asker that gives one is asked again, told why (PromptView::refusal).
 // - EditLocalVariable stores the nearest single. EditDeviceVariable stores a
 //   whole number within 32 bits as a 32-bit integer, any other number as a
 //   double.
@@ -74,7 +74,7 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace hart {
 
