@@ -2,6 +2,7 @@
 
 #include "host/dd_data_model.h"
 #include "host/memory/value_fit.h"
+#include "host/text.h"
 
 #include <algorithm>
 #include <array>
@@ -30,10 +31,12 @@ namespace {
 
 const ScriptReply kSilentReply{};  // a command without replies answers code 0
 
-std::string NumberText(double value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", value);
-  return buf;
+// Numbers as the transcript shows them: the shortest text that reads back
+// as the same number, a single as a single ("4.31", "4.0000001").
+std::string NumberText(double value) { return ShortestNumber(value); }
+std::string NumberText(float value) { return ShortestNumber(value); }
+std::string NumberText(const Variant& value, double number) {
+  return value.kind() == VariantKind::R4 ? NumberText(static_cast<float>(number)) : NumberText(number);
 }
 
 std::string Hex(std::int32_t value) {
@@ -58,7 +61,7 @@ std::string ValueText(const Variant& value) {
     return *object ? (*object)->id() : "Nothing";
   }
   if (const auto integer = value.integer()) return std::to_string(*integer);
-  if (const auto number = value.number()) return NumberText(*number);
+  if (const auto number = value.number()) return NumberText(value, *number);
   return "";
 }
 
@@ -559,8 +562,12 @@ double ScriptedContext::GetFloatValue(const BStr& variable) {
   RecordCall(*this, "GetFloatValue", variable);
   TranscriptStep& step = Step("GetFloatValue", {detail::Describe(variable)});
   double out = 0;
-  if (const auto v = FindVariable(*run_->host, variable.view())) out = v->value().number().value_or(0);
-  step.result = NumberText(out);
+  Variant held;
+  if (const auto v = FindVariable(*run_->host, variable.view())) {
+    held = v->value();
+    out = held.number().value_or(0);
+  }
+  step.result = NumberText(held, out);
   return out;
 }
 

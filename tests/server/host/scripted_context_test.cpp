@@ -203,6 +203,28 @@ TEST_F(ScriptedContextTest, NamesThatNoVariableHasGetNeutralAnswers) {
   EXPECT_EQ(t.Variable("high_alarm_value")->value(), Variant::R8(21.5));
 }
 
+// The transcript writes a number so that it reads back as the same number:
+// two values that differ never read alike, and a single reads as a single.
+TEST_F(ScriptedContextTest, TranscriptNumbersTellCloseValuesApart) {
+  context = Context({{ScriptAnswer::Number(4.0000001)}, {}, {}});
+  const BStr output("ma_analog_output_1_value");
+  context->AssignFloat(output, 4.0f);
+  context->GetFloatValue(output);
+  context->AssignFloat(output, 4.0000005f);
+  context->GetFloatValue(output);
+  context->AssignFloat(output, 19.994f);
+  context->GetFloatValue(output);
+  Variant ids = Variant::I2(0);
+  context->EditDeviceVariable(BStr("Enter"), ids, BStr("high_alarm_value"));
+  context->GetFloatValue(BStr("high_alarm_value"));
+  std::vector<std::string> shown;
+  for (const hart::TranscriptStep& step : host.run().transcript())
+    shown.push_back(step.builtin + " " + step.result.value_or(step.answer.value_or(step.arguments.back())));
+  EXPECT_THAT(shown, ElementsAre("AssignFloat 4", "GetFloatValue 4", "AssignFloat 4.0000005", "GetFloatValue 4.0000005",
+                                 "AssignFloat 19.994", "GetFloatValue 19.994", "EditDeviceVariable 4.0000001",
+                                 "GetFloatValue 4.0000001"));
+}
+
 // An answer that does not fit its prompt: from the script it aborts the run
 // as the user would, with the neutral answer, and the run names it; an asker
 // is asked again and told why.
