@@ -69,15 +69,6 @@ Ref<HartVariable> FindVariable(const MemoryHost& host, std::string_view name) {
   return TryAs<HartVariable>(host.Find(name, HartItemKind::Variable));
 }
 
-// The variable brought up to date by the host, as the kernel hands it out;
-// the host's own work, not journaled.
-Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view name) {
-  JournalPause pause;
-  const auto ref = MakeHostObject<HartItemRef>();
-  ref->Init(BStr(name), HartItemKind::Variable);
-  return host.kernel()->GetVariable(ref);
-}
-
 // The command of that number as the description makes it now, computed into
 // a new object of its own (a command computed twice into one object holds
 // its transactions twice, and the registered items stay as the host holds

@@ -1,7 +1,6 @@
 #include "host/memory/value_fit.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "host/journal.h"
@@ -16,12 +15,6 @@ namespace {
 // whose whole numbers a double still tells apart well enough to bound.
 constexpr std::int16_t kDefaultIntegerSize = 1;
 constexpr std::int16_t kLargestIntegerSize = 8;
-
-std::string NumberText(double number) {
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, number).ptr;
-  return std::string(buf, end);
-}
 
 }  // namespace
 
@@ -41,7 +34,7 @@ std::optional<std::string> TypeRefuses(const HartVariableType& type, const Varia
                                                               : kDefaultIntegerSize;
       const double largest = std::ldexp(1.0, 8 * size) - 1;
       if (number && *number == std::trunc(*number) && *number >= 0 && *number <= largest) return std::nullopt;
-      return "a whole number from 0 to " + NumberText(largest);
+      return "a whole number from 0 to " + ShortestNumber(largest);
     }
     default:
       return std::nullopt;
@@ -50,11 +43,15 @@ std::optional<std::string> TypeRefuses(const HartVariableType& type, const Varia
 
 Ref<HartVariableType> VariableType(MemoryHost& host, std::string_view variable) {
   if (!TryAs<HartVariable>(host.Find(variable, HartItemKind::Variable))) return {};
+  const Ref<HartVariable> computed = ComputedVariable(host, variable);
+  return computed ? computed->var_type() : Ref<HartVariableType>();
+}
+
+Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view variable) {
   JournalPause pause;
   const auto ref = MakeHostObject<HartItemRef>();
   ref->Init(BStr(variable), HartItemKind::Variable);
-  const Ref<HartVariable> computed = host.kernel()->GetVariable(ref);
-  return computed ? computed->var_type() : Ref<HartVariableType>();
+  return host.kernel()->GetVariable(ref);
 }
 
 std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view variable, const Variant& value) {
@@ -68,7 +65,7 @@ std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view va
 
 std::string RefusedValueText(const Variant& value) {
   if (const auto text = value.text()) return Quote(*text);
-  if (const auto number = value.number()) return NumberText(*number);
+  if (const auto number = value.number()) return ShortestNumber(*number);
   return value.describe();
 }
 

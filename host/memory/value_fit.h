@@ -30,6 +30,10 @@ class MemoryHost;
 // ("a whole number from 0 to 255"); nothing where the type holds it.
 std::optional<std::string> TypeRefuses(const HartVariableType& type, const Variant& value);
 
+// The variable of that name brought up to date by the host, as the kernel
+// hands it out; the host's own work, not journaled.
+Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view variable);
+
 // The type of the variable of that name, as the host brings the variable up
 // to date; Nothing for a name that no variable has or a variable without a
 // type. The host's own work: not journaled.

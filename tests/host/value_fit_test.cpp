@@ -165,7 +165,9 @@ TEST_F(ValueFitTest, ScriptValuesAndReplyValuesTakeOnlyWhatTheVariableHolds) {
     hart::Script values;
     values.values = {{c.variable, c.value}};
     hart::Script replies;
-    replies.replies[15] = {hart::ScriptReply{}, hart::ScriptReply{.values = {{c.variable, c.value}}}};
+    hart::ScriptReply setting;
+    setting.values = {{c.variable, c.value}};
+    replies.replies[15] = {hart::ScriptReply{}, setting};
     const auto values_fault = hart::ScriptedRun::Check(host, values);
     const auto replies_fault = hart::ScriptedRun::Check(host, replies);
     if (c.fits) {

@@ -175,8 +175,11 @@ TEST(WrittenRun, IsTheWholeDocumentsText) {
       const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, {}, {},
                                                       write ? ddhost::RunWriter([&](std::string_view text) { written += text; })
                                                             : ddhost::RunWriter());
-      if (!write) whole = run.out;
-      if (write) EXPECT_TRUE(run.out.is_null());
+      if (write) {
+        EXPECT_TRUE(run.out.is_null());
+      } else {
+        whole = run.out;
+      }
     }
     EXPECT_EQ(whole["Transcript"].empty(), c.failing_call != 0);
     // Two hosts number their objects apart.
