@@ -9,7 +9,7 @@
 
 #include "bench/host_replay.h"
 #include "host/com.h"
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "host/memory/memory_host.h"
 
 namespace bench {

@@ -10,7 +10,7 @@
 #include "base/guarded.h"
 #include "base/item_kinds.h"
 #include "base/routines.h"
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "server/class_ids.h"
 #include "server/com_object.h"
 #include "server/dispatch.h"

@@ -3,7 +3,7 @@
 // from; the class keeps nothing between calls and calls nothing of the host.
 #pragma once
 
-#include "host/kernel_information.h"
+#include "host/kernel_information_interface.h"
 #include "server/class_ids.h"
 #include "server/com_object.h"
 

@@ -77,7 +77,7 @@ static_assert(InIdOrder(), "kOptions lists the options in the order of OptionId"
 
 constexpr Command kCommands[] = {
     {"info", Arity::kNone, "", "", kEveryCommand, false, InfoCommand,
-     "the identity answers, the version block, the standard menu entries"},
+     "the identity answers, the icons, the version block, the standard menu entries"},
     {"items", Arity::kNone, "", "", kEveryCommand, true, ItemsCommand, "the registered items in order, with their kinds"},
     {"show", Arity::kOneOrMore, "NAME", "item name", kEveryCommand, true, ShowCommand,
      "the named items' attributes after one request each"},

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/kernel_information.h"
+#include "host/kernel_information_interface.h"
 #include "server/registration_store.h"
 #include "tools/elf_file.h"
 #include "tools/failure.h"

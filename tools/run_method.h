@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "host/memory/scripted_context.h"
 #include "tools/describe.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "host/memory/memory_host.h"
 #include "tools/command_line.h"
 #include "tools/loader.h"

@@ -173,7 +173,7 @@ struct Command {
   std::int32_t number = 0;
   std::int32_t operation = 0;
   std::span<const Transaction> transactions;
-  std::span<const ResponseCode> response_codes;
+  std::span<const ResponseCode> response_codes = {};
   std::string_view source_file = {};
 };
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "host/com.h"
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "host/host_interfaces.h"
 
 namespace hart {

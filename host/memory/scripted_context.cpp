@@ -1,6 +1,6 @@
 #include "host/memory/scripted_context.h"
 
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "host/memory/value_fit.h"
 #include "host/text.h"
 

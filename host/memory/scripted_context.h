@@ -99,9 +99,9 @@ struct ScriptReply {
   std::uint8_t device_status = 0;
   std::uint8_t comm_status = 0;
   bool no_device = false;
-  std::vector<std::uint8_t> more_status;
+  std::vector<std::uint8_t> more_status = {};
   // The variables that the reply sets, in order.
-  std::vector<std::pair<std::string, Variant>> values;
+  std::vector<std::pair<std::string, Variant>> values = {};
 };
 
 struct Script {

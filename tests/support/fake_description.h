@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 
 namespace m4q::testing {
 

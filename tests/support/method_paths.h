@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
 #include "tests/support/script_replies.h"

@@ -364,7 +364,7 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
   constexpr std::string_view kUsage =
       "usage: ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND\n"
       "commands:\n"
-      "  info          the identity answers, the version block, the standard menu entries\n"
+      "  info          the identity answers, the icons, the version block, the standard menu entries\n"
       "  items         the registered items in order, with their kinds\n"
       "  show NAME...  the named items' attributes after one request each\n"
       "  dump          every registered item with its attributes, in registration order\n"

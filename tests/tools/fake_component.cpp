@@ -8,7 +8,7 @@
 // does (an image of initial values and a block zeroed for each thread).
 #include <cstdlib>
 
-#include "host/dd_data_model.h"
+#include "host/dd_data_model_interface.h"
 #include "server/com_object.h"
 #include "server/dd_data_model.h"
 #include "server/exports.h"

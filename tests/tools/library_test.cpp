@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "host/dd_data_model.h"
-#include "host/kernel_information.h"
+#include "host/dd_data_model_interface.h"
+#include "host/kernel_information_interface.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
 #include "server/dd_data_model.h"

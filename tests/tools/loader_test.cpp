@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "host/kernel_information.h"
+#include "host/kernel_information_interface.h"
 #include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"

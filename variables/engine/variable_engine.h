@@ -123,12 +123,12 @@ struct OutputClass {
 // copied entry does.
 struct BitEntry {
   std::int32_t mask = 0;
-  std::string_view description;
-  std::string_view help;
-  ItemName<kinds::Var> copied_from;
+  std::string_view description = {};
+  std::string_view help = {};
+  ItemName<kinds::Var> copied_from = {};
   bool has_status_classes = false;
-  Codes status_classes;  // ascending, the order in which they are set
-  std::optional<OutputClass> output;
+  Codes status_classes = {};  // ascending, the order in which they are set
+  std::optional<OutputClass> output = {};
 };
 constexpr BitEntry StatusBit(std::int32_t mask, std::string_view description, std::string_view help,
                              Codes status_classes, std::optional<OutputClass> output = std::nullopt) {
@@ -154,7 +154,8 @@ using EntriesStep = void (*)(const KernelRef& Kernel, const ModelRef& ComponentM
 
 // One variable. Fields stand in declaration order, so rows can be written
 // with designated initializers; a field left out is an attribute the
-// variable does not have.
+// variable does not have. Every field has a default (as in BitEntry), so the
+// compiler takes a left-out field as meant and does not warn of it.
 //
 // - order, departure: the order of its steps (StepsOf).
 // - help: the multilingual help; every variable has one.
@@ -181,23 +182,23 @@ using EntriesStep = void (*)(const KernelRef& Kernel, const ModelRef& ComponentM
 struct VariableRow {
   Order order = Order::Universal;
   Departure departure = Departure::None;
-  std::string_view help;
-  std::optional<std::string_view> label;
+  std::string_view help = {};
+  std::optional<std::string_view> label = {};
   std::int32_t type_code = 0;
-  std::optional<std::int16_t> size;
-  std::optional<std::string_view> display_format;
-  std::optional<std::string_view> edit_format;
-  Limit min;
-  Limit max;
-  std::optional<std::string_view> constant_unit;
-  std::optional<std::int32_t> upper_bound;
-  std::span<const EnumEntry> entries;
-  std::span<const BitEntry> bits;
+  std::optional<std::int16_t> size = {};
+  std::optional<std::string_view> display_format = {};
+  std::optional<std::string_view> edit_format = {};
+  Limit min = {};
+  Limit max = {};
+  std::optional<std::string_view> constant_unit = {};
+  std::optional<std::int32_t> upper_bound = {};
+  std::span<const EnumEntry> entries = {};
+  std::span<const BitEntry> bits = {};
   EntriesStep entries_step = nullptr;
-  ItemName<kinds::Array> indexed_array;
-  Codes class_flags;
-  Codes handling;
-  std::optional<ItemName<kinds::Method>> edit_action;
+  ItemName<kinds::Array> indexed_array = {};
+  Codes class_flags = {};
+  Codes handling = {};
+  std::optional<ItemName<kinds::Method>> edit_action = {};
 };
 
 // Whether a row can be filled as it stands. A row that cannot throws the
