@@ -49,9 +49,10 @@ namespace m4q::registration {
 inline constexpr const char* kStoreVariable = "M4Q_REGISTRATION_STORE";
 
 // Failure results of the store, besides E_INVALIDARG for a value that cannot
-// be stored, E_FAIL for a store that is no regular file and SystemError for a
-// system call that fails: a malformed store, a class it does not hold, a
-// read-only store, and a change that would take it past its size.
+// be stored, E_FAIL for a store that is no regular file or a loop of
+// symbolic links, and SystemError for a system call that fails: a malformed
+// store, a class it does not hold, a read-only store, and a change that would
+// take it past its size.
 inline constexpr hart::HResult kMalformed = static_cast<hart::HResult>(0x8007000Du);      // invalid data
 inline constexpr hart::HResult kNotRegistered = static_cast<hart::HResult>(0x80040154u);  // class not registered
 inline constexpr hart::HResult kReadOnly = static_cast<hart::HResult>(0x80070005u);       // access denied
