@@ -13,6 +13,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 #include "base/guarded.h"
@@ -26,15 +27,21 @@ namespace fs = std::filesystem;
 using hart::HostError;
 using hart::Status;
 
-// The most that the store may hold: it is read only up to this size, so no
-// change may take it past it.
-
 [[noreturn]] void Fail(hart::HResult code, const std::string& text) { throw HostError(code, text); }
 
 // Fails with the reason of `error`, an errno value that the caller took
-// right after the failing call, before anything else could change it.
+// right after the failing call, before anything else could change it; the
+// result code carries it too.
 [[noreturn]] void FailIo(int error, std::string_view what, const fs::path& path) {
-  Fail(hart::E_FAIL, std::string(what) + " " + path.string() + ": " + std::strerror(error));
+  Fail(SystemError(error), std::string(what) + " " + path.string() + ": " + std::strerror(error));
+}
+
+// The same for a failure that the file-system library reports.
+[[noreturn]] void FailIo(const std::error_code& error, const std::string& what) {
+  Fail(error.category() == std::generic_category() || error.category() == std::system_category()
+           ? SystemError(error.value())
+           : hart::E_FAIL,
+       what + ": " + error.message());
 }
 
 // A file descriptor that closes itself.
@@ -326,34 +333,36 @@ fs::path Resolve(const fs::path& store) {
     if (hops == 40) Fail(hart::E_FAIL, "the registration store " + store.string() + " is a loop of symbolic links");
     std::error_code ec;
     const fs::path target = fs::read_symlink(path, ec);
-    if (ec) Fail(hart::E_FAIL, "cannot read the symbolic link " + path.string() + ": " + ec.message());
+    if (ec) FailIo(ec, "cannot read the symbolic link " + path.string());
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
 }
 
 fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
 
-// The name of a new store beside the store, made by mkostemp: a hidden name
-// with six characters at the end.
-std::string TempPrefix(const fs::path& path) {
-  std::string prefix(1, '.');
-  prefix += path.filename().string();
-  prefix += '.';
-  return prefix;
-}
+// The name of a new store beside the store, before the six letters or
+// digits that mkostemp puts at its end: hidden, and marked as ours in words
+// that no user picks for a file of their own.
+constexpr std::string_view kNewStoreMark = ".m4q-change-in-progress-";
+constexpr std::size_t kNewStoreTail = 6;
 
-// Removes the new stores that a change left behind when it was stopped half
-// way. Every change holds the folder lock, so none of them is in use.
-void RemoveStaleTemps(const fs::path& path) {
-  const std::string prefix = TempPrefix(path);
+std::string NewStorePrefix(const fs::path& path) { return "." + path.filename().string() + std::string(kNewStoreMark); }
+
+// Removes the new stores that changes left behind when they were stopped
+// half way: regular files of the new store's name, and nothing else (no
+// folder, no symbolic link, no other name). The caller holds the folder lock,
+// which every change holds while its new store exists, so none of them is in
+// use.
+void RemoveStaleNewStores(const fs::path& path) {
+  const std::string prefix = NewStorePrefix(path);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(FolderOf(path), ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const bool made_by_us = std::all_of(name.end() - 6, name.end(), [](char c) {
+    if (name.size() != prefix.size() + kNewStoreTail || !name.starts_with(prefix)) continue;
+    const bool made_by_a_change = std::all_of(name.end() - kNewStoreTail, name.end(), [](char c) {
       return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     });
-    if (made_by_us && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+    if (made_by_a_change && entry.symlink_status(ec).type() == fs::file_type::regular) fs::remove(entry.path(), ec);
   }
 }
 
@@ -392,7 +401,7 @@ class NewStore {
   };
 
   static int Make(const fs::path& store, fs::path& made) {
-    std::string pattern = (FolderOf(store) / (TempPrefix(store) + "XXXXXX")).string();
+    std::string pattern = (FolderOf(store) / (NewStorePrefix(store) + std::string(kNewStoreTail, 'X'))).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) FailIo(errno, "cannot create a new registration store beside", store);
     made = pattern;
@@ -406,7 +415,7 @@ class NewStore {
     if (::fstat(fd, &made) != 0) FailIo(errno, "cannot read", temp_.path);
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
       const int error = errno;
-      Fail(hart::E_FAIL, "cannot give the new registration store the owner and group of " + store_.string() +
+      Fail(SystemError(error), "cannot give the new registration store the owner and group of " + store_.string() +
                              " (user " + std::to_string(old.st_uid) + ", group " + std::to_string(old.st_gid) +
                              "): " + std::strerror(error));
     }
@@ -457,7 +466,7 @@ class FolderLock {
     const fs::path folder = FolderOf(store);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) Fail(hart::E_FAIL, "cannot create the folder " + folder.string() + ": " + ec.message());
+    if (ec) FailIo(ec, "cannot create the folder " + folder.string());
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) FailIo(errno, "cannot open the folder", folder);
     return fd;
@@ -471,7 +480,7 @@ template <class Change>
 void Rewrite(const fs::path& store, Change&& change) {
   const fs::path file = Resolve(store);
   FolderLock lock(file);
-  RemoveStaleTemps(file);
+  RemoveStaleNewStores(file);
   StoredFile stored = ReadFile(file);
   const StoreText text = Parse(std::move(stored.text), file);
   if (const std::optional<std::string> changed = change(text)) {

@@ -24,9 +24,16 @@
 // store whose owner may not write it (by its mode bits, so also for root);
 // the store then stays as it was. A store path that is a symbolic link is
 // followed: the change is written beside the link's target.
+//
+// The new store is named "." + the store's name + ".m4q-change-in-progress-"
+// and six letters or digits, a name that no user picks, and exists only
+// while a change holds the folder locked. So a file of that name found by
+// the next change, under the lock, is one that a stopped change left behind,
+// and goes; every other file beside the store stays, whatever its name.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -41,14 +48,31 @@ namespace m4q::registration {
 
 inline constexpr const char* kStoreVariable = "M4Q_REGISTRATION_STORE";
 
-// Failure results of the store, besides E_FAIL for a file that cannot be read
-// or written and E_INVALIDARG for a value that cannot be stored: a malformed
+// Failure results of the store, besides E_INVALIDARG for a value that cannot
+// be stored, E_FAIL for a store that is no regular file or a loop of
+// symbolic links, and SystemError for a system call that fails: a malformed
 // store, a class it does not hold, a read-only store, and a change that would
 // take it past its size.
 inline constexpr hart::HResult kMalformed = static_cast<hart::HResult>(0x8007000Du);      // invalid data
 inline constexpr hart::HResult kNotRegistered = static_cast<hart::HResult>(0x80040154u);  // class not registered
 inline constexpr hart::HResult kReadOnly = static_cast<hart::HResult>(0x80070005u);       // access denied
 inline constexpr hart::HResult kTooLarge = static_cast<hart::HResult>(0x800700DFu);       // file too large
+
+// The result of a system call on the store's files that failed with the
+// error number `error` (errno): the number travels in the code, so that a
+// host that has only a component's result code can still tell why, a full
+// filesystem (ENOSPC) from any other failure. A failure code of a facility
+// of our own (the customer bit set), not one of the system's own codes.
+inline constexpr std::uint32_t kSystemErrorBase = 0xA0E00000u;
+constexpr hart::HResult SystemError(int error) {
+  return static_cast<hart::HResult>(kSystemErrorBase | (static_cast<std::uint32_t>(error) & 0xFFFFu));
+}
+// The error number that a result code of SystemError carries, else none.
+constexpr std::optional<int> SystemErrorOf(hart::HResult code) {
+  const auto bits = static_cast<std::uint32_t>(code);
+  if ((bits & 0xFFFF0000u) != kSystemErrorBase) return std::nullopt;
+  return static_cast<int>(bits & 0xFFFFu);
+}
 
 // The most a store may hold, so that it can always be read back.
 inline constexpr std::size_t kMaxStoreSize = 4 << 20;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -122,7 +123,9 @@ std::optional<std::string> UnrecordablePath(const fs::path& library) {
 
 // Runs the library's own DllRegisterServer or DllUnregisterServer, which
 // report a result code only; where the store itself is at fault, its reader
-// tells why.
+// tells why, and where the store's own system call failed in a step that the
+// check does not take (writing the new store on a full filesystem), the
+// error that the code carries does.
 Json Registration(const Library& library, bool add) {
   fs::path store;
   hart::Status status = reg::StorePath(store);
@@ -132,6 +135,8 @@ Json Registration(const Library& library, bool add) {
     std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
     if (const hart::Status writable = reg::CheckWritable(store); !writable.ok()) {
       text += ": " + writable.text;
+    } else if (const std::optional<int> error = reg::SystemErrorOf(hr)) {
+      text += ": cannot write the registration store " + store.string() + ": " + std::strerror(*error);
     } else if (const auto why = UnrecordablePath(library.path())) {
       text += ": " + *why;
     } else if (hr == reg::kTooLarge) {

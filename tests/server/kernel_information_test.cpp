@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "host/picture.h"
 #include "server/resources.h"
@@ -127,6 +130,55 @@ TEST_F(KernelInformationTest, IconsHaveTheirSizesAndSixteenColoursWithMasks) {
       EXPECT_EQ(image.bit_depth, 4);
       EXPECT_EQ(image.colours, 16);
     }
+  }
+}
+
+// Known pixels of the icons that KernelInformation hands out, and their
+// colours as a bitmap's palette stores them: blue, green, red, then a zero
+// byte. Navy, red and yellow tell red from blue.
+TEST_F(KernelInformationTest, IconPixelsHaveTheirColoursInBlueGreenRedOrder) {
+  using Member = hart::Status (hart::IKernelInformation::*)(hart::Ref<hart::Picture>&);
+  struct Case {
+    const char* what;
+    Member call;
+    std::size_t image;
+    std::size_t x, y;  // y from the top
+    std::array<std::uint8_t, 4> entry;
+  };
+  constexpr Member kFactory = &hart::IKernelInformation::ManufacturerIcon;
+  constexpr Member kDevice = &hart::IKernelInformation::DeviceIcon;
+  const Case cases[] = {
+      {"the factory's navy frame", kFactory, 0, 1, 1, {0x80, 0x00, 0x00, 0}},
+      {"the factory's red wall", kFactory, 0, 4, 16, {0x00, 0x00, 0xFF, 0}},
+      {"the factory's yellow window", kFactory, 0, 6, 18, {0x00, 0xFF, 0xFF, 0}},
+      {"the factory's maroon roof", kFactory, 0, 6, 15, {0x00, 0x00, 0x80, 0}},
+      {"the factory's white sky", kFactory, 0, 2, 2, {0xFF, 0xFF, 0xFF, 0}},
+      {"the device's navy frame", kDevice, 0, 1, 1, {0x80, 0x00, 0x00, 0}},
+      {"the device's red diagonal", kDevice, 0, 23, 8, {0x00, 0x00, 0xFF, 0}},
+      {"the small device's navy frame", kDevice, 1, 1, 1, {0x80, 0x00, 0x00, 0}},
+      {"the small device's red diagonal", kDevice, 1, 10, 5, {0x00, 0x00, 0xFF, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hart::Ref<hart::Picture> picture;
+    ASSERT_TRUE((info_.get()->*c.call)(picture).ok());
+    const std::vector<std::uint8_t>& data = picture->icon_bytes();
+    auto read32 = [&](std::size_t at) {
+      return std::uint32_t{data.at(at)} | std::uint32_t{data.at(at + 1)} << 8 | std::uint32_t{data.at(at + 2)} << 16 |
+             std::uint32_t{data.at(at + 3)} << 24;
+    };
+    const std::size_t entry = 6 + 16 * c.image;
+    const std::size_t n = data.at(entry);
+    const std::size_t bitmap = read32(entry + 12);
+    ASSERT_EQ(read32(bitmap), 40u);  // the header's size; the palette follows it
+    const std::size_t palette = bitmap + 40;
+    const std::size_t bits = palette + 16 * 4;
+    const std::size_t stride = (n * 4 + 31) / 32 * 4;  // 4 bits a pixel, rows in whole 32-bit words, bottom first
+    const std::uint8_t pair = data.at(bits + (n - 1 - c.y) * stride + c.x / 2);
+    const std::size_t index = c.x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+    const std::array<std::uint8_t, 4> stored{data.at(palette + 4 * index), data.at(palette + 4 * index + 1),
+                                              data.at(palette + 4 * index + 2), data.at(palette + 4 * index + 3)};
+    EXPECT_EQ(stored, c.entry) << "palette entry " << index;
   }
 }
 

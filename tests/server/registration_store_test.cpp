@@ -31,19 +31,30 @@ reg::ClassRecord Record(const hart::Guid& id, const std::string& server) {
   return {id, {{"Class", "Some"}, {"InprocServer", server}}};
 }
 
-// Runs the work in a child process and gives its exit code (-1 when a signal
-// ended it). The child leaves by _exit, past the test framework's own exit.
-int InChild(const std::function<int()>& work) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(work());
-  if (pid < 0) return -2;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+bool Says(const hart::Status& status, std::string_view text) { return status.text.find(text) != std::string::npos; }
+
+// A store of a comment and `count` sections of other components.
+std::string ManySections(unsigned count) {
+  std::string text = "# kept\n";
+  for (unsigned i = 0; i < count; ++i) {
+    char header[64];
+    std::snprintf(header, sizeof header, "[{%08X-0000-0000-0000-00000000000C}]\nClass=Other\n", i);
+    text += header;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return text;
 }
 
-bool Says(const hart::Status& status, std::string_view text) { return status.text.find(text) != std::string::npos; }
+// Makes the change in a child that the file-size limit stops with its
+// signal in the middle of writing the new store; true when it was so
+// stopped.
+bool StoppedHalfWay(const std::function<void()>& change, std::size_t limit) {
+  return InChild([&] {
+           const rlimit no_core{0, 0}, size{limit, limit};
+           if (::setrlimit(RLIMIT_CORE, &no_core) != 0 || ::setrlimit(RLIMIT_FSIZE, &size) != 0) return 10;
+           change();
+           return 11;
+         }) == -1;
+}
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -64,6 +75,8 @@ TEST_F(StoreTest, MalformedTextIsRefusedWithItsLineAndNothingIsWritten) {
       {"[{AAAAAAAA-0000-0000-0000-000000000001}\n", "line 1: a section header without its closing bracket"},
       {"# fine\n[not a class]\n", "line 2: the section header names no class identity"},
       {"[{AAAAAAAA-0000-0000-0000-000000000001}]\njust words\n", "line 2: neither a section header"},
+      // Only spaces and tabs may stand before a comment's '#'.
+      {"[{AAAAAAAA-0000-0000-0000-000000000001}]\n\v# no comment\n", "line 2: neither a section header"},
       {"[{AAAAAAAA-0000-0000-0000-000000000001}]\n=value\n", "line 2: no valid key"},
       {"[{AAAAAAAA-0000-0000-0000-000000000001}]\nA=1\nA=2\n", "line 3: key A is repeated"},
       {"[{AAAAAAAA-0000-0000-0000-000000000001}]\n[{aaaaaaaa-0000-0000-0000-000000000001}]\n",
@@ -123,7 +136,30 @@ TEST_F(StoreTest, ChangesKeepCommentsAndOtherSectionsInPlace) {
       "# a comment between values\n"
       "InprocServer=/other.so\n"
       "\n";
+  // Our section before and after the change, and another after it.
+  const std::string old_ours = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n";
+  const std::string next = "[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Other\n";
+  auto crlf = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+    return text;
+  };
+  // Lines that start, after spaces and tabs, with '#' or ';' are comments
+  // and stay; lines of spaces and tabs alone are blank, and those right
+  // after a removed section's values go with it; a blank line after a
+  // comment belongs to the comment.
   const Case cases[] = {
+      {"a comment and a blank line right after our values", old_ours + "# on A\n\n" + next,
+       added + "# on A\n\n" + next, "# on A\n\n" + next},
+      {"blank lines right after our values, then a comment and a blank line", old_ours + "\n \t\n# on A\n\n" + next,
+       added + "\n \t\n# on A\n\n" + next, "# on A\n\n" + next},
+      {"comments after spaces and tabs", old_ours + " \t# on A\n\t; too\n" + next,
+       added + " \t# on A\n\t; too\n" + next, " \t# on A\n\t; too\n" + next},
+      {"a '#' after the first character is no comment", old_ours + "ProgID=#Old\n" + next, added + next, next},
+      {"a comment at the end with no line break", old_ours + "# on A", added + "# on A", "# on A"},
+      {"a comment and a blank line right after our values, CRLF", crlf(old_ours + "# on A\n\n" + next),
+       crlf(added + "# on A\n\n" + next), crlf("# on A\n\n" + next)},
+      {"a blank line right after our values, CRLF", crlf(old_ours + "\n" + next), crlf(added + "\n" + next),
+       crlf(next)},
       {"another section's comments", other, other + added + "\n", other},
       {"comments among our own values",
        "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n# ours\n\nInprocServer=/old.so\nThreadingModel=Both\n\n# after\n",
@@ -258,15 +294,68 @@ TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(StoreTest, NewStoresLeftBehindByAStoppedChangeAreRemovedByTheNextChange) {
-  WriteText(temp_ / ".registrations.txt.Ab12Cd", "left by a change that was stopped");
-  WriteText(temp_ / ".registrations.txt.kept", "not the store's");
-  WriteText(temp_ / ".other.txt.Ab12Cd", "not the store's");
-  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
-  EXPECT_FALSE(fs::exists(temp_ / ".registrations.txt.Ab12Cd"));
-  EXPECT_TRUE(fs::exists(temp_ / ".registrations.txt.kept"));
-  EXPECT_TRUE(fs::exists(temp_ / ".other.txt.Ab12Cd"));
-  EXPECT_EQ(FilesInFolder(), 3u);
+// A change stopped half way leaves its new store behind; the next change, of
+// either kind, removes that file and nothing else: every other file beside
+// the store stays, whatever its name, also one of the new store's name that
+// is no regular file.
+TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFile) {
+  const std::string text = ManySections(100) + "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n";
+  enum class Kind { kFile, kFolder, kLink };
+  struct Beside {
+    const char* what;
+    std::string name;  // "*" stands for the name of the left-behind store without its last six characters
+    Kind kind;
+  };
+  const Beside besides[] = {
+      {"a user's backup", ".registrations.txt.backup", Kind::kFile},
+      {"a user's hidden file of six letters and digits", ".registrations.txt.Ab12Cd", Kind::kFile},
+      {"an editor's backup", "registrations.txt~", Kind::kFile},
+      {"a folder of the new store's name", "*Dir012", Kind::kFolder},
+      {"a symbolic link of the new store's name to a file", "*Lnk012", Kind::kLink},
+      {"a file of the new store's name with a seventh character", "*Ab12Cd7", Kind::kFile},
+  };
+  using Change = std::function<hart::Status()>;
+  const std::pair<const char*, Change> changes[] = {
+      {"register", [&] { return reg::Register(store_, std::vector{Record(kB, "/b.so")}); }},
+      {"unregister", [&] { return reg::Unregister(store_, std::vector{kA}); }},
+  };
+  for (const auto& [change_name, change] : changes) {
+    SCOPED_TRACE(change_name);
+    fs::remove_all(temp_.path());
+    fs::create_directory(temp_.path());
+    WriteText(store_, text);
+    ASSERT_TRUE(StoppedHalfWay([&] { change(); }, text.size() / 2));
+    ASSERT_EQ(ReadText(store_), text);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(temp_.path())) {
+      if (entry.path() != store_) left.push_back(entry.path());
+    }
+    ASSERT_EQ(left.size(), 1u) << "the new store of the stopped change";
+    const std::string shape = left[0].filename().string().substr(0, left[0].filename().string().size() - 6);
+
+    WriteText(temp_ / "target.txt", "a user's");
+    for (const Beside& b : besides) {
+      const fs::path path = temp_ / (b.name.starts_with('*') ? shape + b.name.substr(1) : b.name);
+      if (b.kind == Kind::kFile) WriteText(path, b.what);
+      if (b.kind == Kind::kFolder) fs::create_directory(path);
+      if (b.kind == Kind::kLink) fs::create_symlink("target.txt", path);
+    }
+    ASSERT_TRUE(change().ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(left[0])));
+    for (const Beside& b : besides) {
+      SCOPED_TRACE(b.what);
+      const fs::path path = temp_ / (b.name.starts_with('*') ? shape + b.name.substr(1) : b.name);
+      const fs::file_type type = fs::symlink_status(path).type();
+      if (b.kind == Kind::kFile) {
+        EXPECT_EQ(type, fs::file_type::regular);
+        EXPECT_EQ(ReadText(path), b.what);
+      }
+      if (b.kind == Kind::kFolder) EXPECT_EQ(type, fs::file_type::directory);
+      if (b.kind == Kind::kLink) EXPECT_EQ(type, fs::file_type::symlink);
+    }
+    EXPECT_EQ(ReadText(temp_ / "target.txt"), "a user's");
+    EXPECT_EQ(FilesInFolder(), 2 + std::size(besides));  // the store and the link's target
+  }
 }
 
 TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
@@ -421,23 +510,21 @@ TEST_F(StoreTest, CheckWritableTellsWhenTheOwnerOfTheStoreCannotBeKept) {
 }
 
 TEST_F(StoreTest, ARewriteThatFailsPartWayLeavesTheOldStoreByteForByte) {
-  std::string text = "# kept\n";
-  for (unsigned i = 0; i < 100; ++i) {
-    char header[64];
-    std::snprintf(header, sizeof header, "[{%08X-0000-0000-0000-00000000000C}]\nClass=Other\n", i);
-    text += header;
-  }
+  const std::string text = ManySections(100);
   WriteText(store_, text);
-  // Under a file-size limit of half the store, every write past it fails.
+  // Under a file-size limit of half the store, every write past it fails;
+  // the reason is told, and carried in the result code for a host that has
+  // only that.
   const int exit_code = InChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{text.size() / 2, text.size() / 2};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     const hart::Status status = reg::Register(store_, std::vector{Record(kA, "/a.so")});
     if (status.ok()) return 11;
-    return Says(status, std::strerror(EFBIG)) ? 0 : 12;
+    if (!Says(status, std::strerror(EFBIG))) return 12;
+    return reg::SystemErrorOf(status.code) == EFBIG ? 0 : 13;
   });
-  EXPECT_EQ(exit_code, 0) << "10: no limit, 11: written, 12: another failure";
+  EXPECT_EQ(exit_code, 0) << "10: no limit, 11: written, 12: another failure, 13: not in the code";
   EXPECT_EQ(ReadText(store_), text);
   EXPECT_EQ(FilesInFolder(), 1u);
 }

@@ -1,13 +1,17 @@
 // What the component's tests share: a temporary folder, file and
-// environment helpers, and host strings printed as text.
+// environment helpers, work in a child process, and host strings printed as
+// text.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -78,5 +82,17 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Runs the work in a child process and gives its exit code (-1 when a signal
+// ended it). The child leaves by _exit, past the test framework's own exit.
+inline int InChild(const std::function<int()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(work());
+  if (pid < 0) return -2;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace m4q::testing

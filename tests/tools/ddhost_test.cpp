@@ -1,12 +1,18 @@
 // ddhost end to end: the built tool on the built component library.
 #include <gtest/gtest.h>
 #include <elf.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
@@ -579,10 +585,80 @@ TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
   const std::string store = std::string(registration::kStoreVariable) + "=/sys/m4q-registrations.txt";
   const Outcome registered = Run({"register"}, {store});
   EXPECT_EQ(registered.exit_code, 1);
-  EXPECT_TRUE(registered.err.starts_with(
-      "ddhost: DllRegisterServer failed (0x80004005): cannot create a new registration store beside "
-      "/sys/m4q-registrations.txt: "))
-      << registered.err;
+  // The result code carries the reason that the line tells.
+  const std::string prefix = "ddhost: DllRegisterServer failed (0x";
+  ASSERT_TRUE(registered.err.starts_with(prefix)) << registered.err;
+  const auto code = static_cast<hart::HResult>(std::stoul(registered.err.substr(prefix.size(), 8), nullptr, 16));
+  const std::optional<int> error = registration::SystemErrorOf(code);
+  ASSERT_TRUE(error.has_value()) << registered.err;
+  EXPECT_EQ(registered.err.substr(prefix.size() + 8),
+            "): cannot create a new registration store beside /sys/m4q-registrations.txt: " +
+                std::string(std::strerror(*error)) + "\n");
+}
+
+// Makes this process a user and mount namespace of its own, with a small
+// filesystem on `folder`, filled up; false where the system lets no user
+// make one.
+bool FullFilesystemOn(const fs::path& folder) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  auto put = [](const char* file, const std::string& text) {
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    const bool put = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ::close(fd);
+    return put;
+  };
+  if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+      !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    return false;
+  }
+  return true;
+}
+
+bool Fill(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string block(4096, '#');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  const bool full = errno == ENOSPC;
+  ::close(fd);
+  return full;
+}
+
+// On a full filesystem, register and unregister tell the store's own reason
+// and the store's path: the check that ddhost makes after a failure writes
+// no new store, so on its own it would find the store writable.
+TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
+  const fs::path folder = temp_ / "full";
+  fs::create_directory(folder);
+  const fs::path store = folder / "registrations.txt";
+  const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
+  const int exit_code = InChild([&] {
+    if (!FullFilesystemOn(folder)) return 77;
+    WriteText(store, "# another component's notes\n" + std::string(2000, '#') + "\n");  // stays after unregister
+    if (Run({"register"}, {env}).exit_code != 0) return 10;
+    const std::string text = ReadText(store);
+    if (!Fill(folder / "filler")) return 11;
+    for (const auto& [command, name] : {std::pair("register", "DllRegisterServer"),
+                                        std::pair("unregister", "DllUnregisterServer")}) {
+      const Outcome o = Run({command}, {env});
+      const std::string says = "ddhost: " + std::string(name) + " failed (0xA0E0001C): cannot write the registration store " +
+                               store.string() + ": " + std::strerror(ENOSPC) + "\n";
+      if (o.exit_code != 1 || o.err != says) {
+        std::fprintf(stderr, "%s: exit %d, %s", command, o.exit_code, o.err.c_str());
+        return 12;
+      }
+    }
+    if (ReadText(store) != text) return 13;
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 2 ? 0 : 14;
+  });
+  if (exit_code == 77) GTEST_SKIP() << "the system lets no test make a filesystem of its own";
+  EXPECT_EQ(exit_code, 0) << "10: not registered, 11: not filled, 12: another line, 13: the store changed, "
+                             "14: a new store left behind";
 }
 
 TEST_F(DdhostTest, RegisteringALibraryWhosePathCannotBeRecordedSaysWhy) {
