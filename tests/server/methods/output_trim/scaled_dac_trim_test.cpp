@@ -180,7 +180,8 @@ TEST(ScaledDacTrim, AReadingWhoseCurrentOverflowsASingleEndsTheBodyWithAnError) 
   const double above_half_max = 1.7014118e38;
   ASSERT_EQ(static_cast<float>(half_max), std::numeric_limits<float>::max() / 2);
   ASSERT_EQ(static_cast<float>(above_half_max), std::ldexp(1.0f, 127));
-  const Lines scale_0_to_8 = Join({kStart, {Scale("4", "20", 1)}, EditScale("4", "0", "20", "8"), {Scale("0", "8", 0)}});
+  const Lines scale_0_to_8 =
+      Join({kStart, {Scale("4", "20", 1)}, EditScale("4", "0", "20", "8"), {Scale("0", "8", 0), kMeter}, kZeroFixed});
   struct Case {
     const char* name;
     hart::Script script;
@@ -198,8 +199,6 @@ TEST(ScaledDacTrim, AReadingWhoseCurrentOverflowsASingleEndsTheBodyWithAnError) 
        Script({Ok(), Pick(1), Enter(0), Enter(8), Pick(0), Ok(), Ok(), Enter(half_max), Pick(1), Enter(above_half_max),
                Ok(), Ok()}),
        Join({scale_0_to_8,
-             {kMeter},
-             kZeroFixed,
              Pass("0", "1.7014117e+38", "3.4028235e+38", 45, 0),
              {Check("0", 1), "EditLocalVariable 0: Enter meter value -> 1.7014118e+38"}})},
       {"scale 0 to 8 below 0, at the gain point: minus half the largest single is trimmed, the next single down ends "
@@ -207,8 +206,6 @@ TEST(ScaledDacTrim, AReadingWhoseCurrentOverflowsASingleEndsTheBodyWithAnError) 
        Script({Ok(), Pick(1), Enter(0), Enter(8), Pick(0), Ok(), Ok(), Enter(0), Pick(0), Ok(), Enter(-half_max),
                Pick(1), Enter(-above_half_max), Ok(), Ok()}),
        Join({scale_0_to_8,
-             {kMeter},
-             kZeroFixed,
              Pass("0", "0", "4", 45, 0),
              {Check("0", 0)},
              Fix("20"),
