@@ -1,6 +1,7 @@
 // Self test, master reset, the abort methods and the edit-action notices.
 #include "methods/device/device_methods.h"
 
+#include "base/shared_texts.h"
 #include "methods/device/device_texts.h"
 #include "methods/frame/method_frame.h"
 
@@ -218,18 +219,7 @@ void MethodBody_give_unit_notice(KernelRef Kernel, ModelRef ComponentModel, BStr
 // --- METHOD_change_sensor_units ----------------------------------------------------
 
 Ref<hart::HartMethod> MethodAttrs_METHOD_change_sensor_units(KernelRef, ModelRef, Ref<hart::HartMethod>& Obj) {
-  return HelpThenLabel(
-      Obj,
-      "Field Device Variable Unit- Engineering unit to be displayed with the Digital Value representation, Minimum "
-      "Span, Upper Range Value, Lower Range Value, Lower Sensor Limit, and Upper Sensor Limit."
-      "|fr|Unité de variable d'instrument- Unité physique à afficher avec la représentation numérique, l'étendue de "
-      "mesure réglée minimum, la valeur haute d'échelle, la valeur basse d'échelle, le maxi de gamme et le mini de "
-      "gamme."
-      "|de|Einheit Variable Feldgerät- Physikal.Einheit angezeigt mit dem digitalen Wert für min.Meßspanne, Meßende, "
-      "Meßanfang, untere Meßbereichsgrenze und obere Meßbereichsgrenze."
-      "|kt|fwi-rudodebaisu bariaburu tanni - tanniha dezitaruti, saisyousupann, .b.Upper .e.rennziti, .b.Lower "
-      ".e.rennziti, .b.Lower .e.sennsa-rimiltuto, .b.Upper .e.sennsa-rimiltutono hyouzini siyousaremasu.",
-      "Post Units Check");
+  return HelpThenLabel(Obj, kDigitalUnitsHelp, "Post Units Check");
 }
 
 void MethodBody_METHOD_change_sensor_units(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,

@@ -16,10 +16,10 @@ void RequireFinite(double value, const char* what) {
 
 }  // namespace
 
-float NarrowToSingle(double value) {
-  RequireFinite(value, "the value");
+float NarrowToSingle(double value, const char* what) {
+  RequireFinite(value, what);
   if (!FitsSingle(value)) {
-    throw hart::HostError(kFloatingPointError, "floating-point error: the value overflows a single");
+    throw hart::HostError(kFloatingPointError, std::string("floating-point error: ") + what + " overflows a single");
   }
   return static_cast<float>(value);
 }
@@ -42,6 +42,8 @@ double ScaledValue(float low, float high, float reading) {
   return slope * offset + 4.0;
 }
 
-float ScaledCurrent(float low, float high, float reading) { return NarrowToSingle(ScaledValue(low, high, reading)); }
+float ScaledCurrent(float low, float high, float reading) {
+  return NarrowToSingle(ScaledValue(low, high, reading), "the scaled value");
+}
 
 }  // namespace m4q::output_trim

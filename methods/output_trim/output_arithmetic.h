@@ -2,12 +2,14 @@
 // reading on the user's scale to milliamperes, and the narrowing of a
 // current to the single precision that the host's AssignFloat takes.
 //
-// The host's edit takes only values that fit a single; the bodies test with
-// FitsSingle every value that they narrow or form a current from
-// themselves, and refuse one that fails the test. A floating-point error
-// that gets past them all the same (an operand that is no finite number, a
-// result out of the range of a single) raises a HostError that ends the
-// running body like a failing host call.
+// The scaled value is formed in double precision from singles: the
+// difference of two finite singles, 16 divided by one that is not zero (at
+// least the smallest single, so at most about 1.1e46) and that times a
+// difference of singles stay far within the range of a double, so the one
+// place where the arithmetic can overflow is the rounding to single. A
+// floating-point error there, or an operand that is no finite number or a
+// scale without span, raises a HostError that ends the running body like a
+// failing host call.
 #pragma once
 
 #include "host/error.h"
@@ -24,8 +26,8 @@ inline constexpr hart::HResult kFloatingPointError = static_cast<hart::HResult>(
 using hart::FitsSingle;
 
 // The value rounded once to single precision; raises for a value that does
-// not fit a single.
-float NarrowToSingle(double value);
+// not fit a single, naming it as `what`.
+float NarrowToSingle(double value, const char* what = "the value");
 
 // The scale test "high - low = 0", formed in double precision: true exactly
 // when high equals low (0 and -0 count as equal). Raises when either end is
@@ -39,7 +41,7 @@ bool ScaleSpanIsZero(float low, float high);
 double ScaledValue(float low, float high, float reading);
 
 // The scaled value rounded once to single; raises also for a result that
-// does not fit a single.
+// does not fit a single (an overflow).
 float ScaledCurrent(float low, float high, float reading);
 
 }  // namespace m4q::output_trim

@@ -10,10 +10,11 @@
 //
 // What the user enters is a value that the host's edit took, so it fits its
 // variable or local. No current is made of a value that the body itself
-// forms and that does not fit a single: a current that a scaled reading
-// gives is refused with the reason and the reading asked again, nothing sent
-// with it; an alarm level from the device takes the abort path, so that the
-// pending abort method returns the loop.
+// forms and that does not fit a single: a scaled reading whose current
+// overflows a single ends the body with a floating-point error, as a failing
+// host call does, before it is assigned (the host then runs the pending
+// abort method, as on Abort); an alarm level from the device takes the abort
+// path, so that the pending abort method returns the loop.
 #include "methods/output_trim/output_trim_methods.h"
 
 #include <initializer_list>
@@ -73,13 +74,6 @@ void AbortForLastError(MethodFrame& m, CharArray& disp_string1) {
   m.GetDictionaryString(kAbortingDueToLastError, disp_string1);
   m.Delay(2, disp_string1);
   m.ProcessAbort();
-}
-
-// A current that a scaled reading gives and that no single holds: the
-// reason is shown; the caller asks for the reading again.
-void RefuseValue(MethodFrame& m, CharArray& disp_string1) {
-  m.GetDictionaryString(kValueOutOfRange, disp_string1);
-  m.Acknowledge(disp_string1);
 }
 
 // The start that the trim and loop methods share once the user has been
@@ -467,14 +461,8 @@ void MethodBody_scaled_dac_trim(KernelRef Kernel, ModelRef ComponentModel, BStr&
         tmp_av = scale_end;
         m.GetDictionaryString(kEnterMeterValue, disp_string1);
         m.EditLocalVariable(disp_string1, tmp_av);
-        const double current = ScaledValue(low, high, tmp_av);
-        if (!FitsSingle(current)) {
-          RefuseValue(m, disp_string1);  // not sent; the reading is asked again
-          retry = 1;
-          continue;
-        }
         const ResolvedVariable output = m.ResolveMemberVariableName(point.reading);
-        m.AssignFloat(output, NarrowToSingle(current));
+        m.AssignFloat(output, ScaledCurrent(low, high, tmp_av));
         m.SendCommandWithStatus(point.trim_command, status);
         JudgeTrim(m, status, disp_string1, disp_string2, retry, point.trim_command, point.question);
       } while (retry != 0);

@@ -140,14 +140,6 @@ inline constexpr std::string_view kOutputMayStillBeFixed =
     "|kt|fwi-rudodebaisuga kotei dennryuumo-dowo owaremasenndesita: syuturyokuha mada koteisareteiru "
     "kanouseigaarimasu.\r\nru-puwo o-tokonntoro-runi modosumaeni ru-puno dennryuuwo kakuninnsitekudasai.";
 
-// A current that a scaled reading gives and that no single holds, refused
-// before anything is sent with it; the reading is asked again. Each section
-// fits the 60 bytes of disp_string1.
-inline constexpr std::string_view kValueOutOfRange =
-    "Value out of range, enter another value|fr|Valeur hors plage, saisir une autre valeur"
-    "|de|Wert außerhalb Bereich, anderen Wert eing"
-    "|kt|suutiga hannigaidesu. betuno suutiwo nyuuryokusitekudasai";
-
 // An alarm level from the device that no current can be made of: the loop
 // test ends through its abort path. Each section fits the 60 bytes of
 // disp_string1.

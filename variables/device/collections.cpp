@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/shared_texts.h"
 #include "variables/device/device_texts.h"
 
 namespace m4q {

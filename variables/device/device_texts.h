@@ -1,7 +1,8 @@
 // Texts that several items of the transmitter share: a variable's help that a
 // collection member repeats, a label that is also an element's or a member's
 // description. Each is one multilingual string, handed to the host as it
-// stands.
+// stands. The help of the units, which a method shows too, is in
+// base/shared_texts.h.
 #pragma once
 
 #include <string_view>
@@ -16,16 +17,6 @@ inline constexpr std::string_view kAnalogOutputText = "AO|fr|AO|de|Analogausgang
 inline constexpr std::string_view kPercentRangeText = "% rnge|fr|% éch|de|% Meßspanne|kt|% rennzi";
 
 // --- Helps --------------------------------------------------------------------
-
-inline constexpr std::string_view kDigitalUnitsHelp =
-    "Field Device Variable Unit- Engineering unit to be displayed with the Digital Value representation, Minimum "
-    "Span, Upper Range Value, Lower Range Value, Lower Sensor Limit, and Upper Sensor Limit."
-    "|fr|Unité de la variable de l'instrument- Unité physique affichée avec la valeur numérique, l'étendue "
-    "minimale, la valeur haute d'échelle, la valeur basse d'échelle, la limite basse et la limite haute du capteur."
-    "|de|Einheit der Feldgerätevariablen- Physikalische Einheit, mit der der Digitalwert, die minimale "
-    "Meßspanne, das Meßende, der Meßanfang, die untere und die obere Meßbereichsgrenze angezeigt werden."
-    "|kt|fwi-rudo debaisu bariaburu tanni- dezitaru ti, saisyou supann, .b.URV.e., .b.LRV.e., .b.LSL.e. oyobi "
-    ".b.USL.e. to tomoni hyouzi sareru kougaku tanni.";
 
 inline constexpr std::string_view kDigitalValueHelp =
     "Field Device Variable Value- Digital value that changes magnitude with respect to time with no user "

@@ -4,6 +4,7 @@
 // saturation levels, the write-protect password and the identification data.
 #include <array>
 
+#include "base/shared_texts.h"
 #include "variables/code_tables/code_table.h"
 #include "variables/device/device_items.h"
 #include "variables/device/device_texts.h"

@@ -48,11 +48,28 @@ TEST(ScaledCurrent, RoundsOnceToSingle) {
   EXPECT_EQ(ScaledCurrent(0, 3, 1), static_cast<float>(exact));
 }
 
+// Half the largest single, and the next single up (2^127): on the scale 0
+// to 8 (current 2r + 4) they give the largest single and 2^128.
+constexpr float kHalfMax = kMax / 2;
+constexpr float kAboveHalfMax = 0x1p127f;
+constexpr float kTiniest = std::numeric_limits<float>::denorm_min();
+
+TEST(ScaledCurrent, TakesTheLastReadingWhoseCurrentASingleHolds) {
+  const Scaled cases[] = {{0, 8, kHalfMax, kMax}, {0, 8, -kHalfMax, -kMax}, {0, 16, kMax, kMax}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaledCurrent(c.low, c.high, c.reading), c.current)
+        << c.low << ".." << c.high << " reading " << c.reading;
+  }
+}
+
 TEST(ScaledCurrent, RaisesForOperandsAndResultsThatAreNoFiniteSingle) {
   const Scaled faults[] = {
       {kNaN, 20, 4, 0},     {4, kNaN, 4, 0},        {4, 20, kNaN, 0},  // not a number
       {4, kInf, 12, 0},     {-kInf, 20, 4, 0},      {4, 20, kInf, 0},  // infinite: a finite but wrong current otherwise
       {0, 1e-30f, kMax, 0}, {0, 1e-38f, -1e30f, 0},                    // overflow at the narrowing
+      {0, 1e-38f, 3e38f, 0},                                           // the same, as a user meets it
+      {0, 8, kAboveHalfMax, 0}, {0, 8, -kAboveHalfMax, 0},             // a step beyond the largest single
+      {0, kTiniest, 1, 0},                                             // the smallest span: 16 / span is 2^153
       {4, 4, 10, 0},                                                   // no span: division by zero
   };
   for (const auto& c : faults) {
@@ -61,6 +78,21 @@ TEST(ScaledCurrent, RaisesForOperandsAndResultsThatAreNoFiniteSingle) {
       ADD_FAILURE() << "no error for " << c.low << ".." << c.high << " reading " << c.reading;
     } catch (const hart::HostError& e) {
       EXPECT_EQ(e.code(), kFloatingPointError);
+    }
+  }
+}
+
+// In double precision the scaled value of finite singles never overflows,
+// whatever the span (at least the smallest single, so 16 / span is at most
+// 2^153) and the reading: the one overflow left is the rounding to single.
+TEST(ScaledValue, StaysFiniteForEveryScaleAndReadingOfFiniteSingles) {
+  const float extremes[] = {-kMax, -kTiniest, 0.0f, kTiniest, kMax};
+  for (const float low : extremes) {
+    for (const float high : {low - kTiniest, low + kTiniest, -kMax, kMax}) {
+      if (high == low || !std::isfinite(high)) continue;
+      for (const float reading : extremes) {
+        EXPECT_TRUE(std::isfinite(ScaledValue(low, high, reading))) << low << ".." << high << " reading " << reading;
+      }
     }
   }
 }
@@ -100,7 +132,10 @@ TEST(NarrowToSingle, KeepsSinglesAndRaisesOutsideTheirRange) {
   EXPECT_EQ(NarrowToSingle(21.75), 21.75f);
   EXPECT_EQ(NarrowToSingle(-3.6), -3.6f);
   EXPECT_EQ(NarrowToSingle(static_cast<double>(kMax)), kMax);
-  for (const double bad : {1e39, -1e39, std::nan(""), std::numeric_limits<double>::infinity()}) {
+  EXPECT_EQ(NarrowToSingle(-static_cast<double>(kMax)), -kMax);
+  // 2^128 - 2^103, half a step above the largest single, rounds to infinity.
+  const double overflows = 0x1p128 - 0x1p103;
+  for (const double bad : {overflows, -overflows, 1e39, -1e39, std::nan(""), std::numeric_limits<double>::infinity()}) {
     EXPECT_THROW(NarrowToSingle(bad), hart::HostError) << bad;
   }
 }

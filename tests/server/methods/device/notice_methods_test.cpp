@@ -76,30 +76,30 @@ TEST(WarningMessage, BufferOf126BytesAndTheFrenchSectionAsItStands) {
 }
 
 // The notices that keep the user told where the loop current may be left
-// fixed, or why a value is not used, in each language the methods speak.
+// fixed, or why an alarm level is not used, in each language the methods
+// speak.
 TEST(SafetyNotices, ShowInEachLanguage) {
   struct Case {
     std::string language;
     std::string still_fixed;  // leave_fixed_current_mode at its bound
-    std::string refused;      // a scaled reading that no current can be made of
     std::string alarm;        // an alarm level from the device that no current can be made of
   } const cases[] = {
       {"en",
        "The field device did not leave fixed current mode: the output may still be fixed.\r\n"
        "Check the loop current before returning the loop to automatic control.",
-       "Value out of range, enter another value", "Alarm level from device out of range"},
+       "Alarm level from device out of range"},
       {"fr",
        "L'instrument n'a pas quitté le mode courant constant : la sortie est peut-être encore fixée.\r\n"
        "Vérifier le courant de boucle avant de remettre la boucle en mode automatique.",
-       "Valeur hors plage, saisir une autre valeur", "Niveau d'alarme de l'instrument hors plage"},
+       "Niveau d'alarme de l'instrument hors plage"},
       {"de",
        "Das Feldgerät hat den Fest-Stromausgang nicht beendet: der Ausgang ist eventuell noch fest eingestellt.\r\n"
        "Vor dem Einschalten der autom. Steuerung den Strom im Meßkreis prüfen.",
-       "Wert außerhalb Bereich, anderen Wert eing", "Alarmwert vom Feldgerät außerhalb Bereich"},
+       "Alarmwert vom Feldgerät außerhalb Bereich"},
       {"kt",
        "fwi-rudodebaisuga kotei dennryuumo-dowo owaremasenndesita: syuturyokuha mada koteisareteiru "
        "kanouseigaarimasu.\r\nru-puwo o-tokonntoro-runi modosumaeni ru-puno dennryuuwo kakuninnsitekudasai.",
-       "suutiga hannigaidesu. betuno suutiwo nyuuryokusitekudasai", "fwi-rudodebaisuno ara-mureberuga hannigaidesu"},
+       "fwi-rudodebaisuno ara-mureberuga hannigaidesu"},
   };
   // The text shown by the last Acknowledge of the method named.
   const auto last_acknowledged = [](const RunOutcome& out, std::string_view method) {
@@ -115,10 +115,6 @@ TEST(SafetyNotices, ShowInEachLanguage) {
     leave.language = c.language;
     EXPECT_EQ(last_acknowledged(RunMethod("leave_fixed_current_mode", leave), "leave_fixed_current_mode"),
               c.still_fixed);
-    // Scale 0 to 1: a reading of 1e38 gives a current that no single holds.
-    hart::Script reading = Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38)});
-    reading.language = c.language;
-    EXPECT_EQ(last_acknowledged(RunMethod("scaled_dac_trim", reading), "scaled_dac_trim"), c.refused);
     hart::Script alarm = Script({Ok(), Pick(2), Ok()}, {},
                                 {{"write_protect", Variant::I4(0)}, {"high_alarm_value", Variant::R8(1e300)}});
     alarm.language = c.language;

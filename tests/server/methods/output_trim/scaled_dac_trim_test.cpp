@@ -1,8 +1,12 @@
 // Scaled D/A trim run end to end on the scripted context: the scale loop,
 // the scaled readings, the failures at either end, and the readings whose
-// current does not fit a single, refused and asked again.
+// current overflows a single, which end the body with an error.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "methods/output_trim/output_arithmetic.h"
 #include "tests/support/method_run.h"
 
 namespace m4q::testing {
@@ -48,15 +52,6 @@ Lines GainPointAndEnd(std::string_view high, std::string_view reading, std::stri
       {Fix("20"), Pass(high, reading, current, 46, 0), {Check(high, 0), "ProcessAbort"}, kLeaveFixedCurrentMode});
 }
 const Lines kAbortMessage = {"Delay 2: Aborting method due to last error", "ProcessAbort"};
-const std::string kRefused = "Acknowledge: Value out of range, enter another value";
-// The scale changed to 0..1, the zero point fixed, then a reading of 1e38,
-// whose current (1.6e39) overflows a single, refused.
-const Lines kReading1e38OnScale0To1 = Join({kStart,
-                                            {Scale("4", "20", 1)},
-                                            EditScale("4", "0", "20", "1"),
-                                            {Scale("0", "1", 0), kMeter},
-                                            kZeroFixed,
-                                            {"EditLocalVariable 0: Enter meter value -> 1e+38", kRefused}});
 
 const Scenario kScenarios[] = {
     {"scale 4 to 20: the reading is the current",
@@ -148,21 +143,6 @@ const Scenario kScenarios[] = {
      Join({kStart,
            {Scale("4", "20", 1), "EditLocalVariable 4: Set scale- Lo output value -> 0",
             "EditLocalVariable 20: Set scale- Hi output value -> 1e+39", kReturnToNormalNote}})},
-    {"a reading whose current overflows a single is refused; nothing is sent, the reading is asked again",
-     Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38), Ok(), Enter(0.5), Pick(0), Ok(),
-             Enter(-1e38), Ok(), Enter(1), Pick(0), Ok()}),
-     Join({kReading1e38OnScale0To1,
-           Pass("0", "0.5", "12", 45, 0),
-           {Check("0", 0)},
-           Fix("20"),
-           {"EditLocalVariable 1: Enter meter value -> -1e+38", kRefused},
-           Pass("1", "1", "20", 46, 0),
-           {Check("1", 0), "ProcessAbort"},
-           kLeaveFixedCurrentMode})},
-    {"answers ending at the refusal: the run is aborted there and leave_fixed_current_mode returns the loop",
-     Script({Ok(), Pick(1), Enter(0), Enter(1), Pick(0), Ok(), Ok(), Enter(1e38)}),
-     Join({kReading1e38OnScale0To1,
-           kLeaveFixedCurrentMode})},
     {"aborted at the first warning: the presets were set, no abort method runs", Script({Abort()}),
      Join({kPresets, kWarning})},
     {"run as an abort method: the write-protect abort does not end it",
@@ -185,6 +165,70 @@ const Scenario kScenarios[] = {
 
 INSTANTIATE_TEST_SUITE_P(ScaledDacTrim, ScenarioTest, ::testing::ValuesIn(ScenariosOf("scaled_dac_trim", kScenarios)),
                          ScenarioName);
+
+// A reading whose current no single holds is a floating-point overflow: the
+// body ends with the error right after the reading, before anything is
+// assigned or sent with it and before any further prompt; the abort method
+// pending then is left to the host, which runs it as on Abort. A reading a
+// step inside the range of a single is assigned as the largest single.
+TEST(ScaledDacTrim, AReadingWhoseCurrentOverflowsASingleEndsTheBodyWithAnError) {
+  // On the scale 0 to 8 a reading r gives 2r + 4: half the largest single
+  // (entered as 1.7014117e38) gives the largest single, the 4 being below its
+  // last digit; the next single up, 2^127 (entered as 1.7014118e38), gives
+  // 2^128, which no single holds. Likewise below 0.
+  const double half_max = 1.7014117e38;
+  const double above_half_max = 1.7014118e38;
+  ASSERT_EQ(static_cast<float>(half_max), std::numeric_limits<float>::max() / 2);
+  ASSERT_EQ(static_cast<float>(above_half_max), std::ldexp(1.0f, 127));
+  const Lines scale_0_to_8 =
+      Join({kStart, {Scale("4", "20", 1)}, EditScale("4", "0", "20", "8"), {Scale("0", "8", 0), kMeter}, kZeroFixed});
+  struct Case {
+    const char* name;
+    hart::Script script;
+    Lines expected;
+  } const cases[] = {
+      {"scale 0 to 1e-38, reading 3e38: the zero point ends at the reading",
+       Script({Ok(), Pick(1), Enter(0), Enter(1e-38), Pick(0), Ok(), Ok(), Enter(3e38), Ok(), Ok()}),
+       Join({kStart,
+             {Scale("4", "20", 1)},
+             EditScale("4", "0", "20", "1e-38"),
+             {Scale("0", "1e-38", 0), kMeter},
+             kZeroFixed,
+             {"EditLocalVariable 0: Enter meter value -> 3e+38"}})},
+      {"scale 0 to 8: half the largest single is trimmed at the zero point, the next single up ends the body",
+       Script({Ok(), Pick(1), Enter(0), Enter(8), Pick(0), Ok(), Ok(), Enter(half_max), Pick(1), Enter(above_half_max),
+               Ok(), Ok()}),
+       Join({scale_0_to_8,
+             Pass("0", "1.7014117e+38", "3.4028235e+38", 45, 0),
+             {Check("0", 1), "EditLocalVariable 0: Enter meter value -> 1.7014118e+38"}})},
+      {"scale 0 to 8 below 0, at the gain point: minus half the largest single is trimmed, the next single down ends "
+       "the body",
+       Script({Ok(), Pick(1), Enter(0), Enter(8), Pick(0), Ok(), Ok(), Enter(0), Pick(0), Ok(), Enter(-half_max),
+               Pick(1), Enter(-above_half_max), Ok(), Ok()}),
+       Join({scale_0_to_8,
+             Pass("0", "0", "4", 45, 0),
+             {Check("0", 0)},
+             Fix("20"),
+             Pass("8", "-1.7014117e+38", "-3.4028235e+38", 46, 0),
+             {Check("8", 1), "EditLocalVariable 8: Enter meter value -> -1.7014118e+38"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome out = RunMethod("scaled_dac_trim", c.script);
+    EXPECT_EQ(out.status.code, output_trim::kFloatingPointError) << out.status.text;
+    EXPECT_EQ(out.status.text, "floating-point error: the scaled value overflows a single");
+    EXPECT_EQ(out.lines, c.expected);
+    EXPECT_EQ(out.abort_list, (std::vector<std::string>{"leave_fixed_current_mode"}));
+    EXPECT_FALSE(out.unfit);
+  }
+  // The statement names the output, then forms its value: the reading's
+  // reference is resolved, and reported, before the overflow ends the body.
+  const RunOutcome unmapped = RunMethod("scaled_dac_trim", cases[0].script, Primary::NotUsed);
+  EXPECT_EQ(unmapped.status.code, output_trim::kFloatingPointError);
+  ASSERT_EQ(unmapped.messages.size(), 2u);
+  EXPECT_NE(unmapped.messages[1].find(": 743, 77: reference evaluates to Nothing"), std::string::npos)
+      << unmapped.messages[1];
+}
 
 }  // namespace
 }  // namespace m4q::testing

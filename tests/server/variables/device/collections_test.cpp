@@ -217,6 +217,27 @@ TEST_F(Collections, MemberTextsOfTheMeasurements) {
   }
 }
 
+// The help of the units is one text, all its sections included: the
+// measurements' DIGITAL_UNITS, the two units variables and the method that
+// follows an edit of the sensor's units show it alike.
+TEST_F(Collections, TheUnitsHelpIsTheSameWhereverItIsShown) {
+  const auto method = Request<hart::HartMethod>(t_, "METHOD_change_sensor_units", hart::HartItemKind::Method);
+  ASSERT_TRUE(method->help());
+  const std::string& help = *method->help();
+  EXPECT_EQ(Sections(help), "fr de kt");
+  for (const char* collection : {"sensor1_measurement", "ambient_temperature", "not_used_measurement"}) {
+    SCOPED_TRACE(collection);
+    const auto members = Collection(collection)->members()->elements();
+    ASSERT_FALSE(members.empty());
+    ASSERT_EQ(members.front()->name(), "DIGITAL_UNITS");
+    EXPECT_EQ(members.front()->help(), help);
+  }
+  for (const char* variable : {"electronics_temperature_digital_units", "sensor1_digital_units"}) {
+    SCOPED_TRACE(variable);
+    EXPECT_EQ(Request<hart::HartVariable>(t_, variable, hart::HartItemKind::Variable)->help(), help);
+  }
+}
+
 TEST_F(Collections, HostCallsInOrder) {
   const auto collection = t_.Item<hart::HartCollection>("sensor_1_variables", hart::HartItemKind::Collection);
   t_.journal().Clear();
