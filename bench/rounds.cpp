@@ -15,7 +15,7 @@ std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description
                              std::string& error) {
   host.Attach(description);
   if (const hart::Status status = host.RegisterAll(); !status.ok()) error = status.text;
-  ddhost::SetDelivered(host);
+  if (const hart::Status status = ddhost::SetDelivered(host); !status.ok()) error = status.text;
   if (const hart::Status status = m4q::testing::ComputeEveryItemOnce(host); !status.ok()) error = status.text;
   return host.items()->items().size();
 }
@@ -32,7 +32,7 @@ std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description
 [[gnu::noinline]] std::size_t ReplayOnce(const HostReplay& replay, HostReplay::Slots& slots) {
   hart::MemoryHost host;
   const std::size_t calls = replay.Play(host, slots);
-  ddhost::SetDelivered(host);
+  if (const hart::Status status = ddhost::SetDelivered(host); !status.ok()) throw std::runtime_error(status.text);
   return calls;
 }
 

@@ -15,7 +15,9 @@
 #include "tools/failure.h"
 #include "tools/output.h"
 #include "tools/run_method.h"
+#include "tools/script.h"
 #include "tools/session.h"
+#include "tools/terminal.h"
 
 namespace ddhost {
 namespace {

@@ -12,7 +12,7 @@
 #include "tools/commands.h"
 #include "tools/failure.h"
 #include "tools/output.h"
-#include "tools/run_method.h"
+#include "tools/script.h"
 #include "tools/session.h"
 
 namespace ddhost {

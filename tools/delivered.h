@@ -6,29 +6,45 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
+#include "base/item_names.h"
+#include "host/error.h"
 #include "host/memory/memory_host.h"
 
 namespace ddhost {
 
 struct Delivered {
-  std::string_view variable;
+  m4q::ItemName<m4q::kinds::Var> variable;
   std::uint8_t value;
 };
 
 inline constexpr Delivered kAsDelivered[] = {
-    {"primary_variable_code", 2},         {"secondary_variable_code", 1},
-    {"tertiary_variable_code", 250},      {"fourth_variable_code", 250},
-    {"transmitter_variable_code", 2},     {"transmitter_variable_code_1", 2},
-    {"transmitter_variable_code_2", 1},   {"transmitter_variable_code_3", 250},
-    {"transmitter_variable_code_4", 250}, {"sensor_1_type", 1},
+    {m4q::names::primary_variable_code, 2},         {m4q::names::secondary_variable_code, 1},
+    {m4q::names::tertiary_variable_code, 250},      {m4q::names::fourth_variable_code, 250},
+    {m4q::names::transmitter_variable_code, 2},     {m4q::names::transmitter_variable_code_1, 2},
+    {m4q::names::transmitter_variable_code_2, 1},   {m4q::names::transmitter_variable_code_3, 250},
+    {m4q::names::transmitter_variable_code_4, 250}, {m4q::names::sensor_1_type, 1},
 };
 
 // Sets the values of a delivered transmitter in the host's registered
-// variables.
-inline void SetDelivered(hart::MemoryHost& host) {
-  for (const Delivered& d : kAsDelivered) host.SetValue(d.variable, hart::Variant::UI1(d.value));
+// variables. A description that registers none of these variables is not
+// this transmitter's (a stand-in component): none is set, and that is no
+// error. One that registers some of them but not all cannot be set up as
+// delivered: those registered are set, and the error names the first one
+// missing.
+[[nodiscard]] inline hart::Status SetDelivered(hart::MemoryHost& host) {
+  const Delivered* absent = nullptr;
+  bool any = false;
+  for (const Delivered& d : kAsDelivered) {
+    if (host.SetValue(d.variable, hart::Variant::UI1(d.value))) {
+      any = true;
+    } else if (!absent) {
+      absent = &d;
+    }
+  }
+  if (!absent || !any) return {};
+  return {hart::E_FAIL, "no variable " + std::string(absent->variable.text()) + " is registered"};
 }
 
 }  // namespace ddhost

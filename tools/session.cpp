@@ -18,7 +18,7 @@ void Session::Prepare() {
   hart::MemoryHost& host = host_.emplace();
   host.Attach(description_);
   Check(host.RegisterAll(), "registering the items");
-  SetDelivered(host);
+  Check(SetDelivered(host), "setting the values of a delivered transmitter");
   for (const Setting& s : options_.settings) {
     if (const auto refused = hart::VariableRefuses(host, s.variable, s.value)) throw UsageError("--set: " + *refused);
     if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");

@@ -43,7 +43,10 @@ class MethodRuns {
   }
 
   hart::Status Run(const MethodPath& path, std::vector<hart::TranscriptStep>* transcript = nullptr) {
-    testing::ResetToDelivered(t_.host());
+    if (hart::Status reset = testing::ResetToDelivered(t_.host()); !reset.ok()) {
+      ADD_FAILURE() << reset.text;
+      return reset;
+    }
     return testing::RunPath(t_.host(), t_.dd(), path, transcript);
   }
 

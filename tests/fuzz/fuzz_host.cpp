@@ -52,7 +52,10 @@ hart::MemoryHost& Host() { return Instance().host; }
 hart::IDDDataModel& Description() { return *Instance().description.get(); }
 
 void CleanHost::Restore() {
-  testing::ResetToDelivered(Host());
+  if (const hart::Status status = testing::ResetToDelivered(Host()); !status.ok()) {
+    std::cerr << "setting the delivered values failed: " << status.text << '\n';
+    std::abort();
+  }
   Host().model()->sink()->clear();
 }
 

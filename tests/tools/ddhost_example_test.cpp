@@ -4,6 +4,7 @@
 
 #include "server/dd_data_model.h"
 #include "tools/run_method.h"
+#include "tools/script.h"
 
 namespace m4q::testing {
 namespace {

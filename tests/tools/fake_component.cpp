@@ -5,7 +5,8 @@
 // also registers a method of that name, whose body tells in a message
 // whether the data model that runs it is the one that registered the items,
 // and counts its runs in thread-local data, as a library that keeps some
-// does (an image of initial values and a block zeroed for each thread).
+// does (an image of initial values and a block zeroed for each thread). With
+// FAKE_COMPONENT_VARIABLE=NAME it also registers a variable of that name.
 #include <cstdlib>
 
 #include "host/dd_data_model_interface.h"
@@ -32,6 +33,7 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
   Status InitVariables(ModelRef model, ListRef, ListRef) override {
     registered_ = true;
     for (const char* name : {"reporting_variable", "broken_variable"}) Add<hart::HartVariable>(model, name, hart::HartItemKind::Variable);
+    if (const char* name = std::getenv("FAKE_COMPONENT_VARIABLE")) Add<hart::HartVariable>(model, name, hart::HartItemKind::Variable);
     return {};
   }
   Status InitMethods(ModelRef model, ListRef, ListRef) override {

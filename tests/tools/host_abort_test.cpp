@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_host.h"
+#include "tools/host_abort.h"
 #include "tools/run_method.h"
 
 namespace m4q::testing {
@@ -76,6 +79,27 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
       EXPECT_EQ(run.out["Transcript"].back()["Method"], "leave_fixed_current_mode");
     }
   }
+}
+
+// The host steps in only for a body that ended with an error: one that
+// returned leaves its pending abort methods to the user, and the run is not
+// aborted.
+TEST(HostAbort, ABodyThatReturnedHasNothingRun) {
+  TestHost t;
+  t.RegisterAll();
+  hart::Script script;
+  script.answers = {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Confirm()};
+  script.replies[48] = {hart::ScriptReply{32}, hart::ScriptReply{0, 0, 0, false, {0, 0, 129, 0, 2}, {}}};
+  hart::ScriptedRun run(t.host(), script);
+  const hart::Status status = run.Execute(t.dd(), "self_test");
+  ASSERT_TRUE(status.ok());
+  ASSERT_FALSE(run.aborted());
+  ASSERT_EQ(run.abort_list(), std::vector<std::string>{"auto_loop_msg"});
+  const std::size_t steps = run.transcript().size();
+  EXPECT_FALSE(ddhost::AbortAfterError(status, t.dd(), run).has_value());
+  EXPECT_EQ(run.transcript().size(), steps);
+  EXPECT_FALSE(run.aborted());
+  run.Finish();
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
     auto description = library.Create<hart::IDDDataModel>(DDDataModel::kClassId);
     host.Attach(description);
     ASSERT_TRUE(host.RegisterAll().ok());
-    ddhost::SetDelivered(host);
+    ASSERT_TRUE(ddhost::SetDelivered(host).ok());
     {
       hart::Script script;
       script.values = {{"write_protect", hart::Variant::I4(0)}};

@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 
-#include "tests/support/journal_text.h"
-#include "tests/support/test_host.h"
 #include "tests/tools/ddhost_runner.h"
-#include "tools/run_method.h"
+#include "tools/describe.h"
 
 namespace m4q::testing {
 namespace {
@@ -151,59 +148,6 @@ TEST_F(DdhostRunTest, BadInputIsToldInOneLineAndNothingRuns) {
   EXPECT_EQ(Run({"run", "self_test", "--language", "jp"}).exit_code, 2);
   EXPECT_EQ(Run({"run"}).exit_code, 2);
   EXPECT_EQ(Run({"dump", "--script", "x"}).exit_code, 2);
-}
-
-// Written as it is made, a run's JSON is the text of the whole document
-// that the run gives without a writer, byte for byte: with steps (a text
-// that is no UTF-8 among them), and with none (the first host call of the
-// body fails).
-TEST(WrittenRun, IsTheWholeDocumentsText) {
-  struct Case {
-    const char* name;
-    std::size_t failing_call;  // 0: none
-  };
-  for (const Case c : {Case{"steps", 0}, Case{"no step", 1}}) {
-    SCOPED_TRACE(c.name);
-    hart::Script script;
-    script.answers = {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Number(0), hart::ScriptAnswer::Text("\x9b")};
-    std::string written;
-    Json whole;
-    for (const bool write : {false, true}) {
-      TestHost t;
-      t.RegisterAll();
-      if (c.failing_call) t.journal().FailAt(c.failing_call);
-      const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, {}, {},
-                                                      write ? ddhost::RunWriter([&](std::string_view text) { written += text; })
-                                                            : ddhost::RunWriter());
-      if (write) {
-        EXPECT_TRUE(run.out.is_null());
-      } else {
-        whole = run.out;
-      }
-    }
-    EXPECT_EQ(whole["Transcript"].empty(), c.failing_call != 0);
-    // Two hosts number their objects apart.
-    EXPECT_EQ(WithoutSerials(written), WithoutSerials(whole.dump(2, ' ', false, Json::error_handler_t::replace)));
-  }
-}
-
-// Each step is written when it is made, not held until the run ends: by
-// each prompt, what the steps before it made has been written.
-TEST(WrittenRun, WritesEachStepAsItIsMade) {
-  TestHost t;
-  t.RegisterAll();
-  std::size_t written = 0;
-  std::vector<std::size_t> written_at_prompts;
-  const hart::ScriptedRun::Asker asker = [&](const hart::PromptView&) -> std::optional<hart::ScriptAnswer> {
-    written_at_prompts.push_back(written);
-    if (written_at_prompts.size() >= 3) return std::nullopt;
-    return written_at_prompts.size() % 2 ? hart::ScriptAnswer::Confirm() : hart::ScriptAnswer::Number(0);
-  };
-  ddhost::RunMethod(t.host(), t.dd(), "loop_test", {}, asker, {}, [&](std::string_view text) { written += text.size(); });
-  ASSERT_GE(written_at_prompts.size(), 3u);  // the abort method asks as well
-  EXPECT_GT(written_at_prompts[0], 0u);  // the steps before the first prompt
-  EXPECT_LT(written_at_prompts[0], written_at_prompts[1]);
-  EXPECT_LT(written_at_prompts[1], written_at_prompts[2]);
 }
 
 }  // namespace

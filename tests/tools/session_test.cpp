@@ -78,6 +78,24 @@ TEST(SessionTest, TheHostHoldsTheDeliveredValuesThenThoseGivenInOrder) {
   EXPECT_EQ(ValueOf(s, "sensor_1_type"), "UI1:1");
 }
 
+// A library whose description registers none of the delivered variables
+// (a stand-in) is prepared without them; one that registers some but not
+// all fails when the host is prepared, and says which is missing.
+TEST(SessionTest, ALibraryWithSomeOfTheDeliveredVariablesIsRefused) {
+  Options o;
+  o.library = M4Q_FAKE_COMPONENT;
+  {
+    Session none(o, M4Q_COMPONENT_LIBRARY);
+    EXPECT_NO_THROW(none.host());
+    EXPECT_EQ(ValueOf(none, "primary_variable_code"), "no variable");
+  }
+  ScopedEnv env("FAKE_COMPONENT_VARIABLE", "sensor_1_type");
+  Session some(o, M4Q_COMPONENT_LIBRARY);
+  EXPECT_THAT([&] { some.host(); },
+              ThrowsMessage<hart::HostError>(StrEq("setting the values of a delivered transmitter failed: no variable "
+                                                   "primary_variable_code is registered (0x80004005)")));
+}
+
 // A value that its variable cannot hold is bad command-line input (a
 // UsageError); a name that is no registered variable, a failure; both once
 // the host is asked for, after the library has loaded.

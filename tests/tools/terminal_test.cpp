@@ -11,6 +11,7 @@
 
 #include "tests/support/test_host.h"
 #include "tools/run_method.h"
+#include "tools/terminal.h"
 
 namespace m4q::testing {
 namespace {
@@ -38,6 +39,56 @@ class Terminal {
   std::streambuf* old_in_;
   std::streambuf* old_err_;
 };
+
+// A prompt as the user sees it: the method, the builtin, the text, the
+// options numbered from 0, and what may be typed; a refusal of the answer
+// before, escaped, ahead of it. A text that waits for no answer is shown
+// alone.
+TEST(TerminalPrompt, ShowsThePromptAndWhatMayBeTyped) {
+  struct Case {
+    hart::PromptView prompt;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{"loop_test", "SelectFromList", "Choose", {"4mA", "Exit"}, ""},
+       "\n[loop_test] SelectFromList:\nChoose\n  0: 4mA\n  1: Exit\n(the option's number, or abort) > "},
+      {{"loop_test", "Acknowledge", "Note", {}, ""}, "\n[loop_test] Acknowledge:\nNote\n(Enter to confirm, or abort) > "},
+      {{"dac_trim", "EditDeviceVariable", "Reading", {}, "\"x\x1b\" does not fit here"},
+       "\n\"x\\x1B\" does not fit here: asked again.\n[dac_trim] EditDeviceVariable:\nReading\n"
+       "(a value, Enter to keep the current one, or abort) > "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt.builtin);
+    Terminal terminal("\n");
+    ddhost::TerminalAsker()(c.prompt);
+    EXPECT_EQ(terminal.shown(), c.shown);
+  }
+  Terminal terminal("");
+  ddhost::TerminalDisplay()({"self_test", "DisplayTransmitterStatus", "Excessive EMFs", {}, ""});
+  EXPECT_EQ(terminal.shown(), "\n[self_test] DisplayTransmitterStatus:\nExcessive EMFs\n");
+}
+
+// What a typed line answers: Enter confirms, "abort" aborts, a line that is
+// a finite number and nothing else a number, any other line a text; input
+// that ends before the line does, nothing (the run aborts).
+TEST(TerminalPrompt, ReadsALineAsTheAnswerItIs) {
+  struct Case {
+    std::string typed;
+    const char* answer;  // as the transcript tells it; null: none
+  };
+  const Case cases[] = {
+      {"\n", "confirm"},     {"abort\n", "abort"},    {"Abort\n", "\"Abort\""}, {"4.5\n", "4.5"},
+      {"-1\n", "-1"},        {"4.5x\n", "\"4.5x\""}, {"inf\n", "\"inf\""},     {"nan\n", "\"nan\""},
+      {"4.5", nullptr},      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Terminal terminal(c.typed);
+    const auto answer = ddhost::TerminalAsker()({"dac_trim", "EditDeviceVariable", "Reading", {}, ""});
+    EXPECT_EQ(answer ? std::optional(answer->describe()) : std::nullopt,
+              c.answer ? std::optional<std::string>(c.answer) : std::nullopt);
+  }
+}
 
 TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   TestHost t;

@@ -1,0 +1,42 @@
+#include "tools/host_abort.h"
+
+#include "tools/loader.h"
+
+namespace ddhost {
+
+std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDDataModel& description,
+                                         hart::ScriptedRun& run) {
+  if (body.ok() || run.abort_list().empty()) return std::nullopt;
+  HostAbort done;
+  run.Abort();
+  for (const std::string& name : run.abort_list()) {
+    const hart::Status status = run.Execute(description, name, true);
+    if (!status.ok()) {
+      done.not_run = name;
+      done.error = status;
+      break;
+    }
+    done.ran.push_back(name);
+  }
+  return done;
+}
+
+void DescribeHostAbort(const HostAbort& done, Json& outcome) {
+  outcome["AbortMethodsRunByHost"] = done.ran;
+  if (done.not_run) {
+    outcome["AbortMethodNotRun"] = {{"Method", *done.not_run},
+                                    {"Error", {{"Code", HexCode(done.error->code)}, {"Text", done.error->text}}}};
+  }
+}
+
+std::string HostAbortNotice(const std::string& method, const HostAbort& done) {
+  std::string told = method + " ended with an error; as on Abort, the host ran its pending abort methods";
+  if (done.not_run) {
+    return told + ", but " + *done.not_run + " could not run (" + done.error->text + "): the output may still be fixed";
+  }
+  std::string names;
+  for (const std::string& name : done.ran) names += (names.empty() ? "" : ", ") + name;
+  return told + ": " + names;
+}
+
+}  // namespace ddhost

@@ -1,0 +1,318 @@
+#include "tools/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tools/describe.h"
+#include "tools/regular_file.h"
+
+namespace ddhost {
+
+namespace {
+
+[[noreturn]] void Bad(const std::string& text) { throw ScriptError(text); }
+
+// The largest script read, and how deep its lists and objects may nest (a
+// script's own shape nests five deep).
+constexpr std::size_t kMaxScriptSize = std::size_t{1} << 20;
+constexpr int kMaxDepth = 16;
+constexpr std::size_t kExcerptSize = 40;
+
+// A short excerpt of a value for an error line, as JSON with every character
+// outside printable ASCII escaped: no control character reaches a terminal.
+std::string Excerpt(const Json& value) {
+  std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
+  if (text.size() > kExcerptSize) text.replace(kExcerptSize, std::string::npos, "...");
+  return text;
+}
+
+// A key of the script as a part of a place named in an error line: as it is
+// when it is a plain name, else as an excerpt.
+std::string KeyText(const std::string& key) {
+  const bool plain = !key.empty() && key.size() <= kExcerptSize &&
+                     std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return plain ? key : Excerpt(Json(key));
+}
+
+// The integer of a JSON integer that lies within [low, high] (high >= 0).
+std::optional<std::int64_t> Integer(const Json& value, std::int64_t low, std::int64_t high) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(high)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (!value.is_number_integer()) return std::nullopt;
+  const auto n = value.get<std::int64_t>();
+  if (n < low || n > high) return std::nullopt;
+  return n;
+}
+
+std::uint8_t Byte(const Json& value, const std::string& where) {
+  const auto n = Integer(value, 0, 255);
+  if (!n) Bad(where + " is a byte (0 to 255), not " + Excerpt(value));
+  return static_cast<std::uint8_t>(*n);
+}
+
+// The integers in a script that are beyond 64 bits, which the JSON library
+// reads as doubles: by their place (a JSON pointer), as written.
+using WideIntegers = std::map<std::string, std::string>;
+
+// An integer is a 32-bit one, whatever its sign and size; any other number a
+// double (a JSON number is finite: one that overflows a double is no JSON
+// here).
+hart::Variant Value(const Json& value, const std::string& where, const std::string* wide_integer) {
+  if (wide_integer) {
+    const bool cut = wide_integer->size() > kExcerptSize;
+    Bad(where + " does not fit 32 bits: " + wide_integer->substr(0, kExcerptSize) + (cut ? "..." : ""));
+  }
+  if (value.is_number_integer()) {
+    const auto n = Integer(value, INT32_MIN, INT32_MAX);
+    if (!n) Bad(where + " does not fit 32 bits: " + Excerpt(value));
+    return hart::Variant::I4(static_cast<std::int32_t>(*n));
+  }
+  if (value.is_number()) return hart::Variant::R8(value.get<double>());
+  if (value.is_string()) return hart::Variant::Text(value.get<std::string>());
+  Bad(where + " is a number or a text, not " + Excerpt(value));
+}
+
+std::vector<std::pair<std::string, hart::Variant>> Values(const Json& object, const std::string& where,
+                                                         const Json::json_pointer& at, const WideIntegers& wide) {
+  if (!object.is_object()) Bad(where + " is an object of variable: value, not " + Excerpt(object));
+  std::vector<std::pair<std::string, hart::Variant>> out;
+  for (const auto& [name, value] : object.items()) {
+    const auto wide_integer = wide.find((at / name).to_string());
+    out.emplace_back(name, Value(value, where + "." + KeyText(name),
+                                 wide_integer == wide.end() ? nullptr : &wide_integer->second));
+  }
+  return out;
+}
+
+hart::ScriptReply Reply(const Json& object, const std::string& where, const Json::json_pointer& at,
+                        const WideIntegers& wide) {
+  if (!object.is_object()) Bad(where + " is an object, not " + Excerpt(object));
+  hart::ScriptReply reply;
+  for (const auto& [key, value] : object.items()) {
+    const std::string where_key = where + "." + KeyText(key);
+    if (key == "ResponseCode") {
+      reply.response_code = Byte(value, where_key);
+    } else if (key == "DeviceStatus") {
+      reply.device_status = Byte(value, where_key);
+    } else if (key == "CommStatus") {
+      reply.comm_status = Byte(value, where_key);
+    } else if (key == "NoDevice") {
+      if (!value.is_boolean()) Bad(where_key + " is true or false, not " + Excerpt(value));
+      reply.no_device = value.get<bool>();
+    } else if (key == "MoreStatus") {
+      if (!value.is_array()) Bad(where_key + " is a list of bytes, not " + Excerpt(value));
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        reply.more_status.push_back(Byte(value[i], where_key + "[" + std::to_string(i) + "]"));
+      }
+    } else if (key == "Values") {
+      reply.values = Values(value, where_key, at / key, wide);
+    } else {
+      Bad(where + " has an unknown key " + Excerpt(Json(key)) +
+          " (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
+    }
+  }
+  return reply;
+}
+
+// A number answers as a double, whatever its JSON kind.
+hart::ScriptAnswer Answer(const Json& value, std::size_t index) {
+  if (value.is_null()) return hart::ScriptAnswer::Confirm();
+  if (value.is_string()) {
+    const auto text = value.get<std::string>();
+    return text == "abort" ? hart::ScriptAnswer::Abort() : hart::ScriptAnswer::Text(text);
+  }
+  if (value.is_number()) return hart::ScriptAnswer::Number(value.get<double>());
+  Bad("answers[" + std::to_string(index) + "] is null, a number, a text or \"abort\", not " + Excerpt(value));
+}
+
+// Reads a script into the JSON value as the library does, and tells what the
+// library does not: a number so small that a double holds it only as zero
+// (1e-400) is refused wherever it stands, as one beyond the largest double
+// is; the places of the integers beyond 64 bits, which the library reads as
+// doubles, are kept (wide_integers()). Lists and objects nest at most
+// kMaxDepth deep, refused while reading, before anything walks the value.
+class ScriptReader {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit ScriptReader(Json& root) : dom_(root, true) {}
+
+  bool null() { return Scalar([&] { return dom_.null(); }); }
+  bool boolean(bool value) { return Scalar([&] { return dom_.boolean(value); }); }
+  bool number_integer(number_integer_t value) { return Scalar([&] { return dom_.number_integer(value); }); }
+  bool number_unsigned(number_unsigned_t value) {
+    return Scalar([&] { return dom_.number_unsigned(value); });
+  }
+  bool number_float(number_float_t value, const string_t& text) {
+    double read = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), read).ec == std::errc::result_out_of_range) {
+      Bad("the script holds a number that does not fit a double: " + Excerpt(Json(text)));
+    }
+    return Scalar([&] {
+      if (text.find_first_of(".eE") == string_t::npos) wide_.emplace(at_.to_string(), text);
+      return dom_.number_float(value, text);
+    });
+  }
+  bool string(string_t& value) { return Scalar([&] { return dom_.string(value); }); }
+  bool binary(binary_t& value) { return Scalar([&] { return dom_.binary(value); }); }
+  bool start_object(std::size_t size) {
+    Open(false);
+    return dom_.start_object(size);
+  }
+  bool key(string_t& name) {
+    at_.push_back(name);
+    return dom_.key(name);
+  }
+  bool end_object() {
+    Close();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Open(true);
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    Close();
+    return dom_.end_array();
+  }
+  // Raises the library's error as it is (out_of_range for a number beyond
+  // the largest double).
+  template <typename Error>
+  bool parse_error(std::size_t position, const std::string& token, const Error& e) {
+    return dom_.parse_error(position, token, e);
+  }
+
+  const WideIntegers& wide_integers() const noexcept { return wide_; }
+
+ private:
+  struct Level {
+    bool list;
+    std::size_t next = 0;  // a list's next index
+  };
+  // A value begins: in a list, at its index (in an object, key() named it).
+  void Enter() {
+    if (!levels_.empty() && levels_.back().list) at_.push_back(std::to_string(levels_.back().next++));
+  }
+  // A value ends: back to its list or object.
+  void Leave() {
+    if (!levels_.empty()) at_.pop_back();
+  }
+  template <typename Add>
+  bool Scalar(Add add) {
+    Enter();
+    const bool ok = add();
+    Leave();
+    return ok;
+  }
+  void Open(bool list) {
+    if (levels_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+      Bad("the script nests lists and objects more than " + std::to_string(kMaxDepth) + " deep");
+    }
+    Enter();
+    levels_.push_back({list});
+  }
+  void Close() {
+    levels_.pop_back();
+    Leave();
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  Json::json_pointer at_;
+  std::vector<Level> levels_;
+  WideIntegers wide_;
+};
+
+// The JSON library's message without its tag, and the text that it quotes
+// from the script ("last read: '...'", "parsing '...'") as an excerpt, which
+// also takes its place in the message.
+struct LibraryMessage {
+  std::string text;
+  std::string quoted;
+};
+
+LibraryMessage Message(const Json::exception& e) {
+  LibraryMessage m{e.what(), {}};
+  if (const std::size_t tag = m.text.find("] "); m.text.starts_with("[json.exception.") && tag != std::string::npos) {
+    m.text.erase(0, tag + 2);
+  }
+  for (const std::string_view opening : {"last read: '", "parsing '"}) {
+    const std::size_t from = m.text.find(opening);
+    if (from == std::string::npos) continue;
+    const std::size_t start = from + opening.size();
+    std::size_t end = m.text.rfind("'; expected ");
+    if (end == std::string::npos || end < start) end = m.text.rfind('\'');
+    if (end < start) break;
+    m.quoted = Excerpt(Json(m.text.substr(start, end - start)));
+    m.text.replace(start - 1, end - start + 2, m.quoted);
+    break;
+  }
+  return m;
+}
+
+}  // namespace
+
+hart::Script ParseScript(std::string_view text) {
+  if (text.size() > kMaxScriptSize) Bad("the script is larger than 1 MiB");
+  Json json;
+  ScriptReader reader(json);
+  try {
+    Json::sax_parse(text, &reader);
+  } catch (const Json::out_of_range& e) {
+    const LibraryMessage m = Message(e);
+    Bad("the script holds a number that does not fit a double: " + (m.quoted.empty() ? m.text : m.quoted));
+  } catch (const Json::exception& e) {
+    Bad("the script is not JSON: " + Message(e).text);
+  }
+  if (!json.is_object()) Bad("the script is a JSON object, not " + std::string(json.type_name()));
+  hart::Script script;
+  for (const auto& [key, value] : json.items()) {
+    if (key == "answers") {
+      if (!value.is_array()) Bad("\"answers\" is a list, not " + Excerpt(value));
+      for (std::size_t i = 0; i < value.size(); ++i) script.answers.push_back(Answer(value[i], i));
+    } else if (key == "replies") {
+      if (!value.is_object()) Bad("\"replies\" is an object of command number: list of replies, not " + Excerpt(value));
+      for (const auto& [number, list] : value.items()) {
+        int n = -1;
+        const char* end = number.data() + number.size();
+        const auto read = std::from_chars(number.data(), end, n);
+        if (number.empty() || read.ec != std::errc() || read.ptr != end || n < 0 || n > 255) {
+          Bad("\"replies\" has the key " + Excerpt(Json(number)) + ", which is no command number");
+        }
+        if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + Excerpt(list));
+        auto& replies = script.replies[n];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          replies.push_back(Reply(list[i], "replies." + number + "[" + std::to_string(i) + "]",
+                                  Json::json_pointer("/replies") / number / i, reader.wide_integers()));
+        }
+      }
+    } else if (key == "values") {
+      script.values = Values(value, "values", Json::json_pointer("/values"), reader.wide_integers());
+    } else {
+      Bad("the script has an unknown key " + Excerpt(Json(key)) + " (known: answers, replies, values)");
+    }
+  }
+  return script;
+}
+
+hart::Script ReadScript(const std::string& path) {
+  try {
+    return ParseScript(RegularFile(path).ReadAll(kMaxScriptSize));
+  } catch (const FileError& e) {
+    Bad("cannot read the script " + path + ": " + e.what());
+  }
+}
+
+}  // namespace ddhost

@@ -1,0 +1,38 @@
+// The script of ddhost run, read from its JSON text.
+//
+// A script is a JSON object with any of:
+//   "answers": one per prompt that waits for the user, in order: null to
+//              confirm, a 0-based index for a selection, a number or a text
+//              for an edit, "abort" to abort there;
+//   "replies": per command number ("48"), a list of replies taken in turn,
+//              the last one repeating; each with any of "ResponseCode",
+//              "DeviceStatus", "CommStatus" (bytes), "NoDevice" (true when the
+//              device does not answer), "MoreStatus" (a list of bytes) and
+//              "Values" (variable: value, the variables the reply sets);
+//   "values":  variable: value, the current values before the run.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "host/memory/scripted_context.h"
+
+namespace ddhost {
+
+// A script that cannot be used, or a method that is not there: told in one
+// line, nothing runs.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a script; raises ScriptError for text that is no JSON or a JSON of
+// the wrong shape.
+hart::Script ParseScript(std::string_view text);
+
+// The script in the file, a regular file of at most 1 MiB; ScriptError when
+// it cannot be read or used.
+hart::Script ReadScript(const std::string& path);
+
+}  // namespace ddhost

@@ -1,0 +1,69 @@
+#include "tools/transcript_writer.h"
+
+namespace ddhost {
+
+namespace {
+
+Json ReplyJson(const hart::ScriptReply& reply) {
+  Json out{{"ResponseCode", reply.response_code}, {"DeviceStatus", reply.device_status}};
+  if (reply.comm_status != 0) out["CommStatus"] = reply.comm_status;
+  if (reply.no_device) out["NoDevice"] = true;
+  if (!reply.more_status.empty()) out["MoreStatus"] = reply.more_status;
+  if (!reply.values.empty()) {
+    Json values = Json::object();
+    for (const auto& [name, value] : reply.values) values[name] = DescribeValue(value);
+    out["Values"] = std::move(values);
+  }
+  return out;
+}
+
+}  // namespace
+
+Json DescribeStep(const hart::TranscriptStep& step) {
+  Json s{{"Method", step.method}, {"Builtin", step.builtin}, {"Arguments", step.arguments}};
+  if (step.shown) s["Shown"] = *step.shown;
+  if (!step.options.empty()) s["Options"] = step.options;
+  if (step.answer) s["Answer"] = *step.answer;
+  if (step.command) s["Command"] = *step.command;
+  if (step.reply) s["Reply"] = ReplyJson(*step.reply);
+  if (step.result) s["Result"] = *step.result;
+  if (step.aborted_run) s["AbortsTheRun"] = true;
+  return s;
+}
+
+Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps) {
+  Json out = Json::array();
+  for (const auto& step : steps) out.push_back(DescribeStep(step));
+  return out;
+}
+
+TranscriptWriter::TranscriptWriter(const RunWriter& writer, const std::string& method, const std::string& language)
+    : writer_(writer) {
+  writer_("{\n  \"Method\": " + Nested(Json(method), 1) + ",\n  \"Language\": " + Nested(Json(language), 1) +
+          ",\n  \"Transcript\": [");
+}
+
+void TranscriptWriter::Step(const hart::TranscriptStep& step) {
+  writer_((steps_++ == 0 ? "\n    " : ",\n    ") + Nested(DescribeStep(step), 2));
+}
+
+void TranscriptWriter::End(const Json& messages, const Json& outcome) {
+  writer_(std::string(steps_ == 0 ? "]" : "\n  ]") + ",\n  \"Messages\": " + Nested(messages, 1) +
+          ",\n  \"Outcome\": " + Nested(outcome, 1) + "\n}");
+}
+
+// The value as dump(2) writes it at that depth: each line after the first
+// indented by two spaces a level (no line break lies inside a JSON text).
+std::string TranscriptWriter::Nested(const Json& value, std::size_t depth) {
+  const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  const std::string indent(2 * depth, ' ');
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') out += indent;
+  }
+  return out;
+}
+
+}  // namespace ddhost
