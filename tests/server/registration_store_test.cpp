@@ -350,8 +350,12 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
         EXPECT_EQ(type, fs::file_type::regular);
         EXPECT_EQ(ReadText(path), b.what);
       }
-      if (b.kind == Kind::kFolder) EXPECT_EQ(type, fs::file_type::directory);
-      if (b.kind == Kind::kLink) EXPECT_EQ(type, fs::file_type::symlink);
+      if (b.kind == Kind::kFolder) {
+        EXPECT_EQ(type, fs::file_type::directory);
+      }
+      if (b.kind == Kind::kLink) {
+        EXPECT_EQ(type, fs::file_type::symlink);
+      }
     }
     EXPECT_EQ(ReadText(temp_ / "target.txt"), "a user's");
     EXPECT_EQ(FilesInFolder(), 2 + std::size(besides));  // the store and the link's target
