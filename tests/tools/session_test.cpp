@@ -85,17 +85,17 @@ TEST(SessionTest, AValueIsReadByTheTypeOfItsVariable) {
   struct Case {
     const char* variable;
     const char* value;
-    std::string holds;  // Variant::describe()
+    std::string number;  // Variant::describe(); empty: the text as written
   };
   const Case cases[] = {
-      {"tag", "+T1", "BSTR:\"+T1\""},
-      {"message", "-HELLO-", "BSTR:\"-HELLO-\""},
-      {"descriptor", "- NOTE -", "BSTR:\"- NOTE -\""},
-      {"tag", "INF", "BSTR:\"INF\""},
-      {"tag", "NaN", "BSTR:\"NaN\""},
-      {"tag", "1e400", "BSTR:\"1e400\""},
-      {"tag", "123", "BSTR:\"123\""},
-      {"date", "-1", "BSTR:\"-1\""},
+      {"tag", "+T1"},
+      {"message", "-HELLO-"},
+      {"descriptor", "- NOTE -"},
+      {"tag", "INF"},
+      {"tag", "NaN"},
+      {"tag", "1e400"},
+      {"tag", "123"},
+      {"date", "-1"},
       {"primary_variable_code", "1", "I4:1"},
       {"high_alarm_value", "-2.5", "R8:-2.5"},
       // What rounds to the largest single, as it is usually written and a
@@ -108,7 +108,7 @@ TEST(SessionTest, AValueIsReadByTheTypeOfItsVariable) {
     Options o;
     o.settings = Settings({{c.variable, c.value}});
     Session s(o, M4Q_COMPONENT_LIBRARY);
-    EXPECT_EQ(ValueOf(s, c.variable), c.holds);
+    EXPECT_EQ(ValueOf(s, c.variable), c.number.empty() ? hart::Variant::Text(c.value).describe() : c.number);
   }
 }
 
