@@ -58,8 +58,9 @@ constexpr Option kOptions[] = {
      "load the library that the registration store names for this class"},
     {kSet, "--set", "VARIABLE=VALUE", Times::kRepeatable, 0, {}, TakeSetting,
      "the variable's current value before the requests (repeatable);\n"
-     "VALUE is read as an integer, else a floating-point number, else text;\n"
-     "a number must be finite and within the range of a double"},
+     "a text or date variable takes VALUE as written; a number variable reads\n"
+     "it as an integer, else a floating-point number, finite and within the\n"
+     "range of a double"},
     {kScript, "--script", "FILE", Times::kOnce, 2, {}, TakeScript,
      "the JSON script of answers, replies and values, a regular file of at\n"
      "most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"

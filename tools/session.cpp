@@ -20,8 +20,9 @@ void Session::Prepare() {
   Check(host.RegisterAll(), "registering the items");
   Check(SetDelivered(host), "setting the values of a delivered transmitter");
   for (const Setting& s : options_.settings) {
-    if (const auto refused = hart::VariableRefuses(host, s.variable, s.value)) throw UsageError("--set: " + *refused);
-    if (!host.SetValue(s.variable, s.value)) Fail("--set: no variable " + s.variable + " is registered");
+    const hart::Variant value = SettingValue(host, s);
+    if (const auto refused = hart::VariableRefuses(host, s.variable, value)) throw UsageError("--set: " + *refused);
+    if (!host.SetValue(s.variable, value)) Fail("--set: no variable " + s.variable + " is registered");
   }
 }
 

@@ -16,9 +16,10 @@ namespace ddhost {
 // The library is the one that the registration store names for --clsid,
 // else the --library given, else `default_library`; it is loaded at once.
 // The host is prepared when first asked for: the description registered,
-// the values of a delivered transmitter set, then those of --set, in order.
-// A --set value that its variable cannot hold is a UsageError; one for a
-// variable that is not registered, a HostError.
+// the values of a delivered transmitter set, then those of --set, in order,
+// each read by the type of its variable (SettingValue). A --set value that
+// its variable cannot read or hold is a UsageError; one for a variable that
+// is not registered, a HostError.
 class Session {
  public:
   Session(const Options& options, const std::filesystem::path& default_library);

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/memory/value_fit.h"
 #include "tools/failure.h"
 
 namespace ddhost {
 
-hart::Variant ParseValue(std::string_view text) {
+hart::Variant ParseNumber(std::string_view text) {
   const bool plus = text.starts_with('+');
   const bool signed_number = plus || text.starts_with('-');
   const std::string_view digits = plus ? text.substr(1) : text;
@@ -29,12 +30,17 @@ hart::Variant ParseValue(std::string_view text) {
   return hart::Variant::Text(text);
 }
 
+hart::Variant SettingValue(hart::MemoryHost& host, const Setting& setting) {
+  if (hart::HoldsOnlyNumbers(host, setting.variable)) return ParseNumber(setting.value);
+  return hart::Variant::Text(setting.value);
+}
+
 Setting ParseSetting(std::string_view text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0) {
     throw UsageError("--set takes VARIABLE=VALUE, not \"" + std::string(text) + "\"");
   }
-  return {std::string(text.substr(0, eq)), ParseValue(text.substr(eq + 1))};
+  return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
 }
 
 }  // namespace ddhost

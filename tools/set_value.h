@@ -1,25 +1,35 @@
-// The values that --set gives: VARIABLE=VALUE, the value read as the
-// host's variant.
+// The values that --set gives: VARIABLE=VALUE. The command line tells no
+// number from a text, so VALUE is read by the type of the variable it sets,
+// once the host knows that type.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "host/memory/memory_host.h"
 #include "host/variant.h"
 
 namespace ddhost {
 
 struct Setting {
   std::string variable;
-  hart::Variant value;
+  std::string value;  // as written
 };
 
-// An integer that fits 32 bits, else a floating-point number, else the text
-// itself. What reads as a number is one a double holds: infinity, NaN and a
-// number beyond the range of a double are refused, not taken as text; so is
-// a value that begins with a sign and is no number. A refusal is a
+// VALUE as a number variable reads it: an integer that fits 32 bits, else a
+// floating-point number, else the text itself (which the variable then
+// refuses). What reads as a number is one a double holds: infinity, NaN and
+// a number beyond the range of a double are refused, not taken as text; so
+// is a value that begins with a sign and is no number. A refusal is a
 // UsageError.
-hart::Variant ParseValue(std::string_view text);
+hart::Variant ParseNumber(std::string_view text);
+
+// VALUE as the variable of the setting reads it: a number variable
+// (hart::HoldsOnlyNumbers) by ParseNumber; any other variable (a text,
+// packed-text or date variable, one whose type is not known) takes the text
+// as written, and so does a name that no variable has, which the host then
+// refuses.
+hart::Variant SettingValue(hart::MemoryHost& host, const Setting& setting);
 
 // VARIABLE=VALUE, parted at the first '='; a UsageError without a variable.
 Setting ParseSetting(std::string_view text);

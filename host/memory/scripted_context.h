@@ -13,7 +13,7 @@
 //   and does not sleep.
 // - An answer must fit its prompt: Acknowledge takes a confirmation,
 //   SelectFromList the index of one of its options, EditLocalVariable a
-//   finite number within the range of a single, EditDeviceVariable a value
+//   number that fits a single (host/single_fit.h), EditDeviceVariable a value
 //   that the variable holds (host/memory/value_fit.h: a single for a
 //   floating-point variable, a whole number that its size holds for an
 //   integer one, a text only where the variable is no number); both edits

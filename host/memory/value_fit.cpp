@@ -54,6 +54,12 @@ Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view variable) 
   return host.kernel()->GetVariable(ref);
 }
 
+bool HoldsOnlyNumbers(MemoryHost& host, std::string_view variable) {
+  SerialsAside aside;
+  const Ref<HartVariableType> type = VariableType(host, variable);
+  return type && TypeRefuses(*type, Variant::Text("")).has_value();
+}
+
 std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view variable, const Variant& value) {
   SerialsAside aside;
   const Ref<HartVariableType> type = VariableType(host, variable);

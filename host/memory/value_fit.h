@@ -2,8 +2,9 @@
 // edit, which the host also applies wherever a value enters from outside (a
 // script's values, a reply's values, a value set on the command line).
 //
-// - A floating-point variable holds a single: a finite number within the
-//   range of a single.
+// - A floating-point variable holds a single: a finite number that rounds to
+//   a finite single (host/single_fit.h: up to the largest single, and a
+//   little beyond, either side of 0).
 // - An unsigned, enumerated, bit-enumerated or index variable holds a whole
 //   number from 0 to the largest that its size holds (a size of one byte
 //   where the type gives none).
@@ -11,7 +12,9 @@
 //   known, holds whatever it is given; so does a name that no variable has,
 //   which keeps nothing.
 // A value that is no number (a text, an array, an object) fits no number
-// variable; an empty value (none yet) fits every variable.
+// variable; an empty value (none yet) fits every variable. A number variable
+// is so one that refuses a text: floating-point, unsigned, enumerated,
+// bit-enumerated, index.
 #pragma once
 
 #include <optional>
@@ -38,6 +41,11 @@ Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view variable);
 // to date; Nothing for a name that no variable has or a variable without a
 // type. The host's own work: not journaled.
 Ref<HartVariableType> VariableType(MemoryHost& host, std::string_view variable);
+
+// Whether the variable of that name is a number variable, one that holds no
+// text; false for a name that no variable has and a variable whose type is
+// not known. A check made before a run, numbered aside as VariableRefuses.
+bool HoldsOnlyNumbers(MemoryHost& host, std::string_view variable);
 
 // Where the variable cannot hold the value, why, in one line that names the
 // variable, the value and what the variable holds:

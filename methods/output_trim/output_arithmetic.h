@@ -20,7 +20,7 @@ namespace m4q::output_trim {
 // The error that a floating-point fault raises.
 inline constexpr hart::HResult kFloatingPointError = static_cast<hart::HResult>(0x8002000Au);  // DISP_E_OVERFLOW
 
-// Whether the value is a finite number within the range of a single, so
+// Whether the value is a finite number that rounds to a finite single, so
 // that a current can be made of it: the rule by which the host holds a
 // floating-point value.
 using hart::FitsSingle;

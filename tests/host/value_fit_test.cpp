@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -25,6 +28,9 @@ using hart::Variant;
 using ::testing::HasSubstr;
 
 constexpr double kLargestSingle = std::numeric_limits<float>::max();
+// 2^128 - 2^103, halfway between the largest single and 2^128: from here on
+// a number rounds to infinity, below it to a finite single.
+constexpr double kSingleOverflow = 0x1.ffffffp127;
 
 struct Type {
   const char* variable;
@@ -42,6 +48,7 @@ const Type kTypes[] = {
     {"index", hart::HartTypeCode::TypeIndex, 1},
     {"unsized", hart::HartTypeCode::TypeUnsigned, std::nullopt},
     {"tag", hart::HartTypeCode::TypePackedAscii, 8},
+    {"date", hart::HartTypeCode::TypeDate, 3},
 };
 
 struct FitCase {
@@ -54,6 +61,19 @@ const FitCase kCases[] = {
     {"single", Variant::R8(kLargestSingle), true},
     {"single", Variant::R8(-kLargestSingle), true},
     {"single", Variant::I4(0), true},
+    // The largest single as it is written, a little above it as a double,
+    // and what else rounds to it; from 2^128 - 2^103 on, a number rounds to
+    // infinity.
+    {"single", Variant::R8(3.4028235e38), true},
+    {"single", Variant::R8(-3.4028235e38), true},
+    {"single", Variant::R8(3.40282347e38), true},
+    {"single", Variant::R8(3.40282356e38), true},
+    {"single", Variant::R8(-3.40282356e38), true},
+    {"single", Variant::R8(std::nextafter(kSingleOverflow, 0.0)), true},
+    {"single", Variant::R8(kSingleOverflow), false},
+    {"single", Variant::R8(-kSingleOverflow), false},
+    {"single", Variant::R8(3.4028236e38), false},
+    {"single", Variant::R8(-3.4028236e38), false},
     {"single", Variant::R8(3.5e38), false},
     {"single", Variant::R8(-3.5e38), false},
     {"single", Variant::R8(1e300), false},
@@ -77,7 +97,10 @@ const FitCase kCases[] = {
     {"unsized", Variant::I4(255), true},  // one byte, where the type gives no size
     {"unsized", Variant::I4(256), false},
     {"tag", Variant::Text("TT-101"), true},
+    {"tag", Variant::Text("+T1"), true},
+    {"tag", Variant::Text("INF"), true},
     {"tag", Variant::I4(70000), true},
+    {"date", Variant::Text("-1"), true},
 };
 
 // What the variable holds where it refuses a value.
@@ -184,6 +207,29 @@ TEST_F(ValueFitTest, ScriptValuesAndReplyValuesTakeOnlyWhatTheVariableHolds) {
   EXPECT_THAT(hart::ScriptedRun::Check(host, unknown).value_or(""), HasSubstr("which is no variable of the device"));
 }
 
+// A number variable, which reads a value from the command line as a
+// number, is one that holds no text; every other takes the text as written.
+TEST_F(ValueFitTest, ANumberVariableIsOneThatHoldsNoText) {
+  const std::pair<const char*, bool> cases[] = {
+      {"single", true}, {"byte", true},  {"word_enum", true},        {"three_bytes", true}, {"bits", true},
+      {"index", true},  {"unsized", true}, {"tag", false},           {"date", false},       {"no_such_variable", false},
+  };
+  for (const auto& [variable, numbers] : cases) EXPECT_EQ(hart::HoldsOnlyNumbers(host, variable), numbers) << variable;
+}
+
+// The range a refusal names is one the user can enter: its bounds, as they
+// read, are taken, as the largest single.
+TEST(SingleRange, TheBoundsItNamesAreTaken) {
+  const std::string range(hart::kSingleRange);
+  for (const auto& [before, largest] : {std::pair{"from ", -kLargestSingle}, std::pair{" to ", kLargestSingle}}) {
+    const std::size_t at = range.find(before);
+    ASSERT_NE(at, std::string::npos) << before;
+    const double bound = std::strtod(range.c_str() + at + std::strlen(before), nullptr);
+    EXPECT_TRUE(hart::FitsSingle(bound)) << bound;
+    EXPECT_EQ(static_cast<float>(bound), largest) << bound;
+  }
+}
+
 TEST_F(ValueFitTest, RefusalsNameTheValueSoThatItReadsBack) {
   EXPECT_EQ(hart::RefusedValueText(Variant::I4(32768)), "32768");
   EXPECT_EQ(hart::RefusedValueText(Variant::R8(1e300)), "1e+300");
@@ -191,9 +237,9 @@ TEST_F(ValueFitTest, RefusalsNameTheValueSoThatItReadsBack) {
   EXPECT_EQ(hart::RefusedValueText(Variant::Text("4 mA")), "\"4 mA\"");
 }
 
-// A local is a single: the largest single either side of 0 is taken, as the
-// nearest single; beyond it, the run is aborted with the unfit answer and the
-// local keeps its value.
+// A local is a single: a number that rounds to a finite single is taken, as
+// the nearest single; beyond, the run is aborted with the unfit answer and
+// the local keeps its value.
 TEST_F(ValueFitTest, ALocalTakesOnlyASingle) {
   struct Case {
     double entered;
@@ -201,7 +247,11 @@ TEST_F(ValueFitTest, ALocalTakesOnlyASingle) {
   } const cases[] = {
       {kLargestSingle, std::numeric_limits<float>::max()},
       {-kLargestSingle, -std::numeric_limits<float>::max()},
+      {3.4028235e38, std::numeric_limits<float>::max()},
+      {-3.40282356e38, -std::numeric_limits<float>::max()},
       {0.1, 0.1f},
+      {3.4028236e38, std::nullopt},
+      {-kSingleOverflow, std::nullopt},
       {3.5e38, std::nullopt},
       {-3.5e38, std::nullopt},
       {1e300, std::nullopt},

@@ -67,7 +67,6 @@ TEST(CommandLineTest, EachCommandTakesItsArgumentsAndOptions) {
       {{"--library"}, "--library needs a value"},
       {{"items", "--set"}, "--set needs a value"},
       {{"--set", "sensor_1_type", "items"}, "--set takes VARIABLE=VALUE, not \"sensor_1_type\""},
-      {{"--set=sensor_1_type=+-5", "items"}, "--set: +-5 is no number"},
       {{"--verbose", "items"}, "unknown option --verbose"},
       {{"--verbose=1", "items"}, "unknown option --verbose"},
       {{"--help", "--verbose"}, "unknown option --verbose"},
@@ -87,9 +86,9 @@ TEST(CommandLineTest, TheLineGivesTheCommandItsNamesAndTheOptionsValues) {
   // Each --set counts, in the order given.
   ASSERT_EQ(show.settings.size(), 2u);
   EXPECT_EQ(show.settings[0].variable, "tag");
-  EXPECT_EQ(show.settings[0].value.describe(), "BSTR:\"x\"");
+  EXPECT_EQ(show.settings[0].value, "x");
   EXPECT_EQ(show.settings[1].variable, "message");
-  EXPECT_EQ(show.settings[1].value.describe(), "BSTR:\"A=B\"");
+  EXPECT_EQ(show.settings[1].value, "A=B");
   EXPECT_EQ(show.language, "en");
   EXPECT_FALSE(show.script);
   EXPECT_FALSE(show.help);

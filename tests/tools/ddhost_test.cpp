@@ -153,27 +153,34 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
     std::string value;
     Json shown;
   };
-  // What each text reads as is SetValueTest's; here, that the host holds it.
-  const Case cases[] = {{"128", 128}, {"-3", -3}, {"2.5", 2.5}, {"3000000000", 3000000000.0}, {"PT100", "PT100"}, {"", ""}};
+  // A floating-point variable reads a number, a text variable takes the
+  // text as written (what each reads as is SessionTest's and SetValueTest's;
+  // here, that the host holds it).
+  const Case cases[] = {{"128", 128}, {"-3", -3}, {"2.5", 2.5}, {"3000000000", 3000000000.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    // Text variables, which hold whatever they are given.
-    const Json shown = RunJson({"--set", "tag=" + c.value, "--set=message=A=B", "show", "tag", "message",
+    const Json shown = RunJson({"--set", "high_alarm_value=" + c.value, "--set", "tag=" + c.value,
+                                "--set=message=A=B", "show", "high_alarm_value", "tag", "message",
                                 "primary_variable_code"});
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown.at(0).at("Name"), "tag");
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown.at(0).at("Name"), "high_alarm_value");
     EXPECT_EQ(shown.at(0).at("Value"), c.shown);
-    EXPECT_EQ(shown.at(1).at("Value"), "A=B");
-    EXPECT_EQ(shown.at(2).at("Value"), 2);  // as delivered
+    EXPECT_EQ(shown.at(1).at("Value"), c.value);
+    EXPECT_EQ(shown.at(2).at("Value"), "A=B");
+    EXPECT_EQ(shown.at(3).at("Value"), 2);  // as delivered
   }
-  // The largest values that a one-byte and a floating-point variable hold
-  // (one more is refused, below).
-  const Json largest = RunJson({"--set", "ma_analog_output_1_alarm_select=255", "--set",
-                                "high_alarm_value=-3.4028234663852886e38", "show", "ma_analog_output_1_alarm_select",
-                                "high_alarm_value"});
-  ASSERT_EQ(largest.size(), 2u);
+  // The largest values that a one-byte and a floating-point variable hold,
+  // the largest single as it is usually written and a little more (one
+  // more is refused, below).
+  const Json largest = RunJson({"show", "ma_analog_output_1_alarm_select", "ma_analog_output_1_value", "high_alarm_value",
+                                "tag", "--set", "ma_analog_output_1_alarm_select=255", "--set",
+                                "ma_analog_output_1_value=3.4028235e38", "--set", "high_alarm_value=-3.40282356e38",
+                                "--set", "tag="});
+  ASSERT_EQ(largest.size(), 4u);
   EXPECT_EQ(largest.at(0).at("Value"), 255);
-  EXPECT_EQ(largest.at(1).at("Value"), -3.4028234663852886e38);
+  EXPECT_EQ(largest.at(1).at("Value"), 3.4028235e38);
+  EXPECT_EQ(largest.at(2).at("Value"), -3.40282356e38);
+  EXPECT_EQ(largest.at(3).at("Value"), "");
 }
 
 TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
@@ -381,8 +388,9 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
       "  --library PATH      the component library to load (default: the one built with ddhost)\n"
       "  --clsid GUID        load the library that the registration store names for this class\n"
       "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
-      "                      VALUE is read as an integer, else a floating-point number, else text;\n"
-      "                      a number must be finite and within the range of a double\n"
+      "                      a text or date variable takes VALUE as written; a number variable reads\n"
+      "                      it as an integer, else a floating-point number, finite and within the\n"
+      "                      range of a double\n"
       "  --script FILE       run: the JSON script of answers, replies and values, a regular file of at\n"
       "                      most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
       "                      answered on stdin)\n"
@@ -412,6 +420,10 @@ TEST_F(DdhostTest, AUsageErrorIsToldInOneLineWithTheHelpHint) {
       {{"info", "--script", "x.json"}, "--script and --language go with run"},
       {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE, not \"=5\""},
       {{"--set", "sensor_1_type=1e400", "items"}, "--set: 1e400 is beyond the range of a double"},
+      {{"--set", "sensor_1_type=+T1", "items"}, "--set: +T1 is no number"},
+      {{"show", "ma_analog_output_1_value", "--set", "ma_analog_output_1_value=3.4028236e38"},
+       "--set: ma_analog_output_1_value cannot hold 3.4028236e+38: it holds a finite number from -3.4028235e+38 to "
+       "3.4028235e+38"},
       {{"--set", "primary_variable_code=-1", "info"},
        "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255"},
       {{"--verbose=1", "items"}, "unknown option --verbose"},

@@ -81,6 +81,11 @@ TEST_F(DdhostRunTest, AValueThatItsVariableCannotHoldIsRefusedBeforeTheRun) {
       {R"({"values": {"high_alarm_value": -40000, "low_alarm_value": 1e300}})",
        "the script \"values\": low_alarm_value cannot hold 1e+300: it holds a finite number from -3.4028235e+38 to "
        "3.4028235e+38"},
+      // What rounds to the largest single is taken, what rounds beyond it not.
+      {R"({"values": {"high_alarm_value": 3.4028235e38, "low_alarm_value": -3.40282356e38,
+                      "ma_analog_output_1_value": 3.4028236e38}})",
+       "the script \"values\": ma_analog_output_1_value cannot hold 3.4028236e+38: it holds a finite number from "
+       "-3.4028235e+38 to 3.4028235e+38"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -21,7 +21,7 @@ using ddhost::Setting;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-std::vector<Setting> Settings(std::initializer_list<std::pair<const char*, hart::Variant>> given) {
+std::vector<Setting> Settings(std::initializer_list<std::pair<const char*, const char*>> given) {
   std::vector<Setting> out;
   for (const auto& [variable, value] : given) out.push_back({variable, value});
   return out;
@@ -66,10 +66,10 @@ TEST(SessionTest, TheLibraryIsTheStoresElseTheOneGivenElseTheDefault) {
 // given: the last one for a variable counts.
 TEST(SessionTest, TheHostHoldsTheDeliveredValuesThenThoseGivenInOrder) {
   Options o;
-  o.settings = Settings({{"primary_variable_code", hart::Variant::I4(7)},
-                         {"tag", hart::Variant::Text("PT100")},
-                         {"primary_variable_code", hart::Variant::I4(1)},
-                         {"ma_analog_output_1_alarm_select", hart::Variant::I4(255)}});
+  o.settings = Settings({{"primary_variable_code", "7"},
+                         {"tag", "PT100"},
+                         {"primary_variable_code", "1"},
+                         {"ma_analog_output_1_alarm_select", "255"}});
   Session s(o, M4Q_COMPONENT_LIBRARY);
   EXPECT_EQ(ValueOf(s, "primary_variable_code"), "I4:1");
   EXPECT_EQ(ValueOf(s, "tag"), "BSTR:\"PT100\"");
@@ -96,6 +96,40 @@ TEST(SessionTest, ALibraryWithSomeOfTheDeliveredVariablesIsRefused) {
                                                    "primary_variable_code is registered (0x80004005)")));
 }
 
+// VALUE is read by the type of the variable it sets: a text, packed-text or
+// date variable takes it as written, whatever it looks like; a number
+// variable reads a number (SetValueTest has what each text reads as).
+TEST(SessionTest, AValueIsReadByTheTypeOfItsVariable) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::string number;  // Variant::describe(); empty: the text as written
+  };
+  const Case cases[] = {
+      {"tag", "+T1"},
+      {"message", "-HELLO-"},
+      {"descriptor", "- NOTE -"},
+      {"tag", "INF"},
+      {"tag", "NaN"},
+      {"tag", "1e400"},
+      {"tag", "123"},
+      {"date", "-1"},
+      {"primary_variable_code", "1", "I4:1"},
+      {"high_alarm_value", "-2.5", "R8:-2.5"},
+      // What rounds to the largest single, as it is usually written and a
+      // little more (3.4028236e38 is refused, below).
+      {"high_alarm_value", "3.4028235e38", "R8:3.4028235e+38"},
+      {"ma_analog_output_1_value", "-3.40282356e38", "R8:-3.40282356e+38"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    Options o;
+    o.settings = Settings({{c.variable, c.value}});
+    Session s(o, M4Q_COMPONENT_LIBRARY);
+    EXPECT_EQ(ValueOf(s, c.variable), c.number.empty() ? hart::Variant::Text(c.value).describe() : c.number);
+  }
+}
+
 // A value that its variable cannot hold is bad command-line input (a
 // UsageError); a name that is no registered variable, a failure; both once
 // the host is asked for, after the library has loaded.
@@ -106,21 +140,32 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
     bool usage;
   };
   const Case cases[] = {
-      {Settings({{"ma_analog_output_1_alarm_select", hart::Variant::I4(256)}}),
+      {Settings({{"ma_analog_output_1_alarm_select", "256"}}),
        "--set: ma_analog_output_1_alarm_select cannot hold 256: it holds a whole number from 0 to 255", true},
-      {Settings({{"primary_variable_code", hart::Variant::I4(-1)}}),
+      {Settings({{"primary_variable_code", "-1"}}),
        "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", true},
-      {Settings({{"sensor_1_type", hart::Variant::Text("PT100")}}),
+      // A number variable given a text.
+      {Settings({{"sensor_1_type", "PT100"}}),
        "--set: sensor_1_type cannot hold \"PT100\": it holds a whole number from 0 to 255", true},
-      {Settings({{"high_alarm_value", hart::Variant::R8(3.5e38)}}),
-       "--set: high_alarm_value cannot hold 3.5e+38: it holds a finite number from -3.4028235e+38 to 3.4028235e+38",
+      {Settings({{"sensor_1_type", "+T1"}}), "--set: +T1 is no number", true},
+      {Settings({{"high_alarm_value", "INF"}}), "--set: INF is no finite number", true},
+      {Settings({{"high_alarm_value", "3.4028236e38"}}),
+       "--set: high_alarm_value cannot hold 3.4028236e+38: it holds a finite number from -3.4028235e+38 to "
+       "3.4028235e+38",
        true},
-      {Settings({{"no_such_variable", hart::Variant::I4(1)}}), "--set: no variable no_such_variable is registered", false},
-      {Settings({{"root_menu", hart::Variant::I4(1)}}), "--set: no variable root_menu is registered", false},
+      {Settings({{"ma_analog_output_1_value", "-3.4028236e38"}}),
+       "--set: ma_analog_output_1_value cannot hold -3.4028236e+38: it holds a finite number from -3.4028235e+38 to "
+       "3.4028235e+38",
+       true},
+      {Settings({{"no_such_variable", "1"}}), "--set: no variable no_such_variable is registered", false},
+      {Settings({{"root_menu", "1"}}), "--set: no variable root_menu is registered", false},
+      // A name that no variable has reads no number: what it lacks is a variable.
+      {Settings({{"no_such_variable", "+-5"}}), "--set: no variable no_such_variable is registered", false},
       // Told at the first that fails.
-      {Settings({{"tag", hart::Variant::I4(1)}, {"no_such_variable", hart::Variant::I4(1)},
-                 {"sensor_1_type", hart::Variant::Text("PT100")}}),
+      {Settings({{"tag", "1"}, {"no_such_variable", "1"}, {"sensor_1_type", "PT100"}}),
        "--set: no variable no_such_variable is registered", false},
+      {Settings({{"tag", "+-5"}, {"sensor_1_type", "+-5"}, {"no_such_variable", "1"}}), "--set: +-5 is no number",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -1,4 +1,5 @@
-// --set VARIABLE=VALUE: what a value reads as, and what is refused.
+// --set VARIABLE=VALUE: what a value reads as for a number variable, and
+// what is refused. How a variable of each type reads VALUE is SessionTest's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,14 +12,15 @@ namespace m4q::testing {
 namespace {
 
 using ddhost::ParseSetting;
-using ddhost::ParseValue;
+using ddhost::ParseNumber;
 using ddhost::UsageError;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-// The kind and value each text reads as: an integer while it fits 32 bits,
-// then a double, else the text as given.
-TEST(SetValueTest, AValueIsAnIntegerElseADoubleElseText) {
+// The kind and value each text reads as for a number variable: an integer
+// while it fits 32 bits, then a double, else the text as given, which the
+// variable then refuses.
+TEST(SetValueTest, ANumberIsAnIntegerElseADoubleElseText) {
   struct Case {
     std::string text;
     std::string reads_as;  // Variant::describe()
@@ -37,6 +39,7 @@ TEST(SetValueTest, AValueIsAnIntegerElseADoubleElseText) {
       {"+1e3", "R8:1000"},
       {"1e308", "R8:1e+308"},
       {"-3.4028234663852886e38", "R8:-3.4028234663852886e+38"},
+      {"3.4028235e38", "R8:3.4028235e+38"},
       {"PT100", "BSTR:\"PT100\""},
       {"", "BSTR:\"\""},
       {"A=B", "BSTR:\"A=B\""},
@@ -47,7 +50,7 @@ TEST(SetValueTest, AValueIsAnIntegerElseADoubleElseText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseValue(c.text).describe(), c.reads_as);
+    EXPECT_EQ(ParseNumber(c.text).describe(), c.reads_as);
   }
 }
 
@@ -63,6 +66,8 @@ TEST(SetValueTest, WhatIsNoUsableNumberIsRefused) {
       {"-+5", "--set: -+5 is no number"},
       {"++5", "--set: ++5 is no number"},
       {"-PT100", "--set: -PT100 is no number"},
+      {"+T1", "--set: +T1 is no number"},
+      {"- NOTE -", "--set: - NOTE - is no number"},
       {"+", "--set: + is no number"},
       {"-", "--set: - is no number"},
       {"1e400", "--set: 1e400 is beyond the range of a double"},
@@ -72,21 +77,25 @@ TEST(SetValueTest, WhatIsNoUsableNumberIsRefused) {
       {"-Infinity", "--set: -Infinity is no finite number"},
       {"nan", "--set: nan is no finite number"},
       {"+NaN", "--set: +NaN is no finite number"},
+      {"INF", "--set: INF is no finite number"},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT([&] { ParseValue(c.text); }, ThrowsMessage<UsageError>(StrEq(c.says))) << c.text;
+    EXPECT_THAT([&] { ParseNumber(c.text); }, ThrowsMessage<UsageError>(StrEq(c.says))) << c.text;
   }
 }
 
-// The variable is what comes before the first '='; the rest is the value.
+// The variable is what comes before the first '='; the rest is the value,
+// as written: it is read once the variable's type is known.
 TEST(SetValueTest, ASettingIsPartedAtItsFirstEqualsSign) {
   const auto setting = ParseSetting("message=A=B");
   EXPECT_EQ(setting.variable, "message");
-  EXPECT_EQ(setting.value.describe(), "BSTR:\"A=B\"");
+  EXPECT_EQ(setting.value, "A=B");
   const auto empty = ParseSetting("tag=");
   EXPECT_EQ(empty.variable, "tag");
-  EXPECT_EQ(empty.value.describe(), "BSTR:\"\"");
-  EXPECT_EQ(ParseSetting("x=5").value.describe(), "I4:5");
+  EXPECT_EQ(empty.value, "");
+  for (const std::string value : {"5", "+-5", "1e400", "- NOTE -"}) {
+    EXPECT_EQ(ParseSetting("x=" + value).value, value);
+  }
   for (const std::string text : {"sensor_1_type", "=5", "="}) {
     EXPECT_THAT([&] { ParseSetting(text); },
                 ThrowsMessage<UsageError>(StrEq("--set takes VARIABLE=VALUE, not \"" + text + "\"")));

@@ -13,6 +13,8 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMax = std::numeric_limits<float>::max();
+// 2^128 - 2^103: from here on a double rounds to infinity as a single.
+constexpr double kSingleOverflow = 0x1.ffffffp127;
 
 struct Scaled {
   float low, high, reading, current;
@@ -110,8 +112,8 @@ TEST(ScaleSpanIsZero, HoldsExactlyWhenTheEndsAreEqual) {
 }
 
 // The test each body makes before it narrows a value or forms a current
-// from it.
-TEST(FitsSingle, HoldsForFiniteNumbersWithinTheRangeOfASingle) {
+// from it: the host's rule, a number that rounds to a finite single.
+TEST(FitsSingle, HoldsForNumbersThatRoundToAFiniteSingle) {
   struct Case {
     double value;
     bool fits;
@@ -120,6 +122,12 @@ TEST(FitsSingle, HoldsForFiniteNumbersWithinTheRangeOfASingle) {
                      {1e-45, true},
                      {static_cast<double>(kMax), true},
                      {-static_cast<double>(kMax), true},
+                     {3.4028235e38, true},
+                     {-3.40282356e38, true},
+                     {std::nextafter(kSingleOverflow, 0.0), true},
+                     {kSingleOverflow, false},
+                     {-kSingleOverflow, false},
+                     {3.4028236e38, false},
                      {1e39, false},
                      {-1e300, false},
                      {std::nan(""), false},
@@ -133,9 +141,10 @@ TEST(NarrowToSingle, KeepsSinglesAndRaisesOutsideTheirRange) {
   EXPECT_EQ(NarrowToSingle(-3.6), -3.6f);
   EXPECT_EQ(NarrowToSingle(static_cast<double>(kMax)), kMax);
   EXPECT_EQ(NarrowToSingle(-static_cast<double>(kMax)), -kMax);
-  // 2^128 - 2^103, half a step above the largest single, rounds to infinity.
-  const double overflows = 0x1p128 - 0x1p103;
-  for (const double bad : {overflows, -overflows, 1e39, -1e39, std::nan(""), std::numeric_limits<double>::infinity()}) {
+  EXPECT_EQ(NarrowToSingle(3.4028235e38), kMax);  // what rounds to the largest single
+  EXPECT_EQ(NarrowToSingle(-std::nextafter(kSingleOverflow, 0.0)), -kMax);
+  for (const double bad :
+       {kSingleOverflow, -kSingleOverflow, 1e39, -1e39, std::nan(""), std::numeric_limits<double>::infinity()}) {
     EXPECT_THROW(NarrowToSingle(bad), hart::HostError) << bad;
   }
 }

@@ -107,6 +107,16 @@ const Scenario kScenarios[] = {
             "GetFloatValue high_alarm_value = 1e+300", kAlarmLevelOutOfRange},
            kAbortMessage,
            kLeaveFixedCurrentMode})},
+    {"an alarm level that rounds to the largest single goes out as the largest single",
+     Script({Ok(), Pick(2), Ok(), Pick(4), Ok()}, {}, AlarmLevels(0, 3.4028235e38)),
+     Join({kStart,
+           {Select(2), "SendCommand 15", "SendCommand 189", "GetIntegerValue ma_analog_output_1_alarm_select = 0",
+            "GetFloatValue high_alarm_value = 3.4028235e+38", "AssignFloat ma_analog_output_1_value 3.4028235e+38",
+            "SendCommandWithStatus 40 -> 0"},
+           kSwap,
+           FixedAt("3.4028235e+38"),
+           kExit,
+           kLeaveFixedCurrentMode})},
     {"an alarm level that is no number before any value was fixed: return_to_normal runs",
      Script({Ok(), Pick(2), Ok(), Ok()}, {}, AlarmLevels(1, std::numeric_limits<double>::quiet_NaN())),
      Join({kStart,
@@ -188,10 +198,11 @@ TEST(LoopTest, OutputResolvedBeforeTheAlarmLevelIsRead) {
                    "AssignFloat \"!Nothing!\""}));
 }
 
-// Whatever the reason the alarm level is no current (beyond a single,
-// infinite), no command 40 goes out with it and the pending abort method runs.
+// Whatever the reason the alarm level is no current (rounding to no finite
+// single, infinite), no command 40 goes out with it and the pending abort
+// method runs.
 TEST(LoopTest, AlarmLevelThatIsNoCurrentIsNeverSent) {
-  for (const double level : {1e39, -1e300, std::numeric_limits<double>::infinity()}) {
+  for (const double level : {-3.4028236e38, 1e39, -1e300, std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(level);
     const RunOutcome out = RunMethod("loop_test", Script({Ok(), Pick(0), Ok(), Pick(2), Ok()}, {}, AlarmLevels(0, level)));
     ASSERT_TRUE(out.status.ok()) << out.status.text;
