@@ -103,7 +103,7 @@ TEST(SessionTest, AValueIsReadByTheTypeOfItsVariable) {
   struct Case {
     const char* variable;
     const char* value;
-    std::string number;  // Variant::describe(); empty: the text as written
+    std::string number = {};  // Variant::describe(); empty: the text as written
   };
   const Case cases[] = {
       {"tag", "+T1"},
