@@ -35,7 +35,7 @@ constexpr int kRefused = 3;
 // How long a trial load may take: a library loads in milliseconds, but one
 // that the loader waits on (a needed library that names a FIFO) never ends.
 // Long enough for a slow, busy machine and a sanitizer build.
-constexpr std::chrono::milliseconds kTrialLimit{5000};
+constexpr std::chrono::seconds kTrialLimit{5};
 // How much of what the loader says in a trial load is kept.
 constexpr std::size_t kSaidKept = 4096;
 // The largest library file that is loaded (a copy of it is kept in memory).
@@ -96,9 +96,10 @@ std::string Said(std::string text, const std::string& link, const std::filesyste
   return text;
 }
 
-// Waits for the child to end, for at most `limit`; kills it when it has not
-// ended by then. Its status, or none when it was killed for the time.
-std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::milliseconds limit) {
+// Waits for the child to end, for at most `limit`, keeping what it says on
+// the channel, which is closed then; kills the child when it has not ended
+// by then. Its status, or none when it was killed for the time.
+std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const auto left = [&] {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -117,6 +118,7 @@ std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::
     open = n > 0;
     if (open) said.append(buffer, std::min(static_cast<std::size_t>(n), kSaidKept - std::min(kSaidKept, said.size())));
   }
+  ::close(channel);
   int status = 0;
   for (;;) {
     const pid_t ended = ::waitpid(child, &status, WNOHANG);
@@ -151,10 +153,11 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path) {
     Fail("cannot try to load the component library: " + std::string(std::strerror(error)));
   }
   if (child == 0) {
-    // Killed when the thread that forked it ends, with the process or
-    // alone (that thread waits here, so only with the process); a parent
-    // that ended before this call is told by the parent having changed.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kRefused);
+    // Killed when the thread that forked it ends (it waits here, so only
+    // with the process); a parent that ended before the call is told by
+    // the parent having changed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(kRefused);
     // What the loader says goes to the channel, and a fault leaves no core file.
     ::dup2(channel[1], STDOUT_FILENO);
     ::dup2(channel[1], STDERR_FILENO);
@@ -174,18 +177,11 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path) {
   }
   ::close(channel[1]);
   std::string said;
-  std::optional<int> status;
-  try {
-    status = WaitAtMost(child, channel[0], said, kTrialLimit);
-  } catch (...) {
-    ::close(channel[0]);
-    throw;
-  }
-  ::close(channel[0]);
+  const std::optional<int> status = WaitAtMost(child, channel[0], said, kTrialLimit);
   said = Said(said, link, path);
   const std::string also_said = said.empty() ? "" : ": " + said;
   if (!status) {
-    Fail("the system loader did not finish within " + std::to_string(kTrialLimit.count() / 1000) +
+    Fail("the system loader did not finish within " + std::to_string(kTrialLimit.count()) +
          " seconds on the component library " + path.string() + also_said);
   }
   if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return;
