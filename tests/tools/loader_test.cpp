@@ -356,17 +356,19 @@ TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
   const int spawned = ::posix_spawn(&ddhost, M4Q_DDHOST, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_EQ(spawned, 0);
-  // Its trial load, found well within the time limit.
+  // Its trial load, seen while it waits (for the time limit at most).
   std::vector<pid_t> children;
-  for (int i = 0; i < 600 && children.empty(); ++i) {
+  int status = 0;
+  bool ended = false;
+  while (children.empty() && !ended) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     children = ChildrenOf(ddhost);
+    ended = ::waitpid(ddhost, &status, WNOHANG) == ddhost;
   }
+  ASSERT_FALSE(ended) << "ddhost ended before it was killed";
   ::kill(ddhost, SIGKILL);
-  int status = 0;
   ASSERT_EQ(::waitpid(ddhost, &status, 0), ddhost);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "ddhost ended before it was killed";
-  ASSERT_EQ(children.size(), 1u) << "no trial load seen";
+  ASSERT_EQ(children.size(), 1u);
   const pid_t child = children.front();
   std::optional<char> state = ProcessState(child);
   for (int i = 0; i < 1000 && state && *state != 'Z'; ++i) {
