@@ -39,6 +39,10 @@ Records& AllRecords() {
 void RecordModuleSource(int copy, int source) {
   struct stat st {};
   if (::fstat(copy, &st) != 0) throw HostError(E_INVALIDARG, "no open file to record as the copy of a module");
+  struct stat copied_from {};
+  if (::fstat(source, &copied_from) != 0) {
+    throw HostError(E_INVALIDARG, "no open file to record as the source of a module");
+  }
   Records& all = AllRecords();
   const std::lock_guard<std::mutex> hold(all.lock);
   all.Erase(st.st_dev, st.st_ino);

@@ -12,9 +12,10 @@
 namespace hart {
 
 // Records that the module mapped from the file open as `copy` was copied
-// from the file open as `source`, until it is forgotten; fails with a
-// HostError when `copy` is no open file. The host keeps `source` open for as
-// long as the record stands.
+// from the file open as `source`, until it is forgotten (recorded again, the
+// copy has the new source); fails with a HostError when `copy` or `source`
+// is no open file. The host keeps `source` open for as long as the record
+// stands. Forgetting a copy that has no record does nothing.
 HART_API void RecordModuleSource(int copy, int source);
 HART_API void ForgetModuleSource(int copy) noexcept;
 

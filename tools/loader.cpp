@@ -3,11 +3,16 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +32,10 @@ constexpr const char* kExports[] = {kGetClassObject, kRegisterServer, kUnregiste
 
 // The exit code of a trial load that the loader refused, with its reason.
 constexpr int kRefused = 3;
+// How long a trial load may take: a library loads in milliseconds, but one
+// that the loader waits on (a needed library that names a FIFO) never ends.
+// Long enough for a slow, busy machine and a sanitizer build.
+constexpr std::chrono::seconds kTrialLimit{5};
 // How much of what the loader says in a trial load is kept.
 constexpr std::size_t kSaidKept = 4096;
 // The largest library file that is loaded (a copy of it is kept in memory).
@@ -87,15 +96,55 @@ std::string Said(std::string text, const std::string& link, const std::filesyste
   return text;
 }
 
+// Waits for the child to end, for at most `limit`, keeping what it says on
+// the channel, which is closed then; kills the child when it has not ended
+// by then. Its status, or none when it was killed for the time.
+std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto left = [&] {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(ms.count(), 0));
+  };
+  // What the child says, up to the end of the channel, which comes when it
+  // ends (it keeps its copies of the channel open to the end).
+  char buffer[4096];
+  for (bool open = true; open;) {
+    pollfd wait{channel, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, left());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = ::read(channel, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    open = n > 0;
+    if (open) said.append(buffer, std::min(static_cast<std::size_t>(n), kSaidKept - std::min(kSaidKept, said.size())));
+  }
+  ::close(channel);
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0 && errno != EINTR) {
+      Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
+    }
+    if (ended == 0 && left() == 0) break;
+    if (ended == 0) ::usleep(1000);
+  }
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return std::nullopt;
+}
+
 // Loads the file in a child process first: a file that makes the system
-// loader fault, or stop the process, ends the child instead of this one and
-// is told as an error. The child looks up the exports and unloads the file
-// again, as the real load will.
+// loader fault, stop the process or wait for ever ends the child instead of
+// this one and is told as an error. The child looks up the exports and
+// unloads the file again, as the real load will; it dies with this process.
 void TrialLoad(const std::string& link, const std::filesystem::path& path) {
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) {
     Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
   }
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     const int error = errno;
@@ -104,6 +153,11 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path) {
     Fail("cannot try to load the component library: " + std::string(std::strerror(error)));
   }
   if (child == 0) {
+    // Killed when the thread that forked it ends (it waits here, so only
+    // with the process); a parent that ended before the call is told by
+    // the parent having changed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(kRefused);
     // What the loader says goes to the channel, and a fault leaves no core file.
     ::dup2(channel[1], STDOUT_FILENO);
     ::dup2(channel[1], STDERR_FILENO);
@@ -123,26 +177,20 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path) {
   }
   ::close(channel[1]);
   std::string said;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    said.append(buffer, std::min(static_cast<std::size_t>(n), kSaidKept - std::min(kSaidKept, said.size())));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  const std::optional<int> status = WaitAtMost(child, channel[0], said, kTrialLimit);
   said = Said(said, link, path);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kRefused) {
+  const std::string also_said = said.empty() ? "" : ": " + said;
+  if (!status) {
+    Fail("the system loader did not finish within " + std::to_string(kTrialLimit.count()) +
+         " seconds on the component library " + path.string() + also_said);
+  }
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return;
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) == kRefused) {
     Fail("cannot load the component library " + path.string() + ": " + said);
   }
-  const std::string how = WIFSIGNALED(status) ? std::string("crashed (") + ::strsignal(WTERMSIG(status)) + ")"
-                                              : "stopped (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
-  Fail("the system loader " + how + " on the component library " + path.string() + (said.empty() ? "" : ": " + said));
+  const std::string how = WIFSIGNALED(*status) ? std::string("crashed (") + ::strsignal(WTERMSIG(*status)) + ")"
+                                               : "stopped (exit code " + std::to_string(WEXITSTATUS(*status)) + ")";
+  Fail("the system loader " + how + " on the component library " + path.string() + also_said);
 }
 
 }  // namespace

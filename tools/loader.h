@@ -20,7 +20,8 @@ class Library {
   // it, meanwhile or while it is loaded, is not what runs. The component
   // still tells the file it was copied from (host/module_source.h).
   // Fails with a HostError (E_FAIL) that says why when the file cannot be
-  // loaded, makes the system loader fail or fault in the child, or lacks
+  // loaded, makes the system loader fail, fault or not finish within a
+  // time limit in the child (which dies with this process), or lacks
   // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
   explicit Library(const std::filesystem::path& path);
   Library(const Library&) = delete;

@@ -23,7 +23,10 @@ using KernelRef = hart::IDDDataModel::KernelRef;
 using ModelRef = hart::IDDDataModel::ModelRef;
 using ListRef = hart::IDDDataModel::ListRef;
 
-thread_local int runs_before = 1;
+// The image and the block. Kept whatever the optimiser makes of them: the
+// loader's tests damage the image, which an optimised build would otherwise
+// drop (runs_before is only written).
+[[gnu::used]] thread_local int runs_before = 1;
 thread_local int runs = 0;
 
 class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {

@@ -3,14 +3,23 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "host/kernel_information_interface.h"
 #include "host/memory/memory_host.h"
@@ -19,6 +28,8 @@
 #include "tests/support/library_files.h"
 #include "tools/loader.h"
 #include "tools/regular_file.h"
+
+extern char** environ;
 
 namespace m4q::testing {
 namespace {
@@ -148,9 +159,41 @@ class ProgramHeaders {
     }
     return bytes;
   }
+  // The bytes with the name of the first library that this one needs
+  // written over by `name` (no longer than the name it replaces).
+  std::string WithFirstNeeded(std::string_view name) const {
+    const Elf64_Phdr dynamic = Last(PT_DYNAMIC);
+    std::uint64_t strings = 0, needed = 0;
+    bool found = false;
+    for (std::size_t at = dynamic.p_offset; at + sizeof(Elf64_Dyn) <= dynamic.p_offset + dynamic.p_filesz;
+         at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, bytes_.data() + at, sizeof entry);
+      if (entry.d_tag == DT_STRTAB) strings = entry.d_un.d_ptr;
+      if (entry.d_tag == DT_NEEDED && !found) std::tie(needed, found) = std::pair(entry.d_un.d_val, true);
+    }
+    EXPECT_TRUE(found) << "needs no library";
+    std::string bytes = bytes_;
+    const std::size_t at = FileOffset(strings) + needed;
+    EXPECT_LE(name.size(), std::strlen(bytes.data() + at)) << "the name it replaces is shorter";
+    bytes.replace(at, name.size() + 1, std::string(name) + '\0');
+    return bytes;
+  }
   const std::string& bytes() const { return bytes_; }
 
  private:
+  // Where the byte loaded at the address lies in the file.
+  std::uint64_t FileOffset(std::uint64_t address) const {
+    for (std::size_t i = 0; i < header_.e_phnum; ++i) {
+      const Elf64_Phdr s = At(i);
+      if (s.p_type == PT_LOAD && address >= s.p_vaddr && address - s.p_vaddr < s.p_filesz) {
+        return s.p_offset + (address - s.p_vaddr);
+      }
+    }
+    ADD_FAILURE() << "no loadable segment holds the address " << address;
+    return 0;
+  }
+
   std::size_t Offset(std::size_t i) const { return header_.e_phoff + i * sizeof(Elf64_Phdr); }
   Elf64_Phdr At(std::size_t i) const {
     Elf64_Phdr segment;
@@ -166,11 +209,13 @@ class ProgramHeaders {
 // whose thread-local header would make the loader abort or corrupt the
 // process when a thread first touches the data (long after the load, in a
 // method run), is refused before it loads; one that only comes up to a
-// limit loads. The stand-in component keeps thread-local data: an image of
-// 4 bytes in its last loadable segment, a block of 8.
+// limit loads. What the system loader refuses at once is told in its words,
+// naming the file. The stand-in component keeps thread-local data, in every
+// build: an image of 4 bytes in its last loadable segment, a block of 8.
 TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
   const ProgramHeaders library(ReadText(M4Q_FAKE_COMPONENT));
   const Elf64_Phdr load = library.Last(PT_LOAD), tls = library.Last(PT_TLS);
+  ASSERT_GT(tls.p_filesz, 0u) << "no image to damage";
   ASSERT_LT(tls.p_filesz, tls.p_memsz);
   ASSERT_EQ(tls.p_offset - load.p_offset, tls.p_vaddr - load.p_vaddr);
   const std::size_t load_end = load.p_offset + load.p_filesz;
@@ -183,6 +228,8 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
       s.p_vaddr += by;
     });
   };
+  std::string other_system = library.bytes();
+  other_system[EI_OSABI] = 0x42;
   const std::string beyond = "a loadable segment lies beyond the end of the file (is the file cut short?)";
   const std::string outside = "the thread-local data's image lies outside the loadable segments";
   const std::string too_large = "the thread-local data asks for more than 256 MiB for each thread";
@@ -190,6 +237,7 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
     const char* what;
     std::string bytes;
     std::string refused;  // empty: it loads
+    bool by_the_system_loader = false;  // refused after the file's name
   };
   const Case cases[] = {
       {"cut right after its last loadable segment", library.bytes().substr(0, load_end), ""},
@@ -220,6 +268,7 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
          s.p_vaddr = 0x7f0000000000;
        }),
        ""},
+      {"an ELF file of an operating system unknown to the loader", other_system, "ELF file OS ABI invalid", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,10 +279,104 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
       ddhost::Library load(file);
       EXPECT_EQ(c.refused, "") << "loaded";
     } catch (const hart::HostError& e) {
+      const std::string said = c.by_the_system_loader ? file.string() + ": " + c.refused : c.refused;
       EXPECT_EQ(std::string(e.what()),
-                c.refused.empty() ? "loads" : "cannot load the component library " + file.string() + ": " + c.refused);
+                c.refused.empty() ? "loads" : "cannot load the component library " + file.string() + ": " + said);
     }
   }
+}
+
+// A library whose first needed library names a FIFO in its folder, and that
+// folder as the working folder: the system loader waits for a writer to the
+// FIFO, for ever.
+class BlockingLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteText(file_, ProgramHeaders(ReadText(M4Q_FAKE_COMPONENT)).WithFirstNeeded("./needed.so"));
+    ASSERT_EQ(::mkfifo((temp_ / "needed.so").c_str(), 0600), 0);
+  }
+
+  TempFolder temp_;
+  const fs::path file_ = temp_ / "blocking.so";
+};
+
+// The trial load is given up after its time limit and told in one line;
+// nothing is loaded.
+TEST_F(BlockingLibrary, ATrialLoadThatBlocksEndsAtItsTimeLimit) {
+  const fs::path before = fs::current_path();
+  fs::current_path(temp_.path());
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    ddhost::Library load(file_);
+    ADD_FAILURE() << "loaded";
+  } catch (const hart::HostError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "the system loader did not finish within 5 seconds on the component library " + file_.string());
+  }
+  fs::current_path(before);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The state of the process ('S', 'Z' ...), or none when there is none.
+std::optional<char> ProcessState(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
+  return stat[name_end + 2];
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadText(entry.path() / "stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// ddhost killed while its trial load waits: the child that loads dies with
+// it instead of waiting on for ever.
+TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
+  const std::string library = file_.string();
+  std::vector<char*> argv{const_cast<char*>(M4Q_DDHOST), const_cast<char*>("--library"),
+                          const_cast<char*>(library.c_str()), const_cast<char*>("info"), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, temp_.path().c_str());
+  for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  pid_t ddhost = 0;
+  const int spawned = ::posix_spawn(&ddhost, M4Q_DDHOST, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+  // Its trial load, seen while it waits (for the time limit at most).
+  std::vector<pid_t> children;
+  int status = 0;
+  bool ended = false;
+  while (children.empty() && !ended) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    children = ChildrenOf(ddhost);
+    ended = ::waitpid(ddhost, &status, WNOHANG) == ddhost;
+  }
+  ASSERT_FALSE(ended) << "ddhost ended before it was killed";
+  ::kill(ddhost, SIGKILL);
+  ASSERT_EQ(::waitpid(ddhost, &status, 0), ddhost);
+  ASSERT_EQ(children.size(), 1u);
+  const pid_t child = children.front();
+  std::optional<char> state = ProcessState(child);
+  for (int i = 0; i < 1000 && state && *state != 'Z'; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state = ProcessState(child);
+  }
+  EXPECT_TRUE(!state || *state == 'Z') << "the trial load outlived ddhost";
+  if (state && *state != 'Z') ::kill(child, SIGKILL);
 }
 
 }  // namespace
