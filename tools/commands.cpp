@@ -222,7 +222,7 @@ Result RunCommand(Session& s) {
   }
   for (const std::string& notice : run.notices) Tell(notice);
   if (unwritten) throw *unwritten;
-  return {nullptr, run.returned && !run.output_may_be_fixed, true};
+  return {nullptr, run.ok(), true};
 }
 
 }  // namespace ddhost

@@ -24,6 +24,9 @@ struct MethodRun {
   // How the run ended where it failed, and what the host did on its own,
   // each told in one line on standard error.
   std::vector<std::string> notices;
+
+  // The body returned and left the output free: exit code 0, else 1.
+  bool ok() const { return returned && !output_may_be_fixed; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that

@@ -65,29 +65,25 @@ std::optional<Variant> RequestValue(MemoryHost& host, const Ref<HartCommand>& co
 
 }  // namespace
 
-void FixedCurrentWatch::Sending(MemoryHost& host, std::int32_t number) {
-  sending_fix_ = number == kFixCurrentCommand;
-  current_.reset();
-  if (!sending_fix_) return;
-  const HostWork work(host);
-  if (!command_name_) command_name_ = CommandName(host, kFixCurrentCommand);
-  if (command_name_->empty()) return;
-  const auto ref = MakeHostObject<HartItemRef>();
-  ref->Init(BStr(*command_name_), HartItemKind::Command);
-  current_ = RequestValue(host, Made(host, ref));
-}
-
-void FixedCurrentWatch::Answered(const ScriptReply& reply) {
-  if (!sending_fix_) return;
-  sending_fix_ = false;
-  if (reply.no_device || reply.response_code != 0) return;  // not taken: the output is as it was
-  const std::optional<double> number = current_ ? current_->number() : std::nullopt;
-  if (number && *number == 0) {
+void FixedCurrentWatch::Exchanged(MemoryHost& host, std::int32_t number, const ScriptReply& reply) {
+  if (number != kFixCurrentCommand || reply.no_device || reply.response_code != 0) return;  // the output is as it was
+  std::optional<Variant> current;
+  {
+    const HostWork work(host);
+    if (!command_name_) command_name_ = CommandName(host, kFixCurrentCommand);
+    if (!command_name_->empty()) {
+      const auto ref = MakeHostObject<HartItemRef>();
+      ref->Init(BStr(*command_name_), HartItemKind::Command);
+      current = RequestValue(host, Made(host, ref));
+    }
+  }
+  const std::optional<double> n = current ? current->number() : std::nullopt;
+  if (n && *n == 0) {
     if (reply.comm_status == 0) output_ = {};
     return;
   }
   std::string shown;
-  if (number) shown = current_->kind() == VariantKind::R4 ? ShortestNumber(static_cast<float>(*number)) : ShortestNumber(*number);
+  if (n) shown = current->kind() == VariantKind::R4 ? ShortestNumber(static_cast<float>(*n)) : ShortestNumber(*n);
   output_ = {true, shown};
 }
 

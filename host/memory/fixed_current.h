@@ -4,11 +4,12 @@
 // this itself, whatever the method bodies do or fail to do:
 //
 // - Command 40's request carries the current to fix the output at; 0 asks
-//   the device to leave fixed-current mode. The host reads it as it sends
-//   the command, before the reply sets any value: it has the description
-//   make command 40 as it stands now and takes the value of its request's
-//   data item, the current value of the variable that the item names (or
-//   the constant that it holds).
+//   the device to leave fixed-current mode. Where the device accepted the
+//   command, the host reads the current as the request carried it, before
+//   the reply sets any value: it has the description make command 40 as it
+//   stands now and takes the value of its request's data item, the current
+//   value of the variable that the item names (or the constant that it
+//   holds).
 // - A command 40 that the device answers with response code 0 and a current
 //   other than 0 leaves the output possibly fixed. A current that cannot be
 //   known (the item's reference does not resolve, as with the primary
@@ -48,17 +49,15 @@ struct OutputFix {
 // Follows the commands 40 of one run.
 class FixedCurrentWatch {
  public:
-  // Before command `number` goes out to the device.
-  void Sending(MemoryHost& host, std::int32_t number);
-  // The device's reply to the command just sent.
-  void Answered(const ScriptReply& reply);
+  // Command `number` went out to the device and `reply` came back, whose
+  // values the host has not set yet. The request is read only where it
+  // matters: for a command 40 that the device accepted.
+  void Exchanged(MemoryHost& host, std::int32_t number, const ScriptReply& reply);
 
   const OutputFix& output() const noexcept { return output_; }
 
  private:
   std::optional<std::string> command_name_;  // command 40's item name, once looked up ("": none)
-  bool sending_fix_ = false;                 // the command being sent is command 40
-  std::optional<Variant> current_;           // the current that its request carries, where known
   OutputFix output_;
 };
 

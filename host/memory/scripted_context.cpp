@@ -365,7 +365,6 @@ std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptVie
 }
 
 const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t number) {
-  run_->fixed_current.Sending(*run_->host, number);
   const auto found = run_->script.replies.find(number);
   const ScriptReply* reply = &kSilentReply;
   if (found != run_->script.replies.end() && !found->second.empty()) {
@@ -375,7 +374,7 @@ const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t 
   }
   step.command = number;
   step.reply = *reply;
-  run_->fixed_current.Answered(*reply);
+  run_->fixed_current.Exchanged(*run_->host, number, *reply);
   for (const auto& [name, value] : reply->values) run_->host->SetValue(name, value);
   return *reply;
 }
