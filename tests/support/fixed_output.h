@@ -87,15 +87,16 @@ inline void ExpectEndTold(const ddhost::MethodRun& run) {
     return;
   }
   ASSERT_THAT(run.notices, ::testing::Not(::testing::IsEmpty())) << "a run that failed is not told";
-  const auto said_fixed = std::count_if(run.notices.begin(), run.notices.end(), [](const std::string& notice) {
-    return notice.find("the output may still be fixed") != std::string::npos;
-  });
+  const std::string method = run.out.at("Method");
+  const std::string fixed_line = method + " ended, and the output may still be fixed";
+  const auto said_fixed = std::count_if(run.notices.begin(), run.notices.end(),
+                                        [&](const std::string& notice) { return notice.starts_with(fixed_line); });
   EXPECT_EQ(said_fixed, fixed ? 1 : 0);
   if (fixed) {
-    EXPECT_THAT(run.notices.back(), ::testing::HasSubstr("the output may still be fixed"));
+    EXPECT_THAT(run.notices.back(), ::testing::StartsWith(fixed_line));
   }
   if (!run.returned) {
-    EXPECT_THAT(run.notices.front(), ::testing::HasSubstr(" ended with an error"));
+    EXPECT_THAT(run.notices.front(), ::testing::StartsWith(method + " ended with an error"));
   }
   EXPECT_EQ(run.notices.size(), (run.returned ? 0U : 1U) + (fixed ? 1U : 0U));
 }
