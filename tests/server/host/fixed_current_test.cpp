@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,6 +38,7 @@ struct FixCase {
   Primary primary;
   std::vector<hart::ScriptReply> replies;  // command 40's, in turn
   std::vector<Step> steps;
+  friend void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
 };
 
 hart::ScriptReply WithValue(std::uint8_t code, float current) {
