@@ -25,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-hart::ScriptReply CommError(std::uint8_t code) {
-  hart::ScriptReply reply = Reply(code);
-  reply.comm_status = 0x40;
-  return reply;
-}
-
 const struct {
   const char* name;
   std::vector<hart::ScriptReply> replies;

@@ -47,12 +47,6 @@ hart::ScriptReply WithValue(std::uint8_t code, float current) {
   return reply;
 }
 
-hart::ScriptReply CommError(std::uint8_t code) {
-  hart::ScriptReply reply = Reply(code);
-  reply.comm_status = 0x40;
-  return reply;
-}
-
 const Step Fix4{Assign{kOutput, 4}, std::nullopt};
 const Step Leave{Assign{kOutput, 0}, std::nullopt};
 Step Sent(std::optional<std::string> fixed_at, std::int32_t command = hart::kFixCurrentCommand) {
