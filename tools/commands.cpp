@@ -212,9 +212,17 @@ Result RunCommand(Session& s) {
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
                             ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output));
   output("\n");
-  output.Finish();
+  // How the run ended is told also when its output could not be written,
+  // before the line that says so.
+  std::optional<hart::HostError> unwritten;
+  try {
+    output.Finish();
+  } catch (const hart::HostError& e) {
+    unwritten = e;
+  }
   for (const std::string& notice : run.notices) Tell(notice);
-  return {nullptr, run.returned, true};
+  if (unwritten) throw *unwritten;
+  return {nullptr, run.ok(), true};
 }
 
 }  // namespace ddhost

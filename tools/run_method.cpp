@@ -49,8 +49,15 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   if (host_abort) {
     DescribeHostAbort(*host_abort, outcome);
     result.notices.push_back(HostAbortNotice(method, *host_abort));
+  } else if (!status.ok()) {
+    result.notices.push_back(BodyErrorNotice(method, status));
   }
   outcome["AbortMethodsPending"] = pending;
+  if (const hart::OutputFix& fix = run.output_fix(); fix.may_be_fixed) {
+    result.output_may_be_fixed = true;
+    outcome["OutputMayBeFixed"] = true;
+    result.notices.push_back(OutputMayBeFixedNotice(method, fix));
+  }
   if (document) {
     document->End(messages, outcome);
     return result;

@@ -19,8 +19,14 @@ namespace ddhost {
 struct MethodRun {
   Json out;               // null where the run was written as it was made
   bool returned = false;  // the body returned, rather than ending with an error
-  // What the host did on its own, each told in one line on standard error.
+  // The run ended with the device's output possibly fixed (OutputMayBeFixed).
+  bool output_may_be_fixed = false;
+  // How the run ended where it failed, and what the host did on its own,
+  // each told in one line on standard error.
   std::vector<std::string> notices;
+
+  // The body returned and left the output free: exit code 0, else 1.
+  bool ok() const { return returned && !output_may_be_fixed; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
@@ -32,8 +38,14 @@ struct MethodRun {
 // as the host treats a user's Abort: the run is aborted and the pending
 // abort methods run, in order, with InAbort set; the outcome names those
 // that ran (AbortMethodsRunByHost) and the one that could not
-// (AbortMethodNotRun), and a notice says so, and where one could not run,
-// that the output may still be fixed.
+// (AbortMethodNotRun), and a notice says so. A body that ends with an error
+// with none pending has a notice too.
+//
+// A run that ends with the device's output possibly fixed, as the host
+// knows it from the commands 40 the device accepted
+// (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
+// outcome (the key is left out otherwise) and a notice that says so, after
+// the one of an error.
 //
 // With a writer, the JSON is written to it while the run goes on, each step
 // as it is made and none kept, the same text that out.dump(2) would give:

@@ -25,6 +25,7 @@ struct ScriptedRunState {
   ScriptedRun::StepSink step_sink;
   bool offers_ex = true;
   std::optional<UnfitAnswer> unfit;
+  FixedCurrentWatch fixed_current;
 };
 
 namespace {
@@ -224,6 +225,7 @@ const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return stat
 bool ScriptedRun::aborted() const { return state_->aborted; }
 std::vector<std::string> ScriptedRun::abort_list() const { return state_->abort_list; }
 const std::optional<UnfitAnswer>& ScriptedRun::unfit_answer() const { return state_->unfit; }
+const OutputFix& ScriptedRun::output_fix() const { return state_->fixed_current.output(); }
 
 // --- ScriptedContext -------------------------------------------------------------
 
@@ -372,6 +374,7 @@ const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t 
   }
   step.command = number;
   step.reply = *reply;
+  run_->fixed_current.Exchanged(*run_->host, number, *reply);
   for (const auto& [name, value] : reply->values) run_->host->SetValue(name, value);
   return *reply;
 }

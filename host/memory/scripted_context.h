@@ -50,6 +50,10 @@
 //   additional status bytes (all 0 when the device does not answer) into
 //   the second. DisplayResponseStatus shows a code with bit 7 set as a
 //   communication error.
+// - The run follows the device's analog output through the commands 40 it
+//   sends (output_fix(), host/memory/fixed_current.h): the host knows
+//   whether a run ends with the output possibly fixed, whatever its bodies
+//   did.
 // - Variable names that no variable has ("!Nothing!" among them) get a
 //   neutral answer: value 0, id 0, an assignment or edit that changes nothing.
 // - GetIntegerValue gives the value without its fraction (2.5 gives 2); a
@@ -74,6 +78,7 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "host/memory/fixed_current.h"
 #include "host/memory/memory_host.h"
 
 namespace hart {
@@ -205,6 +210,9 @@ class ScriptedRun {
   std::vector<std::string> abort_list() const;
   // The first answer of the script that did not fit its prompt, if any.
   const std::optional<UnfitAnswer>& unfit_answer() const;
+  // The device's analog output as the commands 40 of this run left it
+  // (host/memory/fixed_current.h).
+  const OutputFix& output_fix() const;
   const std::shared_ptr<ScriptedRunState>& state() const { return state_; }
 
  private:

@@ -5,8 +5,11 @@
 // branches, loops and replies of its own) is run once to key its host calls,
 // then once more for each chosen k (sweep_points.h) with the k-th call
 // failing. Each time the run ends with the host's error and nothing crashes
-// or leaks. A second test checks that, for every method, the sweep fails
-// every builtin its body calls at least once.
+// or leaks. The same runs made by ddhost run, as the host, are told: the
+// error in a line, and where the run left the output fixed (as its
+// transcript shows it, abort methods included), that it may still be fixed.
+// A last test checks that, for every method, the sweep fails every builtin
+// its body calls at least once.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,8 +21,10 @@
 #include "server/item_lists.h"
 #include "tests/fault_sweep/sweep_points.h"
 #include "tests/support/delivered_host.h"
+#include "tests/support/fixed_output.h"
 #include "tests/support/method_paths.h"
 #include "tests/support/test_host.h"
+#include "tools/run_method.h"
 
 namespace m4q {
 namespace {
@@ -48,6 +53,13 @@ class MethodRuns {
       return reset;
     }
     return testing::RunPath(t_.host(), t_.dd(), path, transcript);
+  }
+
+  // The path run by ddhost run, as the host: after a body that failed, it
+  // runs the pending abort methods, and it tells how the run ended.
+  ddhost::MethodRun RunByHost(const MethodPath& path) {
+    EXPECT_TRUE(testing::ResetToDelivered(t_.host()).ok());
+    return ddhost::RunMethod(t_.host(), t_.dd(), path.method, path.script, testing::FittingAnswers(path.intents));
   }
 
   // The clean run, keyed, and its transcript.
@@ -82,6 +94,24 @@ TEST_P(MethodFaultSweep, EveryFailingHostCallEndsTheRunWithItsError) {
     runs_.journal().FailAt(k);
     const hart::Status status = runs_.Run(GetParam());
     ASSERT_NO_FATAL_FAILURE(testing::CheckStoppedAtFailure("run", clean, k, runs_.journal().calls(), status));
+  }
+}
+
+TEST_P(MethodFaultSweep, EveryFailingHostCallIsToldAndAnOutputLeftFixedSaysSo) {
+  testing::CleanRun clean = testing::KeyCleanRun(runs_.journal(), [&] {
+    const ddhost::MethodRun run = runs_.RunByHost(GetParam());
+    return run.returned ? hart::Status{} : hart::Status{hart::E_FAIL, "the clean run failed"};
+  });
+  ASSERT_TRUE(clean.status.ok());
+  for (const std::size_t k : clean.points) {
+    SCOPED_TRACE(testing::FailingCall(k, clean));
+    runs_.journal().Clear();
+    runs_.journal().FailAt(k);
+    const ddhost::MethodRun run = runs_.RunByHost(GetParam());
+    ASSERT_GE(runs_.journal().calls().size(), k);
+    ASSERT_TRUE(runs_.journal().calls()[k - 1].failed);
+    EXPECT_FALSE(run.returned);
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectEndTold(run));
   }
 }
 

@@ -19,6 +19,14 @@ inline hart::ScriptReply Reply(std::uint8_t response_code, std::vector<std::uint
   return reply;
 }
 
+// A reply of that response code with a communication error: the device
+// heard a corrupted request.
+inline hart::ScriptReply CommError(std::uint8_t response_code) {
+  hart::ScriptReply reply = Reply(response_code);
+  reply.comm_status = 0x40;
+  return reply;
+}
+
 // The reply of a device that does not answer.
 inline hart::ScriptReply NoDevice() {
   hart::ScriptReply reply;

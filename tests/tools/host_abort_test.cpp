@@ -1,7 +1,8 @@
 // ddhost run when a body ends with a host error: with abort methods pending,
 // the host does what it does on the user's Abort and runs them, and its
-// outcome and notice say so; where one cannot run, the notice says that the
-// output may still be fixed.
+// outcome and notice say so; with none pending, a notice tells the error.
+// Where the clean-up cannot run, the output stays fixed, and the outcome and
+// a notice after the first say so.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/delivered_host.h"
 #include "tests/support/test_host.h"
 #include "tools/host_abort.h"
 #include "tools/run_method.h"
@@ -24,20 +26,25 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
     const char* failing;   // the member whose first call fails
     bool clean_up_missing;  // leave_fixed_current_mode is not registered
     std::optional<Json> ran;  // AbortMethodsRunByHost; nothing: the host ran none
-    const char* notice;       // "": none
+    std::vector<::testing::Matcher<std::string>> notices;
   } const cases[] = {
-      {"before any abort method is pending", "Acknowledge", false, std::nullopt, ""},
+      {"before any abort method is pending", "Acknowledge", false, std::nullopt,
+       {::testing::AllOf(
+           ::testing::StartsWith("loop_test ended with an error, with no abort method pending: host call failed: "),
+           ::testing::HasSubstr(".Acknowledge("), ::testing::EndsWith(" (0x80004005)"))}},
       {"after 4 mA was fixed", "GetVariableId", false, Json::array({"leave_fixed_current_mode"}),
-       "loop_test ended with an error; as on Abort, the host ran its pending abort methods: leave_fixed_current_mode"},
+       {"loop_test ended with an error; as on Abort, the host ran its pending abort methods: leave_fixed_current_mode"}},
       {"after 4 mA was fixed, the clean-up not registered", "GetVariableId", true, Json::array(),
-       "loop_test ended with an error; as on Abort, the host ran its pending abort methods, but "
-       "leave_fixed_current_mode could not run (no method leave_fixed_current_mode is registered): the output may "
-       "still be fixed"},
+       {"loop_test ended with an error; as on Abort, the host ran its pending abort methods, but "
+        "leave_fixed_current_mode could not run (no method leave_fixed_current_mode is registered)",
+        "loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with that "
+        "current, and none that leaves fixed-current mode after it"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestHost t;
     t.RegisterAll();
+    ASSERT_TRUE(ResetToDelivered(t.host()).ok());
     if (c.clean_up_missing) t.host().Remove("leave_fixed_current_mode", hart::HartItemKind::Method);
     hart::Script script;
     script.answers = {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Number(0), hart::ScriptAnswer::Confirm(),
@@ -50,17 +57,18 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
     const Json& outcome = run.out["Outcome"];
     EXPECT_EQ(outcome["Returned"], false);
     EXPECT_TRUE(outcome.contains("Error"));
+    EXPECT_THAT(run.notices, ::testing::ElementsAreArray(c.notices));
+    EXPECT_EQ(run.output_may_be_fixed, c.clean_up_missing);
+    EXPECT_EQ(outcome.value("OutputMayBeFixed", false), c.clean_up_missing);
     if (!c.ran) {
       EXPECT_FALSE(outcome.contains("AbortMethodsRunByHost"));
       EXPECT_EQ(outcome["Aborted"], false);
-      EXPECT_TRUE(run.notices.empty());
       continue;
     }
     EXPECT_EQ(outcome["Aborted"], true);
     EXPECT_EQ(outcome.value("AbortMethodsRunByHost", Json()), *c.ran);
     EXPECT_EQ(outcome.contains("AbortMethodNotRun"), c.clean_up_missing);
     EXPECT_EQ(outcome.value("AbortMethodsPending", Json()), Json::array({"leave_fixed_current_mode"}));
-    EXPECT_THAT(run.notices, ::testing::ElementsAre(c.notice));
     // The clean-up ran after the failure (the failing call made no step):
     // the output was taken out of fixed-current mode with command 40, and
     // the user told.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "tests/tools/ddhost_runner.h"
@@ -121,6 +123,60 @@ TEST_F(DdhostRunTest, WithoutScriptOrTerminalTheFirstPromptAborts) {
   EXPECT_EQ(out["Outcome"]["Aborted"], true);
   EXPECT_EQ(out["Transcript"].back()["Builtin"], "GetAbortMethods");
   EXPECT_EQ(o.err, "ddhost: no --script is given and standard input is no terminal: the run aborts at the first prompt\n");
+}
+
+// A run that ends with the output possibly fixed says so in its outcome and
+// in a line, after the line of an error and before that of an output that
+// cannot be written, and exits with 1; one that left fixed-current mode
+// says nothing.
+TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
+  const std::string fixed_at_4 =
+      "ddhost: loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with that "
+      "current, and none that leaves fixed-current mode after it\n";
+  const std::string no_space = "ddhost: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* script;
+    bool to_full;
+    int exit_code;
+    std::string err;
+  } const cases[] = {
+      {"left", {"run", "loop_test"}, R"({"answers": [null, 0, null, 4, null]})", false, 0, ""},
+      {"the clean-up gives up", {"run", "loop_test"},
+       R"({"answers": [null, 0, null, 4, null], "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 16}]}})",
+       false, 1, fixed_at_4},
+      {"the clean-up gives up, the output cannot be written", {"run", "loop_test"},
+       R"({"answers": [null, 0, null, 4, null], "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 16}]}})",
+       true, 1, fixed_at_4 + no_space},
+      {"the body fails, the clean-up gives up", {"run", "scaled_dac_trim"},
+       R"({"answers": [null, 1, 0, 1e-38, 0, null, null, 3e38, null, null],
+           "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 16}]}})",
+       false, 1,
+       "ddhost: scaled_dac_trim ended with an error; as on Abort, the host ran its pending abort methods: "
+       "leave_fixed_current_mode\n"
+       "ddhost: scaled_dac_trim ended, and the output may still be fixed at 4 mA: the device accepted command 40 "
+       "with that current, and none that leaves fixed-current mode after it\n"},
+      {"the primary variable not used", {"run", "loop_test", "--set", "primary_variable_code=250"},
+       R"({"answers": [null, 0, null, 4, null]})", false, 1,
+       "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
+       "that is not known (the variable that its request names does not resolve or holds no number), and none known "
+       "to leave fixed-current mode after it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--script", Write("s.json", c.script)});
+    const Outcome o = Run(args, {}, c.to_full ? "/dev/full" : "");
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    EXPECT_EQ(o.err, c.err);
+    if (c.to_full) continue;
+    const Json outcome = Json::parse(o.out).at("Outcome");
+    EXPECT_EQ(outcome.contains("OutputMayBeFixed"), c.exit_code != 0);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(outcome.at("OutputMayBeFixed"), true);
+    }
+  }
 }
 
 TEST_F(DdhostRunTest, BadInputIsToldInOneLineAndNothingRuns) {
