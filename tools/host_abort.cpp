@@ -43,6 +43,9 @@ std::string BodyErrorNotice(const std::string& method, const hart::Status& body)
 
 std::string OutputMayBeFixedNotice(const std::string& method, const hart::OutputFix& fix) {
   const std::string told = method + " ended, and the output may still be fixed";
+  if (fix.leave_unconfirmed) {
+    return told + ": the device did not confirm the command 40 that leaves fixed-current mode";
+  }
   if (fix.current.empty()) {
     return told + ": the device accepted command 40 with a current that is not known (the variable that its request "
                   "names does not resolve or holds no number), and none known to leave fixed-current mode after it";

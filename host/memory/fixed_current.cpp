@@ -66,7 +66,7 @@ std::optional<Variant> RequestValue(MemoryHost& host, const Ref<HartCommand>& co
 }  // namespace
 
 void FixedCurrentWatch::Exchanged(MemoryHost& host, std::int32_t number, const ScriptReply& reply) {
-  if (number != kFixCurrentCommand || reply.no_device || reply.response_code != 0) return;  // the output is as it was
+  if (number != kFixCurrentCommand) return;
   std::optional<Variant> current;
   {
     const HostWork work(host);
@@ -77,14 +77,22 @@ void FixedCurrentWatch::Exchanged(MemoryHost& host, std::int32_t number, const S
       current = RequestValue(host, Made(host, ref));
     }
   }
+  const bool accepted = !reply.no_device && reply.response_code == 0;
   const std::optional<double> n = current ? current->number() : std::nullopt;
   if (n && *n == 0) {
-    if (reply.comm_status == 0) output_ = {};
+    if (accepted && reply.comm_status == 0) {
+      output_ = {};
+      left_ = true;
+    } else if (!left_ && !output_.may_be_fixed) {
+      output_ = {true, {}, true};
+    }
     return;
   }
+  if (!accepted) return;  // the output is as it was
   std::string shown;
   if (n) shown = current->kind() == VariantKind::R4 ? ShortestNumber(static_cast<float>(*n)) : ShortestNumber(*n);
-  output_ = {true, shown};
+  output_ = {true, shown, false};
+  left_ = false;
 }
 
 }  // namespace hart

@@ -17,11 +17,14 @@
 //   registered) counts as one other than 0: only a current known to be 0
 //   leaves fixed-current mode.
 // - A command 40 with current 0 that the device answers with response code 0
-//   and no communication error takes the output out of fixed-current mode;
-//   one with a communication error may not have been taken, and changes
-//   nothing.
-// - A reply with another response code, and a device that does not answer,
-//   change nothing: the output is as it was.
+//   and no communication error takes the output out of fixed-current mode.
+// - A command 40 with current 0 that the device refuses, does not answer, or
+//   answers with a communication error asked to leave fixed-current mode
+//   and was not shown to: unless an earlier one of the run left it, the
+//   output may still be fixed (a current that the host does not know), as
+//   when a clean-up gives up on a device that keeps refusing.
+// - Any other command 40 that the device refuses or does not answer changes
+//   nothing: the output is as it was.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,9 @@ struct OutputFix {
   // The current it was fixed at last, as the transcript shows numbers;
   // empty where it cannot be known.
   std::string current;
+  // Why it may be fixed: a command 40 that leaves fixed-current mode went
+  // unconfirmed, with no current accepted in the run before it.
+  bool leave_unconfirmed = false;
 };
 
 // Follows the commands 40 of one run.
@@ -51,7 +57,7 @@ class FixedCurrentWatch {
  public:
   // Command `number` went out to the device and `reply` came back, whose
   // values the host has not set yet. The request is read only where it
-  // matters: for a command 40 that the device accepted.
+  // matters: for a command 40.
   void Exchanged(MemoryHost& host, std::int32_t number, const ScriptReply& reply);
 
   const OutputFix& output() const noexcept { return output_; }
@@ -59,6 +65,7 @@ class FixedCurrentWatch {
  private:
   std::optional<std::string> command_name_;  // command 40's item name, once looked up ("": none)
   OutputFix output_;
+  bool left_ = false;  // a command 40 of the run took the output out of fixed-current mode, and none fixed it since
 };
 
 }  // namespace hart

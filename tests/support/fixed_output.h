@@ -22,12 +22,15 @@ namespace m4q::testing {
 // AssignFloat, the variable of EditDeviceVariable, with the number entered)
 // held a current other than 0, or one not known ("!Nothing!", no value, no
 // number), and no command 40 answered so, with no communication error,
-// while it held 0 came after it. A device that did not answer, and any
-// other response code, change nothing.
+// while it held 0 came after it; or a command 40 while it held 0 went
+// without that answer and none before it in the run had one. A device that
+// did not answer, and any other response code, to a command 40 with another
+// current change nothing.
 inline bool LeftFixed(const ddhost::Json& transcript) {
   std::map<std::string, std::optional<double>> values;  // by the name as the arguments show it
   std::string output;                                     // the variable last named for the output
   bool fixed = false;
+  bool left = false;
   const auto number = [](const std::string& text) -> std::optional<double> {
     try {
       std::size_t used = 0;
@@ -52,11 +55,19 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
     }
     if (!step.contains("Command")) continue;
     const ddhost::Json& reply = step.at("Reply");
-    if (step.at("Command") == 40 && !reply.value("NoDevice", false) && reply.at("ResponseCode") == 0) {
+    if (step.at("Command") == 40) {
+      const bool accepted = !reply.value("NoDevice", false) && reply.at("ResponseCode") == 0;
       const auto held = values.find(output);
       const bool leaves = output != "\"!Nothing!\"" && held != values.end() && held->second == 0.0;
-      if (!leaves) fixed = true;
-      if (leaves && reply.value("CommStatus", 0) == 0) fixed = false;
+      if (leaves && accepted && reply.value("CommStatus", 0) == 0) {
+        fixed = false;
+        left = true;
+      } else if (leaves) {
+        fixed = fixed || !left;
+      } else if (accepted) {
+        fixed = true;
+        left = false;
+      }
     }
     if (reply.contains("Values")) {
       for (const auto& [name, value] : reply.at("Values").items()) {

@@ -127,7 +127,8 @@ TEST_F(DdhostRunTest, WithoutScriptOrTerminalTheFirstPromptAborts) {
 
 // A run that ends with the output possibly fixed says so in its outcome and
 // in a line, after the line of an error and before that of an output that
-// cannot be written, and exits with 1; one that left fixed-current mode
+// cannot be written, and exits with 1; so does a clean-up that the device
+// never lets leave fixed-current mode; one that left fixed-current mode
 // says nothing.
 TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
   const std::string fixed_at_4 =
@@ -157,6 +158,10 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
        "leave_fixed_current_mode\n"
        "ddhost: scaled_dac_trim ended, and the output may still be fixed at 4 mA: the device accepted command 40 "
        "with that current, and none that leaves fixed-current mode after it\n"},
+      {"the clean-up alone gives up", {"run", "leave_fixed_current_mode"},
+       R"({"answers": [null], "replies": {"40": [{"ResponseCode": 16}]}})", false, 1,
+       "ddhost: leave_fixed_current_mode ended, and the output may still be fixed: the device did not confirm the "
+       "command 40 that leaves fixed-current mode\n"},
       {"the primary variable not used", {"run", "loop_test", "--set", "primary_variable_code=250"},
        R"({"answers": [null, 0, null, 4, null]})", false, 1,
        "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "

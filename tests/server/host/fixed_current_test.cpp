@@ -73,6 +73,14 @@ const FixCase kCases[] = {
     {"APrimaryVariableNotUsed", Primary::NotUsed, Replies({0, 0}),
      {{Assign{"!Nothing!", 4}, std::nullopt}, Sent(""), {Assign{"!Nothing!", 0}, std::nullopt}, Sent("")}},
     {"AnOutputThatIsNoVariable", Primary::OutputNotAVariable, Replies({0}), {Sent("")}},
+    // A leave that the device does not confirm, with none confirmed before
+    // it in the run: the output may have been fixed before the run.
+    {"AnUnconfirmedLeaveMayLeaveItFixed", Primary::Sensor1, {Reply(16), NoDevice(), CommError(0), Reply(0)},
+     {Leave, Sent(""), Sent(""), Sent(""), Sent(std::nullopt)}},
+    {"AnUnconfirmedLeaveAfterALeaveChangesNothing", Primary::Sensor1, Replies({0, 16}),
+     {Leave, Sent(std::nullopt), Sent(std::nullopt)}},
+    {"AnUnconfirmedLeaveKeepsTheCurrentItWasFixedAt", Primary::Sensor1, Replies({0, 16}),
+     {Fix4, Sent("4"), Leave, Sent("4")}},
 };
 
 class FixedCurrentTest : public ::testing::TestWithParam<FixCase> {};
