@@ -17,6 +17,7 @@
 #include "tools/run_method.h"
 #include "tools/script.h"
 #include "tools/session.h"
+#include "tools/signals.h"
 #include "tools/terminal.h"
 
 namespace ddhost {
@@ -207,11 +208,15 @@ Result RunCommand(Session& s) {
   hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
   script.language = o.language;
   const bool ask = !o.script && isatty(STDIN_FILENO);
+  hart::MemoryHost& host = s.host();  // the library loaded before the run's signals are caught
+  RunSignals signals(ask);
   Output output;
-  MethodRun run = RunMethod(s.host(), s.description(), o.names.front(), std::move(script),
+  MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script),
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
-                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output));
+                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output),
+                            [&signals] { return signals.Requested(); });
   output("\n");
+  if (const auto told = signals.Notice(o.names.front())) Tell(*told);
   output.Finish();
   for (const std::string& notice : run.notices) Tell(notice);
   return {nullptr, run.returned, true};
