@@ -66,6 +66,8 @@ RunSignals::RunSignals(bool terminal) : terminal_(terminal) {
 
 RunSignals::~RunSignals() {
   if (terminal_) std::cin.rdbuf(previous_input_);
+  // Once one came, ddhost ends by it: until then, later ones still change nothing.
+  if (caught_signal != 0) return;
   for (std::size_t i = 0; i < kRunSignals.size(); ++i) sigaction(kRunSignals[i], &previous_[i], nullptr);
 }
 
