@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -52,9 +53,13 @@ void IgnoreBrokenPipe() {
 }
 
 RunSignals::RunSignals(bool terminal) : terminal_(terminal) {
-  // Without SA_RESTART: a read that waits returns, interrupted.
+  // The one wait that a signal must end is ppoll's, which a signal ends
+  // whatever the flags; any other call that it interrupts is restarted, so
+  // that a write that waits (to a full pipe, a terminal on hold) does not
+  // fail for it, and standard error does not go bad before the last line.
   struct sigaction catching {};
   catching.sa_handler = Catch;
+  catching.sa_flags = SA_RESTART;
   catching.sa_mask = RunSignalSet();
   for (std::size_t i = 0; i < kRunSignals.size(); ++i) {
     sigaction(kRunSignals[i], nullptr, &previous_[i]);

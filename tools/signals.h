@@ -5,8 +5,9 @@
 // never a death by SIGPIPE.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
-#include <csignal>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -20,12 +21,14 @@ inline constexpr std::array<int, 4> kRunSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP
 // EPIPE and is told as any other failure to write.
 void IgnoreBrokenPipe();
 
-// While it lives, the run's signals (those of them that were not ignored
-// when it was made) are caught instead of ending the process: the first
-// one is kept, later ones change nothing, so that a second Ctrl-C does not
-// cut the clean-up short (SIGKILL still ends a run that hangs). At a
-// terminal, standard input is read through a reader that a signal stops,
-// also in the instant before it waits: no prompt waits past a signal.
+// From its making, the run's signals (those of them that were not ignored
+// then) are caught instead of ending the process: the first one is kept,
+// later ones change nothing, so that a second Ctrl-C does not cut the
+// clean-up short (SIGKILL still ends a run that hangs); where one came, they
+// stay caught until EndByCaughtSignal, else they are put back as they were
+// when it goes. While it lives at a terminal, standard input is read
+// through a reader that a signal stops, also in the instant before it
+// waits: no prompt waits past a signal.
 class RunSignals {
  public:
   explicit RunSignals(bool terminal);
@@ -58,7 +61,7 @@ class RunSignals {
   bool noticed_ = false;
 };
 
-// When a run was ended by a signal, ends ddhost by that signal, with its
+// When a signal aborted a run, ends ddhost by that signal, with its
 // default action (and no core file for SIGQUIT): a shell sees 128 plus its
 // number, a parent process the signal. Returns when no signal came.
 void EndByCaughtSignal();

@@ -100,7 +100,10 @@ class Ddhost {
       pid_ = -1;
     }
   }
-  ~Ddhost() { Status(); }
+  ~Ddhost() {  // a child not waited for: a test that stopped half-way
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    Status();
+  }
   Ddhost(const Ddhost&) = delete;
   Ddhost& operator=(const Ddhost&) = delete;
 
@@ -124,7 +127,7 @@ class Ddhost {
     return true;
   }
 
-  // How the child ended; a child that outlived a time limit is killed.
+  // How the child ended; one that outlived a time limit is killed.
   int Status() {
     if (pid_ > 0) {
       if (timed_out_) ::kill(pid_, SIGKILL);
@@ -259,11 +262,11 @@ TEST_F(DdhostSignalTest, ASignalAtAPromptAbortsTheRunAndEndsDdhostByIt) {
     EXPECT_FALSE(WCOREDUMP(status));
     const Json run = Json::parse(ReadText(out_file));  // whole
     ExpectLoopReturned(run);
-    std::vector<std::string> aborted_at;
+    std::vector<std::string> aborted_at;  // the prompt where the signal came
     for (const Json& step : run["Transcript"]) {
-      if (step.value("AbortsTheRun", false)) aborted_at.push_back(step.value("Shown", "") + ": " + step.value("Answer", ""));
+      if (!step.value("AbortsTheRun", false)) continue;
+      aborted_at.push_back(step.value("Shown", "") + ": " + step.value("Answer", ""));
     }
-    // The prompt where the signal came.
     EXPECT_THAT(aborted_at, ElementsAre("Fld dev output is fixed at 4 mA: none left: abort"));
   }
 }
