@@ -208,7 +208,7 @@ Result RunCommand(Session& s) {
   hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
   script.language = o.language;
   const bool ask = !o.script && isatty(STDIN_FILENO);
-  hart::MemoryHost& host = s.host();  // the library loaded before the run's signals are caught
+  hart::MemoryHost& host = s.host();  // until the run begins, a signal ends ddhost as usual
   RunSignals signals(ask);
   Output output;
   MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script),

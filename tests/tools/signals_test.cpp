@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/library_files.h"
+#include "tools/signals.h"
 
 extern char** environ;
 
@@ -336,6 +337,29 @@ TEST_F(DdhostSignalTest, AClosedOutputPipeIsAFailureToWrite) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(said, "ddhost: cannot write the output: " + std::string(std::strerror(EPIPE)) + "\n");
   }
+}
+
+// The line says what the signal did: where the run asked after it came, it
+// was aborted; where it did not, the run went to its end. Without a signal,
+// the signals' actions are put back as they were. In a child, which keeps
+// what it caught.
+TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
+  const int failed_step = InChild([] {
+    {
+      ddhost::RunSignals none(false);
+      if (none.Requested() || none.Notice("m")) return 1;
+    }
+    struct sigaction after {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    if (after.sa_handler != SIG_DFL) return 2;
+    ddhost::RunSignals signals(false);
+    std::raise(SIGTERM);
+    if (signals.Notice("m") != "SIGTERM came when m had no prompt or abort check left: the run went to its end") return 3;
+    if (!signals.Requested()) return 4;
+    if (signals.Notice("m") != "the run of m was aborted by SIGTERM, as by the user's Abort") return 5;
+    return 0;
+  });
+  EXPECT_EQ(failed_step, 0);
 }
 
 }  // namespace
