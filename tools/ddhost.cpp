@@ -40,35 +40,29 @@ int Run(const Options& o) {
   return result.ok ? 0 : 1;
 }
 
-// The exit code of the command line, each failure told in one line.
-int Main(int argc, char** argv) {
-  try {
-    const Options options = ParseOptions(argc, argv);
-    if (options.help) {
-      WriteOut(Usage());
-      return 0;
-    }
-    return Run(options);
-  } catch (const UsageError& e) {
-    Tell(std::string(e.what()) + " (ddhost --help tells the usage)");
-    return 2;
-  } catch (const ScriptError& e) {
-    Tell(e.what());
-    return 2;
-  } catch (const std::exception& e) {
-    Tell(e.what());
-  } catch (...) {
-    Tell("unexpected failure");
-  }
-  return 1;
-}
-
 }  // namespace
 }  // namespace ddhost
 
 int main(int argc, char** argv) {
   ddhost::IgnoreBrokenPipe();
-  const int code = ddhost::Main(argc, argv);
-  ddhost::EndByCaughtSignal();  // a run that a signal aborted ends by that signal, all told
-  return code;
+  const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
+  try {
+    const ddhost::Options options = ddhost::ParseOptions(argc, argv);
+    if (options.help) {
+      ddhost::WriteOut(ddhost::Usage());
+      return 0;
+    }
+    return ddhost::Run(options);
+  } catch (const ddhost::UsageError& e) {
+    ddhost::Tell(std::string(e.what()) + " (ddhost --help tells the usage)");
+    return 2;
+  } catch (const ddhost::ScriptError& e) {
+    ddhost::Tell(e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    ddhost::Tell(e.what());
+  } catch (...) {
+    ddhost::Tell("unexpected failure");
+  }
+  return 1;
 }

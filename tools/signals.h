@@ -66,4 +66,13 @@ class RunSignals {
 // number, a parent process the signal. Returns when no signal came.
 void EndByCaughtSignal();
 
+// Calls EndByCaughtSignal as it goes: made first in main, it goes last, on
+// every way out, after the last line has been told.
+struct EndBySignal {
+  EndBySignal() = default;
+  EndBySignal(const EndBySignal&) = delete;
+  EndBySignal& operator=(const EndBySignal&) = delete;
+  ~EndBySignal() { EndByCaughtSignal(); }
+};
+
 }  // namespace ddhost
