@@ -17,6 +17,7 @@
 #include "tools/run_method.h"
 #include "tools/script.h"
 #include "tools/session.h"
+#include "tools/signals.h"
 #include "tools/terminal.h"
 
 namespace ddhost {
@@ -207,10 +208,13 @@ Result RunCommand(Session& s) {
   hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
   script.language = o.language;
   const bool ask = !o.script && isatty(STDIN_FILENO);
+  hart::MemoryHost& host = s.host();  // until the run begins, a signal ends ddhost as usual
+  RunSignals signals(ask);
   Output output;
-  MethodRun run = RunMethod(s.host(), s.description(), o.names.front(), std::move(script),
+  MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script),
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
-                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output));
+                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output),
+                            [&signals] { return signals.Requested(); });
   output("\n");
   // How the run ended is told also when its output could not be written,
   // before the line that says so.
@@ -220,6 +224,7 @@ Result RunCommand(Session& s) {
   } catch (const hart::HostError& e) {
     unwritten = e;
   }
+  if (const auto told = signals.Notice(o.names.front())) Tell(*told);
   for (const std::string& notice : run.notices) Tell(notice);
   if (unwritten) throw *unwritten;
   return {nullptr, run.ok(), true};

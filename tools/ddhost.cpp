@@ -14,6 +14,7 @@
 #include "tools/output.h"
 #include "tools/script.h"
 #include "tools/session.h"
+#include "tools/signals.h"
 
 namespace ddhost {
 namespace {
@@ -43,6 +44,8 @@ int Run(const Options& o) {
 }  // namespace ddhost
 
 int main(int argc, char** argv) {
+  ddhost::IgnoreBrokenPipe();
+  const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
   try {
     const ddhost::Options options = ddhost::ParseOptions(argc, argv);
     if (options.help) {

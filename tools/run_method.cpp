@@ -10,7 +10,8 @@ namespace ddhost {
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker,
-                    const hart::ScriptedRun::Display& display, const RunWriter& writer) {
+                    const hart::ScriptedRun::Display& display, const RunWriter& writer,
+                    const hart::ScriptedRun::AbortRequest& abort_request) {
   if (!host.Find(method, hart::HartItemKind::Method)) throw ScriptError("no method " + method + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) throw ScriptError("the script " + *fault);
 
@@ -18,6 +19,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   hart::ScriptedRun run(host, std::move(script));
   if (asker) run.set_asker(asker);
   if (display) run.set_display(display);
+  if (abort_request) run.set_abort_request(abort_request);
   std::optional<TranscriptWriter> document;
   if (writer) {
     document.emplace(writer, method, language);

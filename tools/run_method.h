@@ -33,7 +33,9 @@ struct MethodRun {
 // has the description registered and its values set. ScriptError when the
 // method is not registered or the script names a variable that is not.
 // With an asker, prompts are answered by it instead of the script's answers;
-// with a display, the texts that wait for no answer are shown there too.
+// with a display, the texts that wait for no answer are shown there too;
+// with an abort request, the run is aborted from outside (a signal) at the
+// first prompt or abort check after the request says so.
 // A body that ends with an error while abort methods are pending is treated
 // as the host treats a user's Abort: the run is aborted and the pending
 // abort methods run, in order, with InAbort set; the outcome names those
@@ -53,6 +55,7 @@ struct MethodRun {
 // is written when the method or script is refused.
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker = {},
-                    const hart::ScriptedRun::Display& display = {}, const RunWriter& writer = {});
+                    const hart::ScriptedRun::Display& display = {}, const RunWriter& writer = {},
+                    const hart::ScriptedRun::AbortRequest& abort_request = {});
 
 }  // namespace ddhost

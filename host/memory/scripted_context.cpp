@@ -23,6 +23,7 @@ struct ScriptedRunState {
   ScriptedRun::Asker asker;
   ScriptedRun::Display display;
   ScriptedRun::StepSink step_sink;
+  ScriptedRun::AbortRequest abort_request;
   bool offers_ex = true;
   std::optional<UnfitAnswer> unfit;
   FixedCurrentWatch fixed_current;
@@ -213,6 +214,7 @@ Status ScriptedRun::Execute(IDDDataModel& description, std::string_view method, 
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
 void ScriptedRun::set_display(Display display) { state_->display = std::move(display); }
 void ScriptedRun::set_step_sink(StepSink sink) { state_->step_sink = std::move(sink); }
+void ScriptedRun::set_abort_request(AbortRequest request) { state_->abort_request = std::move(request); }
 
 void ScriptedRun::Finish() {
   if (!state_->step_sink || state_->transcript.empty()) return;
@@ -239,6 +241,8 @@ void ScriptedContext::AbortRun() {
   }
   AbortRunAt(run_->transcript.back());
 }
+
+bool ScriptedContext::AbortRequested() const { return run_->abort_request && run_->abort_request(); }
 
 void ScriptedContext::AbortRunAt(TranscriptStep& step) {
   if (!run_->aborted) step.aborted_run = true;
@@ -338,7 +342,8 @@ std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptVie
   while (true) {
     std::optional<ScriptAnswer> answer;
     const std::size_t index = run_->next_answer;
-    if (run_->asker) {
+    if (AbortRequested()) {  // aborted from outside: no answer
+    } else if (run_->asker) {
       answer = run_->asker(view);
     } else if (run_->next_answer < run_->script.answers.size()) {
       answer = run_->script.answers[run_->next_answer++];
@@ -381,7 +386,9 @@ const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t 
 
 VariantBool ScriptedContext::IsAborted() {
   RecordCall(*this, "IsAborted");
-  Step("IsAborted", {}).result = run_->aborted ? "True" : "False";
+  TranscriptStep& step = Step("IsAborted", {});
+  if (AbortRequested()) AbortRunAt(step);
+  step.result = run_->aborted ? "True" : "False";
   return run_->aborted ? VARIANT_TRUE : VARIANT_FALSE;
 }
 

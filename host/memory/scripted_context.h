@@ -21,6 +21,11 @@
 //   script that does not fit aborts the run as a user pressing Abort would,
 //   with the same neutral answer, and the run keeps it (unfit_answer()); an
 //   asker that gives one is asked again, told why (PromptView::refusal).
+// - An abort request from outside the run (a signal to the host) is asked
+//   at each prompt and each IsAborted: once it is made, the run is aborted
+//   there as by a user pressing Abort, and each prompt from then on gets no
+//   answer, neither the script's nor the asker's, as when the answers have
+//   run out.
 // - EditLocalVariable stores the nearest single. EditDeviceVariable stores a
 //   whole number within 32 bits as a 32-bit integer, any other number as a
 //   double.
@@ -167,6 +172,7 @@ class ScriptedRun {
   using Asker = std::function<std::optional<ScriptAnswer>(const PromptView&)>;
   using Display = std::function<void(const PromptView&)>;
   using StepSink = std::function<void(const TranscriptStep&)>;
+  using AbortRequest = std::function<bool()>;
 
   // Sets the script's values on the host and attaches the run to it.
   ScriptedRun(MemoryHost& host, Script script);
@@ -184,6 +190,10 @@ class ScriptedRun {
   // Shows the texts that wait for no answer (Delay, DisplayResponseStatus,
   // DisplayTransmitterStatus) as they come.
   void set_display(Display display);
+  // Asked at each prompt and each IsAborted whether the run is to be
+  // aborted from outside (a signal came): from then on, no prompt is
+  // answered.
+  void set_abort_request(AbortRequest request);
   // Hands each step to the sink once it is complete, when the next builtin
   // is called or at Finish(), instead of keeping it: transcript() then holds
   // only the step of the builtin being called, so that a long run costs no
@@ -284,6 +294,8 @@ class ScriptedContext : public HartMethodContext {
   // holds, where the value is none of it), or a confirmation.
   using Holds = std::function<std::optional<std::string>(const Variant&)>;
   static Fit EditFit(Holds holds);
+  // Whether the run is to be aborted from outside (ScriptedRun::set_abort_request).
+  bool AbortRequested() const;
   // Aborts the run at this step: the step is marked as the one that
   // aborted it unless the run was aborted before.
   void AbortRunAt(TranscriptStep& step);

@@ -315,6 +315,42 @@ TEST_F(ScriptedContextTest, AnAskerIsAskedAgainUntilTheAnswerFits) {
                                     "\"b\" does not fit here: the index of an option, from 0 to 1, or \"abort\""));
 }
 
+// A request to abort from outside (a signal to the host) aborts the run at
+// the first prompt or IsAborted after it is made, not at other builtins; from
+// then on no prompt is answered, neither by the script nor by an asker.
+TEST_F(ScriptedContextTest, AnAbortRequestAbortsAtTheNextPromptOrCheckAndNoPromptIsAnsweredAfter) {
+  Variant ids = Variant::I2(0);
+  const std::pair<const char*, std::function<void(Ctx&)>> first_looks[] = {
+      {"SelectFromList", [&](Ctx& c) { EXPECT_EQ(c.SelectFromList(BStr("x"), ids, BStr("a;b")), 0); }},
+      {"IsAborted", [](Ctx& c) { EXPECT_EQ(c.IsAborted(), hart::VARIANT_TRUE); }},
+  };
+  for (const auto& [builtin, look] : first_looks) {
+    SCOPED_TRACE(builtin);
+    context = Context({{ScriptAnswer::Number(1), ScriptAnswer::Number(1), ScriptAnswer::Confirm()}, {}, {}});
+    bool requested = false;
+    host.run().set_abort_request([&requested] { return requested; });
+    EXPECT_EQ(context->SelectFromList(BStr("x"), ids, BStr("a;b")), 1);
+    EXPECT_EQ(context->IsAborted(), hart::VARIANT_FALSE);
+    requested = true;
+    context->SendCommand(50);
+    EXPECT_FALSE(host.run().aborted());
+    look(*context);
+    EXPECT_TRUE(host.run().aborted());
+    EXPECT_EQ(host.run().transcript().back().builtin, builtin);
+    EXPECT_TRUE(host.run().transcript().back().aborted_run);
+
+    bool asked = false;
+    host.run().set_asker([&asked](const hart::PromptView&) {
+      asked = true;
+      return std::optional<ScriptAnswer>(ScriptAnswer::Confirm());
+    });
+    context->Acknowledge(BStr("y"), ids);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(host.run().transcript().back().answer, "none left: abort");
+    EXPECT_FALSE(host.run().transcript().back().aborted_run);  // aborted before
+  }
+}
+
 // With a step sink the run keeps only the step of the builtin being called:
 // each step reaches the sink whole (its answer, its result, whether it
 // aborted the run), in order, when the next builtin is called or the run
