@@ -344,7 +344,7 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
        "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", 2},
       // What the user gave is told printably: no terminal escape passes.
       {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
-       "no item \\x1B]0;title\\x07\\xC2\\x9B\\xFF is registered", 1},
+       "no item \"\\u001b]0;title\\u0007\\u009b\\ufffd\" is registered", 1},
       {{"--library", cut, "info"},
        "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
       {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},

@@ -69,17 +69,55 @@ TEST(TerminalPrompt, ShowsThePromptAndWhatMayBeTyped) {
 }
 
 // What a typed line answers: Enter confirms, "abort" aborts, a line that is
-// a finite number and nothing else a number, any other line a text; input
-// that ends before the line does, nothing (the run aborts).
+// a number as a script writes one (the JSON way: an optional minus, digits,
+// an optional fraction and exponent) and that a double holds, and nothing
+// else, a number; any other line a text; input that ends before the line
+// does, nothing (the run aborts).
 TEST(TerminalPrompt, ReadsALineAsTheAnswerItIs) {
   struct Case {
     std::string typed;
     const char* answer;  // as the transcript tells it; null: none
   };
   const Case cases[] = {
-      {"\n", "confirm"},     {"abort\n", "abort"},    {"Abort\n", "\"Abort\""}, {"4.5\n", "4.5"},
-      {"-1\n", "-1"},        {"4.5x\n", "\"4.5x\""}, {"inf\n", "\"inf\""},     {"nan\n", "\"nan\""},
-      {"4.5", nullptr},      {"", nullptr},
+      {"\n", "confirm"},
+      {"abort\n", "abort"},
+      {"Abort\n", "\"Abort\""},
+      {"abort ", nullptr},
+      {"caf\xc3\xa9\n", "\"caf\xc3\xa9\""},  // a character of two bytes at the end is text, not refused
+      // Numbers, and the texts beside them.
+      {"4.5\n", "4.5"},
+      {"4.5x\n", "\"4.5x\""},
+      {"3\n", "3"},
+      {"3abc\n", "\"3abc\""},
+      {"-1\n", "-1"},
+      {"0\n", "0"},
+      {"-0\n", "-0"},
+      {"1e5\n", "1e+05"},
+      {"1E+5\n", "1e+05"},
+      {"2.5e-3\n", "0.0025"},
+      {"0x1\n", "\"0x1\""},
+      {" 1\n", "\" 1\""},
+      {"1 \n", "\"1 \""},
+      {"+1\n", "\"+1\""},
+      {".5\n", "\".5\""},
+      {"5.\n", "\"5.\""},
+      {"05\n", "\"05\""},
+      {"-\n", "\"-\""},
+      {"1e\n", "\"1e\""},
+      {"1e+\n", "\"1e+\""},
+      {"1,5\n", "\"1,5\""},
+      {"inf\n", "\"inf\""},
+      {"-Infinity\n", "\"-Infinity\""},
+      {"nan\n", "\"nan\""},
+      // What a double holds: from the smallest above 0 to the largest.
+      {"1.7976931348623157e308\n", "1.7976931348623157e+308"},
+      {"1e309\n", "\"1e309\""},
+      {"4.9e-324\n", "5e-324"},
+      {"1e-400\n", "\"1e-400\""},
+      {"18446744073709551616\n", "18446744073709551616"},
+      // Only an ended line answers.
+      {"4.5", nullptr},
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -95,8 +133,9 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   t.RegisterAll();
   hart::Script script;
   script.values = {{"write_protect", hart::Variant::I4(0)}};
-  // The warning, then "9" and "x" for the selection, then Exit, then the note.
-  Terminal terminal("\n9\nx\n4\n\n");
+  // The warning, then "9", "x" and "3abc" for the selection (not "3", which
+  // would pick Other), then Exit, then the note.
+  Terminal terminal("\n9\nx\n3abc\n4\n\n");
   const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
   EXPECT_TRUE(run.returned);
   EXPECT_EQ(run.out["Outcome"]["Aborted"], true);  // by Exit, the body's own
@@ -105,6 +144,7 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   const std::string shown = terminal.shown();
   EXPECT_THAT(shown, HasSubstr("9 does not fit here: the index of an option, from 0 to 4, or \"abort\": asked again."));
   EXPECT_THAT(shown, HasSubstr("\"x\" does not fit here"));
+  EXPECT_THAT(shown, HasSubstr("\"3abc\" does not fit here"));
   std::vector<std::string> answers;
   for (const auto& step : run.out["Transcript"]) {
     if (step.contains("Answer")) answers.push_back(step["Answer"]);
@@ -129,10 +169,10 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
       {"an ended line", "\n\n\n4.0\n", "4", ""},
       {"a line cut off by the end of input", "\n\n\n4.0", nullptr, ""},
       {"no line at all", "\n\n\n", nullptr, ""},
-      {"a NUL in the line", "\n\n\n4\0junk\n"s, nullptr, "\"4\\x00junk\" does not fit here"},
+      {"a NUL in the line", "\n\n\n4\0junk\n"s, nullptr, "\"4\\u0000junk\" does not fit here"},
       {"a NUL, then the line again", "\n\n\n4\0junk\n4.5\n"s, "4.5", "does not fit here"},
       {"a tab", "\n\n\n4\t\n", nullptr, "\"4\\t\" does not fit here"},
-      {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\x7F\\x9B\" does not fit here"},
+      {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\u007f\\ufffd\" does not fit here"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
