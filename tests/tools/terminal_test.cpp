@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/test_host.h"
+#include "tools/delivered.h"
 #include "tools/run_method.h"
 #include "tools/terminal.h"
 
@@ -150,6 +151,27 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
     if (step.contains("Answer")) answers.push_back(step["Answer"]);
   }
   EXPECT_THAT(answers, ::testing::ElementsAre("confirm", "4", "confirm"));
+}
+
+// Enter at the edit of "Other" keeps the value that was fixed before: the
+// notice after it tells the same value again.
+TEST(TerminalRun, EnterAtAnEditKeepsTheValue) {
+  TestHost t;
+  t.RegisterAll();
+  ASSERT_TRUE(ddhost::SetDelivered(t.host()).ok());  // the output that the notice names is sensor 1's
+  hart::Script script;
+  script.values = {{"write_protect", hart::Variant::I4(0)}};
+  // The warning; 4 mA and its notice; Other, Enter at its edit, its notice; Exit; the note.
+  Terminal terminal("\n0\n\n3\n\n\n4\n\n");
+  const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
+  EXPECT_TRUE(run.returned);
+  std::vector<std::string> notices;
+  for (const auto& step : run.out["Transcript"]) {
+    if (step["Builtin"] == "Acknowledge" && step["Shown"].get<std::string>().find("fixed at") != std::string::npos) {
+      notices.push_back(step["Shown"]);
+    }
+  }
+  EXPECT_THAT(notices, ::testing::ElementsAre("Fld dev output is fixed at 4 mA", "Fld dev output is fixed at 4 mA"));
 }
 
 // What reaches the device from what was typed at dac_trim: the three
