@@ -252,12 +252,9 @@ LibraryMessage Message(const Json::exception& e) {
 }  // namespace
 
 std::optional<double> DecimalNumber(std::string_view text) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  // A JSON text that begins with a minus or a digit and ends with a digit is
-  // a number, with no space around it.
-  if (text.empty() || !(text.front() == '-' || digit(text.front())) || !digit(text.back()) || !Json::accept(text)) {
-    return std::nullopt;
-  }
+  // JSON, and a number from its first character to its last: no space
+  // around it, no text, list or object.
+  if (!Json::accept(text)) return std::nullopt;
   double number = 0;
   const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
   if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return std::nullopt;

@@ -134,9 +134,9 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   t.RegisterAll();
   hart::Script script;
   script.values = {{"write_protect", hart::Variant::I4(0)}};
-  // The warning, then "9", "x" and "3abc" for the selection (not "3", which
-  // would pick Other), then Exit, then the note.
-  Terminal terminal("\n9\nx\n3abc\n4\n\n");
+  // The warning, then "9", "x", "3abc" (not "3", which would pick Other) and
+  // 100 KB for the selection, then Exit, then the note.
+  Terminal terminal("\n9\nx\n3abc\n" + std::string(100000, 'x') + "\n4\n\n");
   const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
   EXPECT_TRUE(run.returned);
   EXPECT_EQ(run.out["Outcome"]["Aborted"], true);  // by Exit, the body's own
@@ -146,6 +146,8 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   EXPECT_THAT(shown, HasSubstr("9 does not fit here: the index of an option, from 0 to 4, or \"abort\": asked again."));
   EXPECT_THAT(shown, HasSubstr("\"x\" does not fit here"));
   EXPECT_THAT(shown, HasSubstr("\"3abc\" does not fit here"));
+  EXPECT_THAT(shown, HasSubstr("\"" + std::string(39, 'x') + "... does not fit here"));  // echoed short
+  EXPECT_LT(shown.size(), 5000u);
   std::vector<std::string> answers;
   for (const auto& step : run.out["Transcript"]) {
     if (step.contains("Answer")) answers.push_back(step["Answer"]);
@@ -184,7 +186,7 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
     const char* name;
     std::string typed;
     const char* answered;  // at the meter reading; null: the run aborted there
-    const char* shown;     // told on the terminal, or ""
+    std::string shown;     // told on the terminal, or ""
   };
   using namespace std::string_literals;
   const Case cases[] = {
@@ -195,6 +197,9 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
       {"a NUL, then the line again", "\n\n\n4\0junk\n4.5\n"s, "4.5", "does not fit here"},
       {"a tab", "\n\n\n4\t\n", nullptr, "\"4\\t\" does not fit here"},
       {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\u007f\\ufffd\" does not fit here"},
+      // What was typed is echoed short, however long the line.
+      {"100 KB and a NUL", "\n\n\n" + std::string(100000, 'x') + "\0\n"s, nullptr,
+       "\"" + std::string(39, 'x') + "... does not fit here: a line of text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
