@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "host/memory/excerpt.h"
 #include "tools/commands.h"
 #include "tools/failure.h"
 
@@ -210,7 +211,7 @@ Options ParseOptions(int argc, char** argv) {
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
     const auto option = std::ranges::find(kOptions, name, &Option::name);
-    if (option == std::end(kOptions)) throw UsageError("unknown option " + std::string(name));
+    if (option == std::end(kOptions)) throw UsageError("unknown option " + hart::NameExcerpt(name));
     std::string_view value;
     if (eq != std::string_view::npos) {
       value = arg.substr(eq + 1);
@@ -228,7 +229,7 @@ Options ParseOptions(int argc, char** argv) {
     }
     const auto& choices = option->choices;
     if (!choices.empty() && std::ranges::find(choices, value) == choices.end()) {
-      throw UsageError(std::string(name) + " takes " + Choices(*option, false) + ", not \"" + std::string(value) + "\"");
+      throw UsageError(std::string(name) + " takes " + Choices(*option, false) + ", not " + hart::Excerpt(value));
     }
     option->take(o, value);
     if (!choices.empty() && value == choices.front()) {
@@ -240,7 +241,7 @@ Options ParseOptions(int argc, char** argv) {
   if (o.help) return o;
   if (command.empty()) throw UsageError("no command given");
   const auto found = std::ranges::find(kCommands, command, &Command::name);
-  if (found == std::end(kCommands)) throw UsageError("unknown command " + command);
+  if (found == std::end(kCommands)) throw UsageError("unknown command " + hart::NameExcerpt(command));
   const Command& c = *found;
   switch (c.arity) {
     case Arity::kNone:

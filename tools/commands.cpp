@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/kernel_information_interface.h"
+#include "host/memory/excerpt.h"
 #include "server/registration_store.h"
 #include "tools/elf_file.h"
 #include "tools/failure.h"
@@ -193,7 +194,7 @@ Result ShowCommand(Session& s) {
     for (const auto& item : items) {
       if (item->item_ref() && item->item_ref()->name() == name) chosen.push_back(item);
     }
-    if (chosen.size() == found) Fail("no item " + name + " is registered");
+    if (chosen.size() == found) Fail("no item " + hart::NameExcerpt(name) + " is registered");
   }
   return Requests(s, chosen);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/memory/excerpt.h"
 #include "tools/host_abort.h"
 #include "tools/loader.h"
 
@@ -12,7 +13,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
                     hart::Script script, const hart::ScriptedRun::Asker& asker,
                     const hart::ScriptedRun::Display& display, const RunWriter& writer,
                     const hart::ScriptedRun::AbortRequest& abort_request) {
-  if (!host.Find(method, hart::HartItemKind::Method)) throw ScriptError("no method " + method + " is registered");
+  if (!host.Find(method, hart::HartItemKind::Method)) throw ScriptError("no method " + hart::NameExcerpt(method) + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) throw ScriptError("the script " + *fault);
 
   const std::string language = script.language;

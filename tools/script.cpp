@@ -1,7 +1,5 @@
 #include "tools/script.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -9,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/memory/excerpt.h"
 #include "tools/describe.h"
 #include "tools/regular_file.h"
 
@@ -22,22 +21,12 @@ namespace {
 // script's own shape nests five deep).
 constexpr std::size_t kMaxScriptSize = std::size_t{1} << 20;
 constexpr int kMaxDepth = 16;
-constexpr std::size_t kExcerptSize = 40;
 
 // A short excerpt of a value for an error line, as JSON with every character
 // outside printable ASCII escaped: no control character reaches a terminal.
 std::string Excerpt(const Json& value) {
-  std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
-  if (text.size() > kExcerptSize) text.replace(kExcerptSize, std::string::npos, "...");
-  return text;
-}
-
-// A key of the script as a part of a place named in an error line: as it is
-// when it is a plain name, else as an excerpt.
-std::string KeyText(const std::string& key) {
-  const bool plain = !key.empty() && key.size() <= kExcerptSize &&
-                     std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-  return plain ? key : Excerpt(Json(key));
+  if (value.is_string()) return hart::Excerpt(value.get_ref<const std::string&>());
+  return hart::Shortened(value.dump(-1, ' ', true, Json::error_handler_t::replace));
 }
 
 // The integer of a JSON integer that lies within [low, high] (high >= 0).
@@ -68,8 +57,7 @@ using WideIntegers = std::map<std::string, std::string>;
 // here).
 hart::Variant Value(const Json& value, const std::string& where, const std::string* wide_integer) {
   if (wide_integer) {
-    const bool cut = wide_integer->size() > kExcerptSize;
-    Bad(where + " does not fit 32 bits: " + wide_integer->substr(0, kExcerptSize) + (cut ? "..." : ""));
+    Bad(where + " does not fit 32 bits: " + hart::Shortened(*wide_integer));
   }
   if (value.is_number_integer()) {
     const auto n = Integer(value, INT32_MIN, INT32_MAX);
@@ -87,7 +75,7 @@ std::vector<std::pair<std::string, hart::Variant>> Values(const Json& object, co
   std::vector<std::pair<std::string, hart::Variant>> out;
   for (const auto& [name, value] : object.items()) {
     const auto wide_integer = wide.find((at / name).to_string());
-    out.emplace_back(name, Value(value, where + "." + KeyText(name),
+    out.emplace_back(name, Value(value, where + "." + hart::NameExcerpt(name),
                                  wide_integer == wide.end() ? nullptr : &wide_integer->second));
   }
   return out;
@@ -98,7 +86,7 @@ hart::ScriptReply Reply(const Json& object, const std::string& where, const Json
   if (!object.is_object()) Bad(where + " is an object, not " + Excerpt(object));
   hart::ScriptReply reply;
   for (const auto& [key, value] : object.items()) {
-    const std::string where_key = where + "." + KeyText(key);
+    const std::string where_key = where + "." + hart::NameExcerpt(key);
     if (key == "ResponseCode") {
       reply.response_code = Byte(value, where_key);
     } else if (key == "DeviceStatus") {
@@ -116,7 +104,7 @@ hart::ScriptReply Reply(const Json& object, const std::string& where, const Json
     } else if (key == "Values") {
       reply.values = Values(value, where_key, at / key, wide);
     } else {
-      Bad(where + " has an unknown key " + Excerpt(Json(key)) +
+      Bad(where + " has an unknown key " + hart::Excerpt(key) +
           " (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
     }
   }
@@ -157,9 +145,8 @@ class ScriptReader {
     return Scalar([&] { return dom_.number_unsigned(value); });
   }
   bool number_float(number_float_t value, const string_t& text) {
-    double read = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), read).ec == std::errc::result_out_of_range) {
-      Bad("the script holds a number that does not fit a double: " + Excerpt(Json(text)));
+    if (!DecimalNumber(text)) {  // the library has read it as a number: it is beyond a double
+      Bad("the script holds a number that does not fit a double: " + hart::Excerpt(text));
     }
     return Scalar([&] {
       if (text.find_first_of(".eE") == string_t::npos) wide_.emplace(at_.to_string(), text);
@@ -255,7 +242,7 @@ LibraryMessage Message(const Json::exception& e) {
     std::size_t end = m.text.rfind("'; expected ");
     if (end == std::string::npos || end < start) end = m.text.rfind('\'');
     if (end < start) break;
-    m.quoted = Excerpt(Json(m.text.substr(start, end - start)));
+    m.quoted = hart::Excerpt(std::string_view(m.text).substr(start, end - start));
     m.text.replace(start - 1, end - start + 2, m.quoted);
     break;
   }
@@ -263,6 +250,16 @@ LibraryMessage Message(const Json::exception& e) {
 }
 
 }  // namespace
+
+std::optional<double> DecimalNumber(std::string_view text) {
+  // JSON, and a number from its first character to its last: no space
+  // around it, no text, list or object.
+  if (!Json::accept(text)) return std::nullopt;
+  double number = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return std::nullopt;
+  return number;
+}
 
 hart::Script ParseScript(std::string_view text) {
   if (text.size() > kMaxScriptSize) Bad("the script is larger than 1 MiB");
@@ -289,7 +286,7 @@ hart::Script ParseScript(std::string_view text) {
         const char* end = number.data() + number.size();
         const auto read = std::from_chars(number.data(), end, n);
         if (number.empty() || read.ec != std::errc() || read.ptr != end || n < 0 || n > 255) {
-          Bad("\"replies\" has the key " + Excerpt(Json(number)) + ", which is no command number");
+          Bad("\"replies\" has the key " + hart::Excerpt(number) + ", which is no command number");
         }
         if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + Excerpt(list));
         auto& replies = script.replies[n];
@@ -301,7 +298,7 @@ hart::Script ParseScript(std::string_view text) {
     } else if (key == "values") {
       script.values = Values(value, "values", Json::json_pointer("/values"), reader.wide_integers());
     } else {
-      Bad("the script has an unknown key " + Excerpt(Json(key)) + " (known: answers, replies, values)");
+      Bad("the script has an unknown key " + hart::Excerpt(key) + " (known: answers, replies, values)");
     }
   }
   return script;

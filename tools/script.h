@@ -12,6 +12,7 @@
 //   "values":  variable: value, the current values before the run.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,13 @@ class ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The number that the text writes as a script writes one, the JSON way (an
+// optional minus, digits without a leading zero, an optional fraction and an
+// optional exponent: no sign +, no space, no hex, no inf or nan), where a
+// double holds it (not beyond the largest double, nor so small that a double
+// holds it only as 0); nothing for any other text.
+std::optional<double> DecimalNumber(std::string_view text);
 
 // Reads a script; raises ScriptError for text that is no JSON or a JSON of
 // the wrong shape.

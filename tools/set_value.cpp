@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/memory/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "tools/failure.h"
 
@@ -13,7 +14,7 @@ hart::Variant ParseNumber(std::string_view text) {
   const bool plus = text.starts_with('+');
   const bool signed_number = plus || text.starts_with('-');
   const std::string_view digits = plus ? text.substr(1) : text;
-  const auto refuse = [&](std::string_view why) { throw UsageError("--set: " + std::string(text) + " is " + std::string(why)); };
+  const auto refuse = [&](std::string_view why) { throw UsageError("--set: " + hart::NameExcerpt(text) + " is " + std::string(why)); };
   if (plus && (digits.starts_with('+') || digits.starts_with('-'))) refuse("no number");
   const char* end = digits.data() + digits.size();
   std::int32_t integer = 0;
@@ -38,7 +39,7 @@ hart::Variant SettingValue(hart::MemoryHost& host, const Setting& setting) {
 Setting ParseSetting(std::string_view text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0) {
-    throw UsageError("--set takes VARIABLE=VALUE, not \"" + std::string(text) + "\"");
+    throw UsageError("--set takes VARIABLE=VALUE, not " + hart::Excerpt(text));
   }
   return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
 }

@@ -1,11 +1,11 @@
 #include "tools/terminal.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "host/memory/excerpt.h"
 #include "tools/printable.h"
+#include "tools/script.h"
 
 namespace ddhost {
 
@@ -29,14 +29,12 @@ hart::ScriptedRun::Asker TerminalAsker() {
       std::string line;
       if (!std::getline(std::cin, line) || std::cin.eof()) return std::nullopt;
       if (Printable(line) != line) {
-        refusal = hart::ScriptAnswer::Text(line).describe() + " does not fit here: a line of text without control characters";
+        refusal = hart::Excerpt(line) + " does not fit here: a line of text without control characters";
         continue;
       }
       if (line.empty()) return hart::ScriptAnswer::Confirm();
       if (line == "abort") return hart::ScriptAnswer::Abort();
-      char* end = nullptr;
-      const double n = std::strtod(line.c_str(), &end);
-      if (end && *end == '\0' && std::isfinite(n)) return hart::ScriptAnswer::Number(n);
+      if (const auto number = DecimalNumber(line)) return hart::ScriptAnswer::Number(*number);
       return hart::ScriptAnswer::Text(line);
     }
   };

@@ -1,6 +1,7 @@
 #include "host/memory/scripted_context.h"
 
 #include "host/dd_data_model_interface.h"
+#include "host/memory/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "host/text.h"
 
@@ -187,14 +188,14 @@ ScriptedRun::~ScriptedRun() {
 std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& script) {
   auto unknown = [&](const std::string& name) { return !FindVariable(host, name); };
   for (const auto& [name, value] : script.values) {
-    if (unknown(name)) return "\"values\" names " + name + ", which is no variable of the device";
+    if (unknown(name)) return "\"values\" names " + NameExcerpt(name) + ", which is no variable of the device";
     if (const auto refused = VariableRefuses(host, name, value)) return "\"values\": " + *refused;
   }
   for (const auto& [number, replies] : script.replies) {
     for (const auto& reply : replies) {
       for (const auto& [name, value] : reply.values) {
         const std::string reply_to = "a reply to command " + std::to_string(number);
-        if (unknown(name)) return reply_to + " sets " + name + ", which is no variable of the device";
+        if (unknown(name)) return reply_to + " sets " + NameExcerpt(name) + ", which is no variable of the device";
         if (const auto refused = VariableRefuses(host, name, value)) return reply_to + ": " + *refused;
       }
     }
@@ -206,7 +207,7 @@ void ScriptedRun::Abort() { state_->aborted = true; }
 
 Status ScriptedRun::Execute(IDDDataModel& description, std::string_view method, bool in_abort) {
   Ref<HartItem> obj = host_.Find(method, HartItemKind::Method);
-  if (!obj) return {E_POINTER, "no method " + std::string(method) + " is registered"};
+  if (!obj) return {E_POINTER, "no method " + NameExcerpt(method) + " is registered"};
   BStr name(method);
   VariantBool flag = in_abort ? VARIANT_TRUE : VARIANT_FALSE;
   return description.ExecuteMethodBody(host_.kernel(), host_.model(), name, obj, flag);
@@ -356,7 +357,8 @@ std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptVie
     }
     const std::optional<std::string> expected = fit(*answer);
     if (expected && run_->asker) {  // asked again
-      view.refusal = answer->describe() + " does not fit here: " + *expected;
+      const bool text = answer->kind == ScriptAnswer::Kind::Text;
+      view.refusal = (text ? Excerpt(answer->text) : answer->describe()) + " does not fit here: " + *expected;
       continue;
     }
     s.answer = answer->describe();

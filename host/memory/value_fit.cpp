@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/journal.h"
+#include "host/memory/excerpt.h"
 #include "host/memory/memory_host.h"
 #include "host/text.h"
 
@@ -66,11 +67,11 @@ std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view va
   if (!type) return std::nullopt;
   const auto holds = TypeRefuses(*type, value);
   if (!holds) return std::nullopt;
-  return std::string(variable) + " cannot hold " + RefusedValueText(value) + ": it holds " + *holds;
+  return NameExcerpt(variable) + " cannot hold " + RefusedValueText(value) + ": it holds " + *holds;
 }
 
 std::string RefusedValueText(const Variant& value) {
-  if (const auto text = value.text()) return Quote(*text);
+  if (const auto text = value.text()) return Excerpt(*text);
   if (const auto number = value.number()) return ShortestNumber(*number);
   return value.describe();
 }

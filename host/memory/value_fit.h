@@ -48,14 +48,15 @@ Ref<HartVariableType> VariableType(MemoryHost& host, std::string_view variable);
 bool HoldsOnlyNumbers(MemoryHost& host, std::string_view variable);
 
 // Where the variable cannot hold the value, why, in one line that names the
-// variable, the value and what the variable holds:
+// variable, the value and what the variable holds (the name and a text
+// quoted short and printable, host/memory/excerpt.h):
 // "ma_analog_output_1_alarm_select cannot hold 32768: it holds a whole number from 0 to 255".
 // A check made before a run: the objects it makes are numbered aside
 // (SerialsAside), so the run numbers its objects as it would without it.
 std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view variable, const Variant& value);
 
 // A value as a refusal names it: a number in the shortest form that reads
-// back as the same number, a text quoted.
+// back as the same number, a text as an excerpt (Excerpt).
 std::string RefusedValueText(const Variant& value);
 
 }  // namespace hart

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/memory/excerpt.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
 #include "host/memory/value_fit.h"
@@ -227,6 +228,35 @@ TEST(SingleRange, TheBoundsItNamesAreTaken) {
     const double bound = std::strtod(range.c_str() + at + std::strlen(before), nullptr);
     EXPECT_TRUE(hart::FitsSingle(bound)) << bound;
     EXPECT_EQ(static_cast<float>(bound), largest) << bound;
+  }
+}
+
+// A name or a text that the script gives is quoted short, whole and
+// printable: a NUL does not end the line, 100 KB do not make it 100 KB long,
+// and no escape sequence reaches a terminal.
+TEST_F(ValueFitTest, ARefusalQuotesTheScriptsNamesAndTextsShortWholeAndPrintable) {
+  using namespace std::string_literals;
+  const std::string big(100000, 'n');
+  const std::string odd_names[] = {"no\0such"s, big, "\x1b]0;title\x07\xc2\x9b"};
+  const auto expect_short_printable = [](const std::string& line, const std::string& ends) {
+    EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
+    EXPECT_TRUE(line.ends_with(ends)) << line.substr(0, 200);
+    for (const char c : line) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(c) << " in " << line.substr(0, 200);
+  };
+  for (const std::string& name : odd_names) {
+    SCOPED_TRACE(hart::Excerpt(name));
+    hart::Script values;
+    values.values = {{name, Variant::I4(1)}};
+    hart::Script replies;
+    hart::ScriptReply setting;
+    setting.values = {{name, Variant::I4(1)}};
+    replies.replies[15] = {setting};
+    expect_short_printable(hart::ScriptedRun::Check(host, values).value_or(""), ", which is no variable of the device");
+    expect_short_printable(hart::ScriptedRun::Check(host, replies).value_or(""), ", which is no variable of the device");
+    // A text that a number variable cannot hold.
+    hart::Script text;
+    text.values = {{"byte", Variant::Text(name)}};
+    expect_short_printable(hart::ScriptedRun::Check(host, text).value_or(""), ": it holds a whole number from 0 to 255");
   }
 }
 

@@ -344,7 +344,7 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
        "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", 2},
       // What the user gave is told printably: no terminal escape passes.
       {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
-       "no item \\x1B]0;title\\x07\\xC2\\x9B\\xFF is registered", 1},
+       "no item \"\\u001b]0;title\\u0007\\u009b\\ufffd\" is registered", 1},
       {{"--library", cut, "info"},
        "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
       {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
@@ -368,6 +368,58 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
+  }
+}
+
+// A refusal that quotes a name or a value from the script or the command
+// line quotes it short, whole and printable: a NUL in a name does not cut
+// the line, a 100 KB name does not make a 100 KB line, and no escape
+// sequence reaches the terminal.
+TEST_F(DdhostTest, ARefusalQuotesWhatItWasGivenShortWholeAndPrintable) {
+  const std::string big(100000, 'n');
+  int scripts = 0;
+  const auto script = [&](const std::string& text) {
+    return std::vector<std::string>{"run", "loop_test", "--script", Write(std::to_string(++scripts) + ".json", text)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;  // what the line holds after what it quotes
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"a NUL in a name of the script's values", script(R"({"values": {"no\u0000such": 1}})"),
+       "\"values\" names \"no\\u0000such\", which is no variable of the device", 2},
+      {"a 100 KB name in a reply's values", script(R"({"replies": {"15": [{"Values": {")" + big + R"(": 1}}]}})"),
+       "sets \"nnn", 2},
+      {"an escape sequence in a text for a number variable",
+       script(R"({"values": {"write_protect": "\u001b]0;title\u0007"}})"),
+       "write_protect cannot hold \"\\u001b]0;title\\u0007\": it holds a whole number from 0 to 255", 2},
+      {"a NUL in a key of the script", script(R"({"values": {}, "no\u0000such": 1})"),
+       "unknown key \"no\\u0000such\" (known: answers, replies, values)", 2},
+      {"a 100 KB key of a reply", script(R"({"replies": {"15": [{")" + big + R"(": 1}]}})"),
+       "has an unknown key \"nnn", 2},
+      {"a 100 KB method", {"run", big}, "no method \"nnn", 2},
+      {"a method with an escape sequence", {"run", "\x1b[2J"}, "no method \"\\u001b[2J\" is registered", 2},
+      {"a 100 KB item", {"show", big}, "no item \"nnn", 1},
+      {"a 100 KB variable to set", {"--set", big + "=1", "items"}, "--set: no variable \"nnn", 1},
+      {"a 100 KB text for a number variable", {"--set", "write_protect=" + big, "items"}, "\"nnn", 2},
+      {"a 100 KB signed value", {"--set", "write_protect=-" + big, "items"}, "\"-nnn", 2},
+      {"a 100 KB setting without =", {"--set", big, "items"}, "--set takes VARIABLE=VALUE, not \"nnn", 2},
+      {"a 100 KB command", {big}, "unknown command \"nnn", 2},
+      {"a 100 KB option", {"--" + big, "items"}, "unknown option \"--nnn", 2},
+      {"a 100 KB language", {"run", "self_test", "--language", big}, "not \"nnn", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err.substr(0, 300);
+    EXPECT_LT(o.err.size(), 300u) << o.err.substr(0, 300);
+    ASSERT_TRUE(o.err.starts_with("ddhost: ") && o.err.ends_with("\n")) << o.err.substr(0, 300);
+    for (const char ch : o.err.substr(0, o.err.size() - 1)) {
+      ASSERT_TRUE(ch >= 0x20 && ch < 0x7F) << static_cast<int>(ch) << " in " << o.err.substr(0, 300);
+    }
   }
 }
 

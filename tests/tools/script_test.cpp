@@ -107,7 +107,17 @@ TEST(ScriptNumbers, AVariableValueIsA32BitIntegerOrAFiniteDouble) {
       {"18446744073709551616", std::nullopt, "write_protect does not fit 32 bits: 18446744073709551616"},
       {"-9223372036854775809", std::nullopt, "write_protect does not fit 32 bits: -9223372036854775809"},
       {"100000000000000000000000000", std::nullopt, "does not fit 32 bits: 100000000000000000000000000"},
+      // A fraction or an exponent, in either case, makes a double, however
+      // many digits stand before it.
       {"2147483648.0", Variant::R8(2147483648.0)},
+      {"1.0", Variant::R8(1)},
+      {"1E1", Variant::R8(10)},
+      {"1e1", Variant::R8(10)},
+      {"1E+1", Variant::R8(10)},
+      {"-1e-1", Variant::R8(-0.1)},
+      {"18446744073709551616E0", Variant::R8(18446744073709551616.0)},
+      {"-9223372036854775809e0", Variant::R8(-9223372036854775809.0)},
+      {"-0", Variant::I4(0)},
       {"1e308", Variant::R8(1e308)},
       {"-1.5e-300", Variant::R8(-1.5e-300)},
       {"4.9e-324", Variant::R8(4.9e-324)},  // the smallest double above 0

@@ -67,7 +67,7 @@ TEST(SetValueTest, WhatIsNoUsableNumberIsRefused) {
       {"++5", "--set: ++5 is no number"},
       {"-PT100", "--set: -PT100 is no number"},
       {"+T1", "--set: +T1 is no number"},
-      {"- NOTE -", "--set: - NOTE - is no number"},
+      {"- NOTE -", "--set: \"- NOTE -\" is no number"},  // quoted, as it holds spaces
       {"+", "--set: + is no number"},
       {"-", "--set: - is no number"},
       {"1e400", "--set: 1e400 is beyond the range of a double"},

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/test_host.h"
+#include "tools/delivered.h"
 #include "tools/run_method.h"
 #include "tools/terminal.h"
 
@@ -69,17 +70,55 @@ TEST(TerminalPrompt, ShowsThePromptAndWhatMayBeTyped) {
 }
 
 // What a typed line answers: Enter confirms, "abort" aborts, a line that is
-// a finite number and nothing else a number, any other line a text; input
-// that ends before the line does, nothing (the run aborts).
+// a number as a script writes one (the JSON way: an optional minus, digits,
+// an optional fraction and exponent) and that a double holds, and nothing
+// else, a number; any other line a text; input that ends before the line
+// does, nothing (the run aborts).
 TEST(TerminalPrompt, ReadsALineAsTheAnswerItIs) {
   struct Case {
     std::string typed;
     const char* answer;  // as the transcript tells it; null: none
   };
   const Case cases[] = {
-      {"\n", "confirm"},     {"abort\n", "abort"},    {"Abort\n", "\"Abort\""}, {"4.5\n", "4.5"},
-      {"-1\n", "-1"},        {"4.5x\n", "\"4.5x\""}, {"inf\n", "\"inf\""},     {"nan\n", "\"nan\""},
-      {"4.5", nullptr},      {"", nullptr},
+      {"\n", "confirm"},
+      {"abort\n", "abort"},
+      {"Abort\n", "\"Abort\""},
+      {"abort ", nullptr},
+      {"caf\xc3\xa9\n", "\"caf\xc3\xa9\""},  // a character of two bytes at the end is text, not refused
+      // Numbers, and the texts beside them.
+      {"4.5\n", "4.5"},
+      {"4.5x\n", "\"4.5x\""},
+      {"3\n", "3"},
+      {"3abc\n", "\"3abc\""},
+      {"-1\n", "-1"},
+      {"0\n", "0"},
+      {"-0\n", "-0"},
+      {"1e5\n", "1e+05"},
+      {"1E+5\n", "1e+05"},
+      {"2.5e-3\n", "0.0025"},
+      {"0x1\n", "\"0x1\""},
+      {" 1\n", "\" 1\""},
+      {"1 \n", "\"1 \""},
+      {"+1\n", "\"+1\""},
+      {".5\n", "\".5\""},
+      {"5.\n", "\"5.\""},
+      {"05\n", "\"05\""},
+      {"-\n", "\"-\""},
+      {"1e\n", "\"1e\""},
+      {"1e+\n", "\"1e+\""},
+      {"1,5\n", "\"1,5\""},
+      {"inf\n", "\"inf\""},
+      {"-Infinity\n", "\"-Infinity\""},
+      {"nan\n", "\"nan\""},
+      // What a double holds: from the smallest above 0 to the largest.
+      {"1.7976931348623157e308\n", "1.7976931348623157e+308"},
+      {"1e309\n", "\"1e309\""},
+      {"4.9e-324\n", "5e-324"},
+      {"1e-400\n", "\"1e-400\""},
+      {"18446744073709551616\n", "18446744073709551616"},
+      // Only an ended line answers.
+      {"4.5", nullptr},
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -95,8 +134,9 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   t.RegisterAll();
   hart::Script script;
   script.values = {{"write_protect", hart::Variant::I4(0)}};
-  // The warning, then "9" and "x" for the selection, then Exit, then the note.
-  Terminal terminal("\n9\nx\n4\n\n");
+  // The warning, then "9", "x", "3abc" (not "3", which would pick Other) and
+  // 100 KB for the selection, then Exit, then the note.
+  Terminal terminal("\n9\nx\n3abc\n" + std::string(100000, 'x') + "\n4\n\n");
   const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
   EXPECT_TRUE(run.returned);
   EXPECT_EQ(run.out["Outcome"]["Aborted"], true);  // by Exit, the body's own
@@ -105,11 +145,35 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   const std::string shown = terminal.shown();
   EXPECT_THAT(shown, HasSubstr("9 does not fit here: the index of an option, from 0 to 4, or \"abort\": asked again."));
   EXPECT_THAT(shown, HasSubstr("\"x\" does not fit here"));
+  EXPECT_THAT(shown, HasSubstr("\"3abc\" does not fit here"));
+  EXPECT_THAT(shown, HasSubstr("\"" + std::string(39, 'x') + "... does not fit here"));  // echoed short
+  EXPECT_LT(shown.size(), 5000u);
   std::vector<std::string> answers;
   for (const auto& step : run.out["Transcript"]) {
     if (step.contains("Answer")) answers.push_back(step["Answer"]);
   }
   EXPECT_THAT(answers, ::testing::ElementsAre("confirm", "4", "confirm"));
+}
+
+// Enter at the edit of "Other" keeps the value that was fixed before: the
+// notice after it tells the same value again.
+TEST(TerminalRun, EnterAtAnEditKeepsTheValue) {
+  TestHost t;
+  t.RegisterAll();
+  ASSERT_TRUE(ddhost::SetDelivered(t.host()).ok());  // the output that the notice names is sensor 1's
+  hart::Script script;
+  script.values = {{"write_protect", hart::Variant::I4(0)}};
+  // The warning; 4 mA and its notice; Other, Enter at its edit, its notice; Exit; the note.
+  Terminal terminal("\n0\n\n3\n\n\n4\n\n");
+  const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
+  EXPECT_TRUE(run.returned);
+  std::vector<std::string> notices;
+  for (const auto& step : run.out["Transcript"]) {
+    if (step["Builtin"] == "Acknowledge" && step["Shown"].get<std::string>().find("fixed at") != std::string::npos) {
+      notices.push_back(step["Shown"]);
+    }
+  }
+  EXPECT_THAT(notices, ::testing::ElementsAre("Fld dev output is fixed at 4 mA", "Fld dev output is fixed at 4 mA"));
 }
 
 // What reaches the device from what was typed at dac_trim: the three
@@ -122,17 +186,20 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
     const char* name;
     std::string typed;
     const char* answered;  // at the meter reading; null: the run aborted there
-    const char* shown;     // told on the terminal, or ""
+    std::string shown;     // told on the terminal, or ""
   };
   using namespace std::string_literals;
   const Case cases[] = {
       {"an ended line", "\n\n\n4.0\n", "4", ""},
       {"a line cut off by the end of input", "\n\n\n4.0", nullptr, ""},
       {"no line at all", "\n\n\n", nullptr, ""},
-      {"a NUL in the line", "\n\n\n4\0junk\n"s, nullptr, "\"4\\x00junk\" does not fit here"},
+      {"a NUL in the line", "\n\n\n4\0junk\n"s, nullptr, "\"4\\u0000junk\" does not fit here"},
       {"a NUL, then the line again", "\n\n\n4\0junk\n4.5\n"s, "4.5", "does not fit here"},
       {"a tab", "\n\n\n4\t\n", nullptr, "\"4\\t\" does not fit here"},
-      {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\x7F\\x9B\" does not fit here"},
+      {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\u007f\\ufffd\" does not fit here"},
+      // What was typed is echoed short, however long the line.
+      {"100 KB and a NUL", "\n\n\n" + std::string(100000, 'x') + "\0\n"s, nullptr,
+       "\"" + std::string(39, 'x') + "... does not fit here: a line of text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -351,6 +351,45 @@ TEST_F(ScriptedContextTest, AnAbortRequestAbortsAtTheNextPromptOrCheckAndNoPromp
   }
 }
 
+// Enter at an edit keeps the value as it is, of every kind, whether the
+// script's null or the user at a terminal confirms: the loop test's notice
+// then shows the value that was fixed, not an empty one.
+TEST_F(ScriptedContextTest, AConfirmedEditKeepsTheValue) {
+  struct Case {
+    const char* variable;
+    Variant value;
+  } const cases[] = {
+      {"ma_analog_output_1_value", Variant::R4(4.0f)},
+      {"high_alarm_value", Variant::R8(21.75)},
+      {"write_protect", Variant::I4(1)},
+      {"tag", Variant::Text("TT-101")},
+      {"ma_analog_output_1_value", Variant()},  // no value yet: still none
+  };
+  Variant ids = Variant::I2(0);
+  for (const bool at_terminal : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(at_terminal ? "asked: " : "script: ") + c.variable + " " + c.value.describe());
+      context = Context({{ScriptAnswer::Confirm()}, {}, {}});
+      if (at_terminal) {
+        host.run().set_asker([](const hart::PromptView&) { return std::optional(ScriptAnswer::Confirm()); });
+      }
+      t.host().SetValue(c.variable, c.value);
+      context->EditDeviceVariable(BStr("Enter"), ids, BStr(c.variable));
+      EXPECT_EQ(host.run().transcript().back().answer, "confirm");
+      EXPECT_EQ(context->IsAborted(), hart::VARIANT_FALSE);
+      const Variant kept = t.Variable(c.variable)->value();
+      EXPECT_EQ(kept.kind(), c.value.kind());
+      EXPECT_EQ(kept, c.value);
+    }
+  }
+  // A local keeps its value too.
+  float local = 1.5f;
+  context = Context({{ScriptAnswer::Confirm()}, {}, {}});
+  context->EditLocalVariable(BStr("Enter"), ids, local);
+  EXPECT_EQ(local, 1.5f);
+  EXPECT_EQ(context->IsAborted(), hart::VARIANT_FALSE);
+}
+
 // With a step sink the run keeps only the step of the builtin being called:
 // each step reaches the sink whole (its answer, its result, whether it
 // aborted the run), in order, when the next builtin is called or the run

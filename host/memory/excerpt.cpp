@@ -1,0 +1,33 @@
+#include "host/memory/excerpt.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace hart {
+
+std::string Shortened(std::string_view printable) {
+  if (printable.size() <= kExcerptSize) return std::string(printable);
+  // Whole escapes only: "\u" and four digits, or a backslash and one character.
+  std::size_t end = 0;
+  while (true) {
+    const bool escape = printable[end] == '\\';
+    const std::size_t length = !escape ? 1 : end + 1 < printable.size() && printable[end + 1] == 'u' ? 6 : 2;
+    if (end + length > kExcerptSize) break;
+    end += length;
+  }
+  return std::string(printable.substr(0, end)) + "...";
+}
+
+std::string Excerpt(std::string_view text) {
+  return Shortened(nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+}
+
+std::string NameExcerpt(std::string_view name) {
+  const bool plain = !name.empty() && name.size() <= kExcerptSize && std::ranges::all_of(name, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '+' || c == '.';
+  });
+  return plain ? std::string(name) : Excerpt(name);
+}
+
+}  // namespace hart

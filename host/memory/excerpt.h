@@ -1,0 +1,30 @@
+// What a refusal quotes of a text that came from outside (a script's key or
+// value, a name or value given on the command line, a line typed at a
+// terminal): short, whole and printable, whatever the text holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace hart {
+
+// How many characters of a text a refusal quotes.
+inline constexpr std::size_t kExcerptSize = 40;
+
+// The text as a JSON string, in double quotes, with every character outside
+// printable ASCII escaped (a NUL as \u0000, ESC as \u001b, an e with an
+// acute accent as \u00e9, a byte that is no UTF-8 as \ufffd), cut after
+// kExcerptSize characters, never inside an escape, with "..." after.
+std::string Excerpt(std::string_view text);
+
+// A name as a refusal quotes it: as it is where it is plain (1 to
+// kExcerptSize ASCII letters, digits and "_-+."), else as Excerpt(name).
+std::string NameExcerpt(std::string_view name);
+
+// Text that is already printable ASCII with its escapes (a JSON value
+// written with every character outside printable ASCII escaped), cut as
+// Excerpt cuts.
+std::string Shortened(std::string_view printable);
+
+}  // namespace hart

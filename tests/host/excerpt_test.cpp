@@ -1,0 +1,73 @@
+// What a refusal quotes of a text from outside: short, whole and printable,
+// whatever the text holds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/memory/excerpt.h"
+
+namespace m4q::testing {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
+  const std::string a38(38, 'a');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"plain", "4 mA", "\"4 mA\""},
+      {"empty", "", "\"\""},
+      {"a NUL does not end it", "a\0b"s, "\"a\\u0000b\""},
+      {"an escape sequence", "\x1b]0;title\x07", "\"\\u001b]0;title\\u0007\""},
+      {"quotes, backslashes, line breaks", "\"\\\n\r\t", "\"\\\"\\\\\\n\\r\\t\""},
+      {"DEL and beyond ASCII", "\x7f" "caf\xc3\xa9", "\"\\u007fcaf\\u00e9\""},
+      {"a byte that is no UTF-8", "\xff\xc2\x9b", "\"\\ufffd\\u009b\""},
+      // At most 40 characters with the opening quote, then "...".
+      {"38 characters: 40 with the quotes", a38, "\"" + a38 + "\""},
+      {"39 characters: cut", a38 + "b", "\"" + a38 + "b..."},
+      {"100 KB", std::string(100000, 'x'), "\"" + std::string(39, 'x') + "..."},
+      {"an escape that would cross the cut is left out whole", a38 + "\x1b", "\"" + a38 + "..."},
+      {"an escape that ends at the cut is kept", std::string(33, 'a') + "\x1b" "b", "\"" + std::string(33, 'a') + "\\u001b..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hart::Excerpt(c.text), c.quoted);
+  }
+}
+
+TEST(ExcerptTest, ANameStaysAsItIsOnlyWhereItIsPlain) {
+  struct Case {
+    std::string name;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"write_protect", "write_protect"},
+      {"--verbose", "--verbose"},
+      {"-1.5e+3", "-1.5e+3"},
+      {std::string(40, 'n'), std::string(40, 'n')},
+      {std::string(41, 'n'), "\"" + std::string(39, 'n') + "..."},
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"a\0b"s, "\"a\\u0000b\""},
+      {"caf\xc3\xa9", "\"caf\\u00e9\""},
+      {"a/b", "\"a/b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(hart::NameExcerpt(c.name), c.quoted);
+  }
+}
+
+TEST(ExcerptTest, PrintableTextIsCutAtTheSameLengthNeverInsideAnEscape) {
+  EXPECT_EQ(hart::Shortened(std::string(40, '1')), std::string(40, '1'));
+  EXPECT_EQ(hart::Shortened(std::string(41, '1')), std::string(40, '1') + "...");
+  EXPECT_EQ(hart::Shortened(std::string(39, '[') + "\\\"]"), std::string(39, '[') + "...");
+  EXPECT_EQ(hart::Shortened(std::string(38, '[') + "\\\"]"), std::string(38, '[') + "\\\"...");
+}
+
+}  // namespace
+}  // namespace m4q::testing
