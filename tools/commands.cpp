@@ -216,19 +216,28 @@ Result RunCommand(Session& s) {
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
                             ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output),
                             [&signals] { return signals.Requested(); });
-  output("\n");
-  // How the run ended is told also when its output could not be written,
-  // before the line that says so.
+  // How the run ended is told also when its output could not be written or
+  // memory ran out, before the line that says so.
   std::optional<hart::HostError> unwritten;
+  bool out_of_memory = run.out_of_memory;
   try {
+    if (run.unwritten) unwritten = run.unwritten;
+    output("\n");
     output.Finish();
   } catch (const hart::HostError& e) {
-    unwritten = e;
+    if (!unwritten) unwritten = e;
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
   }
-  if (const auto told = signals.Notice(o.names.front())) Tell(*told);
+  try {
+    if (const auto told = signals.Notice(o.names.front())) Tell(*told);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  }
   for (const std::string& notice : run.notices) Tell(notice);
+  if (out_of_memory) TellOutOfMemory("the JSON of the run is cut short");
   if (unwritten) throw *unwritten;
-  return {nullptr, run.ok(), true};
+  return {nullptr, run.ok() && !out_of_memory, true};
 }
 
 }  // namespace ddhost

@@ -5,6 +5,7 @@
 // `ddhost --help` prints the usage made from them.
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -45,6 +46,7 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   ddhost::IgnoreBrokenPipe();
+  ddhost::EndOnOutOfMemory();
   const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
   try {
     const ddhost::Options options = ddhost::ParseOptions(argc, argv);
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
   } catch (const ddhost::ScriptError& e) {
     ddhost::Tell(e.what());
     return 2;
+  } catch (const std::bad_alloc&) {
+    ddhost::TellOutOfMemory();
   } catch (const std::exception& e) {
     ddhost::Tell(e.what());
   } catch (...) {

@@ -1,6 +1,12 @@
 #include "tools/failure.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "tools/loader.h"
 #include "tools/printable.h"
@@ -13,6 +19,48 @@ void Check(const hart::Status& status, const std::string& what) {
   if (!status.ok()) throw hart::HostError(status.code, what + " failed: " + status.text + " (" + HexCode(status.code) + ")");
 }
 
-void Tell(std::string_view text) { std::cerr << "ddhost: " + Printable(text) + "\n"; }
+void Tell(std::string_view text) noexcept {
+  try {
+    const std::string line = "ddhost: " + Printable(text) + "\n";
+    std::cerr << line;
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+  }
+}
+
+void TellOutOfMemory(std::string_view cut_short) noexcept {
+  std::cerr.flush();
+  const std::string_view parts[] = {"ddhost: out of memory", cut_short.empty() ? "" : ": ", cut_short, "\n"};
+  for (std::string_view part : parts) {
+    while (!part.empty()) {
+      const ssize_t n = ::write(STDERR_FILENO, part.data(), part.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      part.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+}
+
+namespace {
+
+std::terminate_handler previous_terminate = nullptr;
+
+[[noreturn]] void TerminateOnOutOfMemory() noexcept {
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      TellOutOfMemory();
+      std::_Exit(1);
+    } catch (...) {
+    }
+  }
+  if (previous_terminate) previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
+void EndOnOutOfMemory() { previous_terminate = std::set_terminate(TerminateOnOutOfMemory); }
 
 }  // namespace ddhost

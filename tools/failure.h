@@ -22,7 +22,19 @@ class UsageError : public std::runtime_error {
 // code.
 void Check(const hart::Status& status, const std::string& what);
 
-// Tells a failure on standard error, in one line.
-void Tell(std::string_view text);
+// Tells a failure on standard error, in one line; where there is no memory
+// left to make the line, tells that (TellOutOfMemory).
+void Tell(std::string_view text) noexcept;
+
+// Tells on standard error that memory ran out, in one line, "ddhost: out of
+// memory" and what it cut short, if anything: without taking memory.
+void TellOutOfMemory(std::string_view cut_short = {}) noexcept;
+
+// From now on, where ddhost would terminate on a std::bad_alloc that
+// nothing can catch (one raised in a destructor, as a JSON value's, which
+// takes memory to free its elements), it ends with TellOutOfMemory's line
+// and exit code 1 instead; any other such error terminates as before. A
+// last resort, set by main.
+void EndOnOutOfMemory();
 
 }  // namespace ddhost

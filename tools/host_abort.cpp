@@ -29,8 +29,9 @@ void DescribeHostAbort(const HostAbort& done, Json& outcome) {
   }
 }
 
-std::string HostAbortNotice(const std::string& method, const HostAbort& done) {
-  std::string told = method + " ended with an error; as on Abort, the host ran its pending abort methods";
+std::string HostAbortNotice(const std::string& method, const hart::Status& body, const HostAbort& done) {
+  std::string told = method + (body.code == hart::E_OUTOFMEMORY ? " ran out of memory" : " ended with an error") +
+                     "; as on Abort, the host ran its pending abort methods";
   if (done.not_run) return told + ", but " + *done.not_run + " could not run (" + done.error->text + ")";
   std::string names;
   for (const std::string& name : done.ran) names += (names.empty() ? "" : ", ") + name;

@@ -27,8 +27,9 @@ struct HostAbort {
 // After the body of the run ended with `body`: when that is an error and
 // abort methods are pending, aborts the run and runs each pending abort
 // method, in order, with InAbort set, until one cannot run (it is not
-// registered, or it ends with an error itself). Nothing, and nothing run,
-// when the body returned or no abort method is pending.
+// registered, or it ends with an error itself, out of memory among them).
+// Nothing, and nothing run, when the body returned or no abort method is
+// pending.
 std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDDataModel& description,
                                          hart::ScriptedRun& run);
 
@@ -38,8 +39,9 @@ std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDData
 void DescribeHostAbort(const HostAbort& done, Json& outcome);
 
 // The line that tells the user what the host did after `method` ended with
-// an error: the abort methods it ran, and the one that could not run.
-std::string HostAbortNotice(const std::string& method, const HostAbort& done);
+// the error `body`: the abort methods it ran, and the one that could not
+// run. Where the body ran out of memory, the line says so.
+std::string HostAbortNotice(const std::string& method, const hart::Status& body, const HostAbort& done);
 
 // The line that tells the user that `method` ended with the error `body`
 // while no abort method was pending.

@@ -1,5 +1,6 @@
 #include "tools/run_method.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -8,6 +9,29 @@
 #include "tools/loader.h"
 
 namespace ddhost {
+
+namespace {
+
+// While it lives, the messages that the component sends to the component
+// model's sink go to `take`, one by one, and the host's own sink keeps none
+// of them. Its sink is made aside, so that the run numbers its objects as
+// it would without it.
+class RunSink {
+ public:
+  RunSink(hart::MemoryHost& host, hart::PassingSink::Handler take) : host_(host), previous_(host.model()->sink()) {
+    const hart::SerialsAside aside;
+    host_.model()->set_sink(hart::MakeHostObject<hart::PassingSink>(std::move(take)));
+  }
+  ~RunSink() { host_.model()->set_sink(previous_); }
+  RunSink(const RunSink&) = delete;
+  RunSink& operator=(const RunSink&) = delete;
+
+ private:
+  hart::MemoryHost& host_;
+  const hart::Ref<hart::HartErrorSink> previous_;
+};
+
+}  // namespace
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker,
@@ -22,54 +46,79 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   if (display) run.set_display(display);
   if (abort_request) run.set_abort_request(abort_request);
   std::optional<TranscriptWriter> document;
+  Json messages = Json::array();  // without a writer
   if (writer) {
     document.emplace(writer, method, language);
     run.set_step_sink([&document](const hart::TranscriptStep& step) { document->Step(step); });
   }
-  const std::size_t messages_before = host.messages().size();
+  const RunSink sink(host, [&document, &messages](std::string_view message) {
+    if (document) {
+      document->Message(message);
+    } else {
+      messages.push_back(std::string(message));
+    }
+  });
   const hart::Status status = run.Execute(description, method);
 
+  // From here on, memory that runs out cuts the JSON short, but the abort
+  // methods are still tried and what can be told is told.
   MethodRun result;
   result.returned = status.ok();
-  const std::vector<std::string> pending = run.abort_list();
-  const std::optional<HostAbort> host_abort = AbortAfterError(status, description, run);
-  Json messages = Json::array();
-  for (std::size_t i = messages_before; i < host.messages().size(); ++i) messages.push_back(host.messages()[i]);
-  run.Finish();  // every builtin has been called
-  Json outcome;
-  if (status.ok()) {
-    outcome = {{"Returned", true}, {"Aborted", run.aborted()}};
-  } else {
-    outcome = {{"Returned", false},
-               {"Aborted", run.aborted()},
-               {"Error", {{"Code", HexCode(status.code)}, {"Text", status.text}}}};
+  std::optional<std::vector<std::string>> pending;
+  try {
+    pending = run.abort_list();
+  } catch (const std::bad_alloc&) {
+    result.out_of_memory = true;
   }
-  if (const auto& unfit = run.unfit_answer()) {
-    outcome["UnfitAnswer"] = {{"Index", unfit->index},   {"Answer", unfit->answer},
-                              {"Method", unfit->method}, {"Prompt", unfit->prompt},
-                              {"Expected", unfit->expected}};
+  std::optional<HostAbort> host_abort;
+  try {
+    host_abort = AbortAfterError(status, description, run);
+  } catch (const std::bad_alloc&) {
+    result.out_of_memory = true;
   }
-  if (host_abort) {
-    DescribeHostAbort(*host_abort, outcome);
-    result.notices.push_back(HostAbortNotice(method, *host_abort));
-  } else if (!status.ok()) {
-    result.notices.push_back(BodyErrorNotice(method, status));
+  const hart::OutputFix& fix = run.output_fix();
+  result.output_may_be_fixed = fix.may_be_fixed;
+  try {
+    if (host_abort) {
+      result.notices.push_back(HostAbortNotice(method, status, *host_abort));
+    } else if (!status.ok()) {
+      result.notices.push_back(BodyErrorNotice(method, status));
+    }
+    if (fix.may_be_fixed) result.notices.push_back(OutputMayBeFixedNotice(method, fix));
+    if (result.out_of_memory) return result;  // the outcome is not known whole
+    run.Finish();  // every builtin has been called
+    Json outcome;
+    if (status.ok()) {
+      outcome = {{"Returned", true}, {"Aborted", run.aborted()}};
+    } else {
+      outcome = {{"Returned", false},
+                 {"Aborted", run.aborted()},
+                 {"Error", {{"Code", HexCode(status.code)}, {"Text", status.text}}}};
+    }
+    if (const auto& unfit = run.unfit_answer()) {
+      outcome["UnfitAnswer"] = {{"Index", unfit->index},   {"Answer", unfit->answer},
+                                {"Method", unfit->method}, {"Prompt", unfit->prompt},
+                                {"Expected", unfit->expected}};
+    }
+    if (host_abort) DescribeHostAbort(*host_abort, outcome);
+    outcome["AbortMethodsPending"] = *pending;
+    if (fix.may_be_fixed) outcome["OutputMayBeFixed"] = true;
+    if (document) {
+      try {
+        document->End(outcome);
+      } catch (const hart::HostError& e) {
+        result.unwritten = e;
+      }
+      return result;
+    }
+    result.out = {{"Method", method},
+                  {"Language", language},
+                  {"Transcript", DescribeTranscript(run.transcript())},
+                  {"Messages", std::move(messages)},
+                  {"Outcome", std::move(outcome)}};
+  } catch (const std::bad_alloc&) {
+    result.out_of_memory = true;
   }
-  outcome["AbortMethodsPending"] = pending;
-  if (const hart::OutputFix& fix = run.output_fix(); fix.may_be_fixed) {
-    result.output_may_be_fixed = true;
-    outcome["OutputMayBeFixed"] = true;
-    result.notices.push_back(OutputMayBeFixedNotice(method, fix));
-  }
-  if (document) {
-    document->End(messages, outcome);
-    return result;
-  }
-  result.out = {{"Method", method},
-                {"Language", language},
-                {"Transcript", DescribeTranscript(run.transcript())},
-                {"Messages", std::move(messages)},
-                {"Outcome", std::move(outcome)}};
   return result;
 }
 

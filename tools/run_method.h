@@ -5,6 +5,7 @@
 // tools/host_abort.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,16 @@ struct MethodRun {
   // How the run ended where it failed, and what the host did on its own,
   // each told in one line on standard error.
   std::vector<std::string> notices;
+  // Memory ran out in the host's own part of the run, after the body: the
+  // written JSON is cut short there, and notices may be missing.
+  bool out_of_memory = false;
+  // Why the written JSON is cut short otherwise, where it is: its messages
+  // could not be read back.
+  std::optional<hart::HostError> unwritten;
 
-  // The body returned and left the output free: exit code 0, else 1.
-  bool ok() const { return returned && !output_may_be_fixed; }
+  // The body returned and left the output free, and all was written: exit
+  // code 0, else 1.
+  bool ok() const { return returned && !output_may_be_fixed && !out_of_memory && !unwritten; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
@@ -50,9 +58,17 @@ struct MethodRun {
 // the one of an error.
 //
 // With a writer, the JSON is written to it while the run goes on, each step
-// as it is made and none kept, the same text that out.dump(2) would give:
-// a run then holds only the step being made, however long it is. Nothing
-// is written when the method or script is refused.
+// as it is made and none kept, the same text that out.dump(2) would give,
+// and the messages that the run sends to the component model's sink are
+// handed on as they come (TranscriptWriter): a run then holds only the
+// step being made, however long it is, and the host's sink keeps none of
+// them. Nothing is written when the method or script is refused.
+//
+// Memory that runs out is a failure like any other: in the body or an
+// abort method it ends that method with E_OUTOFMEMORY (the pending abort
+// methods then run, as after any error of the body); in the host's part
+// after the body, the JSON is cut short there (out_of_memory); before the
+// body runs, it is a std::bad_alloc, and nothing has run.
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker = {},
                     const hart::ScriptedRun::Display& display = {}, const RunWriter& writer = {},

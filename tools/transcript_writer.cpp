@@ -1,5 +1,11 @@
 #include "tools/transcript_writer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace ddhost {
 
 namespace {
@@ -38,18 +44,62 @@ Json DescribeTranscript(const std::vector<hart::TranscriptStep>& steps) {
 }
 
 TranscriptWriter::TranscriptWriter(const RunWriter& writer, const std::string& method, const std::string& language)
-    : writer_(writer) {
+    : writer_(writer), spool_(std::tmpfile()) {
   writer_("{\n  \"Method\": " + Nested(Json(method), 1) + ",\n  \"Language\": " + Nested(Json(language), 1) +
           ",\n  \"Transcript\": [");
 }
 
-void TranscriptWriter::Step(const hart::TranscriptStep& step) {
-  writer_((steps_++ == 0 ? "\n    " : ",\n    ") + Nested(DescribeStep(step), 2));
+TranscriptWriter::~TranscriptWriter() {
+  if (spool_) std::fclose(spool_);
 }
 
-void TranscriptWriter::End(const Json& messages, const Json& outcome) {
-  writer_(std::string(steps_ == 0 ? "]" : "\n  ]") + ",\n  \"Messages\": " + Nested(messages, 1) +
-          ",\n  \"Outcome\": " + Nested(outcome, 1) + "\n}");
+void TranscriptWriter::Step(const hart::TranscriptStep& step) {
+  writer_((steps_ == 0 ? "\n    " : ",\n    ") + Nested(DescribeStep(step), 2));
+  ++steps_;
+}
+
+void TranscriptWriter::Message(std::string_view message) {
+  // An element of the list, as dump(2) writes it at depth 2 (a JSON text
+  // holds no line break).
+  held_ += (messages_ == 0 ? "\n    " : ",\n    ") + Json(std::string(message)).dump(2, ' ', false, Json::error_handler_t::replace);
+  ++messages_;
+  if (held_.size() >= kBlock) Spill();
+}
+
+void TranscriptWriter::Spill() {
+  if (!spool_ || !spilling_) return;
+  std::string_view rest = held_;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fileno(spool_), rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {  // kept in memory from here on
+      spilling_ = false;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+    spilled_ += static_cast<std::size_t>(n);
+  }
+  held_.erase(0, held_.size() - rest.size());
+}
+
+void TranscriptWriter::End(const Json& outcome) {
+  writer_(std::string(steps_ == 0 ? "]" : "\n  ]") + ",\n  \"Messages\": [");
+  if (messages_ > 0) {
+    std::string block(spilled_ == 0 ? 0 : kBlock, '\0');
+    for (std::size_t at = 0; at < spilled_;) {
+      const ssize_t n = ::pread(fileno(spool_), block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        throw hart::HostError(hart::E_FAIL, std::string("cannot read back the run's messages from their temporary file: ") +
+                                                 (n < 0 ? std::strerror(errno) : "it is cut short"));
+      }
+      writer_(std::string_view(block).substr(0, static_cast<std::size_t>(n)));
+      at += static_cast<std::size_t>(n);
+    }
+    writer_(held_);
+    writer_("\n  ");
+  }
+  writer_("],\n  \"Outcome\": " + Nested(outcome, 1) + "\n}");
 }
 
 // The value as dump(2) writes it at that depth: each line after the first

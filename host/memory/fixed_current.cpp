@@ -1,6 +1,8 @@
 #include "host/memory/fixed_current.h"
 
-#include "host/journal.h"
+#include <new>
+
+#include "host/memory/command_lookup.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
 #include "host/text.h"
@@ -8,44 +10,6 @@
 namespace hart {
 
 namespace {
-
-// The host's own work, apart from the run: unjournaled, its objects
-// numbered apart, the messages of the requests it makes kept away from the
-// component model's sink.
-class HostWork {
- public:
-  explicit HostWork(MemoryHost& host) : host_(host), sink_(host.model()->sink()) {
-    host_.model()->set_sink(MakeHostObject<HartErrorSink>());
-  }
-  ~HostWork() { host_.model()->set_sink(sink_); }
-  HostWork(const HostWork&) = delete;
-  HostWork& operator=(const HostWork&) = delete;
-
- private:
-  JournalPause pause_;
-  SerialsAside aside_;
-  MemoryHost& host_;
-  Ref<HartErrorSink> sink_;
-};
-
-// The registered command, as the description makes it now, into a new
-// object of its own; Nothing where it cannot be made.
-Ref<HartCommand> Made(MemoryHost& host, const Ref<HartItemRef>& ref) {
-  auto command = MakeHostObject<HartCommand>();
-  command->ItemRef(ref);
-  if (!host.Compute(command->AsItem()).ok()) return {};
-  return command;
-}
-
-// The item name of the registered command of that number; "" where none is.
-std::string CommandName(MemoryHost& host, std::int32_t number) {
-  for (const auto& item : host.items()->items()) {
-    const Ref<HartItemRef>& ref = item->item_ref();
-    if (!ref || ref->kind() != HartItemKind::Command) continue;
-    if (const auto command = Made(host, ref); command && command->number() == number) return std::string(ref->name());
-  }
-  return {};
-}
 
 // What the first data item of the command's first request carries: its
 // constant, or the current value of the variable it names; nothing where
@@ -65,17 +29,14 @@ std::optional<Variant> RequestValue(MemoryHost& host, const Ref<HartCommand>& co
 
 }  // namespace
 
-void FixedCurrentWatch::Exchanged(MemoryHost& host, std::int32_t number, const ScriptReply& reply) {
+void FixedCurrentWatch::Exchanged(MemoryHost& host, CommandLookup& commands, std::int32_t number,
+                                  const ScriptReply& reply) {
   if (number != kFixCurrentCommand) return;
   std::optional<Variant> current;
-  {
-    const HostWork work(host);
-    if (!command_name_) command_name_ = CommandName(host, kFixCurrentCommand);
-    if (!command_name_->empty()) {
-      const auto ref = MakeHostObject<HartItemRef>();
-      ref->Init(BStr(*command_name_), HartItemKind::Command);
-      current = RequestValue(host, Made(host, ref));
-    }
+  try {
+    current = RequestValue(host, commands.Made(host, kFixCurrentCommand));
+  } catch (const std::bad_alloc&) {
+    // no memory left to read the current: it is not known
   }
   const bool accepted = !reply.no_device && reply.response_code == 0;
   const std::optional<double> n = current ? current->number() : std::nullopt;
@@ -89,10 +50,9 @@ void FixedCurrentWatch::Exchanged(MemoryHost& host, std::int32_t number, const S
     return;
   }
   if (!accepted) return;  // the output is as it was
-  std::string shown;
-  if (n) shown = current->kind() == VariantKind::R4 ? ShortestNumber(static_cast<float>(*n)) : ShortestNumber(*n);
-  output_ = {true, shown, false};
+  output_ = {true, {}, false};  // kept before the current is written out, which takes memory
   left_ = false;
+  if (n) output_.current = current->kind() == VariantKind::R4 ? ShortestNumber(static_cast<float>(*n)) : ShortestNumber(*n);
 }
 
 }  // namespace hart

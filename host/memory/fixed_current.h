@@ -13,9 +13,9 @@
 // - A command 40 that the device answers with response code 0 and a current
 //   other than 0 leaves the output possibly fixed. A current that cannot be
 //   known (the item's reference does not resolve, as with the primary
-//   variable not used, its variable holds no number, or no command 40 is
-//   registered) counts as one other than 0: only a current known to be 0
-//   leaves fixed-current mode.
+//   variable not used, its variable holds no number, no command 40 is
+//   registered, or the host has no memory left to read it) counts as one
+//   other than 0: only a current known to be 0 leaves fixed-current mode.
 // - A command 40 with current 0 that the device answers with response code 0
 //   and no communication error takes the output out of fixed-current mode.
 // - A command 40 with current 0 that the device refuses, does not answer, or
@@ -35,6 +35,7 @@
 
 namespace hart {
 
+class CommandLookup;
 class MemoryHost;
 struct ScriptReply;
 
@@ -57,13 +58,12 @@ class FixedCurrentWatch {
  public:
   // Command `number` went out to the device and `reply` came back, whose
   // values the host has not set yet. The request is read only where it
-  // matters: for a command 40.
-  void Exchanged(MemoryHost& host, std::int32_t number, const ScriptReply& reply);
+  // matters: for a command 40, which `commands` finds.
+  void Exchanged(MemoryHost& host, CommandLookup& commands, std::int32_t number, const ScriptReply& reply);
 
   const OutputFix& output() const noexcept { return output_; }
 
  private:
-  std::optional<std::string> command_name_;  // command 40's item name, once looked up ("": none)
   OutputFix output_;
   bool left_ = false;  // a command 40 of the run took the output out of fixed-current mode, and none fixed it since
 };

@@ -2,6 +2,11 @@
 
 namespace hart {
 
+void PassingSink::ReportError(const BStr& message) {
+  RecordCall(*this, "ReportError", message);
+  if (handler_) handler_(message.view());
+}
+
 // --- MemoryComponentModel ----------------------------------------------------
 
 Ref<HartItemCollection> MemoryComponentModel::Items() {
@@ -190,5 +195,13 @@ void MemoryHost::Place(const Ref<HartItem>& item) {
   items()->Add(item);
   placed_.insert(item.get());
 }
+
+// --- HostWork -------------------------------------------------------------------
+
+HostWork::HostWork(MemoryHost& host) : host_(host), sink_(host.model()->sink()) {
+  host_.model()->set_sink(MakeHostObject<PassingSink>());
+}
+
+HostWork::~HostWork() { host_.model()->set_sink(sink_); }
 
 }  // namespace hart

@@ -17,8 +17,24 @@
 #include "host/com.h"
 #include "host/dd_data_model_interface.h"
 #include "host/host_interfaces.h"
+#include "host/journal.h"
 
 namespace hart {
+
+// An error sink that keeps no message: it hands each one, as it comes, to
+// its handler, or to nothing where it has none.
+class PassingSink : public HartErrorSink {
+ public:
+  using Handler = std::function<void(std::string_view message)>;
+
+  PassingSink() = default;
+  explicit PassingSink(Handler handler) : handler_(std::move(handler)) {}
+
+  void ReportError(const BStr& message) override;
+
+ private:
+  Handler handler_;
+};
 
 class MemoryComponentModel : public IHartComponentModel {
   HART_HOST_CLASS(MemoryComponentModel)
@@ -31,7 +47,7 @@ class MemoryComponentModel : public IHartComponentModel {
 
   const Ref<HartItemCollection>& items() const noexcept { return items_; }
   const Ref<HartErrorSink>& sink() const noexcept { return sink_; }
-  void set_sink(Ref<HartErrorSink> sink) { sink_ = std::move(sink); }
+  void set_sink(Ref<HartErrorSink> sink) noexcept { sink_ = std::move(sink); }
   void set_context_factory(ContextFactory factory) { context_factory_ = std::move(factory); }
 
  private:
@@ -114,7 +130,25 @@ class MemoryHost {
   ComPtr<IDDDataModel> description_;
   std::set<const HartItem*> refreshing_;
   std::set<const HartItem*> placed_;
-  Ref<HartErrorSink> background_sink_ = MakeHostObject<HartErrorSink>();
+  Ref<HartErrorSink> background_sink_ = MakeHostObject<PassingSink>();  // keeps nothing
+};
+
+// The host's own work, apart from the component's calls, while it lives:
+// unjournaled, the objects it makes numbered aside (SerialsAside), and the
+// messages of the requests it makes to the description kept from the
+// component model's sink (and not kept at all).
+class HostWork {
+ public:
+  explicit HostWork(MemoryHost& host);
+  ~HostWork();
+  HostWork(const HostWork&) = delete;
+  HostWork& operator=(const HostWork&) = delete;
+
+ private:
+  JournalPause pause_;
+  SerialsAside aside_;
+  MemoryHost& host_;
+  Ref<HartErrorSink> sink_;
 };
 
 }  // namespace hart

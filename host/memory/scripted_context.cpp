@@ -1,6 +1,7 @@
 #include "host/memory/scripted_context.h"
 
 #include "host/dd_data_model_interface.h"
+#include "host/memory/command_lookup.h"
 #include "host/memory/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "host/text.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 namespace hart {
 
@@ -27,6 +29,7 @@ struct ScriptedRunState {
   ScriptedRun::AbortRequest abort_request;
   bool offers_ex = true;
   std::optional<UnfitAnswer> unfit;
+  CommandLookup commands;
   FixedCurrentWatch fixed_current;
 };
 
@@ -70,31 +73,6 @@ std::string ValueText(const Variant& value) {
 
 Ref<HartVariable> FindVariable(const MemoryHost& host, std::string_view name) {
   return TryAs<HartVariable>(host.Find(name, HartItemKind::Variable));
-}
-
-// The command of that number as the description makes it now, computed into
-// a new object of its own (a command computed twice into one object holds
-// its transactions twice, and the registered items stay as the host holds
-// them), with its messages kept away from the component model's sink; one
-// that cannot be computed as it stands; Nothing where none is registered.
-Ref<HartCommand> ComputedCommand(MemoryHost& host, std::int32_t number) {
-  JournalPause pause;
-  const Ref<HartErrorSink> sink = host.model()->sink();
-  host.model()->set_sink(MakeHostObject<HartErrorSink>());
-  Ref<HartCommand> found;
-  for (const auto& item : host.items()->items()) {
-    if (!item->item_ref() || item->item_ref()->kind() != HartItemKind::Command) continue;
-    auto command = MakeHostObject<HartCommand>();
-    command->ItemRef(item->item_ref());
-    // An item that cannot be computed is read as it stands.
-    if (!host.Compute(command->AsItem()).ok()) command = TryAs<HartCommand>(item);
-    if (command && command->number() == number) {
-      found = command;
-      break;
-    }
-  }
-  host.model()->set_sink(sink);
-  return found;
 }
 
 // The value that an edit's answer gives, as the host holds it: a whole
@@ -206,11 +184,15 @@ std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& sc
 void ScriptedRun::Abort() { state_->aborted = true; }
 
 Status ScriptedRun::Execute(IDDDataModel& description, std::string_view method, bool in_abort) {
-  Ref<HartItem> obj = host_.Find(method, HartItemKind::Method);
-  if (!obj) return {E_POINTER, "no method " + NameExcerpt(method) + " is registered"};
-  BStr name(method);
-  VariantBool flag = in_abort ? VARIANT_TRUE : VARIANT_FALSE;
-  return description.ExecuteMethodBody(host_.kernel(), host_.model(), name, obj, flag);
+  try {
+    Ref<HartItem> obj = host_.Find(method, HartItemKind::Method);
+    if (!obj) return {E_POINTER, "no method " + NameExcerpt(method) + " is registered"};
+    BStr name(method);
+    VariantBool flag = in_abort ? VARIANT_TRUE : VARIANT_FALSE;
+    return description.ExecuteMethodBody(host_.kernel(), host_.model(), name, obj, flag);
+  } catch (const std::bad_alloc&) {
+    return {E_OUTOFMEMORY, "out of memory"};  // the host's part of the call had no memory left
+  }
 }
 void ScriptedRun::set_asker(Asker asker) { state_->asker = std::move(asker); }
 void ScriptedRun::set_display(Display display) { state_->display = std::move(display); }
@@ -381,7 +363,7 @@ const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t 
   }
   step.command = number;
   step.reply = *reply;
-  run_->fixed_current.Exchanged(*run_->host, number, *reply);
+  run_->fixed_current.Exchanged(*run_->host, run_->commands, number, *reply);
   for (const auto& [name, value] : reply->values) run_->host->SetValue(name, value);
   return *reply;
 }
@@ -654,10 +636,16 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   std::string shown = "Command " + std::to_string(command) + ": response code " + std::to_string(code);
   if ((code & kNoReply) != 0) {
     shown = "Command " + std::to_string(command) + ": communication error " + Hex(code) + ", no response code";
-  } else if (const auto found = ComputedCommand(*run_->host, command); found && found->response_codes()) {
-    for (const auto& entry : found->response_codes()->elements()) {
-      if (entry && entry->code() == code && entry->description()) {
-        shown = SelectLanguage(*entry->description(), run_->script.language);
+  } else {
+    // Only this command is made, as the description makes it now; one that
+    // cannot be made is read as it stands.
+    Ref<HartCommand> found = run_->commands.Made(*run_->host, command);
+    if (!found) found = TryAs<HartCommand>(run_->commands.Registered(*run_->host, command));
+    if (found && found->response_codes()) {
+      for (const auto& entry : found->response_codes()->elements()) {
+        if (entry && entry->code() == code && entry->description()) {
+          shown = SelectLanguage(*entry->description(), run_->script.language);
+        }
       }
     }
   }

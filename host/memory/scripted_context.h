@@ -54,7 +54,10 @@
 //   its status bytes, written the same way, into the first array, its
 //   additional status bytes (all 0 when the device does not answer) into
 //   the second. DisplayResponseStatus shows a code with bit 7 set as a
-//   communication error.
+//   communication error, any other with the text that the command's
+//   response codes give it, as the description makes the command at the
+//   time: the command is found by its number (host/memory/command_lookup.h,
+//   once per run) and only it is made, as the host's own work.
 // - The run follows the device's analog output through the commands 40 it
 //   sends (output_fix(), host/memory/fixed_current.h): the host knows
 //   whether a run ends with the output possibly fixed, whatever its bodies
@@ -211,7 +214,9 @@ class ScriptedRun {
   // Runs the method's body once on this run, as a host does:
   // ExecuteMethodBody with the method that the host registered last under
   // that name as Obj, and InAbort as given. A method that is not registered
-  // runs nothing and gives E_POINTER, "no method NAME is registered".
+  // runs nothing and gives E_POINTER, "no method NAME is registered"; memory
+  // that runs out in the host's part of the call gives E_OUTOFMEMORY, "out
+  // of memory", as the component gives it for its own part.
   Status Execute(IDDDataModel& description, std::string_view method, bool in_abort = false);
 
   // The steps so far; with a step sink, the step not yet handed to it.

@@ -31,7 +31,7 @@ class DdhostRunner : public ::testing::Test {
   // is given.
   Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
               const std::filesystem::path& to = {}) {
-    std::vector<std::string> argv_text{M4Q_DDHOST};
+    std::vector<std::string> argv_text{program_};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<std::string> env_text = env;
     for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
@@ -72,6 +72,7 @@ class DdhostRunner : public ::testing::Test {
   }
 
   TempFolder temp_;
+  std::string program_ = M4Q_DDHOST;  // the ddhost that Run runs
 };
 
 }  // namespace m4q::testing

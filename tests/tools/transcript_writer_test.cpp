@@ -3,6 +3,7 @@
 // the document written at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,30 +62,64 @@ TEST(TranscriptWriter, WritesTheTextOfTheWholeDocument) {
   command.builtin = "SendCommandWithStatus";
   command.command = 40;
   command.reply = hart::ScriptReply{0, 0, 0, false, {}, {{"ma_analog_output_1_value", hart::Variant::R8(0)}}};
-  const Json messages = Json::array({"a message", "two\nlines"});
+  const Json messages = Json::array({"a message", "two\nlines", "no UTF-8: \xff"});
   const Json outcome = Json::parse(R"({"Returned": false, "Aborted": true,
       "Error": {"Code": "0x80004005", "Text": "failed"}, "AbortMethodsPending": []})");
   const std::vector<std::vector<hart::TranscriptStep>> runs = {{}, {step}, {step, command, step}};
   for (const auto& steps : runs) {
-    SCOPED_TRACE(steps.size());
-    std::string written;
-    const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
-    ddhost::TranscriptWriter document(writer, "dac_trim", "fr");
-    for (const auto& s : steps) document.Step(s);
-    document.End(messages, outcome);
-    const Json whole = {{"Method", "dac_trim"},
-                        {"Language", "fr"},
-                        {"Transcript", ddhost::DescribeTranscript(steps)},
-                        {"Messages", messages},
-                        {"Outcome", outcome}};
-    EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
+    for (const std::size_t sent : {0, 1, 3}) {
+      SCOPED_TRACE(std::to_string(steps.size()) + " steps, " + std::to_string(sent) + " messages");
+      const Json sent_messages(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(sent));
+      std::string written;
+      const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
+      ddhost::TranscriptWriter document(writer, "dac_trim", "fr");
+      for (std::size_t i = 0; i < std::max(steps.size(), sent); ++i) {  // steps and messages interleaved
+        if (i < steps.size()) document.Step(steps[i]);
+        if (i < sent) document.Message(sent_messages[i].get<std::string>());
+      }
+      document.End(outcome);
+      const Json whole = {{"Method", "dac_trim"},
+                          {"Language", "fr"},
+                          {"Transcript", ddhost::DescribeTranscript(steps)},
+                          {"Messages", sent_messages},
+                          {"Outcome", outcome}};
+      EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
+    }
   }
 }
 
+// The messages are written out as they come, a block at a time: however
+// many a run sends, the writer holds less than a block of them in memory,
+// and the document holds them all, in order, as dump(2) writes them.
+TEST(TranscriptWriter, HoldsLessThanABlockOfMessages) {
+  std::string written;
+  const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
+  ddhost::TranscriptWriter document(writer, "loop_test", "en");
+  Json messages = Json::array();
+  std::size_t most_held = 0;
+  for (std::size_t i = 0, sent = 0; sent < 5 * ddhost::TranscriptWriter::kBlock; ++i) {
+    messages.push_back("message " + std::to_string(i) + ": reference evaluates to Nothing");
+    document.Message(messages.back().get<std::string>());
+    sent += messages.back().get<std::string>().size();
+    most_held = std::max(most_held, document.held());
+  }
+  EXPECT_LT(most_held, ddhost::TranscriptWriter::kBlock);
+  const std::size_t before_end = written.size();
+  const Json outcome = {{"Returned", true}};
+  document.End(outcome);
+  EXPECT_GT(written.size() - before_end, 4 * ddhost::TranscriptWriter::kBlock);  // not written before the end
+  const Json whole = {{"Method", "loop_test"},
+                      {"Language", "en"},
+                      {"Transcript", Json::array()},
+                      {"Messages", messages},
+                      {"Outcome", outcome}};
+  EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
 // Written as it is made, a run's JSON is the text of the whole document
-// that the run gives without a writer, byte for byte: with steps (a text
-// that is no UTF-8 among them), and with none (the first host call of the
-// body fails).
+// that the run gives without a writer, byte for byte: with steps and
+// messages (a text that is no UTF-8 among them), and with none (the first
+// host call of the body fails).
 TEST(WrittenRun, IsTheWholeDocumentsText) {
   struct Case {
     const char* name;
@@ -99,6 +134,7 @@ TEST(WrittenRun, IsTheWholeDocumentsText) {
     for (const bool write : {false, true}) {
       TestHost t;
       t.RegisterAll();
+      t.SetVariableCodes(250, 1, 250, 250);  // the primary variable not used: each use sends a message
       if (c.failing_call) t.journal().FailAt(c.failing_call);
       const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, {}, {},
                                                       write ? ddhost::RunWriter([&](std::string_view text) { written += text; })
@@ -110,6 +146,7 @@ TEST(WrittenRun, IsTheWholeDocumentsText) {
       }
     }
     EXPECT_EQ(whole["Transcript"].empty(), c.failing_call != 0);
+    EXPECT_EQ(whole["Messages"].empty(), c.failing_call != 0);
     // Two hosts number their objects apart.
     EXPECT_EQ(WithoutSerials(written), WithoutSerials(whole.dump(2, ' ', false, Json::error_handler_t::replace)));
   }
