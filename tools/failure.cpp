@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "tools/loader.h"
+#include "tools/output.h"
 #include "tools/printable.h"
 
 namespace ddhost {
@@ -32,12 +32,7 @@ void TellOutOfMemory(std::string_view cut_short) noexcept {
   std::cerr.flush();
   const std::string_view parts[] = {"ddhost: out of memory", cut_short.empty() ? "" : ": ", cut_short, "\n"};
   for (std::string_view part : parts) {
-    while (!part.empty()) {
-      const ssize_t n = ::write(STDERR_FILENO, part.data(), part.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      part.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (WriteAll(STDERR_FILENO, part) != 0) return;
   }
 }
 

@@ -9,15 +9,19 @@
 
 namespace ddhost {
 
-void WriteOut(std::string_view text) {
+int WriteAll(int fd, std::string_view& text) noexcept {
   while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0) {
-      const int error = errno;
-      if (error == EINTR) continue;
-      Fail(std::string("cannot write the output: ") + std::strerror(error));
-    }
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
     text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+void WriteOut(std::string_view text) {
+  if (const int error = WriteAll(STDOUT_FILENO, text)) {
+    Fail(std::string("cannot write the output: ") + std::strerror(error));
   }
 }
 

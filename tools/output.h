@@ -10,6 +10,11 @@
 
 namespace ddhost {
 
+// Writes the text to the file descriptor until all of it is written or a
+// write fails, taking no memory; what is not written stays in `text`. 0, or
+// the error number of the failing write (EIO for one that wrote nothing).
+int WriteAll(int fd, std::string_view& text) noexcept;
+
 // Writes all of the text to standard output, or fails with the reason.
 void WriteOut(std::string_view text);
 

@@ -10,29 +10,6 @@
 
 namespace ddhost {
 
-namespace {
-
-// While it lives, the messages that the component sends to the component
-// model's sink go to `take`, one by one, and the host's own sink keeps none
-// of them. Its sink is made aside, so that the run numbers its objects as
-// it would without it.
-class RunSink {
- public:
-  RunSink(hart::MemoryHost& host, hart::PassingSink::Handler take) : host_(host), previous_(host.model()->sink()) {
-    const hart::SerialsAside aside;
-    host_.model()->set_sink(hart::MakeHostObject<hart::PassingSink>(std::move(take)));
-  }
-  ~RunSink() { host_.model()->set_sink(previous_); }
-  RunSink(const RunSink&) = delete;
-  RunSink& operator=(const RunSink&) = delete;
-
- private:
-  hart::MemoryHost& host_;
-  const hart::Ref<hart::HartErrorSink> previous_;
-};
-
-}  // namespace
-
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const hart::ScriptedRun::Asker& asker,
                     const hart::ScriptedRun::Display& display, const RunWriter& writer,
@@ -51,13 +28,20 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     document.emplace(writer, method, language);
     run.set_step_sink([&document](const hart::TranscriptStep& step) { document->Step(step); });
   }
-  const RunSink sink(host, [&document, &messages](std::string_view message) {
-    if (document) {
-      document->Message(message);
-    } else {
-      messages.push_back(std::string(message));
-    }
-  });
+  // The messages that the component sends to the component model's sink go
+  // to the document, or to `messages`, one by one, and the host's own sink
+  // keeps none of them. The sink is made aside, so that the run numbers its
+  // objects as it would without it.
+  const hart::SinkInPlace sink(*host.model(), [&] {
+    const hart::SerialsAside aside;
+    return hart::MakeHostObject<hart::PassingSink>([&document, &messages](std::string_view message) {
+      if (document) {
+        document->Message(message);
+      } else {
+        messages.push_back(std::string(message));
+      }
+    });
+  }());
   const hart::Status status = run.Execute(description, method);
 
   // From here on, memory that runs out cuts the JSON short, but the abort

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/output.h"
+
 namespace ddhost {
 
 namespace {
@@ -69,17 +71,10 @@ void TranscriptWriter::Message(std::string_view message) {
 void TranscriptWriter::Spill() {
   if (!spool_ || !spilling_) return;
   std::string_view rest = held_;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fileno(spool_), rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {  // kept in memory from here on
-      spilling_ = false;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-    spilled_ += static_cast<std::size_t>(n);
-  }
-  held_.erase(0, held_.size() - rest.size());
+  if (WriteAll(fileno(spool_), rest) != 0) spilling_ = false;  // kept in memory from here on
+  const std::size_t written = held_.size() - rest.size();
+  spilled_ += written;
+  held_.erase(0, written);
 }
 
 void TranscriptWriter::End(const Json& outcome) {

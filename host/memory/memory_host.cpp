@@ -150,23 +150,17 @@ void MemoryHost::Refresh(const Ref<HartItem>& item) {
   // date are as they were before.
   class Restore {
    public:
-    Restore(MemoryHost& host, const HartItem* item) : host_(host), item_(item), sink_(host.model_->sink()) {
-      host_.refreshing_.insert(item_);
-      host_.model_->set_sink(host_.background_sink_);
-    }
+    Restore(MemoryHost& host, const HartItem* item) : host_(host), item_(item) { host_.refreshing_.insert(item_); }
     Restore(const Restore&) = delete;
     Restore& operator=(const Restore&) = delete;
-    ~Restore() {
-      host_.model_->set_sink(sink_);
-      host_.refreshing_.erase(item_);
-    }
+    ~Restore() { host_.refreshing_.erase(item_); }
 
    private:
     MemoryHost& host_;
     const HartItem* item_;
-    Ref<HartErrorSink> sink_;
   };
   JournalPause pause;
+  const SinkInPlace sink(*model_, background_sink_);
   Restore restore(*this, item.get());
   Compute(item);  // an item that cannot be computed is handed out as it stands
 }
@@ -195,13 +189,5 @@ void MemoryHost::Place(const Ref<HartItem>& item) {
   items()->Add(item);
   placed_.insert(item.get());
 }
-
-// --- HostWork -------------------------------------------------------------------
-
-HostWork::HostWork(MemoryHost& host) : host_(host), sink_(host.model()->sink()) {
-  host_.model()->set_sink(MakeHostObject<PassingSink>());
-}
-
-HostWork::~HostWork() { host_.model()->set_sink(sink_); }
 
 }  // namespace hart

@@ -133,22 +133,34 @@ class MemoryHost {
   Ref<HartErrorSink> background_sink_ = MakeHostObject<PassingSink>();  // keeps nothing
 };
 
+// While it lives, the component model's sink is the one given; then again
+// the one it stood in for, whatever passed in between.
+class SinkInPlace {
+ public:
+  SinkInPlace(MemoryComponentModel& model, Ref<HartErrorSink> sink) : model_(model), previous_(model.sink()) {
+    model_.set_sink(std::move(sink));
+  }
+  ~SinkInPlace() { model_.set_sink(previous_); }
+  SinkInPlace(const SinkInPlace&) = delete;
+  SinkInPlace& operator=(const SinkInPlace&) = delete;
+
+ private:
+  MemoryComponentModel& model_;
+  const Ref<HartErrorSink> previous_;
+};
+
 // The host's own work, apart from the component's calls, while it lives:
 // unjournaled, the objects it makes numbered aside (SerialsAside), and the
 // messages of the requests it makes to the description kept from the
 // component model's sink (and not kept at all).
 class HostWork {
  public:
-  explicit HostWork(MemoryHost& host);
-  ~HostWork();
-  HostWork(const HostWork&) = delete;
-  HostWork& operator=(const HostWork&) = delete;
+  explicit HostWork(MemoryHost& host) : sink_(*host.model(), MakeHostObject<PassingSink>()) {}
 
  private:
   JournalPause pause_;
-  SerialsAside aside_;
-  MemoryHost& host_;
-  Ref<HartErrorSink> sink_;
+  SerialsAside aside_;  // before the sink, which is numbered aside too
+  SinkInPlace sink_;
 };
 
 }  // namespace hart
