@@ -14,6 +14,7 @@
 #include "server/registration_store.h"
 #include "tools/elf_file.h"
 #include "tools/failure.h"
+#include "tools/hex_code.h"
 #include "tools/output.h"
 #include "tools/run_method.h"
 #include "tools/script.h"

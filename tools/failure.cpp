@@ -7,7 +7,7 @@
 #include <iostream>
 #include <new>
 
-#include "tools/loader.h"
+#include "tools/hex_code.h"
 #include "tools/output.h"
 #include "tools/printable.h"
 

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "host/module_source.h"
+#include "tools/hex_code.h"
 
 namespace ddhost {
 
@@ -194,12 +195,6 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::string HexCode(hart::HResult hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
 
 Library::Library(const std::filesystem::path& path) : path_(path) {
   // The loader trusts the file: a file cut short faults inside it, a FIFO

@@ -68,7 +68,4 @@ class Library {
   m4q::exports::GetClassObject get_class_object_ = nullptr;
 };
 
-// "0x80040111"
-std::string HexCode(hart::HResult hr);
-
 }  // namespace ddhost

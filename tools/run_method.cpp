@@ -6,7 +6,8 @@
 
 #include "host/memory/excerpt.h"
 #include "tools/host_abort.h"
-#include "tools/loader.h"
+#include "tools/hex_code.h"
+#include "tools/run_notices.h"
 
 namespace ddhost {
 
