@@ -306,15 +306,15 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
 }
 
 // With a soft limit of processor time (ulimit -S -t 2), the kernel's
-// SIGXCPU aborts the run as SIGTERM does: the abort method returns the
-// loop, the JSON is written whole, one line says why, and ddhost ends by
-// SIGXCPU, with no core file where the limit would let one be written.
-// The SIGXCPU that follow, one a second, change nothing.
+// SIGXCPU aborts the run as SIGTERM does: the abort method returns the loop
+// (else a line would say that the output may still be fixed), one line
+// says why, and ddhost ends by SIGXCPU, with no core file where the limit
+// would let one be written. The SIGXCPU that follow, one a second, change
+// nothing. (Unaborted, the run would take far longer than the limit.)
 TEST_F(DdhostSignalTest, TheSoftLimitOfProcessorTimeAbortsTheRun) {
   auto limits = CoreFilesKept();
   limits.emplace_back(RLIMIT_CPU, rlimit{2, 60});  // seconds; SIGKILL at the hard limit
-  const auto out_file = temp_ / "out.json";
-  const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   Pipe err;
   std::string said;
   int status = -1;
@@ -330,7 +330,6 @@ TEST_F(DdhostSignalTest, TheSoftLimitOfProcessorTimeAbortsTheRun) {
   EXPECT_EQ(WTERMSIG(status), SIGXCPU);
   EXPECT_FALSE(WCOREDUMP(status));
   EXPECT_EQ(said, AbortedBy("SIGXCPU"));
-  ExpectLoopReturned(Json::parse(ReadText(out_file)));
 }
 
 // Ctrl-C (SIGINT) while a prompt's write to standard error waits (a full
