@@ -20,10 +20,12 @@ namespace ddhost {
 struct MethodRun {
   Json out;               // null where the run was written as it was made
   bool returned = false;  // the body returned, rather than ending with an error
-  // The run ended with the device's output possibly fixed (OutputMayBeFixed).
-  bool output_may_be_fixed = false;
+  // The device's output as the run left it: possibly fixed
+  // (OutputMayBeFixed), and why. Told last, in a line of its own
+  // (TellOutputMayBeFixed), taking no memory.
+  hart::OutputFix output_fix;
   // How the run ended where it failed, and what the host did on its own,
-  // each told in one line on standard error.
+  // each told in one line on standard error, before the output's line.
   std::vector<std::string> notices;
   // Memory ran out in the host's own part of the run, after the body: the
   // written JSON is cut short there, and notices may be missing.
@@ -34,7 +36,7 @@ struct MethodRun {
 
   // The body returned and left the output free, and all was written: exit
   // code 0, else 1.
-  bool ok() const { return returned && !output_may_be_fixed && !out_of_memory && !unwritten; }
+  bool ok() const { return returned && !output_fix.may_be_fixed && !out_of_memory && !unwritten; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
@@ -54,8 +56,7 @@ struct MethodRun {
 // A run that ends with the device's output possibly fixed, as the host
 // knows it from the commands 40 the device accepted
 // (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
-// outcome (the key is left out otherwise) and a notice that says so, after
-// the one of an error.
+// outcome (the key is left out otherwise), and output_fix says why.
 //
 // With a writer, the JSON is written to it while the run goes on, each step
 // as it is made and none kept, the same text that out.dump(2) would give,

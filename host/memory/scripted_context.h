@@ -26,9 +26,10 @@
 //   there as by a user pressing Abort, and each prompt from then on gets no
 //   answer, neither the script's nor the asker's, as when the answers have
 //   run out.
-// - EditLocalVariable stores the nearest single. EditDeviceVariable stores a
-//   whole number within 32 bits as a 32-bit integer, any other number as a
-//   double.
+// - EditLocalVariable stores the nearest single. EditDeviceVariable hands
+//   the host a whole number within 32 bits as a 32-bit integer, any other
+//   number as a double, and the host holds it as the variable's type holds
+//   it (MemoryHost::SetValue: a single for a floating-point variable).
 // - The abort list holds method references (kind 4) in the order added;
 //   GetAbortMethods gives a fresh list each call. ProcessAbort, an abort
 //   answer and a status action that aborts make IsAborted true for the rest
