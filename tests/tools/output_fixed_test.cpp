@@ -5,8 +5,8 @@
 // variable not used, and each run that sends command 40 once more with a
 // device that answers command 40 otherwise (accepts a fixed current and then
 // refuses, does not answer or answers with a communication error every
-// command 40 after it; does not answer from the first; says that its
-// output is fixed).
+// command 40 after it; does not answer the first, says that its output is
+// fixed in the next reply and accepts the rest).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,8 +41,8 @@ const struct {
     {"fixed, then every command 40 refused", {Reply(0), Reply(16)}},
     {"fixed, then no answer", {Reply(0), NoDevice()}},
     {"fixed, then answered with a communication error", {Reply(0), CommError(0)}},
-    {"no answer from the first", {NoDevice(), Reply(0)}},
-    {"the device says that its output is fixed, then accepts", {SaysFixed(Reply(0)), Reply(0)}},
+    {"no answer at first, then the device says that its output is fixed, then accepts",
+     {NoDevice(), SaysFixed(Reply(0)), Reply(0)}},
 };
 
 // Each rule, as ddhost tells it: the exit code and the lines on stderr.
