@@ -5,8 +5,8 @@
 // variable not used, and each run that sends command 40 once more with a
 // device that answers command 40 otherwise (accepts a fixed current and then
 // refuses, does not answer or answers with a communication error every
-// command 40 after it; does not answer the first, says that its output is
-// fixed in the next reply and accepts the rest).
+// command 40 after it; does not answer the first; says that its output is
+// fixed while it refuses or accepts the first).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -37,12 +37,16 @@ hart::ScriptReply SaysFixed(hart::ScriptReply reply) {
 const struct {
   const char* name;
   std::vector<hart::ScriptReply> replies;
+  bool not_used_too = true;  // also with the primary variable not used
 } kFixThen[] = {
     {"fixed, then every command 40 refused", {Reply(0), Reply(16)}},
     {"fixed, then no answer", {Reply(0), NoDevice()}},
     {"fixed, then answered with a communication error", {Reply(0), CommError(0)}},
-    {"no answer at first, then the device says that its output is fixed, then accepts",
-     {NoDevice(), SaysFixed(Reply(0)), Reply(0)}},
+    // The first command 40 not answered; refused or accepted while the
+    // device says that its output is fixed.
+    {"no answer, then accepted", {NoDevice(), Reply(0)}, false},
+    {"refused with the fixed bit, then accepted", {SaysFixed(Reply(16)), Reply(0)}, false},
+    {"accepted with the fixed bit, then without", {SaysFixed(Reply(0)), Reply(0)}, false},
 };
 
 // Each rule, as ddhost tells it: the exit code and the lines on stderr.
@@ -150,6 +154,7 @@ TEST(OutputFixed, EveryMethodWithEveryScriptTellsHowItEnded) {
         SCOPED_TRACE(trace);
         if (!SendsFixCurrent(run(method, script, used).out.at("Transcript"))) continue;
         for (const auto& fix_then : kFixThen) {
+          if (!used && !fix_then.not_used_too) continue;
           SCOPED_TRACE(fix_then.name);
           hart::Script changed = script;
           changed.replies[hart::kFixCurrentCommand] = fix_then.replies;
