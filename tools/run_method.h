@@ -54,8 +54,7 @@ struct MethodRun {
 // with none pending has a notice too.
 //
 // A run that ends with the device's output possibly fixed, as the host
-// knows it from the commands 40 the device accepted
-// (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
+// knows it (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
 // outcome (the key is left out otherwise), and output_fix says why.
 //
 // With a writer, the JSON is written to it while the run goes on, each step

@@ -1,8 +1,9 @@
 // The scripted host follows the device's analog output through the commands
-// 40 that it sends: the current that each request carries, read as the host
-// would send it, and the device's reply decide whether the output may be
-// fixed when the run ends. The host's own work for it is neither journaled
-// nor reported, and numbers no object of the run.
+// that it sends and the replies it gets, by the rule of
+// host/memory/fixed_current.h: a table of the current that command 40
+// carries, how the device answers and its fixed-output status bit. The
+// host's own work for it is neither journaled nor reported, and numbers no
+// object of the run.
 #include <gtest/gtest.h>
 
 #include <optional>
