@@ -1,38 +1,16 @@
 // The line that tells that a run left the output possibly fixed is told
 // without taking memory, so that a run whose memory ran out at its end still
-// tells it: this program's allocator counts the allocations made while the
-// line is told, and there are none, whatever the reason the line gives.
+// tells it: this program's allocator (tests/support/test_allocator.h) counts
+// the allocations made while the line is told, and there are none, whatever
+// the reason the line gives.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "tests/support/test_allocator.h"
 #include "tools/run_notices.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> counted{0};
-
-void* Allocate(std::size_t size) {
-  if (counting) ++counted;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace m4q::testing {
 namespace {
@@ -55,17 +33,16 @@ std::pair<std::string, std::size_t> Told(std::string_view method, const hart::Ou
   std::FILE* file = std::tmpfile();
   const int saved = dup(STDERR_FILENO);
   dup2(fileno(file), STDERR_FILENO);
-  counted = 0;
-  counting = true;
+  const std::size_t before = AllocationsAsked();
   ddhost::TellOutputMayBeFixed(method, fix);
-  counting = false;
+  const std::size_t allocations = AllocationsAsked() - before;
   dup2(saved, STDERR_FILENO);
   close(saved);
   std::string text(4096, '\0');
   std::rewind(file);
   text.resize(std::fread(text.data(), 1, text.size(), file));
   std::fclose(file);
-  return {text, counted};
+  return {text, allocations};
 }
 
 TEST(RunNoticesMemory, TheFixedOutputLineTakesNoMemory) {
