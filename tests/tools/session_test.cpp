@@ -149,13 +149,9 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
        "--set: sensor_1_type cannot hold \"PT100\": it holds a whole number from 0 to 255", true},
       {Settings({{"sensor_1_type", "+T1"}}),
        "--set: sensor_1_type cannot hold \"+T1\": it holds a whole number from 0 to 255", true},
-      // Numbers as the terminal and a script write them; these are texts.
-      {Settings({{"sensor_1_type", "+1"}}),
-       "--set: sensor_1_type cannot hold \"+1\": it holds a whole number from 0 to 255", true},
-      {Settings({{"sensor_1_type", "05"}}),
-       "--set: sensor_1_type cannot hold \"05\": it holds a whole number from 0 to 255", true},
-      {Settings({{"high_alarm_value", ".5"}}),
-       "--set: high_alarm_value cannot hold \".5\": it holds a finite number from -3.4028235e+38 to 3.4028235e+38",
+      // A number as the terminal and a script write one has no sign +: a text.
+      {Settings({{"high_alarm_value", "+1"}}),
+       "--set: high_alarm_value cannot hold \"+1\": it holds a finite number from -3.4028235e+38 to 3.4028235e+38",
        true},
       {Settings({{"high_alarm_value", "INF"}}), "--set: INF is no finite number", true},
       {Settings({{"high_alarm_value", "3.4028236e38"}}),
