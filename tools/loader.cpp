@@ -97,7 +97,8 @@ std::string Said(std::string text, const std::string& link, const std::filesyste
 std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const auto left = [&] {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Rounded up, so that the wait ends at the deadline, not before.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::int64_t>(ms.count(), 0));
   };
   // What the child says, up to the end of the channel, which comes when it
