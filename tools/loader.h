@@ -28,9 +28,10 @@ inline constexpr std::chrono::milliseconds kTrialLoadLimit{5000};
 
 // How the trial load's child ends: loaded (and unloaded again), refused by
 // the system loader (which says why on the child's output), or at once,
-// having found that the process that forked it had already ended (its own
-// code, which no other end of the child gives; no one waits for it then).
-// Any other end is the library's own doing, or a fault.
+// before loading anything, having found that the process that forked it had
+// already ended (a code of its own, which neither a load nor a refusal
+// gives; no one waits for it then). Any other end is the library's own
+// doing, or a fault.
 inline constexpr int kTrialLoaded = 0;
 inline constexpr int kTrialRefused = 3;
 inline constexpr int kTrialParentGone = 4;
