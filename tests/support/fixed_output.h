@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/written_run.h"
 #include "tools/describe.h"
-#include "tools/run_method.h"
 
 namespace m4q::testing {
 
@@ -79,14 +79,15 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
   return fixed;
 }
 
-// How the run ended is told: the outcome says that the output may be fixed
+// How the run ended is told: the written outcome says that the output may be fixed
 // exactly where its transcript left it so (the key is left out otherwise),
 // and such a run does not end with exit code 0; every run that does not end
 // with exit code 0 has its lines, the error's first and the fixed output's
 // last, and one that does has none.
-inline void ExpectEndTold(const ddhost::MethodRun& run) {
-  const ddhost::Json& outcome = run.out.at("Outcome");
-  const bool fixed = LeftFixed(run.out.at("Transcript"));
+inline void ExpectEndTold(const WrittenRun& written) {
+  const ddhost::MethodRun& run = written.run;
+  const ddhost::Json& outcome = written.document.at("Outcome");
+  const bool fixed = LeftFixed(written.document.at("Transcript"));
   EXPECT_EQ(run.output_may_be_fixed, fixed);
   EXPECT_EQ(outcome.contains("OutputMayBeFixed"), fixed);
   if (fixed) {
@@ -98,7 +99,7 @@ inline void ExpectEndTold(const ddhost::MethodRun& run) {
     return;
   }
   ASSERT_THAT(run.notices, ::testing::Not(::testing::IsEmpty())) << "a run that failed is not told";
-  const std::string method = run.out.at("Method");
+  const std::string method = written.document.at("Method");
   const std::string fixed_line = method + " ended, and the output may still be fixed";
   const auto said_fixed = std::count_if(run.notices.begin(), run.notices.end(),
                                         [&](const std::string& notice) { return notice.starts_with(fixed_line); });

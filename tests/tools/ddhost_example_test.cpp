@@ -11,7 +11,7 @@
 
 #include "server/dd_data_model.h"
 #include "tests/support/library_files.h"
-#include "tools/run_method.h"
+#include "tests/support/written_run.h"
 #include "tools/script.h"
 
 namespace m4q::testing {
@@ -28,13 +28,13 @@ TEST(DdhostExample, DacTrimWithAReadingTooHighAtFourMilliamperes) {
   ASSERT_TRUE(host.RegisterAll().ok());
   // ddhost's transmitter as delivered: the primary variable is sensor 1.
   ASSERT_TRUE(host.SetValue("primary_variable_code", hart::Variant::UI1(2)));
-  const ddhost::MethodRun run = ddhost::RunMethod(host, *description.get(), "dac_trim", script);
-  ASSERT_TRUE(run.returned);
-  EXPECT_EQ(run.out["Outcome"], ddhost::Json::parse(
+  const WrittenRun written = RunWritten(host, *description.get(), "dac_trim", script);
+  ASSERT_TRUE(written.run.returned);
+  EXPECT_EQ(written.document["Outcome"], ddhost::Json::parse(
                                     R"({"Returned": true, "Aborted": true,
                                         "AbortMethodsPending": ["leave_fixed_current_mode"]})"));
   std::vector<std::string> exchanges;
-  for (const auto& step : run.out["Transcript"]) {
+  for (const auto& step : written.document["Transcript"]) {
     if (step.contains("Command")) {
       exchanges.push_back(step["Method"].get<std::string>() + " " + std::to_string(step["Command"].get<int>()) +
                           " -> " + std::to_string(step["Reply"]["ResponseCode"].get<int>()));
