@@ -214,17 +214,20 @@ Result RunCommand(Session& s) {
   hart::MemoryHost& host = s.host();  // until the run begins, a signal ends ddhost as usual
   RunSignals signals(ask);
   Output output;
-  MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script),
+  MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script), std::ref(output),
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
-                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output),
+                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{},
                             [&signals] { return signals.Requested(); });
   // How the run ended is told also when its output could not be written or
   // memory ran out, before the line that says so.
   std::optional<hart::HostError> unwritten;
   bool out_of_memory = run.out_of_memory;
   try {
-    if (run.unwritten) unwritten = run.unwritten;
-    output("\n");
+    if (run.unwritten) {
+      unwritten = run.unwritten;  // the rest of the document is dropped
+    } else {
+      output("\n");
+    }
     output.Finish();
   } catch (const hart::HostError& e) {
     if (!unwritten) unwritten = e;

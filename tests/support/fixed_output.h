@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/written_run.h"
 #include "tools/describe.h"
-#include "tools/run_method.h"
 
 namespace m4q::testing {
 
@@ -94,14 +94,15 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
   return fixed;
 }
 
-// How the run ended is told: the outcome says that the output may be fixed
+// How the run ended is told: the written outcome says that the output may be fixed
 // exactly where its transcript left it so (the key is left out otherwise),
 // and such a run does not end with exit code 0; every run that does not end
 // with exit code 0 has its lines (the error's, and the fixed output's, which
 // ddhost tells after it), and one that does has none.
-inline void ExpectEndTold(const ddhost::MethodRun& run) {
-  const ddhost::Json& outcome = run.out.at("Outcome");
-  const bool fixed = LeftFixed(run.out.at("Transcript"));
+inline void ExpectEndTold(const WrittenRun& written) {
+  const ddhost::MethodRun& run = written.run;
+  const ddhost::Json& outcome = written.document.at("Outcome");
+  const bool fixed = LeftFixed(written.document.at("Transcript"));
   EXPECT_EQ(run.output_fix.may_be_fixed, fixed);
   EXPECT_EQ(outcome.contains("OutputMayBeFixed"), fixed);
   if (fixed) {
@@ -109,7 +110,7 @@ inline void ExpectEndTold(const ddhost::MethodRun& run) {
     EXPECT_NE(run.output_fix.reason, hart::OutputFix::Reason::None);
   }
   EXPECT_EQ(run.ok(), run.returned && !fixed) << "exit code 0 with the output possibly fixed";
-  const std::string method = run.out.at("Method");
+  const std::string method = written.document.at("Method");
   EXPECT_EQ(run.notices.size(), run.returned ? 0U : 1U);
   if (!run.returned && !run.notices.empty()) {
     EXPECT_THAT(run.notices.front(), ::testing::StartsWith(method + " ended with an error"));

@@ -12,9 +12,9 @@
 
 #include "tests/support/delivered_host.h"
 #include "tests/support/test_host.h"
+#include "tests/support/written_run.h"
 #include "tools/host_abort.h"
 #include "tools/run_notices.h"
-#include "tools/run_method.h"
 
 namespace m4q::testing {
 namespace {
@@ -50,10 +50,11 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
                       hart::ScriptAnswer::Number(4), hart::ScriptAnswer::Confirm()};
     script.values = {{"write_protect", hart::Variant::I4(0)}};
     t.journal().FailWhen(hart::Journal::Member(c.failing));
-    const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script);
+    const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", script);
+    const ddhost::MethodRun& run = written.run;
 
     EXPECT_FALSE(run.returned);
-    const Json& outcome = run.out["Outcome"];
+    const Json& outcome = written.document["Outcome"];
     EXPECT_EQ(outcome["Returned"], false);
     EXPECT_TRUE(outcome.contains("Error"));
     EXPECT_THAT(run.notices, ::testing::ElementsAreArray(c.notices));
@@ -77,7 +78,7 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
     // the output was taken out of fixed-current mode with command 40, and
     // the user told.
     std::vector<std::string> clean_up;
-    for (const Json& step : run.out["Transcript"]) {
+    for (const Json& step : written.document["Transcript"]) {
       if (step["Method"] == "leave_fixed_current_mode" && step["Builtin"] != "IsAborted") {
         clean_up.push_back(step["Builtin"]);
       }
@@ -88,7 +89,7 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
       EXPECT_THAT(clean_up, ::testing::Contains("SendCommandWithStatus"));
       ASSERT_FALSE(clean_up.empty());
       EXPECT_EQ(clean_up.back(), "Acknowledge");
-      EXPECT_EQ(run.out["Transcript"].back()["Method"], "leave_fixed_current_mode");
+      EXPECT_EQ(written.document["Transcript"].back()["Method"], "leave_fixed_current_mode");
     }
   }
 }

@@ -20,8 +20,8 @@
 #include "tests/support/fixed_output.h"
 #include "tests/support/script_replies.h"
 #include "tests/support/test_host.h"
+#include "tests/support/written_run.h"
 #include "tests/tools/ddhost_runner.h"
-#include "tools/run_method.h"
 #include "tools/script.h"
 
 namespace m4q::testing {
@@ -136,10 +136,10 @@ TEST(OutputFixed, EveryMethodWithEveryScriptTellsHowItEnded) {
     if (!used) {
       EXPECT_TRUE(t.host().SetValue("primary_variable_code", hart::Variant::UI1(250)));
     }
-    ddhost::MethodRun out = ddhost::RunMethod(t.host(), t.dd(), method, script);
+    WrittenRun out = RunWritten(t.host(), t.dd(), method, script);
     ExpectEndTold(out);
-    left_fixed += out.output_fix.may_be_fixed ? 1 : 0;
-    failed_left_fixed += out.output_fix.may_be_fixed && !out.returned ? 1 : 0;
+    left_fixed += out.run.output_fix.may_be_fixed ? 1 : 0;
+    failed_left_fixed += out.run.output_fix.may_be_fixed && !out.run.returned ? 1 : 0;
     return out;
   };
   std::vector<fs::path> scripts(fs::directory_iterator(M4Q_GOLDEN_SCRIPTS), fs::directory_iterator());
@@ -152,7 +152,7 @@ TEST(OutputFixed, EveryMethodWithEveryScriptTellsHowItEnded) {
         const std::string trace =
             method + " with " + path.stem().string() + (used ? "" : ", primary variable not used");
         SCOPED_TRACE(trace);
-        if (!SendsFixCurrent(run(method, script, used).out.at("Transcript"))) continue;
+        if (!SendsFixCurrent(run(method, script, used).document.at("Transcript"))) continue;
         for (const auto& fix_then : kFixThen) {
           if (!used && !fix_then.not_used_too) continue;
           SCOPED_TRACE(fix_then.name);
