@@ -94,11 +94,11 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
   return fixed;
 }
 
-// How the run ended is told: the written outcome says that the output may be fixed
-// exactly where its transcript left it so (the key is left out otherwise),
-// and such a run does not end with exit code 0; every run that does not end
-// with exit code 0 has its lines (the error's, and the fixed output's, which
-// ddhost tells after it), and one that does has none.
+// How the run ended is told: the written outcome says that the output may
+// be fixed exactly where its transcript left it so (the key is left out
+// otherwise), and such a run does not end with exit code 0; every run that
+// does not end with exit code 0 has its lines (the error's, and the fixed
+// output's, which ddhost tells after it), and one that does has none.
 inline void ExpectEndTold(const WrittenRun& written) {
   const ddhost::MethodRun& run = written.run;
   const ddhost::Json& outcome = written.document.at("Outcome");
