@@ -52,14 +52,13 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     result.out_of_memory = true;
   }
   const hart::OutputFix& fix = run.output_fix();
-  result.output_may_be_fixed = fix.may_be_fixed;
+  result.output_fix = fix;
   try {
     if (host_abort) {
       result.notices.push_back(HostAbortNotice(method, status, *host_abort));
     } else if (!status.ok()) {
       result.notices.push_back(BodyErrorNotice(method, status));
     }
-    if (fix.may_be_fixed) result.notices.push_back(OutputMayBeFixedNotice(method, fix));
     if (result.out_of_memory) {  // the outcome is not known whole
       result.unwritten = document.failure();
       return result;

@@ -19,10 +19,12 @@ namespace ddhost {
 
 struct MethodRun {
   bool returned = false;  // the body returned, rather than ending with an error
-  // The run ended with the device's output possibly fixed (OutputMayBeFixed).
-  bool output_may_be_fixed = false;
+  // The device's output as the run left it: possibly fixed
+  // (OutputMayBeFixed), and why. Told last, in a line of its own
+  // (TellOutputMayBeFixed), taking no memory.
+  hart::OutputFix output_fix;
   // How the run ended where it failed, and what the host did on its own,
-  // each told in one line on standard error.
+  // each told in one line on standard error, before the output's line.
   std::vector<std::string> notices;
   // Memory ran out in the host's own part of the run, after the body: the
   // written JSON is cut short there, and notices may be missing.
@@ -33,7 +35,7 @@ struct MethodRun {
 
   // The body returned and left the output free, and all was written: exit
   // code 0, else 1.
-  bool ok() const { return returned && !output_may_be_fixed && !out_of_memory && !unwritten; }
+  bool ok() const { return returned && !output_fix.may_be_fixed && !out_of_memory && !unwritten; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
@@ -51,10 +53,8 @@ struct MethodRun {
 // with none pending has a notice too.
 //
 // A run that ends with the device's output possibly fixed, as the host
-// knows it from the commands 40 the device accepted
-// (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
-// outcome (the key is left out otherwise) and a notice that says so, after
-// the one of an error.
+// knows it (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
+// outcome (the key is left out otherwise), and output_fix says why.
 //
 // The JSON is written to the writer while the run goes on, each step as it
 // is made and none kept, and the messages that the run sends to the

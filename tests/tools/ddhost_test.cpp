@@ -179,7 +179,7 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   ASSERT_EQ(largest.size(), 4u);
   EXPECT_EQ(largest.at(0).at("Value"), 255);
   EXPECT_EQ(largest.at(1).at("Value"), 3.4028235e38);
-  EXPECT_EQ(largest.at(2).at("Value"), -3.40282356e38);
+  EXPECT_EQ(largest.at(2).at("Value"), -3.4028235e38);  // held as the single it rounds to
   EXPECT_EQ(largest.at(3).at("Value"), "");
 }
 

@@ -115,11 +115,13 @@ TEST(SessionTest, AValueIsReadByTheTypeOfItsVariable) {
       {"tag", "123"},
       {"date", "-1"},
       {"primary_variable_code", "1", "I4:1"},
-      {"high_alarm_value", "-2.5", "R8:-2.5"},
+      // A floating-point variable holds a single.
+      {"high_alarm_value", "-2.5", "R4:-2.5"},
+      {"high_alarm_value", "1e-50", "R4:0"},
       // What rounds to the largest single, as it is usually written and a
       // little more (3.4028236e38 is refused, below).
-      {"high_alarm_value", "3.4028235e38", "R8:3.4028235e+38"},
-      {"ma_analog_output_1_value", "-3.40282356e38", "R8:-3.40282356e+38"},
+      {"high_alarm_value", "3.4028235e38", "R4:3.4028235e+38"},
+      {"ma_analog_output_1_value", "-3.40282356e38", "R4:-3.4028235e+38"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
