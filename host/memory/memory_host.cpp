@@ -1,5 +1,7 @@
 #include "host/memory/memory_host.h"
 
+#include "host/memory/value_fit.h"
+
 namespace hart {
 
 void PassingSink::ReportError(const BStr& message) {
@@ -168,7 +170,7 @@ void MemoryHost::Refresh(const Ref<HartItem>& item) {
 bool MemoryHost::SetValue(std::string_view variable, Variant value) {
   Ref<HartVariable> v = TryAs<HartVariable>(Find(variable, HartItemKind::Variable));
   if (!v) return false;
-  v->set_value(std::move(value));
+  v->set_value(HeldValue(*this, variable, std::move(value)));
   return true;
 }
 
