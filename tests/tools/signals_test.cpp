@@ -1,14 +1,17 @@
-// ddhost and the signals that would end it: Ctrl-C, Ctrl-\, SIGTERM and a
-// terminal that closes abort a method run as the user's Abort does, and
-// ddhost then ends by the signal with its output written; a reader that
-// closes the output makes a failure to write, not a death by SIGPIPE. The
-// built tool runs in a child, at a pseudo-terminal or with a script; every
-// wait is for output, with a generous time limit.
+// ddhost and the signals that would end it: Ctrl-C, Ctrl-\, SIGTERM, a
+// terminal that closes and the soft limit of processor time abort a method
+// run as the user's Abort does, also while its output waits for a reader
+// that reads nothing, and ddhost then ends by the signal with what can be
+// written written, and no core file; a reader that closes the output, or a
+// file at its size limit, makes a failure to write, not a death by SIGPIPE
+// or SIGXFSZ. The built tool runs in a child, at a pseudo-terminal or with a
+// script; every wait is for output or for a state of the child, with a
+// generous time limit. And the wait for a line at a terminal, with a signal
+// that comes at each of its steps.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,9 +20,10 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <filesystem>
 #include <iostream>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
