@@ -213,7 +213,7 @@ Result RunCommand(Session& s) {
   const bool ask = !o.script && isatty(STDIN_FILENO);
   hart::MemoryHost& host = s.host();  // until the run begins, a signal ends ddhost as usual
   RunSignals signals(ask);
-  Output output;
+  Output output([&signals](std::string_view text) { return signals.WriteOut(text); });
   MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script), std::ref(output),
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
                             ask ? TerminalDisplay() : hart::ScriptedRun::Display{},
