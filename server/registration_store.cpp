@@ -317,9 +317,32 @@ void WriteAll(int fd, std::string_view text, const fs::path& path) {
   }
 }
 
+fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+
+// Refuses to follow a symbolic link where the kernel would refuse to
+// (fs.protected_symlinks): in a folder that is sticky and world-writable,
+// such as /tmp, only a link of the folder's owner or of the follower (its
+// file-system user, which follows the effective one) is followed, so that no
+// other user's link there steers a change to a file of their choice.
+void RefuseForeignLink(const fs::path& link, const struct stat& link_status) {
+  const uid_t follower = ::geteuid();
+  if (link_status.st_uid == follower) return;
+  const fs::path folder = FolderOf(link);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) FailIo(errno, "cannot look at the folder", folder);
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  if ((st.st_mode & kShared) != kShared || st.st_uid == link_status.st_uid) return;
+  Fail(SystemError(EACCES), "the registration store's symbolic link " + link.string() +
+                                " is not followed: it is in the sticky, world-writable folder " + folder.string() +
+                                ", and its owner (user " + std::to_string(link_status.st_uid) +
+                                ") is neither the folder's owner (user " + std::to_string(st.st_uid) +
+                                ") nor this user (user " + std::to_string(follower) + ")");
+}
+
 // The file that a store path names: a symbolic link is followed to its
 // target (which need not exist yet), so that a change is written beside the
-// target and the link stays.
+// target and the link stays; by the kernel's rule, not one of another user
+// in a sticky, world-writable folder.
 fs::path Resolve(const fs::path& store) {
   fs::path path = store;
   for (int hops = 0;; ++hops) {
@@ -331,14 +354,13 @@ fs::path Resolve(const fs::path& store) {
     }
     if (!S_ISLNK(st.st_mode)) return path;
     if (hops == 40) Fail(hart::E_FAIL, "the registration store " + store.string() + " is a loop of symbolic links");
+    RefuseForeignLink(path, st);
     std::error_code ec;
     const fs::path target = fs::read_symlink(path, ec);
     if (ec) FailIo(ec, "cannot read the symbolic link " + path.string());
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
 }
-
-fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
 
 // The name of a new store beside the store, before the six letters or
 // digits that mkostemp puts at its end: hidden, and marked as ours in words

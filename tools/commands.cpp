@@ -17,6 +17,7 @@
 #include "tools/hex_code.h"
 #include "tools/output.h"
 #include "tools/run_method.h"
+#include "tools/run_notices.h"
 #include "tools/script.h"
 #include "tools/session.h"
 #include "tools/signals.h"
@@ -212,18 +213,21 @@ Result RunCommand(Session& s) {
   const bool ask = !o.script && isatty(STDIN_FILENO);
   hart::MemoryHost& host = s.host();  // until the run begins, a signal ends ddhost as usual
   RunSignals signals(ask);
-  Output output;
-  MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script),
+  Output output([&signals](std::string_view text) { return signals.WriteOut(text); });
+  MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script), std::ref(output),
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
-                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, std::ref(output),
+                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{},
                             [&signals] { return signals.Requested(); });
   // How the run ended is told also when its output could not be written or
   // memory ran out, before the line that says so.
   std::optional<hart::HostError> unwritten;
   bool out_of_memory = run.out_of_memory;
   try {
-    if (run.unwritten) unwritten = run.unwritten;
-    output("\n");
+    if (run.unwritten) {
+      unwritten = run.unwritten;  // the rest of the document is dropped
+    } else {
+      output("\n");
+    }
     output.Finish();
   } catch (const hart::HostError& e) {
     if (!unwritten) unwritten = e;
@@ -236,6 +240,7 @@ Result RunCommand(Session& s) {
     out_of_memory = true;
   }
   for (const std::string& notice : run.notices) Tell(notice);
+  if (run.output_fix.may_be_fixed) TellOutputMayBeFixed(o.names.front(), run.output_fix);
   if (out_of_memory) TellOutOfMemory("the JSON of the run is cut short");
   if (unwritten) throw *unwritten;
   return {nullptr, run.ok() && !out_of_memory, true};

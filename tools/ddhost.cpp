@@ -45,7 +45,11 @@ int Run(const Options& o) {
 }  // namespace ddhost
 
 int main(int argc, char** argv) {
-  ddhost::IgnoreBrokenPipe();
+  if (!ddhost::FillClosedStandardDescriptors()) {  // before anything else is opened
+    ddhost::Tell("cannot open /dev/null in place of a closed standard input, output or error");
+    return 1;
+  }
+  ddhost::IgnoreWriteSignals();
   ddhost::EndOnOutOfMemory();
   const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
   try {

@@ -31,12 +31,6 @@ constexpr const char* kUnregisterServer = "DllUnregisterServer";
 constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
 constexpr const char* kExports[] = {kGetClassObject, kRegisterServer, kUnregisterServer, kCanUnloadNow};
 
-// The exit code of a trial load that the loader refused, with its reason.
-constexpr int kRefused = 3;
-// How long a trial load may take: a library loads in milliseconds, but one
-// that the loader waits on (a needed library that names a FIFO) never ends.
-// Long enough for a slow, busy machine and a sanitizer build.
-constexpr std::chrono::seconds kTrialLimit{5};
 // How much of what the loader says in a trial load is kept.
 constexpr std::size_t kSaidKept = 4096;
 // The largest library file that is loaded (a copy of it is kept in memory).
@@ -100,10 +94,11 @@ std::string Said(std::string text, const std::string& link, const std::filesyste
 // Waits for the child to end, for at most `limit`, keeping what it says on
 // the channel, which is closed then; kills the child when it has not ended
 // by then. Its status, or none when it was killed for the time.
-std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::seconds limit) {
+std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const auto left = [&] {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Rounded up, so that the wait ends at the deadline, not before.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::int64_t>(ms.count(), 0));
   };
   // What the child says, up to the end of the channel, which comes when it
@@ -136,11 +131,18 @@ std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::
   return std::nullopt;
 }
 
+// A time limit as a user reads it: "5 seconds", "1 second", "200 milliseconds".
+std::string Told(std::chrono::milliseconds limit) {
+  const auto count = limit.count();
+  if (count % 1000 != 0) return std::to_string(count) + (count == 1 ? " millisecond" : " milliseconds");
+  return std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
+}
+
 // Loads the file in a child process first: a file that makes the system
 // loader fault, stop the process or wait for ever ends the child instead of
 // this one and is told as an error. The child looks up the exports and
 // unloads the file again, as the real load will; it dies with this process.
-void TrialLoad(const std::string& link, const std::filesystem::path& path) {
+void TrialLoad(const std::string& link, const std::filesystem::path& path, std::chrono::milliseconds limit) {
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) {
     Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
@@ -153,40 +155,18 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path) {
     ::close(channel[1]);
     Fail("cannot try to load the component library: " + std::string(std::strerror(error)));
   }
-  if (child == 0) {
-    // Killed when the thread that forked it ends (it waits here, so only
-    // with the process); a parent that ended before the call is told by
-    // the parent having changed.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(kRefused);
-    // What the loader says goes to the channel, and a fault leaves no core file.
-    ::dup2(channel[1], STDOUT_FILENO);
-    ::dup2(channel[1], STDERR_FILENO);
-    const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    void* handle = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* why = ::dlerror();
-      if (why != nullptr) {
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why, std::strlen(why));
-      }
-      ::_exit(kRefused);
-    }
-    for (const char* name : kExports) ::dlsym(handle, name);
-    ::dlclose(handle);
-    ::_exit(0);
-  }
+  if (child == 0) TrialLoadChild(link, parent, channel[1]);
   ::close(channel[1]);
   std::string said;
-  const std::optional<int> status = WaitAtMost(child, channel[0], said, kTrialLimit);
+  const std::optional<int> status = WaitAtMost(child, channel[0], said, limit);
   said = Said(said, link, path);
   const std::string also_said = said.empty() ? "" : ": " + said;
   if (!status) {
-    Fail("the system loader did not finish within " + std::to_string(kTrialLimit.count()) +
-         " seconds on the component library " + path.string() + also_said);
+    Fail("the system loader did not finish within " + Told(limit) + " on the component library " + path.string() +
+         also_said);
   }
-  if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return;
-  if (WIFEXITED(*status) && WEXITSTATUS(*status) == kRefused) {
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialLoaded) return;
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialRefused) {
     Fail("cannot load the component library " + path.string() + ": " + said);
   }
   const std::string how = WIFSIGNALED(*status) ? std::string("crashed (") + ::strsignal(WTERMSIG(*status)) + ")"
@@ -196,7 +176,31 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path) {
 
 }  // namespace
 
-Library::Library(const std::filesystem::path& path) : path_(path) {
+void TrialLoadChild(const std::string& link, pid_t parent, int channel) {
+  // Killed when the thread that forked it ends (it waits for the child, so
+  // only with the process); a parent that ended before the call is told by
+  // the parent having changed.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(kTrialParentGone);
+  // What the loader says goes to the channel, and a fault leaves no core file.
+  ::dup2(channel, STDOUT_FILENO);
+  ::dup2(channel, STDERR_FILENO);
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  void* handle = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    if (why != nullptr) {
+      [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why, std::strlen(why));
+    }
+    ::_exit(kTrialRefused);
+  }
+  for (const char* name : kExports) ::dlsym(handle, name);
+  ::dlclose(handle);
+  ::_exit(kTrialLoaded);
+}
+
+Library::Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit) : path_(path) {
   // The loader trusts the file: a file cut short faults inside it, a FIFO
   // blocks it, and a file changed in place under a loaded library faults the
   // code that runs from it. So the file is copied once into a sealed memory
@@ -222,7 +226,7 @@ Library::Library(const std::filesystem::path& path) : path_(path) {
     // copy.
     link_fd_ = LinkDescriptor(file_->descriptor());
     const std::string link = LinkName(link_fd_);
-    TrialLoad(link, path);
+    TrialLoad(link, path, trial_limit);
     handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();

@@ -1,7 +1,16 @@
 // Loads a component library the way a host does: opens the file, finds its
 // exports, and hands out its classes as counted interfaces.
+//
+// It is meant for a single-threaded process, as ddhost is: it loads the
+// library in a forked child first (a trial load), and a child forked while
+// other threads run may find a lock of the system loader or the allocator
+// held for ever, and is killed when the thread that forked it ends rather
+// than the process.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +21,27 @@
 
 namespace ddhost {
 
+// How long a trial load may take: a library loads in milliseconds, but one
+// that the system loader waits on (a needed library that names a FIFO) never
+// ends. Long enough for a slow, busy machine and a sanitizer build.
+inline constexpr std::chrono::milliseconds kTrialLoadLimit{5000};
+
+// How the trial load's child ends: loaded (and unloaded again), refused by
+// the system loader (which says why on the child's output), or at once,
+// before loading anything, having found that the process that forked it had
+// already ended (a code of its own, which neither a load nor a refusal
+// gives; no one waits for it then). Any other end is the library's own
+// doing, or a fault.
+inline constexpr int kTrialLoaded = 0;
+inline constexpr int kTrialRefused = 3;
+inline constexpr int kTrialParentGone = 4;
+static_assert(kTrialParentGone != kTrialLoaded && kTrialParentGone != kTrialRefused);
+
+// The trial load's child: loads the file by `link`, looks up the exports and
+// unloads it, saying what the system loader says on `channel`; ends with one
+// of the codes above. `parent` is the process that forked it.
+[[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, int channel);
+
 class Library {
  public:
   // Copies the file into a sealed memory file, checks the copy
@@ -21,9 +51,10 @@ class Library {
   // still tells the file it was copied from (host/module_source.h).
   // Fails with a HostError (E_FAIL) that says why when the file cannot be
   // loaded, makes the system loader fail, fault or not finish within a
-  // time limit in the child (which dies with this process), or lacks
-  // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
-  explicit Library(const std::filesystem::path& path);
+  // time limit in the child (`trial_limit`; the child dies with this
+  // process), or lacks DllGetClassObject. Unloads it at the end when
+  // DllCanUnloadNow allows.
+  explicit Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit = kTrialLoadLimit);
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
   ~Library();

@@ -1,5 +1,6 @@
 #include "tools/output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,19 @@
 #include "tools/failure.h"
 
 namespace ddhost {
+
+bool FillClosedStandardDescriptors() noexcept {
+  bool all = true;
+  // In order: where 0 and 1 are open, the lowest free descriptor is 2.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened == fd) continue;
+    if (opened >= 0) ::close(opened);
+    all = false;
+  }
+  return all;
+}
 
 int WriteAll(int fd, std::string_view& text) noexcept {
   while (!text.empty()) {
@@ -19,10 +33,13 @@ int WriteAll(int fd, std::string_view& text) noexcept {
   return 0;
 }
 
+std::optional<std::string> WriteStandardOutput(std::string_view text) {
+  if (const int error = WriteAll(STDOUT_FILENO, text)) return std::strerror(error);
+  return std::nullopt;
+}
+
 void WriteOut(std::string_view text) {
-  if (const int error = WriteAll(STDOUT_FILENO, text)) {
-    Fail(std::string("cannot write the output: ") + std::strerror(error));
-  }
+  if (const auto why = WriteStandardOutput(text)) Fail("cannot write the output: " + *why);
 }
 
 void Output::operator()(std::string_view text) {
@@ -38,11 +55,7 @@ void Output::Finish() {
 
 void Output::Flush() {
   if (failure_) return;
-  try {
-    WriteOut(buffer_);
-  } catch (const hart::HostError& e) {
-    failure_ = e;
-  }
+  if (const auto why = write_(buffer_)) failure_ = hart::HostError(hart::E_FAIL, "cannot write the output: " + *why);
   buffer_.clear();
 }
 

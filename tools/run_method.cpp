@@ -12,9 +12,8 @@
 namespace ddhost {
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
-                    hart::Script script, const hart::ScriptedRun::Asker& asker,
-                    const hart::ScriptedRun::Display& display, const RunWriter& writer,
-                    const hart::ScriptedRun::AbortRequest& abort_request) {
+                    hart::Script script, const RunWriter& writer, const hart::ScriptedRun::Asker& asker,
+                    const hart::ScriptedRun::Display& display, const hart::ScriptedRun::AbortRequest& abort_request) {
   if (!host.Find(method, hart::HartItemKind::Method)) throw ScriptError("no method " + hart::NameExcerpt(method) + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) throw ScriptError("the script " + *fault);
 
@@ -23,25 +22,16 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   if (asker) run.set_asker(asker);
   if (display) run.set_display(display);
   if (abort_request) run.set_abort_request(abort_request);
-  std::optional<TranscriptWriter> document;
-  Json messages = Json::array();  // without a writer
-  if (writer) {
-    document.emplace(writer, method, language);
-    run.set_step_sink([&document](const hart::TranscriptStep& step) { document->Step(step); });
-  }
+  TranscriptWriter document(writer, method, language);
+  run.set_step_sink([&document](const hart::TranscriptStep& step) { document.Step(step); });
   // The messages that the component sends to the component model's sink go
-  // to the document, or to `messages`, one by one, and the host's own sink
-  // keeps none of them. The sink is made aside, so that the run numbers its
-  // objects as it would without it.
+  // to the document, one by one, and the host's own sink keeps none of
+  // them. The sink is made aside, so that the run numbers its objects as it
+  // would without it.
   const hart::SinkInPlace sink(*host.model(), [&] {
     const hart::SerialsAside aside;
-    return hart::MakeHostObject<hart::PassingSink>([&document, &messages](std::string_view message) {
-      if (document) {
-        document->Message(message);
-      } else {
-        messages.push_back(std::string(message));
-      }
-    });
+    return hart::MakeHostObject<hart::PassingSink>(
+        [&document](std::string_view message) { document.Message(message); });
   }());
   const hart::Status status = run.Execute(description, method);
 
@@ -62,15 +52,17 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     result.out_of_memory = true;
   }
   const hart::OutputFix& fix = run.output_fix();
-  result.output_may_be_fixed = fix.may_be_fixed;
+  result.output_fix = fix;
   try {
     if (host_abort) {
       result.notices.push_back(HostAbortNotice(method, status, *host_abort));
     } else if (!status.ok()) {
       result.notices.push_back(BodyErrorNotice(method, status));
     }
-    if (fix.may_be_fixed) result.notices.push_back(OutputMayBeFixedNotice(method, fix));
-    if (result.out_of_memory) return result;  // the outcome is not known whole
+    if (result.out_of_memory) {  // the outcome is not known whole
+      result.unwritten = document.failure();
+      return result;
+    }
     run.Finish();  // every builtin has been called
     Json outcome;
     if (status.ok()) {
@@ -88,19 +80,11 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     if (host_abort) DescribeHostAbort(*host_abort, outcome);
     outcome["AbortMethodsPending"] = *pending;
     if (fix.may_be_fixed) outcome["OutputMayBeFixed"] = true;
-    if (document) {
-      try {
-        document->End(outcome);
-      } catch (const hart::HostError& e) {
-        result.unwritten = e;
-      }
-      return result;
+    try {
+      document.End(outcome);
+    } catch (const hart::HostError& e) {
+      result.unwritten = e;
     }
-    result.out = {{"Method", method},
-                  {"Language", language},
-                  {"Transcript", DescribeTranscript(run.transcript())},
-                  {"Messages", std::move(messages)},
-                  {"Outcome", std::move(outcome)}};
   } catch (const std::bad_alloc&) {
     result.out_of_memory = true;
   }

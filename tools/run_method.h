@@ -18,23 +18,24 @@
 namespace ddhost {
 
 struct MethodRun {
-  Json out;               // null where the run was written as it was made
   bool returned = false;  // the body returned, rather than ending with an error
-  // The run ended with the device's output possibly fixed (OutputMayBeFixed).
-  bool output_may_be_fixed = false;
+  // The device's output as the run left it: possibly fixed
+  // (OutputMayBeFixed), and why. Told last, in a line of its own
+  // (TellOutputMayBeFixed), taking no memory.
+  hart::OutputFix output_fix;
   // How the run ended where it failed, and what the host did on its own,
-  // each told in one line on standard error.
+  // each told in one line on standard error, before the output's line.
   std::vector<std::string> notices;
   // Memory ran out in the host's own part of the run, after the body: the
   // written JSON is cut short there, and notices may be missing.
   bool out_of_memory = false;
-  // Why the written JSON is cut short otherwise, where it is: its messages
-  // could not be read back.
+  // Why the written JSON is cut short otherwise, where it is: the
+  // temporary file of its messages failed (TranscriptWriter).
   std::optional<hart::HostError> unwritten;
 
   // The body returned and left the output free, and all was written: exit
   // code 0, else 1.
-  bool ok() const { return returned && !output_may_be_fixed && !out_of_memory && !unwritten; }
+  bool ok() const { return returned && !output_fix.may_be_fixed && !out_of_memory && !unwritten; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
@@ -52,17 +53,15 @@ struct MethodRun {
 // with none pending has a notice too.
 //
 // A run that ends with the device's output possibly fixed, as the host
-// knows it from the commands 40 the device accepted
-// (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
-// outcome (the key is left out otherwise) and a notice that says so, after
-// the one of an error.
+// knows it (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its
+// outcome (the key is left out otherwise), and output_fix says why.
 //
-// With a writer, the JSON is written to it while the run goes on, each step
-// as it is made and none kept, the same text that out.dump(2) would give,
-// and the messages that the run sends to the component model's sink are
-// handed on as they come (TranscriptWriter): a run then holds only the
-// step being made, however long it is, and the host's sink keeps none of
-// them. Nothing is written when the method or script is refused.
+// The JSON is written to the writer while the run goes on, each step as it
+// is made and none kept, and the messages that the run sends to the
+// component model's sink are handed on as they come (TranscriptWriter): a
+// run holds only the step being made, however long it is, and the host's
+// sink keeps none of them. Nothing is written when the method or script is
+// refused.
 //
 // Memory that runs out is a failure like any other: in the body or an
 // abort method it ends that method with E_OUTOFMEMORY (the pending abort
@@ -70,8 +69,8 @@ struct MethodRun {
 // after the body, the JSON is cut short there (out_of_memory); before the
 // body runs, it is a std::bad_alloc, and nothing has run.
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
-                    hart::Script script, const hart::ScriptedRun::Asker& asker = {},
-                    const hart::ScriptedRun::Display& display = {}, const RunWriter& writer = {},
+                    hart::Script script, const RunWriter& writer, const hart::ScriptedRun::Asker& asker = {},
+                    const hart::ScriptedRun::Display& display = {},
                     const hart::ScriptedRun::AbortRequest& abort_request = {});
 
 }  // namespace ddhost

@@ -1,8 +1,55 @@
 #include "tools/run_notices.h"
 
+#include <unistd.h>
+
+#include <charconv>
+#include <iostream>
+
 #include "tools/hex_code.h"
+#include "tools/output.h"
 
 namespace ddhost {
+
+namespace {
+
+using Reason = hart::OutputFix::Reason;
+
+// The parts of the line after the method's name, in order (the empty ones
+// say nothing). They point into `fix`, `command` (where the reply to that
+// command is named) and constant texts: making them takes no memory.
+using Parts = std::array<std::string_view, 8>;
+Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& command) noexcept {
+  constexpr std::string_view told = " ended, and the output may still be fixed";
+  switch (fix.reason) {
+    case Reason::LeaveUnconfirmed:
+      return {told, ": the device did not confirm the command 40 that leaves fixed-current mode"};
+    case Reason::StatusBit: {
+      const auto written = std::to_chars(command.data(), command.data() + command.size(), fix.status_command);
+      return {told,
+              ": the device's status said so (bit 0x08: analog output 1 and its digital representation are in fixed "
+              "mode) in its reply to command ",
+              std::string_view(command.data(), written.ptr),
+              ", and no command 40 that leaves fixed-current mode was confirmed after it"};
+    }
+    default: break;
+  }
+  const std::string_view how = fix.reason == Reason::NoAnswer    ? ": the device did not answer command 40 with "
+                               : fix.reason == Reason::CommError ? ": the device's reply to command 40 with "
+                                                                 : ": the device accepted command 40 with ";
+  const std::string_view acted = fix.reason == Reason::Accepted ? ", and none"
+                                 : fix.reason == Reason::CommError
+                                     ? " had a communication error, so it may have acted on it, and accepted none"
+                                     : ", so it may have acted on it, and accepted none";
+  const std::string_view current = fix.current();
+  if (current.empty()) {
+    return {told, how,
+            "a current that is not known (the variable that its request names does not resolve or holds no number)",
+            acted, " known to leave fixed-current mode after it"};
+  }
+  return {told, " at ", current, " mA", how, "that current", acted, " that leaves fixed-current mode after it"};
+}
+
+}  // namespace
 
 std::string HostAbortNotice(const std::string& method, const hart::Status& body, const HostAbort& done) {
   std::string told = method + (body.code == hart::E_OUTOFMEMORY ? " ran out of memory" : " ended with an error") +
@@ -17,17 +64,34 @@ std::string BodyErrorNotice(const std::string& method, const hart::Status& body)
   return method + " ended with an error, with no abort method pending: " + body.text + " (" + HexCode(body.code) + ")";
 }
 
-std::string OutputMayBeFixedNotice(const std::string& method, const hart::OutputFix& fix) {
-  const std::string told = method + " ended, and the output may still be fixed";
-  if (fix.leave_unconfirmed) {
-    return told + ": the device did not confirm the command 40 that leaves fixed-current mode";
+std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFix& fix) {
+  std::array<char, 12> command{};
+  std::string line(method);
+  for (const std::string_view part : OutputMayBeFixedParts(fix, command)) line += part;
+  return line;
+}
+
+void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept {
+  std::cerr.flush();
+  const auto write = [](std::string_view text) { return WriteAll(STDERR_FILENO, text) == 0; };
+  if (!write("ddhost: ")) return;
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+  for (std::size_t i = 0; i < method.size();) {
+    std::size_t end = i;
+    while (end < method.size() && printable(method[end])) ++end;
+    if (!write(method.substr(i, end - i))) return;
+    if (end == method.size()) break;
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(method[end]);
+    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+    if (!write(std::string_view(escaped, sizeof escaped))) return;
+    i = end + 1;
   }
-  if (fix.current.empty()) {
-    return told + ": the device accepted command 40 with a current that is not known (the variable that its request "
-                  "names does not resolve or holds no number), and none known to leave fixed-current mode after it";
+  std::array<char, 12> command{};
+  for (const std::string_view part : OutputMayBeFixedParts(fix, command)) {
+    if (!write(part)) return;
   }
-  return told + " at " + fix.current +
-         " mA: the device accepted command 40 with that current, and none that leaves fixed-current mode after it";
+  write("\n");
 }
 
 }  // namespace ddhost

@@ -3,7 +3,9 @@
 // fixed.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "host/com.h"
 #include "host/memory/fixed_current.h"
@@ -21,7 +23,17 @@ std::string HostAbortNotice(const std::string& method, const hart::Status& body,
 std::string BodyErrorNotice(const std::string& method, const hart::Status& body);
 
 // The line that tells the user that the run of `method` ended with the
-// device's output possibly fixed, and at what current where the host knows.
-std::string OutputMayBeFixedNotice(const std::string& method, const hart::OutputFix& fix);
+// device's output possibly fixed, and why (host/memory/fixed_current.h):
+// at what current a command 40 fixed it and how the device answered that
+// command, the device's own status bit and the command whose reply had it,
+// or a leave that the device did not confirm.
+std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFix& fix);
+
+// Tells that line on standard error, "ddhost: " before it, taking no
+// memory, as the out-of-memory line is told: where memory ran out at the end
+// of a run, the user still learns that the output may be fixed. The
+// method's name is written as it is where it is printable ASCII, each other
+// byte as \xNN.
+void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
 
 }  // namespace ddhost

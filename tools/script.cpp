@@ -251,14 +251,28 @@ LibraryMessage Message(const Json::exception& e) {
 
 }  // namespace
 
-std::optional<double> DecimalNumber(std::string_view text) {
-  // JSON, and a number from its first character to its last: no space
-  // around it, no text, list or object.
-  if (!Json::accept(text)) return std::nullopt;
+DecimalReading ReadDecimal(std::string_view text) {
+  // A number from its first character to its last (no space around it, no
+  // text, list or object), and JSON, whose reader refuses a number beyond
+  // the largest double as out of range.
   double number = 0;
   const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return std::nullopt;
-  return number;
+  if (read.ptr != text.data() + text.size() || text.empty()) return {};
+  try {
+    if (!Json::parse(text).is_number()) return {};
+  } catch (const Json::out_of_range&) {
+    return {DecimalReading::Kind::kBeyondDouble};
+  } catch (const Json::exception&) {
+    return {};
+  }
+  if (read.ec != std::errc()) return {DecimalReading::Kind::kBeyondDouble};
+  return {DecimalReading::Kind::kNumber, number};
+}
+
+std::optional<double> DecimalNumber(std::string_view text) {
+  const DecimalReading read = ReadDecimal(text);
+  if (read.kind != DecimalReading::Kind::kNumber) return std::nullopt;
+  return read.number;
 }
 
 hart::Script ParseScript(std::string_view text) {

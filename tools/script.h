@@ -28,11 +28,21 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The number that the text writes as a script writes one, the JSON way (an
-// optional minus, digits without a leading zero, an optional fraction and an
-// optional exponent: no sign +, no space, no hex, no inf or nan), where a
-// double holds it (not beyond the largest double, nor so small that a double
-// holds it only as 0); nothing for any other text.
+// How a text reads where a number is written as a script writes one, the
+// JSON way (an optional minus, digits without a leading zero, an optional
+// fraction and an optional exponent: no sign +, no space, no hex, no inf or
+// nan): a number that a double holds, one written so that a double does not
+// hold it (beyond the largest double, or so small that a double holds it
+// only as 0), or a text.
+struct DecimalReading {
+  enum class Kind { kText, kNumber, kBeyondDouble };
+  Kind kind = Kind::kText;
+  double number = 0;  // of kNumber
+};
+DecimalReading ReadDecimal(std::string_view text);
+
+// The number that the text writes by ReadDecimal, where a double holds it;
+// nothing for any other text.
 std::optional<double> DecimalNumber(std::string_view text);
 
 // Reads a script; raises ScriptError for text that is no JSON or a JSON of

@@ -7,27 +7,38 @@
 #include "host/memory/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "tools/failure.h"
+#include "tools/script.h"
 
 namespace ddhost {
 
+namespace {
+
+[[noreturn]] void Refuse(std::string_view text, std::string_view why) {
+  throw UsageError("--set: " + hart::NameExcerpt(text) + " is " + std::string(why));
+}
+
+}  // namespace
+
 hart::Variant ParseNumber(std::string_view text) {
-  const bool plus = text.starts_with('+');
-  const bool signed_number = plus || text.starts_with('-');
-  const std::string_view digits = plus ? text.substr(1) : text;
-  const auto refuse = [&](std::string_view why) { throw UsageError("--set: " + hart::NameExcerpt(text) + " is " + std::string(why)); };
-  if (plus && (digits.starts_with('+') || digits.starts_with('-'))) refuse("no number");
-  const char* end = digits.data() + digits.size();
-  std::int32_t integer = 0;
-  if (auto r = std::from_chars(digits.data(), end, integer); r.ec == std::errc() && r.ptr == end && !digits.empty()) {
-    return hart::Variant::I4(integer);
+  const char* end = text.data() + text.size();
+  switch (const DecimalReading read = ReadDecimal(text); read.kind) {
+    case DecimalReading::Kind::kNumber:
+      if (std::int32_t integer = 0; std::from_chars(text.data(), end, integer) == std::from_chars_result{end, {}}) {
+        return hart::Variant::I4(integer);
+      }
+      return hart::Variant::R8(read.number);
+    case DecimalReading::Kind::kBeyondDouble:
+      Refuse(text, "beyond the range of a double");
+    case DecimalReading::Kind::kText:
+      break;
   }
+  // Infinity and NaN, in any case and with either sign, are meant as
+  // numbers, which no number variable holds.
+  std::string_view number = text;
+  if (number.starts_with('+') && !number.substr(1).starts_with('-')) number.remove_prefix(1);
   double real = 0;
-  if (auto r = std::from_chars(digits.data(), end, real); r.ptr == end && !digits.empty()) {
-    if (r.ec == std::errc::result_out_of_range) refuse("beyond the range of a double");
-    if (r.ec == std::errc() && !std::isfinite(real)) refuse("no finite number");
-    if (r.ec == std::errc()) return hart::Variant::R8(real);
-  }
-  if (signed_number) refuse("no number");
+  const auto read = std::from_chars(number.data(), end, real);
+  if (read.ec == std::errc() && read.ptr == end && !std::isfinite(real)) Refuse(text, "no finite number");
   return hart::Variant::Text(text);
 }
 

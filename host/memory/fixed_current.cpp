@@ -1,11 +1,13 @@
 #include "host/memory/fixed_current.h"
 
+#include <charconv>
 #include <new>
+#include <optional>
 
 #include "host/memory/command_lookup.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
-#include "host/text.h"
+#include "host/single_fit.h"
 
 namespace hart {
 
@@ -27,32 +29,65 @@ std::optional<Variant> RequestValue(MemoryHost& host, const Ref<HartCommand>& co
   return variable->value();
 }
 
+// The current that command 40's request carries, as the single it is sent
+// as; nothing where it cannot be known.
+std::optional<float> RequestCurrent(MemoryHost& host, CommandLookup& commands) {
+  std::optional<Variant> value;
+  try {
+    value = RequestValue(host, commands.Made(host, kFixCurrentCommand));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // no memory left to read the current
+  }
+  const std::optional<double> n = value ? value->number() : std::nullopt;
+  if (!n || !FitsSingle(*n)) return std::nullopt;
+  return static_cast<float>(*n);
+}
+
 }  // namespace
 
 void FixedCurrentWatch::Exchanged(MemoryHost& host, CommandLookup& commands, std::int32_t number,
                                   const ScriptReply& reply) {
-  if (number != kFixCurrentCommand) return;
-  std::optional<Variant> current;
-  try {
-    current = RequestValue(host, commands.Made(host, kFixCurrentCommand));
-  } catch (const std::bad_alloc&) {
-    // no memory left to read the current: it is not known
-  }
-  const bool accepted = !reply.no_device && reply.response_code == 0;
-  const std::optional<double> n = current ? current->number() : std::nullopt;
-  if (n && *n == 0) {
-    if (accepted && reply.comm_status == 0) {
-      output_ = {};
-      left_ = true;
-    } else if (!left_ && !output_.may_be_fixed) {
-      output_ = {true, {}, true};
+  const bool answered = !reply.no_device;
+  const bool clean = answered && reply.comm_status == 0;
+  const bool says_fixed = answered && (reply.device_status & kOutputFixedStatus) != 0;
+  const auto status_bit = [&] {
+    output_ = {};
+    output_.may_be_fixed = true;
+    output_.reason = OutputFix::Reason::StatusBit;
+    output_.status_command = number;
+    left_ = false;
+  };
+  if (number == kFixCurrentCommand) {
+    const std::optional<float> current = RequestCurrent(host, commands);
+    if (current && *current == 0) {
+      if (clean && reply.response_code == 0 && !says_fixed) {
+        output_ = {};
+        left_ = true;
+      } else if (says_fixed) {
+        status_bit();  // the device answered the leave, and says that its output is still fixed
+      } else if (!left_ && !output_.may_be_fixed) {
+        output_ = {};
+        output_.may_be_fixed = true;
+        output_.reason = OutputFix::Reason::LeaveUnconfirmed;
+      }
+      return;
     }
-    return;
+    if (!clean || reply.response_code == 0) {  // the device may have acted on it
+      output_ = {};
+      output_.may_be_fixed = true;
+      output_.reason = !answered ? OutputFix::Reason::NoAnswer
+                       : clean   ? OutputFix::Reason::Accepted
+                                 : OutputFix::Reason::CommError;
+      left_ = false;
+      if (current) {
+        char* const begin = output_.current_text.data();
+        const auto written = std::to_chars(begin, begin + output_.current_text.size(), *current);
+        if (written.ec == std::errc()) output_.current_size = static_cast<std::uint8_t>(written.ptr - begin);
+      }
+      return;
+    }
   }
-  if (!accepted) return;  // the output is as it was
-  output_ = {true, {}, false};  // kept before the current is written out, which takes memory
-  left_ = false;
-  if (n) output_.current = current->kind() == VariantKind::R4 ? ShortestNumber(static_cast<float>(*n)) : ShortestNumber(*n);
+  if (says_fixed && (!output_.may_be_fixed || output_.reason == OutputFix::Reason::LeaveUnconfirmed)) status_bit();
 }
 
 }  // namespace hart

@@ -1,37 +1,49 @@
 // What the in-memory host knows of the device's analog output, from the
-// commands 40 (Enter/Exit Fixed Current Mode) that it sent and the device
-// accepted. The host is the party that talks to the device, so it keeps
-// this itself, whatever the method bodies do or fail to do:
+// commands it sent and the replies it got. The host is the party that talks
+// to the device, so it keeps this itself, whatever the method bodies do or
+// fail to do. This is the rule; the READMEs tell it once, in tools/README.md
+// ("The output left fixed"), and every other place points here or there.
 //
-// - Command 40's request carries the current to fix the output at; 0 asks
-//   the device to leave fixed-current mode. Where the device accepted the
-//   command, the host reads the current as the request carried it, before
-//   the reply sets any value: it has the description make command 40 as it
-//   stands now and takes the value of its request's data item, the current
-//   value of the variable that the item names (or the constant that it
-//   holds).
-// - A command 40 that the device answers with response code 0 and a current
-//   other than 0 leaves the output possibly fixed. A current that cannot be
-//   known (the item's reference does not resolve, as with the primary
-//   variable not used, its variable holds no number, no command 40 is
-//   registered, or the host has no memory left to read it) counts as one
-//   other than 0: only a current known to be 0 leaves fixed-current mode.
-// - A command 40 with current 0 that the device answers with response code 0
-//   and no communication error takes the output out of fixed-current mode.
-// - A command 40 with current 0 that the device refuses, does not answer, or
-//   answers with a communication error asked to leave fixed-current mode
-//   and was not shown to: unless an earlier one of the run left it, the
-//   output may still be fixed (a current that the host does not know), as
-//   when a clean-up gives up on a device that keeps refusing.
-// - Any other command 40 that the device refuses or does not answer changes
-//   nothing: the output is as it was.
+// - The current: command 40's request carries the current to fix the output
+//   at, as a 4-byte float; 0 asks the device to leave fixed-current mode.
+//   The host reads it as the request carries it, before the reply sets any
+//   value: it has the description make command 40 as it stands now and takes
+//   its request's data item (the current value of the variable that the item
+//   names, or the constant that it holds) as a single holds it, so 1e-50 is
+//   0. A current that cannot be known (the item's reference does not
+//   resolve, as with the primary variable not used, its variable holds no
+//   number or one that no single holds, no command 40 is registered, or the
+//   host has no memory left to read it) counts as one other than 0.
+// - Fixed by command 40: one with a current other than 0 that the device
+//   accepts (response code 0), does not answer, or answers with a
+//   communication error leaves the output possibly fixed at that current:
+//   silence or a garbled reply does not show that the device did not act on
+//   it. One that the device refuses (another response code, without a
+//   communication error) changes nothing.
+// - Fixed by the device's word: a reply of any command, with any response
+//   code, whose device status has bit 0x08 set ("Analog output 1 and its
+//   digital representation are in fixed mode") leaves the output possibly
+//   fixed. A reply without the bit changes nothing: only a leave clears what
+//   the host knows.
+// - Left: a command 40 with current 0 that the device accepts (response code
+//   0) with no communication error and without bit 0x08 takes the output out
+//   of fixed-current mode. Nothing else does.
+// - A leave not confirmed: a command 40 with current 0 that the device
+//   refuses, does not answer, or answers with a communication error asked to
+//   leave and was not shown to: unless the run had already left (or the
+//   output is already possibly fixed for another reason), the output may
+//   still be fixed, at a current that the host does not know, as when a
+//   clean-up gives up on a device that keeps refusing.
+//
+// A run that ends with the output possibly fixed is told so, with the
+// reason (OutputFix::reason): the current and how the device answered the
+// command 40 that fixed it, the device's status bit, or the leave not
+// confirmed.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
-
-#include "host/variant.h"
+#include <string_view>
 
 namespace hart {
 
@@ -42,18 +54,33 @@ struct ScriptReply;
 // HART command 40, Enter/Exit Fixed Current Mode.
 inline constexpr std::int32_t kFixCurrentCommand = 40;
 
-// The device's analog output as the accepted commands 40 left it.
+// The device status bit that says that the analog output is fixed.
+inline constexpr std::uint8_t kOutputFixedStatus = 0x08;
+
+// The device's analog output as the run left it, kept in place (no memory
+// of its own), so that it can be told where memory has run out.
 struct OutputFix {
+  enum class Reason : std::uint8_t {
+    None,             // the output is free
+    Accepted,         // a command 40 fixed it, and the device accepted it
+    NoAnswer,         // a command 40 fixed it, and the device did not answer
+    CommError,        // a command 40 fixed it, answered with a communication error
+    StatusBit,        // the device's status said so
+    LeaveUnconfirmed, // a command 40 that leaves went unconfirmed, none confirmed before
+  };
   bool may_be_fixed = false;
-  // The current it was fixed at last, as the transcript shows numbers;
-  // empty where it cannot be known.
-  std::string current;
-  // Why it may be fixed: a command 40 that leaves fixed-current mode went
-  // unconfirmed, with no current accepted in the run before it.
-  bool leave_unconfirmed = false;
+  Reason reason = Reason::None;
+  // StatusBit: the command whose reply had the bit set.
+  std::int32_t status_command = 0;
+  // Fixed by command 40: the current it carried, as the transcript shows a
+  // single; empty where it cannot be known.
+  std::string_view current() const noexcept { return {current_text.data(), current_size}; }
+
+  std::array<char, 24> current_text{};
+  std::uint8_t current_size = 0;
 };
 
-// Follows the commands 40 of one run.
+// Follows the output through the commands of one run.
 class FixedCurrentWatch {
  public:
   // Command `number` went out to the device and `reply` came back, whose
@@ -65,7 +92,7 @@ class FixedCurrentWatch {
 
  private:
   OutputFix output_;
-  bool left_ = false;  // a command 40 of the run took the output out of fixed-current mode, and none fixed it since
+  bool left_ = false;  // a command 40 of the run took the output out of fixed-current mode, and nothing fixed it since
 };
 
 }  // namespace hart

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "host/memory/value_fit.h"
+
 namespace hart {
 
 void PassingSink::ReportError(const BStr& message) {
@@ -175,7 +177,7 @@ void MemoryHost::Refresh(const Ref<HartItem>& item) {
 bool MemoryHost::SetValue(std::string_view variable, Variant value) {
   Ref<HartVariable> v = TryAs<HartVariable>(Find(variable, HartItemKind::Variable));
   if (!v) return false;
-  v->set_value(std::move(value));
+  v->set_value(HeldValue(*this, variable, std::move(value)));
   return true;
 }
 

@@ -113,8 +113,9 @@ class MemoryHost {
 
   // The registered item of that name and kind, or Nothing.
   Ref<HartItem> Find(std::string_view name, std::int32_t kind) const { return items()->find(name, kind); }
-  // Sets a variable's current value as the host holds it; false when no
-  // variable of that name is registered.
+  // Sets a variable's current value as the host holds it (HeldValue in
+  // value_fit.h: a floating-point variable's number as a single); false
+  // when no variable of that name is registered.
   bool SetValue(std::string_view variable, Variant value);
 
   // The host without the item of that name and kind, as a host that lacks

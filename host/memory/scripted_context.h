@@ -26,9 +26,10 @@
 //   there as by a user pressing Abort, and each prompt from then on gets no
 //   answer, neither the script's nor the asker's, as when the answers have
 //   run out.
-// - EditLocalVariable stores the nearest single. EditDeviceVariable stores a
-//   whole number within 32 bits as a 32-bit integer, any other number as a
-//   double.
+// - EditLocalVariable stores the nearest single. EditDeviceVariable hands
+//   the host a whole number within 32 bits as a 32-bit integer, any other
+//   number as a double, and the host holds it as the variable's type holds
+//   it (MemoryHost::SetValue: a single for a floating-point variable).
 // - The abort list holds method references (kind 4) in the order added;
 //   GetAbortMethods gives a fresh list each call. ProcessAbort, an abort
 //   answer and a status action that aborts make IsAborted true for the rest
@@ -58,10 +59,10 @@
 //   response codes give it, as the description makes the command at the
 //   time: the command is found by its number (host/memory/command_lookup.h,
 //   once per run) and only it is made, as the host's own work.
-// - The run follows the device's analog output through the commands 40 it
-//   sends (output_fix(), host/memory/fixed_current.h): the host knows
-//   whether a run ends with the output possibly fixed, whatever its bodies
-//   did.
+// - The run follows the device's analog output through the commands it
+//   sends and the replies it gets (output_fix(), by the rule in
+//   host/memory/fixed_current.h): the host knows whether a run ends with the
+//   output possibly fixed, whatever its bodies did.
 // - Variable names that no variable has ("!Nothing!" among them) get a
 //   neutral answer: value 0, id 0, an assignment or edit that changes nothing.
 // - GetIntegerValue gives the value without its fraction (2.5 gives 2); a

@@ -42,6 +42,15 @@ std::optional<std::string> TypeRefuses(const HartVariableType& type, const Varia
   }
 }
 
+Variant HeldValue(MemoryHost& host, std::string_view variable, Variant value) {
+  const std::optional<double> number = value.number();
+  if (!number || value.kind() == VariantKind::R4 || !FitsSingle(*number)) return value;
+  const SerialsAside aside;
+  const Ref<HartVariableType> type = VariableType(host, variable);
+  if (!type || type->state().type_code != HartTypeCode::TypeFloat) return value;
+  return Variant::R4(static_cast<float>(*number));
+}
+
 Ref<HartVariableType> VariableType(MemoryHost& host, std::string_view variable) {
   if (!TryAs<HartVariable>(host.Find(variable, HartItemKind::Variable))) return {};
   const Ref<HartVariable> computed = ComputedVariable(host, variable);

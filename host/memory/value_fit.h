@@ -29,6 +29,12 @@ namespace hart {
 
 class MemoryHost;
 
+// The value as the variable of that name holds it, whatever sets it: a
+// number for a floating-point variable as the nearest single (1e-50 is 0);
+// any other value, and one that no single holds (refused where it enters),
+// as it is. The host's own work: unjournaled, its objects numbered aside.
+Variant HeldValue(MemoryHost& host, std::string_view variable, Variant value);
+
 // What a variable of the type holds, where the value is none of it
 // ("a whole number from 0 to 255"); nothing where the type holds it.
 std::optional<std::string> TypeRefuses(const HartVariableType& type, const Variant& value);

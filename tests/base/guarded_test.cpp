@@ -1,34 +1,17 @@
 // The boundary to the host: every error of a piece of work becomes the
 // failure result of its kind, and nothing escapes, not even when describing
-// the failure runs out of memory. This program replaces the allocator, so
-// that a test can make every allocation fail for a while.
+// the failure runs out of memory. This program replaces the allocator
+// (tests/support/test_allocator.h), so that a test can make every
+// allocation fail for a while.
 #include "base/guarded.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <new>
 #include <stdexcept>
 
-namespace {
-
-thread_local bool fail_allocations = false;
-
-void* Allocate(std::size_t size) {
-  if (fail_allocations) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/test_allocator.h"
 
 namespace m4q {
 namespace {
@@ -77,10 +60,10 @@ TEST(Guarded, RunningOutOfMemoryWhileDescribingAFailureStillGivesTheFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const hart::Status status = Guarded([&] {
-      fail_allocations = true;
+      testing::RefuseAllocations(true);
       c.work();
     });
-    fail_allocations = false;
+    testing::RefuseAllocations(false);
     EXPECT_EQ(status.code, c.code);
     EXPECT_EQ(status.text, c.text);  // no room for a longer text: the code alone
   }

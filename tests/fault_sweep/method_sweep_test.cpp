@@ -5,9 +5,10 @@
 // branches, loops and replies of its own) is run once to key its host calls,
 // then once more for each chosen k (sweep_points.h) with the k-th call
 // failing. Each time the run ends with the host's error and nothing crashes
-// or leaks. The same runs made by ddhost run, as the host, are told: the
-// error in a line, and where the run left the output fixed (as its
-// transcript shows it, abort methods included), that it may still be fixed.
+// or leaks. The same runs made by ddhost run, as the host, their JSON
+// written as ddhost writes it and read back, are told: the error in a line,
+// and where the run left the output fixed (as its transcript shows it,
+// abort methods included), that it may still be fixed.
 // A last test checks that, for every method, the sweep fails every builtin
 // its body calls at least once.
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@
 #include "tests/support/fixed_output.h"
 #include "tests/support/method_paths.h"
 #include "tests/support/test_host.h"
-#include "tools/run_method.h"
+#include "tests/support/written_run.h"
 
 namespace m4q {
 namespace {
@@ -57,9 +58,9 @@ class MethodRuns {
 
   // The path run by ddhost run, as the host: after a body that failed, it
   // runs the pending abort methods, and it tells how the run ended.
-  ddhost::MethodRun RunByHost(const MethodPath& path) {
+  testing::WrittenRun RunByHost(const MethodPath& path) {
     EXPECT_TRUE(testing::ResetToDelivered(t_.host()).ok());
-    return ddhost::RunMethod(t_.host(), t_.dd(), path.method, path.script, testing::FittingAnswers(path.intents));
+    return testing::RunWritten(t_.host(), t_.dd(), path.method, path.script, testing::FittingAnswers(path.intents));
   }
 
   // The clean run, keyed, and its transcript.
@@ -99,19 +100,19 @@ TEST_P(MethodFaultSweep, EveryFailingHostCallEndsTheRunWithItsError) {
 
 TEST_P(MethodFaultSweep, EveryFailingHostCallIsToldAndAnOutputLeftFixedSaysSo) {
   testing::CleanRun clean = testing::KeyCleanRun(runs_.journal(), [&] {
-    const ddhost::MethodRun run = runs_.RunByHost(GetParam());
-    return run.returned ? hart::Status{} : hart::Status{hart::E_FAIL, "the clean run failed"};
+    const testing::WrittenRun written = runs_.RunByHost(GetParam());
+    return written.run.returned ? hart::Status{} : hart::Status{hart::E_FAIL, "the clean run failed"};
   });
   ASSERT_TRUE(clean.status.ok());
   for (const std::size_t k : clean.points) {
     SCOPED_TRACE(testing::FailingCall(k, clean));
     runs_.journal().Clear();
     runs_.journal().FailAt(k);
-    const ddhost::MethodRun run = runs_.RunByHost(GetParam());
+    const testing::WrittenRun written = runs_.RunByHost(GetParam());
     ASSERT_GE(runs_.journal().calls().size(), k);
     ASSERT_TRUE(runs_.journal().calls()[k - 1].failed);
-    EXPECT_FALSE(run.returned);
-    ASSERT_NO_FATAL_FAILURE(testing::ExpectEndTold(run));
+    EXPECT_FALSE(written.run.returned);
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectEndTold(written));
   }
 }
 

@@ -39,6 +39,33 @@ TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
   }
 }
 
+// An escape of six characters (\u001b) that starts N characters into the
+// quoted text, its opening quote counted: kept whole where it ends by the
+// cut after 40 characters, else cut off before it, never inside it.
+TEST(ExcerptTest, AUnicodeEscapeAtTheCutIsKeptWholeOrLeftOut) {
+  const auto quoted_as = [](std::size_t letters, std::string_view rest) {
+    return "\"" + std::string(letters, 'a') + std::string(rest);
+  };
+  struct Case {
+    std::size_t starts_at;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {34, quoted_as(33, "\\u001b...")},  // ends at the cut
+      {35, quoted_as(34, "...")},
+      {36, quoted_as(35, "...")},
+      {37, quoted_as(36, "...")},
+      {38, quoted_as(37, "...")},
+      {39, quoted_as(38, "...")},
+      {40, quoted_as(39, "...")},  // starts at the cut
+      {41, quoted_as(39, "...")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.starts_at);
+    EXPECT_EQ(hart::Excerpt(std::string(c.starts_at - 1, 'a') + "\x1b" + std::string(10, 'b')), c.quoted);
+  }
+}
+
 TEST(ExcerptTest, ANameStaysAsItIsOnlyWhereItIsPlain) {
   struct Case {
     std::string name;

@@ -166,8 +166,10 @@ TEST_F(ValueFitTest, TheEditTakesOnlyWhatTheVariableHolds) {
     const auto& unfit = run->unfit_answer();
     ASSERT_EQ(unfit.has_value(), !c.fits);
     if (c.fits) {
-      EXPECT_EQ(Variable(c.variable)->value().kind(), c.value.kind());
-      EXPECT_EQ(Variable(c.variable)->value(), c.value);
+      const Variant held = std::string_view(c.variable) == "single" ? Variant::R4(static_cast<float>(*c.value.number()))
+                                                                    : c.value;
+      EXPECT_EQ(Variable(c.variable)->value().kind(), held.kind());
+      EXPECT_EQ(Variable(c.variable)->value(), held);
       continue;
     }
     EXPECT_EQ(Variable(c.variable)->value(), Variant::I4(7));
@@ -175,6 +177,35 @@ TEST_F(ValueFitTest, TheEditTakesOnlyWhatTheVariableHolds) {
     EXPECT_EQ(unfit->answer, AnswerOf(c.value).describe());
     EXPECT_EQ(unfit->prompt, "EditDeviceVariable");
     EXPECT_EQ(unfit->expected, Holds(c.variable) + ", a confirmation (null, Enter: the value stays) or \"abort\"");
+  }
+}
+
+// The host holds a value as the variable's type holds it, whatever sets it
+// (a script's or a reply's values, an edit, the command line): a number in
+// a floating-point variable as the nearest single, so that what a command
+// then carries is what the host holds. Anything else as it is given.
+TEST_F(ValueFitTest, TheHostHoldsAValueAsItsTypeHoldsIt) {
+  const struct {
+    const char* variable;
+    Variant given;
+    Variant held;
+  } cases[] = {
+      {"single", Variant::R8(1e-50), Variant::R4(0)},
+      {"single", Variant::R8(-1e-50), Variant::R4(-0.0f)},
+      {"single", Variant::R8(22.3), Variant::R4(22.3f)},
+      {"single", Variant::R8(4.0000001), Variant::R4(4)},
+      {"single", Variant::I4(20), Variant::R4(20)},
+      {"single", Variant::R4(12.5f), Variant::R4(12.5f)},
+      {"single", Variant::R8(1e300), Variant::R8(1e300)},  // refused where it enters; not narrowed
+      {"single", Variant::Text("4 mA"), Variant::Text("4 mA")},
+      {"byte", Variant::R8(7), Variant::R8(7)},
+      {"tag", Variant::R8(22.3), Variant::R8(22.3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " " + c.given.describe());
+    ASSERT_TRUE(host.SetValue(c.variable, c.given));
+    EXPECT_EQ(Variable(c.variable)->value().kind(), c.held.kind());
+    EXPECT_EQ(Variable(c.variable)->value().describe(), c.held.describe());
   }
 }
 

@@ -269,6 +269,72 @@ TEST_F(StoreTest, AStoreThatIsASymbolicLinkIsWrittenBesideItsTargetAndStaysALink
   EXPECT_NE(loop.text.find("loop of symbolic links"), std::string::npos) << loop.text;
 }
 
+// A link is followed as the kernel follows one (fs.protected_symlinks): in a
+// sticky, world-writable folder only a link of the folder's owner or of the
+// follower; any other is refused with the reason, and nothing is written.
+TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a folder and a link to other users";
+  constexpr uid_t kNobody = 65534;
+  constexpr uid_t kOther = 4321;
+  const uid_t me = ::geteuid();
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+    bool reached_through_own_link = false;
+  };
+  const Case cases[] = {
+      {"another user's link in a sticky, world-writable folder", 01777, me, kNobody, false},
+      {"in a sticky, world-writable folder of another user", 01777, kOther, kNobody, false},
+      {"the folder owner's link", 01777, kNobody, kNobody, true},
+      {"the follower's link", 01777, kOther, me, true},
+      {"a folder that is not sticky", 00777, me, kNobody, true},
+      {"a folder that others may not write", 01775, me, kNobody, true},
+      {"another user's link reached through a link of one's own", 01777, me, kNobody, false, true},
+  };
+  const std::string text = "# theirs\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const fs::path shared = temp / "shared";
+    const fs::path target = temp / "target.txt";
+    const fs::path link = shared / "registrations.txt";
+    fs::create_directory(shared);
+    WriteText(target, text);
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    const fs::path store = c.reached_through_own_link ? temp / "store.txt" : link;
+    if (c.reached_through_own_link) fs::create_symlink(link, store);
+
+    const hart::Status checked = reg::CheckWritable(store);
+    const hart::Status registered = reg::Register(store, std::vector{Record(kA, "/a.so")});
+    if (c.followed) {
+      EXPECT_TRUE(checked.ok()) << checked.text;
+      EXPECT_TRUE(registered.ok()) << registered.text;
+      EXPECT_NE(ReadText(target), text);
+      EXPECT_TRUE(reg::Unregister(store, std::vector{kA}).ok());
+      EXPECT_EQ(ReadText(target), text);
+    } else {
+      const std::string why = "the registration store's symbolic link " + link.string() +
+                              " is not followed: it is in the sticky, world-writable folder " + shared.string() +
+                              ", and its owner (user 65534) is neither the folder's owner (user " +
+                              std::to_string(c.folder_owner) + ") nor this user (user " + std::to_string(me) + ")";
+      EXPECT_EQ(checked.code, reg::SystemError(EACCES));
+      EXPECT_EQ(checked.text, why);
+      EXPECT_EQ(registered.text, why);
+      EXPECT_EQ(reg::Unregister(store, std::vector{kA}).text, why);
+      EXPECT_EQ(ReadText(target), text);
+      EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()),
+              c.reached_through_own_link ? 3 : 2);
+  }
+}
+
 TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
   WriteText(store_, "");
   uid_t owner = ::geteuid();

@@ -6,36 +6,38 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "tests/support/written_run.h"
 #include "tools/describe.h"
-#include "tools/run_method.h"
 
 namespace m4q::testing {
 
 // A run's transcript ("Transcript" of ddhost run) left the output possibly
-// fixed: the device answered a command 40 with response code 0 while the
-// variable that the bodies last named for the output (the first argument of
-// AssignFloat, the variable of EditDeviceVariable, with the number entered)
-// held a current other than 0, or one not known ("!Nothing!", no value, no
-// number), and no command 40 answered so, with no communication error,
-// while it held 0 came after it; or a command 40 while it held 0 went
-// without that answer and none before it in the run had one. A device that
-// did not answer, and any other response code, to a command 40 with another
-// current change nothing.
+// fixed, by the rule of host/memory/fixed_current.h. The current that a
+// command 40 carries is what the variable that the bodies last named for the
+// output (the first argument of AssignFloat, the variable of
+// EditDeviceVariable, with the number entered) held, as a single: not known
+// for "!Nothing!", no value, no number. A current known to be 0 is a leave.
 inline bool LeftFixed(const ddhost::Json& transcript) {
-  std::map<std::string, std::optional<double>> values;  // by the name as the arguments show it
-  std::string output;                                     // the variable last named for the output
+  std::map<std::string, std::optional<float>> values;  // by the name as the arguments show it
+  std::string output;                                    // the variable last named for the output
   bool fixed = false;
   bool left = false;
-  const auto number = [](const std::string& text) -> std::optional<double> {
+  bool by_command = false;  // a command 40 fixed it, rather than the status bit or an unconfirmed leave
+  const auto single = [](double n) -> std::optional<float> {
+    if (!std::isfinite(n) || std::abs(n) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(n);
+  };
+  const auto number = [&](const std::string& text) -> std::optional<float> {
     try {
       std::size_t used = 0;
       const double n = std::stod(text, &used);
-      if (used == text.size()) return n;
+      if (used == text.size()) return single(n);
     } catch (const std::exception&) {
     }
     return std::nullopt;
@@ -55,61 +57,64 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
     }
     if (!step.contains("Command")) continue;
     const ddhost::Json& reply = step.at("Reply");
-    if (step.at("Command") == 40) {
-      const bool accepted = !reply.value("NoDevice", false) && reply.at("ResponseCode") == 0;
-      const auto held = values.find(output);
-      const bool leaves = output != "\"!Nothing!\"" && held != values.end() && held->second == 0.0;
-      if (leaves && accepted && reply.value("CommStatus", 0) == 0) {
-        fixed = false;
-        left = true;
-      } else if (leaves) {
-        fixed = fixed || !left;
-      } else if (accepted) {
-        fixed = true;
-        left = false;
-      }
+    const bool answered = !reply.value("NoDevice", false);
+    const bool clean = answered && reply.value("CommStatus", 0) == 0;
+    const bool code_0 = answered && reply.value("ResponseCode", 0) == 0;
+    const bool says_fixed = answered && (reply.value("DeviceStatus", 0) & 0x08) != 0;
+    const auto status_bit = [&] {
+      fixed = true;
+      by_command = false;
+      left = false;
+    };
+    const auto held = values.find(output);
+    const bool leaves = output != "\"!Nothing!\"" && held != values.end() && held->second == 0.0F;
+    if (step.at("Command") != 40 || (!leaves && clean && !code_0)) {  // no command 40, or one refused
+      if (says_fixed && !(fixed && by_command)) status_bit();
+    } else if (!leaves) {
+      fixed = true;
+      by_command = true;
+      left = false;
+    } else if (clean && code_0 && !says_fixed) {
+      fixed = false;
+      left = true;
+    } else if (says_fixed) {
+      status_bit();
+    } else if (!left && !fixed) {
+      fixed = true;  // a leave not confirmed
+      by_command = false;
     }
     if (reply.contains("Values")) {
       for (const auto& [name, value] : reply.at("Values").items()) {
-        values["\"" + name + "\""] =
-            value.contains("Value") && value.at("Value").is_number() ? std::optional<double>(value.at("Value")) : std::nullopt;
+        values["\"" + name + "\""] = value.contains("Value") && value.at("Value").is_number()
+                                         ? single(value.at("Value").get<double>())
+                                         : std::nullopt;
       }
     }
   }
   return fixed;
 }
 
-// How the run ended is told: the outcome says that the output may be fixed
-// exactly where its transcript left it so (the key is left out otherwise),
-// and such a run does not end with exit code 0; every run that does not end
-// with exit code 0 has its lines, the error's first and the fixed output's
-// last, and one that does has none.
-inline void ExpectEndTold(const ddhost::MethodRun& run) {
-  const ddhost::Json& outcome = run.out.at("Outcome");
-  const bool fixed = LeftFixed(run.out.at("Transcript"));
-  EXPECT_EQ(run.output_may_be_fixed, fixed);
+// How the run ended is told: the written outcome says that the output may
+// be fixed exactly where its transcript left it so (the key is left out
+// otherwise), and such a run does not end with exit code 0; every run that
+// does not end with exit code 0 has its lines (the error's, and the fixed
+// output's, which ddhost tells after it), and one that does has none.
+inline void ExpectEndTold(const WrittenRun& written) {
+  const ddhost::MethodRun& run = written.run;
+  const ddhost::Json& outcome = written.document.at("Outcome");
+  const bool fixed = LeftFixed(written.document.at("Transcript"));
+  EXPECT_EQ(run.output_fix.may_be_fixed, fixed);
   EXPECT_EQ(outcome.contains("OutputMayBeFixed"), fixed);
   if (fixed) {
     EXPECT_EQ(outcome.at("OutputMayBeFixed"), true);
+    EXPECT_NE(run.output_fix.reason, hart::OutputFix::Reason::None);
   }
   EXPECT_EQ(run.ok(), run.returned && !fixed) << "exit code 0 with the output possibly fixed";
-  if (run.ok()) {
-    EXPECT_THAT(run.notices, ::testing::IsEmpty());
-    return;
-  }
-  ASSERT_THAT(run.notices, ::testing::Not(::testing::IsEmpty())) << "a run that failed is not told";
-  const std::string method = run.out.at("Method");
-  const std::string fixed_line = method + " ended, and the output may still be fixed";
-  const auto said_fixed = std::count_if(run.notices.begin(), run.notices.end(),
-                                        [&](const std::string& notice) { return notice.starts_with(fixed_line); });
-  EXPECT_EQ(said_fixed, fixed ? 1 : 0);
-  if (fixed) {
-    EXPECT_THAT(run.notices.back(), ::testing::StartsWith(fixed_line));
-  }
-  if (!run.returned) {
+  const std::string method = written.document.at("Method");
+  EXPECT_EQ(run.notices.size(), run.returned ? 0U : 1U);
+  if (!run.returned && !run.notices.empty()) {
     EXPECT_THAT(run.notices.front(), ::testing::StartsWith(method + " ended with an error"));
   }
-  EXPECT_EQ(run.notices.size(), (run.returned ? 0U : 1U) + (fixed ? 1U : 0U));
 }
 
 }  // namespace m4q::testing

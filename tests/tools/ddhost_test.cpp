@@ -179,7 +179,7 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   ASSERT_EQ(largest.size(), 4u);
   EXPECT_EQ(largest.at(0).at("Value"), 255);
   EXPECT_EQ(largest.at(1).at("Value"), 3.4028235e38);
-  EXPECT_EQ(largest.at(2).at("Value"), -3.40282356e38);
+  EXPECT_EQ(largest.at(2).at("Value"), -3.4028235e38);  // held as the single it rounds to
   EXPECT_EQ(largest.at(3).at("Value"), "");
 }
 
@@ -337,7 +337,8 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--set", "no_such_variable=1", "info"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "no_such_variable=1", "register"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "no_such_variable=1", "unregister"}, "--set: no variable no_such_variable is registered", 1},
-      {{"--set", "sensor_1_type=+-5", "items"}, "--set: +-5 is no number", 2},
+      {{"--set", "sensor_1_type=+-5", "items"},
+       "--set: sensor_1_type cannot hold \"+-5\": it holds a whole number from 0 to 255", 2},
       // A value that the variable cannot hold, as the host's edit refuses it
       // (SessionTest has the others).
       {{"--set", "primary_variable_code=-1", "info"},
@@ -472,7 +473,12 @@ TEST_F(DdhostTest, AUsageErrorIsToldInOneLineWithTheHelpHint) {
       {{"info", "--script", "x.json"}, "--script and --language go with run"},
       {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE, not \"=5\""},
       {{"--set", "sensor_1_type=1e400", "items"}, "--set: 1e400 is beyond the range of a double"},
-      {{"--set", "sensor_1_type=+T1", "items"}, "--set: +T1 is no number"},
+      {{"--set", "sensor_1_type=+T1", "items"},
+       "--set: sensor_1_type cannot hold \"+T1\": it holds a whole number from 0 to 255"},
+      {{"--set", "sensor_1_type=+1", "items"},
+       "--set: sensor_1_type cannot hold \"+1\": it holds a whole number from 0 to 255"},
+      {{"--set", "sensor_1_type=05", "items"},
+       "--set: sensor_1_type cannot hold \"05\": it holds a whole number from 0 to 255"},
       {{"show", "ma_analog_output_1_value", "--set", "ma_analog_output_1_value=3.4028236e38"},
        "--set: ma_analog_output_1_value cannot hold 3.4028236e+38: it holds a finite number from -3.4028235e+38 to "
        "3.4028235e+38"},

@@ -12,8 +12,9 @@
 
 #include "tests/support/delivered_host.h"
 #include "tests/support/test_host.h"
+#include "tests/support/written_run.h"
 #include "tools/host_abort.h"
-#include "tools/run_method.h"
+#include "tools/run_notices.h"
 
 namespace m4q::testing {
 namespace {
@@ -36,9 +37,7 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
        {"loop_test ended with an error; as on Abort, the host ran its pending abort methods: leave_fixed_current_mode"}},
       {"after 4 mA was fixed, the clean-up not registered", "GetVariableId", true, Json::array(),
        {"loop_test ended with an error; as on Abort, the host ran its pending abort methods, but "
-        "leave_fixed_current_mode could not run (no method leave_fixed_current_mode is registered)",
-        "loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with that "
-        "current, and none that leaves fixed-current mode after it"}},
+        "leave_fixed_current_mode could not run (no method leave_fixed_current_mode is registered)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,14 +50,20 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
                       hart::ScriptAnswer::Number(4), hart::ScriptAnswer::Confirm()};
     script.values = {{"write_protect", hart::Variant::I4(0)}};
     t.journal().FailWhen(hart::Journal::Member(c.failing));
-    const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script);
+    const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", script);
+    const ddhost::MethodRun& run = written.run;
 
     EXPECT_FALSE(run.returned);
-    const Json& outcome = run.out["Outcome"];
+    const Json& outcome = written.document["Outcome"];
     EXPECT_EQ(outcome["Returned"], false);
     EXPECT_TRUE(outcome.contains("Error"));
     EXPECT_THAT(run.notices, ::testing::ElementsAreArray(c.notices));
-    EXPECT_EQ(run.output_may_be_fixed, c.clean_up_missing);
+    EXPECT_EQ(run.output_fix.may_be_fixed, c.clean_up_missing);
+    if (c.clean_up_missing) {  // told after the error's line
+      EXPECT_EQ(ddhost::OutputMayBeFixedNotice("loop_test", run.output_fix),
+                "loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with that "
+                "current, and none that leaves fixed-current mode after it");
+    }
     EXPECT_EQ(outcome.value("OutputMayBeFixed", false), c.clean_up_missing);
     if (!c.ran) {
       EXPECT_FALSE(outcome.contains("AbortMethodsRunByHost"));
@@ -73,7 +78,7 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
     // the output was taken out of fixed-current mode with command 40, and
     // the user told.
     std::vector<std::string> clean_up;
-    for (const Json& step : run.out["Transcript"]) {
+    for (const Json& step : written.document["Transcript"]) {
       if (step["Method"] == "leave_fixed_current_mode" && step["Builtin"] != "IsAborted") {
         clean_up.push_back(step["Builtin"]);
       }
@@ -84,9 +89,41 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
       EXPECT_THAT(clean_up, ::testing::Contains("SendCommandWithStatus"));
       ASSERT_FALSE(clean_up.empty());
       EXPECT_EQ(clean_up.back(), "Acknowledge");
-      EXPECT_EQ(run.out["Transcript"].back()["Method"], "leave_fixed_current_mode");
+      EXPECT_EQ(written.document["Transcript"].back()["Method"], "leave_fixed_current_mode");
     }
   }
+}
+
+// The host stops at the first pending abort method that fails: those after
+// it do not run, and the line names it.
+TEST(HostAbort, TheFirstAbortMethodThatFailsEndsTheAbort) {
+  TestHost t;
+  t.RegisterAll();
+  ASSERT_TRUE(ResetToDelivered(t.host()).ok());
+  hart::ScriptedRun run(t.host(), {});
+  {
+    hart::Ref<hart::HartItem> obj;
+    const auto context =
+        hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, hart::BStr("probe")));
+    context->AddAbortMethod(hart::BStr("leave_fixed_current_mode"));
+    context->AddAbortMethod(hart::BStr("auto_loop_msg"));
+  }
+  t.journal().FailWhen(hart::Journal::Member("SendCommandWithStatus"));  // only the first calls it
+  const hart::Status body{hart::E_FAIL, "the body failed"};
+  const std::optional<ddhost::HostAbort> done = ddhost::AbortAfterError(body, t.dd(), run);
+  ASSERT_TRUE(done.has_value());
+  EXPECT_THAT(done->ran, ::testing::IsEmpty());
+  EXPECT_EQ(done->not_run, "leave_fixed_current_mode");
+  ASSERT_TRUE(done->error.has_value());
+  EXPECT_THAT(done->error->text, ::testing::HasSubstr("SendCommandWithStatus"));
+  std::vector<std::string> methods;
+  for (const hart::TranscriptStep& step : run.transcript()) methods.push_back(step.method);
+  EXPECT_THAT(methods, ::testing::Contains("leave_fixed_current_mode"));
+  EXPECT_THAT(methods, ::testing::Not(::testing::Contains("auto_loop_msg")));
+  EXPECT_THAT(ddhost::HostAbortNotice("probe", body, *done),
+              ::testing::StartsWith("probe ended with an error; as on Abort, the host ran its pending abort methods, "
+                                    "but leave_fixed_current_mode could not run (host call failed: "));
+  run.Finish();
 }
 
 // The host steps in only for a body that ended with an error: one that

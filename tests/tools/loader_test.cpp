@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,21 +301,50 @@ class BlockingLibrary : public ::testing::Test {
   const fs::path file_ = temp_ / "blocking.so";
 };
 
-// The trial load is given up after its time limit and told in one line;
-// nothing is loaded.
+// The trial load is given up after its time limit, not before, and told in
+// one line; nothing is loaded.
 TEST_F(BlockingLibrary, ATrialLoadThatBlocksEndsAtItsTimeLimit) {
   const fs::path before = fs::current_path();
   fs::current_path(temp_.path());
+  constexpr std::chrono::milliseconds kLimit{200};
   const auto start = std::chrono::steady_clock::now();
   try {
-    ddhost::Library load(file_);
+    ddhost::Library load(file_, kLimit);
     ADD_FAILURE() << "loaded";
   } catch (const hart::HostError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "the system loader did not finish within 5 seconds on the component library " + file_.string());
+              "the system loader did not finish within 200 milliseconds on the component library " + file_.string());
   }
+  const auto took = std::chrono::steady_clock::now() - start;
   fs::current_path(before);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GE(took, kLimit);
+  EXPECT_LT(took, ddhost::kTrialLoadLimit);
+}
+
+// A trial load's child that finds the process that forked it already gone
+// (it can no longer be killed with it) ends at once, with a code of its own
+// that no load gives, before it loads anything.
+TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
+  const int code = InChild([] {
+    // The children of a process that ends come to this one, which waits for
+    // them.
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 20;
+    const pid_t parent = ::fork();
+    if (parent < 0) return 21;
+    if (parent == 0) {
+      const pid_t me = ::getpid();
+      if (::fork() == 0) {
+        for (int i = 0; i < 5000 && ::getppid() == me; ++i) ::usleep(1000);
+        ddhost::TrialLoadChild(M4Q_COMPONENT_LIBRARY, me, STDERR_FILENO);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(parent, &status, 0) != parent) return 22;
+    if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
+    return WEXITSTATUS(status);
+  });
+  EXPECT_EQ(code, ddhost::kTrialParentGone) << "20 to 23: the test's own processes failed";
 }
 
 // The state of the process ('S', 'Z' ...), or none when there is none.

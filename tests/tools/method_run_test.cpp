@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/tools/ddhost_runner.h"
@@ -181,6 +182,53 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
     if (c.exit_code != 0) {
       EXPECT_EQ(outcome.at("OutputMayBeFixed"), true);
     }
+  }
+}
+
+// The run's messages go into a temporary file in TMPDIR only once they pass
+// a block: a short run needs no usable folder there. Where the file cannot
+// be made, the run goes on to its end and is told, and then the output fails
+// as when standard output cannot be written, with the folder and the
+// system's reason.
+TEST_F(DdhostRunTest, TheMessagesTemporaryFileIsMadeWhenTheyPassABlockAndItsFailureIsTold) {
+  Json answers = Json::array({nullptr});
+  for (int loop = 0; loop < 300; ++loop) answers.insert(answers.end(), {0, nullptr});  // 600 messages, past a block
+  const std::string long_script = Write("long.json", Json{{"answers", answers}}.dump());
+  const std::string short_script = Write("short.json", R"({"answers": [null, 0, null, 4, null]})");
+  const std::string folder = (temp_ / "tmp").string();
+  const std::string missing = (temp_ / "missing").string();
+  std::filesystem::create_directory(folder);
+  const std::string fixed =
+      "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
+      "that is not known (the variable that its request names does not resolve or holds no number), and none known "
+      "to leave fixed-current mode after it\n";
+  const std::string cannot = "ddhost: cannot write the output: the temporary file for the run's messages in ";
+  struct Case {
+    const char* name;
+    const std::string& script;
+    const std::string& tmpdir;
+    std::string err;
+    std::size_t messages;  // in the JSON written whole; 0: it is cut short
+  } const cases[] = {
+      {"short, no folder", short_script, missing, fixed, 3},
+      {"long", long_script, folder, fixed, 601},  // the abort method's last
+      {"long, no folder", long_script, missing,
+       fixed + cannot + missing + " cannot be made: " + std::strerror(ENOENT) + "\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run({"run", "loop_test", "--set", "primary_variable_code=250", "--script", c.script},
+                          {"TMPDIR=" + c.tmpdir});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary file was left behind";
+    if (c.messages == 0) {
+      EXPECT_TRUE(Json::parse(o.out, nullptr, false).is_discarded());
+      continue;
+    }
+    const Json out = Json::parse(o.out);
+    EXPECT_EQ(out.at("Messages").size(), c.messages);
+    EXPECT_EQ(out.at("Outcome").at("OutputMayBeFixed"), true);
   }
 }
 

@@ -115,11 +115,13 @@ TEST(SessionTest, AValueIsReadByTheTypeOfItsVariable) {
       {"tag", "123"},
       {"date", "-1"},
       {"primary_variable_code", "1", "I4:1"},
-      {"high_alarm_value", "-2.5", "R8:-2.5"},
+      // A floating-point variable holds a single.
+      {"high_alarm_value", "-2.5", "R4:-2.5"},
+      {"high_alarm_value", "1e-50", "R4:0"},
       // What rounds to the largest single, as it is usually written and a
       // little more (3.4028236e38 is refused, below).
-      {"high_alarm_value", "3.4028235e38", "R8:3.4028235e+38"},
-      {"ma_analog_output_1_value", "-3.40282356e38", "R8:-3.40282356e+38"},
+      {"high_alarm_value", "3.4028235e38", "R4:3.4028235e+38"},
+      {"ma_analog_output_1_value", "-3.40282356e38", "R4:-3.4028235e+38"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -147,7 +149,12 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
       // A number variable given a text.
       {Settings({{"sensor_1_type", "PT100"}}),
        "--set: sensor_1_type cannot hold \"PT100\": it holds a whole number from 0 to 255", true},
-      {Settings({{"sensor_1_type", "+T1"}}), "--set: +T1 is no number", true},
+      {Settings({{"sensor_1_type", "+T1"}}),
+       "--set: sensor_1_type cannot hold \"+T1\": it holds a whole number from 0 to 255", true},
+      // A number as the terminal and a script write one has no sign +: a text.
+      {Settings({{"high_alarm_value", "+1"}}),
+       "--set: high_alarm_value cannot hold \"+1\": it holds a finite number from -3.4028235e+38 to 3.4028235e+38",
+       true},
       {Settings({{"high_alarm_value", "INF"}}), "--set: INF is no finite number", true},
       {Settings({{"high_alarm_value", "3.4028236e38"}}),
        "--set: high_alarm_value cannot hold 3.4028236e+38: it holds a finite number from -3.4028235e+38 to "
@@ -164,8 +171,8 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
       // Told at the first that fails.
       {Settings({{"tag", "1"}, {"no_such_variable", "1"}, {"sensor_1_type", "PT100"}}),
        "--set: no variable no_such_variable is registered", false},
-      {Settings({{"tag", "+-5"}, {"sensor_1_type", "+-5"}, {"no_such_variable", "1"}}), "--set: +-5 is no number",
-       true},
+      {Settings({{"tag", "+-5"}, {"sensor_1_type", "+-5"}, {"no_such_variable", "1"}}),
+       "--set: sensor_1_type cannot hold \"+-5\": it holds a whole number from 0 to 255", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -17,10 +17,11 @@ using ddhost::UsageError;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-// The kind and value each text reads as for a number variable: an integer
-// while it fits 32 bits, then a double, else the text as given, which the
-// variable then refuses.
-TEST(SetValueTest, ANumberIsAnIntegerElseADoubleElseText) {
+// The kind and value each text reads as for a number variable: a number
+// written as a script writes one (the JSON way), as an integer while it fits
+// 32 bits, then as a double; any other text as given, which the variable
+// then refuses.
+TEST(SetValueTest, ANumberWrittenTheJsonWayIsAnIntegerElseADoubleElseText) {
   struct Case {
     std::string text;
     std::string reads_as;  // Variant::describe()
@@ -28,25 +29,50 @@ TEST(SetValueTest, ANumberIsAnIntegerElseADoubleElseText) {
   const Case cases[] = {
       {"128", "I4:128"},
       {"-3", "I4:-3"},
-      {"+7", "I4:7"},
+      {"0", "I4:0"},
+      {"-0", "I4:0"},
       {"2147483647", "I4:2147483647"},  // the integer's edges, and one past each
       {"2147483648", "R8:2147483648"},
       {"3000000000", "R8:3e+09"},
       {"-2147483648", "I4:-2147483648"},
       {"-2147483649", "R8:-2147483649"},
       {"2.5", "R8:2.5"},
+      {"0.5", "R8:0.5"},
       {"1e3", "R8:1000"},
-      {"+1e3", "R8:1000"},
+      {"1E+3", "R8:1000"},
+      {"-1e-3", "R8:-0.001"},
       {"1e308", "R8:1e+308"},
+      {"1.7976931348623157e308", "R8:1.7976931348623157e+308"},  // the largest double
+      {"5e-324", "R8:5e-324"},                                     // the smallest
       {"-3.4028234663852886e38", "R8:-3.4028234663852886e+38"},
       {"3.4028235e38", "R8:3.4028235e+38"},
+      // No sign +, no leading zero, no bare point, no hex, no space: texts.
+      {"+1", "BSTR:\"+1\""},
+      {"+7", "BSTR:\"+7\""},
+      {"+1e3", "BSTR:\"+1e3\""},
+      {"05", "BSTR:\"05\""},
+      {"-05", "BSTR:\"-05\""},
+      {"00", "BSTR:\"00\""},
+      {".5", "BSTR:\".5\""},
+      {"5.", "BSTR:\"5.\""},
+      {"1e", "BSTR:\"1e\""},
+      {"0x1", "BSTR:\"0x1\""},
+      {" 5", "BSTR:\" 5\""},
+      {"5 ", "BSTR:\"5 \""},
+      {"+", "BSTR:\"+\""},
+      {"-", "BSTR:\"-\""},
+      {"+-5", "BSTR:\"+-5\""},
+      {"+T1", "BSTR:\"+T1\""},
+      {"-PT100", "BSTR:\"-PT100\""},
       {"PT100", "BSTR:\"PT100\""},
       {"", "BSTR:\"\""},
       {"A=B", "BSTR:\"A=B\""},
+      {"[1]", "BSTR:\"[1]\""},
+      {"true", "BSTR:\"true\""},
       {"info", "BSTR:\"info\""},  // begins like "inf", but is no number
       {"nano", "BSTR:\"nano\""},
+      {"++inf", "BSTR:\"++inf\""},
       {"12abc", "BSTR:\"12abc\""},
-      {" 5", "BSTR:\" 5\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -54,29 +80,26 @@ TEST(SetValueTest, ANumberIsAnIntegerElseADoubleElseText) {
   }
 }
 
-// What reads as a number is a finite double, whatever its sign; a value
-// that begins with a sign is a number or nothing.
+// What is meant as a number is a finite double: a number written the JSON
+// way beyond the range of a double, and infinity or NaN in any case and
+// with either sign, are refused.
 TEST(SetValueTest, WhatIsNoUsableNumberIsRefused) {
   struct Case {
     std::string text;
     std::string says;
   };
   const Case cases[] = {
-      {"+-5", "--set: +-5 is no number"},
-      {"-+5", "--set: -+5 is no number"},
-      {"++5", "--set: ++5 is no number"},
-      {"-PT100", "--set: -PT100 is no number"},
-      {"+T1", "--set: +T1 is no number"},
-      {"- NOTE -", "--set: \"- NOTE -\" is no number"},  // quoted, as it holds spaces
-      {"+", "--set: + is no number"},
-      {"-", "--set: - is no number"},
       {"1e400", "--set: 1e400 is beyond the range of a double"},
       {"-1e400", "--set: -1e400 is beyond the range of a double"},
+      {"1.8e308", "--set: 1.8e308 is beyond the range of a double"},
+      {"2e-324", "--set: 2e-324 is beyond the range of a double"},  // held only as 0
       {"1e-400", "--set: 1e-400 is beyond the range of a double"},
       {"inf", "--set: inf is no finite number"},
       {"-Infinity", "--set: -Infinity is no finite number"},
+      {"+inf", "--set: +inf is no finite number"},
       {"nan", "--set: nan is no finite number"},
       {"+NaN", "--set: +NaN is no finite number"},
+      {"-nan", "--set: -nan is no finite number"},
       {"INF", "--set: INF is no finite number"},
   };
   for (const Case& c : cases) {

@@ -1,14 +1,17 @@
-// ddhost and the signals that would end it: Ctrl-C, Ctrl-\, SIGTERM and a
-// terminal that closes abort a method run as the user's Abort does, and
-// ddhost then ends by the signal with its output written; a reader that
-// closes the output makes a failure to write, not a death by SIGPIPE. The
-// built tool runs in a child, at a pseudo-terminal or with a script; every
-// wait is for output, with a generous time limit.
+// ddhost and the signals that would end it: Ctrl-C, Ctrl-\, SIGTERM, a
+// terminal that closes and the soft limit of processor time abort a method
+// run as the user's Abort does, also while its output waits for a reader
+// that reads nothing, and ddhost then ends by the signal with what can be
+// written written, and no core file; a reader that closes the output, or a
+// file at its size limit, makes a failure to write, not a death by SIGPIPE
+// or SIGXFSZ. The built tool runs in a child, at a pseudo-terminal or with a
+// script; every wait is for output or for a state of the child, with a
+// generous time limit. And the wait for a line at a terminal, with a signal
+// that comes at each of its steps.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +20,10 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,147 +31,14 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/library_files.h"
+#include "tests/tools/ddhost_process.h"
 #include "tools/signals.h"
-
-extern char** environ;
 
 namespace m4q::testing {
 namespace {
 
 using Json = nlohmann::ordered_json;
 using ::testing::ElementsAre;
-
-constexpr int kTimeLimitMs = 300'000;  // a sanitizer build on a busy machine is slow; nothing waits this long when well
-
-// A pipe whose ends no other child inherits.
-struct Pipe {
-  Pipe() { EXPECT_EQ(::pipe2(fd, O_CLOEXEC), 0); }
-  ~Pipe() {
-    for (int end : fd) {
-      if (end >= 0) ::close(end);
-    }
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  void Close(int end) {
-    ::close(fd[end]);
-    fd[end] = -1;
-  }
-  int fd[2];
-};
-
-// The built ddhost in a child. Standard input is the file at `in`, output and
-// error the descriptors given. The run's signals and SIGPIPE have their
-// default actions there whatever this process does with them, except
-// SIGHUP where `ignoring_hangup` (as under nohup). A child of its own
-// session takes `in`, a terminal, as its controlling terminal.
-class Ddhost {
- public:
-  struct Setup {
-    std::vector<std::string> args;
-    std::string in = "/dev/null";
-    int out;
-    int err;
-    bool own_session = false;
-    bool ignoring_hangup = false;
-  };
-
-  explicit Ddhost(const Setup& setup) {
-    std::vector<std::string> argv_text;
-    if (setup.ignoring_hangup) argv_text = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};
-    argv_text.push_back(M4Q_DDHOST);
-    argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, setup.in.c_str(), O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, setup.out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, setup.err, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                                             (setup.own_session ? POSIX_SPAWN_SETSID : 0)));
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot run " << argv[0] << ": " << std::strerror(spawned);
-      pid_ = -1;
-    }
-  }
-  ~Ddhost() {  // a child not waited for: a test that stopped half-way
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    Status();
-  }
-  Ddhost(const Ddhost&) = delete;
-  Ddhost& operator=(const Ddhost&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  // Reads the pipe into `into` until it holds `text`; false when the pipe
-  // ended or the time limit passed first.
-  bool ReadUntil(int fd, std::string& into, std::string_view text) {
-    std::vector<std::pair<int, std::string*>> pipes{{fd, &into}};
-    while (into.find(text) == std::string::npos) {
-      if (pipes.empty() || !ReadSome(pipes)) return false;
-    }
-    return true;
-  }
-
-  // Reads each pipe to its end; false when the time limit passed first.
-  bool ReadToEnd(std::vector<std::pair<int, std::string*>> pipes) {
-    while (!pipes.empty()) {
-      if (!ReadSome(pipes)) return false;
-    }
-    return true;
-  }
-
-  // How the child ended; one that outlived a time limit is killed.
-  int Status() {
-    if (pid_ > 0) {
-      if (timed_out_) ::kill(pid_, SIGKILL);
-      while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-      }
-      pid_ = -1;
-    }
-    return status_;
-  }
-
- private:
-  // Reads what one of the pipes has; a pipe that has ended leaves the list.
-  bool ReadSome(std::vector<std::pair<int, std::string*>>& pipes) {
-    std::vector<pollfd> fds;
-    for (const auto& [fd, text] : pipes) fds.push_back({fd, POLLIN, 0});
-    const int ready = ::poll(fds.data(), fds.size(), kTimeLimitMs);
-    if (ready < 0 && errno == EINTR) return true;
-    if (ready <= 0) {
-      ADD_FAILURE() << "no output from ddhost within the time limit";
-      timed_out_ = true;
-      return false;
-    }
-    for (std::size_t i = fds.size(); i-- > 0;) {
-      if (fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) pipes[i].second->append(buffer, static_cast<std::size_t>(n));
-      if (n == 0 || (n < 0 && errno != EINTR)) pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int status_ = -1;
-  bool timed_out_ = false;
-};
 
 // The run ended aborted, and leave_fixed_current_mode returned the loop
 // (it assigned 0 and sent command 40); its closing notice got no answer,
@@ -182,21 +56,48 @@ void ExpectLoopReturned(const Json& run) {
                                  R"(Acknowledge "none left: abort")"));
 }
 
+// The warning that loop_test shows first.
+constexpr std::string_view kLoopTestWarning = "Warning - Loop should be removed from automatic control.";
+
 std::string AbortedBy(const std::string& signal) {
   return "ddhost: the run of loop_test was aborted by " + signal + ", as by the user's Abort\n";
+}
+
+// A pseudo-terminal's master side, in the mode of a user's terminal
+// (Ctrl-C and Ctrl-\ send their signals, lines are edited): -1 where none
+// can be opened.
+int OpenTerminal() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0) << std::strerror(errno);
+  if (master < 0) return -1;
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  termios modes{};
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::tcgetattr(master, &modes) != 0) {
+    ADD_FAILURE() << "cannot set up a pseudo-terminal: " << std::strerror(errno);
+    ::close(master);
+    return -1;
+  }
+  modes.c_lflag |= ISIG | ICANON;
+  modes.c_cc[VINTR] = 0x03;
+  modes.c_cc[VQUIT] = 0x1c;
+  ::tcsetattr(master, TCSANOW, &modes);
+  return master;
+}
+
+// The core limit as high as it goes, so that a core file would be written
+// (in the child's folder, or wherever the system's core pattern says).
+std::vector<std::pair<int, rlimit>> CoreFilesKept() {
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = core.rlim_max;
+  return {{RLIMIT_CORE, core}};
 }
 
 class DdhostSignalTest : public ::testing::Test {
  protected:
   // A loop test that fixes 4 mA again and again: its JSON is far more than
   // a pipe holds.
-  std::string LongLoopTest() {
-    std::string answers = "null";
-    for (int i = 0; i < 300; ++i) answers += ", 0, null";
-    const auto path = temp_ / "long_run.json";
-    WriteText(path, R"({"answers": [)" + answers + "]}");
-    return path.string();
-  }
+  std::string LongLoopTest() { return LoopTestScript(temp_, 300); }
 
   TempFolder temp_;
 };
@@ -204,7 +105,8 @@ class DdhostSignalTest : public ::testing::Test {
 // At a terminal, with 4 mA fixed in the loop test, each signal at the next
 // prompt aborts the run as Abort does: the abort method returns the loop
 // without asking anything (after SIGHUP the terminal is gone), the JSON is
-// written whole, one line says why, and ddhost ends by the signal.
+// written whole, one line says why, and ddhost ends by the signal, with no
+// core file where the limit would let one be written (SIGQUIT, SIGXCPU).
 TEST_F(DdhostSignalTest, ASignalAtAPromptAbortsTheRunAndEndsDdhostByIt) {
   struct Case {
     int signal;
@@ -220,20 +122,12 @@ TEST_F(DdhostSignalTest, ASignalAtAPromptAbortsTheRunAndEndsDdhostByIt) {
          ::close(master);
          master = -1;
        }},
+      {SIGXCPU, "SIGXCPU", [](pid_t child, int&) { ::kill(child, SIGXCPU); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0) << std::strerror(errno);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    termios modes{};
-    ASSERT_EQ(::tcgetattr(master, &modes), 0);
-    modes.c_lflag |= ISIG | ICANON;
-    modes.c_cc[VINTR] = 0x03;
-    modes.c_cc[VQUIT] = 0x1c;
-    ASSERT_EQ(::tcsetattr(master, TCSANOW, &modes), 0);
+    int master = OpenTerminal();
+    ASSERT_GE(master, 0);
 
     const auto out_file = temp_ / "out.json";
     const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -241,7 +135,8 @@ TEST_F(DdhostSignalTest, ASignalAtAPromptAbortsTheRunAndEndsDdhostByIt) {
     std::string said;
     int status = -1;
     {
-      Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true});
+      Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true, false, CoreFilesKept(),
+                     temp_.path()});
       ::close(out);
       err.Close(1);
       const std::string confirm = "(Enter to confirm, or abort) > ";
@@ -315,28 +210,187 @@ TEST_F(DdhostSignalTest, AScriptedRunIsAbortedByTheFirstSignalAndFinishesItsClea
   }
 }
 
-// Output into a pipe whose reader has gone: the command goes on to its end
-// (a run through its abort methods), one line says that the output could
-// not be written, exit code 1; no death by SIGPIPE.
-TEST_F(DdhostSignalTest, AClosedOutputPipeIsAFailureToWrite) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"dump"}, std::vector<std::string>{"run", "loop_test", "--script", LongLoopTest()}}) {
-    SCOPED_TRACE(args.front());
-    Pipe out, err;
-    out.Close(0);
-    std::string said;
-    int status = -1;
-    {
-      Ddhost ddhost({args, "/dev/null", out.fd[1], err.fd[1]});
-      out.Close(1);
-      err.Close(1);
-      ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
-      status = ddhost.Status();
+// Output that cannot be written, into a pipe whose reader has gone or a
+// file at the limit of its size (`ulimit -f`, with room for the library's
+// sealed copy, appended to with >>), or on a full device: the command goes
+// on to its end (a run through its abort methods, which return the loop:
+// else a line would say that the output may still be fixed), one line
+// says why, exit code 1; no death by SIGPIPE or SIGXFSZ.
+TEST_F(DdhostSignalTest, AnOutputThatCannotBeWrittenIsAFailureToWrite) {
+  constexpr std::size_t kRoom = 65536;  // in the file, before its limit: less than a run's JSON
+  const auto library_size = static_cast<rlim_t>(std::filesystem::file_size(M4Q_COMPONENT_LIBRARY));
+  const rlim_t file_limit = library_size + (rlim_t{1} << 20);
+  struct Case {
+    const char* name;
+    int error;
+    std::vector<std::pair<int, rlimit>> limits;
+  };
+  const Case cases[] = {
+      {"a pipe whose reader has gone", EPIPE, {}},
+      {"a file at its size limit", EFBIG, {{RLIMIT_FSIZE, rlimit{file_limit, file_limit}}}},
+      {"a full device", ENOSPC, {}},
+  };
+  const std::string script = LoopTestScript(temp_, 40);
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"dump"}, std::vector<std::string>{"run", "loop_test", "--script", script}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + args.front());
+      Pipe out, err;
+      out.Close(0);
+      int to = out.fd[1];
+      const auto file = temp_ / "out.json";
+      if (c.error == EFBIG) {
+        WriteText(file, "");
+        std::filesystem::resize_file(file, file_limit - kRoom);
+        to = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      } else if (c.error == ENOSPC) {
+        to = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      }
+      std::string said;
+      int status = -1;
+      {
+        Ddhost ddhost({args, "/dev/null", to, err.fd[1], false, false, c.limits});
+        if (to != out.fd[1]) ::close(to);
+        out.Close(1);
+        err.Close(1);
+        ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
+        status = ddhost.Status();
+      }
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by " << ::strsignal(WTERMSIG(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_EQ(said, "ddhost: cannot write the output: " + std::string(std::strerror(c.error)) + "\n");
+      if (c.error == EFBIG) {
+        EXPECT_EQ(std::filesystem::file_size(file), file_limit);  // filled to the limit
+      }
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << ::strsignal(WTERMSIG(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(said, "ddhost: cannot write the output: " + std::string(std::strerror(EPIPE)) + "\n");
   }
+}
+
+// With its output a pipe that nobody reads, a run waits to write. A run
+// signal ends that wait: once the reader has taken none of the output for
+// a while after it, the rest is dropped, the run is aborted and its abort
+// method returns the loop (else a line would say that the output may still
+// be fixed at 4 mA), standard error says so, and ddhost ends by the signal,
+// soon. The children run side by side.
+TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
+  struct Child {
+    int signal;
+    Pipe out, err;
+    std::unique_ptr<Ddhost> ddhost;
+  };
+  const std::string script = LongLoopTest();
+  std::vector<std::unique_ptr<Child>> children;
+  for (const int signal : ddhost::kRunSignals) {
+    auto& c = *children.emplace_back(std::make_unique<Child>());
+    c.signal = signal;
+    c.ddhost = std::make_unique<Ddhost>(Ddhost::Setup{{"run", "loop_test", "--script", script}, "/dev/null",
+                                                      c.out.fd[1], c.err.fd[1], false, false, CoreFilesKept(),
+                                                      temp_.path()});
+    c.out.Close(1);
+    c.err.Close(1);
+  }
+  for (const auto& c : children) {
+    ASSERT_TRUE(c->ddhost->Until([&c] { return c->out.Full() && c->ddhost->Sleeps(); }));
+    ::kill(c->ddhost->pid(), c->signal);
+  }
+  for (const auto& c : children) {
+    const std::string name = std::string("SIG") + ::sigabbrev_np(c->signal);
+    SCOPED_TRACE(name);
+    std::string said, written;
+    ASSERT_TRUE(c->ddhost->ReadToEnd({{c->err.fd[0], &said}}, 60'000)) << said;
+    const int status = c->ddhost->Status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    EXPECT_EQ(WTERMSIG(status), c->signal);
+    EXPECT_FALSE(WCOREDUMP(status));
+    EXPECT_EQ(said, AbortedBy(name) + "ddhost: cannot write the output: the reader took none of it for 2 seconds after " +
+                        name + ", so the rest is dropped\n");
+    ASSERT_TRUE(c->ddhost->ReadToEnd({{c->out.fd[0], &written}}));
+    EXPECT_EQ(written.find("\"Outcome\""), std::string::npos);  // dropped
+  }
+}
+
+// With a soft limit of processor time (ulimit -S -t 2), the kernel's
+// SIGXCPU aborts the run as SIGTERM does: the abort method returns the loop
+// (else a line would say that the output may still be fixed), one line
+// says why, and ddhost ends by SIGXCPU, with no core file where the limit
+// would let one be written. The SIGXCPU that follow, one a second, change
+// nothing. (Unaborted, the run would take far longer than the limit.)
+TEST_F(DdhostSignalTest, TheSoftLimitOfProcessorTimeAbortsTheRun) {
+  auto limits = CoreFilesKept();
+  limits.emplace_back(RLIMIT_CPU, rlimit{2, 60});  // seconds; SIGKILL at the hard limit
+  const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  Pipe err;
+  std::string said;
+  int status = -1;
+  {
+    Ddhost ddhost({{"run", "loop_test", "--script", LoopTestScript(temp_, 100'000)}, "/dev/null", out, err.fd[1],
+                   false, false, limits, temp_.path()});
+    ::close(out);
+    err.Close(1);
+    ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
+    status = ddhost.Status();
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGXCPU);
+  EXPECT_FALSE(WCOREDUMP(status));
+  EXPECT_EQ(said, AbortedBy("SIGXCPU"));
+}
+
+// Ctrl-C (SIGINT) while a prompt's write to standard error waits (a full
+// pipe) does not make standard error fail: once the pipe is read, the
+// prompt is there whole, and the run's last line after it. The signal is
+// sent, and taken, before the pipe is read, so that it comes in the write.
+TEST_F(DdhostSignalTest, ACtrlCWhileAPromptWaitsToBeWrittenKeepsTheLastLine) {
+  const int master = OpenTerminal();
+  ASSERT_GE(master, 0);
+  const int out = ::open((temp_ / "out.json").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  Pipe err;
+  const std::string filler = err.Fill();
+  std::string said;
+  int status = -1;
+  {
+    Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true});
+    ::close(out);
+    err.Close(1);
+    ASSERT_TRUE(ddhost.Until([&ddhost] { return ddhost.InWrite(STDERR_FILENO); }));
+    ::kill(ddhost.pid(), SIGINT);
+    ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGINT); }));
+    ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
+    status = ddhost.Status();
+  }
+  ::close(master);
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  ASSERT_EQ(said.substr(0, filler.size()), filler);
+  EXPECT_EQ(said.substr(filler.size()), "\n[loop_test] Acknowledge:\n" + std::string(kLoopTestWarning) +
+                                           "\n(Enter to confirm, or abort) > " + AbortedBy("SIGINT"));
+}
+
+// A second signal after the run's last line, while ddhost tells that its
+// output could not be written (and waits for standard error, a full pipe),
+// changes nothing: ddhost ends by the first, which aborted the run.
+TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
+  Pipe out, err;
+  const std::string run_line = AbortedBy("SIGINT");
+  const std::string filler = err.Fill(run_line.size());  // room for that line, and none after it
+  std::string written, said;
+  int status = -1;
+  {
+    Ddhost ddhost({{"run", "loop_test", "--script", LongLoopTest()}, "/dev/null", out.fd[1], err.fd[1]});
+    out.Close(1);
+    err.Close(1);
+    ASSERT_TRUE(ddhost.ReadUntil(out.fd[0], written, "\"Transcript\"")) << written;
+    ::kill(ddhost.pid(), SIGINT);
+    out.Close(0);  // the reader goes: the rest cannot be written
+    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.InWrite(STDERR_FILENO); }));
+    ::kill(ddhost.pid(), SIGTERM);
+    ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGTERM); }));
+    ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
+    status = ddhost.Status();
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(said, filler + run_line + "ddhost: cannot write the output: " + std::strerror(EPIPE) + "\n");
 }
 
 // The line says what the signal did: where the run asked after it came, it
@@ -360,6 +414,51 @@ TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
     return 0;
   });
   EXPECT_EQ(failed_step, 0);
+}
+
+// A prompt's wait for a line at a terminal: a line typed is read. A signal
+// ends the wait, also one that comes between the look at the signals and
+// the wait, and one that comes once another reader of the terminal has
+// taken the line between the wait and the read: the read does not wait
+// then, and the wait begins again. In a child, which a wait that does not
+// end leaves to its alarm.
+TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
+  using ddhost::InputStep;
+  struct Case {
+    const char* name;
+    std::optional<InputStep> signal_at;
+    bool typed;        // a line is typed before the wait
+    bool taken;        // another reader takes it where the signal comes
+  };
+  const Case cases[] = {
+      {"a line typed", std::nullopt, true, false},
+      {"a signal before the wait", InputStep::kBeforeWait, false, false},
+      {"a line taken by another reader, then a signal", InputStep::kBeforeRead, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int failed_step = InChild([&c] {
+      ::alarm(10);
+      const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 10;
+      const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+      if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
+      bool stepped = false;
+      ddhost::RunSignals signals(true, [&](InputStep step) {
+        if (step != c.signal_at || stepped) return;
+        stepped = true;
+        char line[64];
+        if (c.taken && ::read(slave, line, sizeof line) <= 0) ::_exit(12);
+        std::raise(SIGTERM);
+      });
+      if (c.typed && ::write(master, "4.5\n", 4) != 4) return 13;
+      std::string line;
+      const bool read = static_cast<bool>(std::getline(std::cin, line));
+      if (!c.signal_at) return read && line == "4.5" && !signals.Requested() ? 0 : 1;
+      return !read && stepped && signals.Requested() ? 0 : 2;
+    });
+    EXPECT_EQ(failed_step, 0);
+  }
 }
 
 }  // namespace

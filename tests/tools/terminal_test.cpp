@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "tests/support/test_host.h"
+#include "tests/support/written_run.h"
 #include "tools/delivered.h"
-#include "tools/run_method.h"
 #include "tools/terminal.h"
 
 namespace m4q::testing {
@@ -137,11 +137,11 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   // The warning, then "9", "x", "3abc" (not "3", which would pick Other) and
   // 100 KB for the selection, then Exit, then the note.
   Terminal terminal("\n9\nx\n3abc\n" + std::string(100000, 'x') + "\n4\n\n");
-  const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
-  EXPECT_TRUE(run.returned);
-  EXPECT_EQ(run.out["Outcome"]["Aborted"], true);  // by Exit, the body's own
-  EXPECT_FALSE(run.out["Outcome"].contains("UnfitAnswer"));
-  EXPECT_EQ(run.out["Outcome"]["AbortMethodsPending"], ddhost::Json::parse(R"(["return_to_normal"])"));
+  const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
+  EXPECT_TRUE(written.run.returned);
+  EXPECT_EQ(written.document["Outcome"]["Aborted"], true);  // by Exit, the body's own
+  EXPECT_FALSE(written.document["Outcome"].contains("UnfitAnswer"));
+  EXPECT_EQ(written.document["Outcome"]["AbortMethodsPending"], ddhost::Json::parse(R"(["return_to_normal"])"));
   const std::string shown = terminal.shown();
   EXPECT_THAT(shown, HasSubstr("9 does not fit here: the index of an option, from 0 to 4, or \"abort\": asked again."));
   EXPECT_THAT(shown, HasSubstr("\"x\" does not fit here"));
@@ -149,7 +149,7 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   EXPECT_THAT(shown, HasSubstr("\"" + std::string(39, 'x') + "... does not fit here"));  // echoed short
   EXPECT_LT(shown.size(), 5000u);
   std::vector<std::string> answers;
-  for (const auto& step : run.out["Transcript"]) {
+  for (const auto& step : written.document["Transcript"]) {
     if (step.contains("Answer")) answers.push_back(step["Answer"]);
   }
   EXPECT_THAT(answers, ::testing::ElementsAre("confirm", "4", "confirm"));
@@ -165,10 +165,10 @@ TEST(TerminalRun, EnterAtAnEditKeepsTheValue) {
   script.values = {{"write_protect", hart::Variant::I4(0)}};
   // The warning; 4 mA and its notice; Other, Enter at its edit, its notice; Exit; the note.
   Terminal terminal("\n0\n\n3\n\n\n4\n\n");
-  const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
-  EXPECT_TRUE(run.returned);
+  const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", script, ddhost::TerminalAsker());
+  EXPECT_TRUE(written.run.returned);
   std::vector<std::string> notices;
-  for (const auto& step : run.out["Transcript"]) {
+  for (const auto& step : written.document["Transcript"]) {
     if (step["Builtin"] == "Acknowledge" && step["Shown"].get<std::string>().find("fixed at") != std::string::npos) {
       notices.push_back(step["Shown"]);
     }
@@ -206,10 +206,10 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
     TestHost t;
     t.RegisterAll();
     Terminal terminal(c.typed);
-    const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "dac_trim", {}, ddhost::TerminalAsker());
+    const WrittenRun written = RunWritten(t.host(), t.dd(), "dac_trim", {}, ddhost::TerminalAsker());
     std::optional<std::string> answered;
     std::vector<int> commands;
-    for (const auto& step : run.out["Transcript"]) {
+    for (const auto& step : written.document["Transcript"]) {
       if (step["Method"] != "dac_trim") continue;
       if (step["Builtin"] == "EditDeviceVariable") answered = step["Answer"];
       if (step.contains("Command")) commands.push_back(step["Command"]);
@@ -221,8 +221,9 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
     } else {
       EXPECT_EQ(answered, "none left: abort");
       EXPECT_FALSE(sent_45);
-      EXPECT_EQ(run.out["Outcome"]["Aborted"], true);
-      EXPECT_EQ(run.out["Outcome"]["AbortMethodsPending"], ddhost::Json::parse(R"(["leave_fixed_current_mode"])"));
+      EXPECT_EQ(written.document["Outcome"]["Aborted"], true);
+      EXPECT_EQ(written.document["Outcome"]["AbortMethodsPending"],
+                ddhost::Json::parse(R"(["leave_fixed_current_mode"])"));
     }
     const std::string shown = terminal.shown();
     EXPECT_THAT(shown, HasSubstr(c.shown));

@@ -1,16 +1,26 @@
 // The JSON of a run as it is written: each step described, and the whole
 // document written piece by piece while the run goes on, the same text as
-// the document written at once.
+// the document written at once; the run's messages past a block in a
+// temporary file made then, whose failures are failures of the output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tests/support/journal_text.h"
+#include "tests/support/library_files.h"
 #include "tests/support/test_host.h"
+#include "tests/support/written_run.h"
 #include "tools/run_method.h"
 #include "tools/transcript_writer.h"
 
@@ -66,6 +76,11 @@ TEST(TranscriptWriter, WritesTheTextOfTheWholeDocument) {
   const Json outcome = Json::parse(R"({"Returned": false, "Aborted": true,
       "Error": {"Code": "0x80004005", "Text": "failed"}, "AbortMethodsPending": []})");
   const std::vector<std::vector<hart::TranscriptStep>> runs = {{}, {step}, {step, command, step}};
+  const auto described = [](const std::vector<hart::TranscriptStep>& steps) {
+    Json out = Json::array();
+    for (const auto& one : steps) out.push_back(ddhost::DescribeStep(one));
+    return out;
+  };
   for (const auto& steps : runs) {
     for (const std::size_t sent : {0, 1, 3}) {
       SCOPED_TRACE(std::to_string(steps.size()) + " steps, " + std::to_string(sent) + " messages");
@@ -80,7 +95,7 @@ TEST(TranscriptWriter, WritesTheTextOfTheWholeDocument) {
       document.End(outcome);
       const Json whole = {{"Method", "dac_trim"},
                           {"Language", "fr"},
-                          {"Transcript", ddhost::DescribeTranscript(steps)},
+                          {"Transcript", described(steps)},
                           {"Messages", sent_messages},
                           {"Outcome", outcome}};
       EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
@@ -88,36 +103,171 @@ TEST(TranscriptWriter, WritesTheTextOfTheWholeDocument) {
   }
 }
 
-// The messages are written out as they come, a block at a time: however
-// many a run sends, the writer holds less than a block of them in memory,
-// and the document holds them all, in order, as dump(2) writes them.
+// The messages are held up to a block, then written out into a temporary
+// file in TMPDIR, made then: however many a run sends, the writer holds
+// less than a block of them in memory. Where the file can be made, the
+// document holds them all, in order, as dump(2) writes them; where it
+// cannot, nothing more is held or written, and the end says why.
 TEST(TranscriptWriter, HoldsLessThanABlockOfMessages) {
-  std::string written;
-  const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
-  ddhost::TranscriptWriter document(writer, "loop_test", "en");
-  Json messages = Json::array();
-  std::size_t most_held = 0;
-  for (std::size_t i = 0, sent = 0; sent < 5 * ddhost::TranscriptWriter::kBlock; ++i) {
-    messages.push_back("message " + std::to_string(i) + ": reference evaluates to Nothing");
-    document.Message(messages.back().get<std::string>());
-    sent += messages.back().get<std::string>().size();
-    most_held = std::max(most_held, document.held());
+  TempFolder temp;
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::size_t sent;  // bytes of messages
+    const char* failure;
+  } const cases[] = {
+      {"spilled", temp.path().string(), 5 * ddhost::TranscriptWriter::kBlock, nullptr},
+      {"no folder, not spilled", (temp / "missing").string(), ddhost::TranscriptWriter::kBlock / 2, nullptr},
+      {"no folder, spilled", (temp / "missing").string(), 5 * ddhost::TranscriptWriter::kBlock,
+       "cannot be made: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnv tmpdir("TMPDIR", c.folder);
+    std::string written;
+    const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
+    ddhost::TranscriptWriter document(writer, "loop_test", "en");
+    Json messages = Json::array();
+    std::size_t most_held = 0;
+    for (std::size_t i = 0, sent = 0; sent < c.sent; ++i) {
+      messages.push_back("message " + std::to_string(i) + ": reference evaluates to Nothing");
+      document.Message(messages.back().get<std::string>());
+      sent += messages.back().get<std::string>().size();
+      most_held = std::max(most_held, document.held());
+    }
+    EXPECT_LT(most_held, ddhost::TranscriptWriter::kBlock);
+    const std::size_t before_end = written.size();
+    const Json outcome = {{"Returned", true}};
+    if (c.failure) {
+      EXPECT_EQ(document.held(), 0u);
+      try {
+        document.End(outcome);
+        ADD_FAILURE() << "the end did not fail";
+      } catch (const hart::HostError& e) {
+        EXPECT_EQ(e.what(), "cannot write the output: the temporary file for the run's messages in " + c.folder +
+                                " " + c.failure);
+      }
+      EXPECT_EQ(written.size(), before_end);
+      continue;
+    }
+    document.End(outcome);
+    EXPECT_GE(written.size() - before_end, c.sent);  // not written before the end
+    const Json whole = {{"Method", "loop_test"},
+                        {"Language", "en"},
+                        {"Transcript", Json::array()},
+                        {"Messages", messages},
+                        {"Outcome", outcome}};
+    EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
   }
-  EXPECT_LT(most_held, ddhost::TranscriptWriter::kBlock);
-  const std::size_t before_end = written.size();
-  const Json outcome = {{"Returned", true}};
-  document.End(outcome);
-  EXPECT_GT(written.size() - before_end, 4 * ddhost::TranscriptWriter::kBlock);  // not written before the end
-  const Json whole = {{"Method", "loop_test"},
-                      {"Language", "en"},
-                      {"Transcript", Json::array()},
-                      {"Messages", messages},
-                      {"Outcome", outcome}};
-  EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
-// Written as it is made, a run's JSON is the text of the whole document
-// that the run gives without a writer, byte for byte: with steps and
+// Messages that cannot be read back from their temporary file cut the
+// document short where they begin, and the end says why: a failed read, and
+// a file found shorter than what was written into it.
+TEST(TranscriptWriter, MessagesThatCannotBeReadBackAreAnOutputFailure) {
+  struct Case {
+    const char* name;
+    ddhost::TranscriptWriter::ReadAt read_at;
+    const char* reason;
+  } const cases[] = {
+      {"a failed read",
+       [](int, void*, std::size_t, off_t) -> ssize_t {
+         errno = EIO;
+         return -1;
+       },
+       "Input/output error"},
+      {"cut short", [](int, void*, std::size_t, off_t) -> ssize_t { return 0; }, "it is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string written;
+    const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
+    ddhost::TranscriptWriter document(writer, "loop_test", "en", c.read_at);
+    for (std::size_t sent = 0; sent <= ddhost::TranscriptWriter::kBlock; sent += 100) {
+      document.Message(std::string(100, 'm'));
+    }
+    try {
+      document.End({{"Returned", true}});
+      ADD_FAILURE() << "the end did not fail";
+    } catch (const hart::HostError& e) {
+      EXPECT_EQ(e.what(), "cannot write the output: the temporary file for the run's messages in " +
+                              ddhost::TemporaryFolder() + " cannot be read back: " + c.reason);
+    }
+    EXPECT_TRUE(written.ends_with("\"Messages\": [")) << written.substr(written.size() - 100);
+  }
+}
+
+// A temporary file that cannot grow (past the limit of a file's size, with
+// SIGXFSZ ignored, in a child process) is an output failure: nothing more
+// is held, and the end says why.
+TEST(TranscriptWriter, MessagesThatCannotBeWrittenOutAreAnOutputFailure) {
+  TempFolder temp;
+  const ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  const std::string expected = "cannot write the output: the temporary file for the run's messages in " +
+                               temp.path().string() + " cannot be written: " + std::strerror(EFBIG);
+  const int code = InChild([&] {
+    const rlimit limit{16384, 16384};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return 10;
+    const ddhost::RunWriter writer = [](std::string_view) {};
+    ddhost::TranscriptWriter document(writer, "loop_test", "en");
+    for (std::size_t sent = 0; sent <= 2 * ddhost::TranscriptWriter::kBlock; sent += 100) {
+      document.Message(std::string(100, 'm'));
+      if (document.held() >= ddhost::TranscriptWriter::kBlock) return 11;
+    }
+    try {
+      document.End({{"Returned", true}});
+    } catch (const hart::HostError& e) {
+      return e.what() == expected ? 0 : 12;
+    }
+    return 13;
+  });
+  EXPECT_EQ(code, 0) << "10: no limit set, 11: held past a block, 12: another reason, 13: no failure";
+}
+
+// The messages' temporary file has no name from the start, or from the
+// moment it is made on a filesystem without unnamed files: it is open for
+// reading and writing, closed on exec, only its owner may use it, and it
+// leaves nothing in the folder. A folder that is missing or no folder gives
+// the system's reason.
+TEST(TemporaryFile, HasNoNameAndIsClosedOnExec) {
+  TempFolder temp;
+  WriteText(temp / "file", "");
+  struct Case {
+    const char* name;
+    std::string folder;
+    int error;  // 0: made
+  } const cases[] = {
+      {"a folder", (temp / "folder").string(), 0},
+      {"a missing folder", (temp / "missing").string(), ENOENT},
+      {"a file", (temp / "file").string(), ENOTDIR},
+  };
+  std::filesystem::create_directory(temp / "folder");
+  for (const Case& c : cases) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
+      errno = 0;
+      const int fd = ddhost::MakeTemporaryFile(c.folder, unnamed);
+      if (c.error != 0) {
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, c.error);
+        continue;
+      }
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      struct stat st {};
+      ASSERT_EQ(::fstat(fd, &st), 0);
+      EXPECT_EQ(st.st_nlink, 0u);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+      EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
+      EXPECT_TRUE(std::filesystem::is_empty(c.folder));
+      ::close(fd);
+    }
+  }
+}
+
+// A run's JSON, written as it is made, is the text that dump(2) gives of
+// the document it makes (RunWritten holds it to that): with steps and
 // messages (a text that is no UTF-8 among them), and with none (the first
 // host call of the body fails).
 TEST(WrittenRun, IsTheWholeDocumentsText) {
@@ -129,27 +279,44 @@ TEST(WrittenRun, IsTheWholeDocumentsText) {
     SCOPED_TRACE(c.name);
     hart::Script script;
     script.answers = {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Number(0), hart::ScriptAnswer::Text("\x9b")};
-    std::string written;
-    Json whole;
-    for (const bool write : {false, true}) {
-      TestHost t;
-      t.RegisterAll();
-      t.SetVariableCodes(250, 1, 250, 250);  // the primary variable not used: each use sends a message
-      if (c.failing_call) t.journal().FailAt(c.failing_call);
-      const ddhost::MethodRun run = ddhost::RunMethod(t.host(), t.dd(), "loop_test", script, {}, {},
-                                                      write ? ddhost::RunWriter([&](std::string_view text) { written += text; })
-                                                            : ddhost::RunWriter());
-      if (write) {
-        EXPECT_TRUE(run.out.is_null());
-      } else {
-        whole = run.out;
-      }
-    }
-    EXPECT_EQ(whole["Transcript"].empty(), c.failing_call != 0);
-    EXPECT_EQ(whole["Messages"].empty(), c.failing_call != 0);
-    // Two hosts number their objects apart.
-    EXPECT_EQ(WithoutSerials(written), WithoutSerials(whole.dump(2, ' ', false, Json::error_handler_t::replace)));
+    TestHost t;
+    t.RegisterAll();
+    t.SetVariableCodes(250, 1, 250, 250);  // the primary variable not used: each use sends a message
+    if (c.failing_call) t.journal().FailAt(c.failing_call);
+    const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", script);
+    ASSERT_TRUE(written.document.is_object());
+    EXPECT_EQ(written.document["Transcript"].empty(), c.failing_call != 0);
+    EXPECT_EQ(written.document["Messages"].empty(), c.failing_call != 0);
+    EXPECT_EQ(written.document["Outcome"]["Returned"], c.failing_call == 0);
   }
+}
+
+// Where the messages' temporary file cannot be made, the run still goes on
+// to its end, its abort method included; the rest of its JSON is dropped,
+// and the run says why.
+TEST(WrittenRun, GoesOnToItsEndWhenItsMessagesCannotBeWrittenOut) {
+  TempFolder temp;
+  const ScopedEnv tmpdir("TMPDIR", (temp / "missing").string());
+  TestHost t;
+  t.RegisterAll();
+  t.SetVariableCodes(250, 1, 250, 250);  // each 4 mA loop sends two messages
+  std::vector<std::string> asked;        // the method of each prompt
+  const hart::ScriptedRun::Asker asker = [&](const hart::PromptView& prompt) -> std::optional<hart::ScriptAnswer> {
+    asked.emplace_back(prompt.method);
+    if (asked.size() > 600) return std::nullopt;  // past a block of messages: aborted
+    return asked.size() % 2 == 0 ? hart::ScriptAnswer::Number(0) : hart::ScriptAnswer::Confirm();
+  };
+  const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", {}, asker);
+  ASSERT_TRUE(written.run.unwritten);
+  EXPECT_EQ(std::string(written.run.unwritten->what()),
+            "cannot write the output: the temporary file for the run's messages in " + (temp / "missing").string() +
+                " cannot be made: No such file or directory");
+  EXPECT_FALSE(written.run.ok());
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "leave_fixed_current_mode");
+  // Cut short in the body's steps: the abort method's are dropped.
+  EXPECT_EQ(written.text.find("\"Messages\""), std::string::npos);
+  EXPECT_EQ(written.text.find("\"Method\": \"leave_fixed_current_mode\""), std::string::npos);
 }
 
 // Each step is written when it is made, not held until the run ends: by
@@ -164,7 +331,7 @@ TEST(WrittenRun, WritesEachStepAsItIsMade) {
     if (written_at_prompts.size() >= 3) return std::nullopt;
     return written_at_prompts.size() % 2 ? hart::ScriptAnswer::Confirm() : hart::ScriptAnswer::Number(0);
   };
-  ddhost::RunMethod(t.host(), t.dd(), "loop_test", {}, asker, {}, [&](std::string_view text) { written += text.size(); });
+  ddhost::RunMethod(t.host(), t.dd(), "loop_test", {}, [&](std::string_view text) { written += text.size(); }, asker);
   ASSERT_GE(written_at_prompts.size(), 3u);  // the abort method asks as well
   EXPECT_GT(written_at_prompts[0], 0u);  // the steps before the first prompt
   EXPECT_LT(written_at_prompts[0], written_at_prompts[1]);

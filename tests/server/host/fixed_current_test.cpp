@@ -1,8 +1,9 @@
 // The scripted host follows the device's analog output through the commands
-// 40 that it sends: the current that each request carries, read as the host
-// would send it, and the device's reply decide whether the output may be
-// fixed when the run ends. The host's own work for it is neither journaled
-// nor reported, and numbers no object of the run.
+// that it sends and the replies it gets, by the rule of
+// host/memory/fixed_current.h: a table of the current that command 40
+// carries, how the device answers and its fixed-output status bit. The
+// host's own work for it is neither journaled nor reported, and numbers no
+// object of the run.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,20 +18,34 @@ namespace m4q::testing {
 namespace {
 
 constexpr std::string_view kOutput = "ma_analog_output_1_value";
+constexpr std::int32_t kOther = 48;  // a command other than 40
 
-// One step of a probe: a current assigned to a variable, or a command sent
-// (and answered with the script's next reply to it).
+using Reason = hart::OutputFix::Reason;
+
+// One step of a probe: a current assigned to a variable by a body, a value
+// set by the host (as a script's or a reply's values and an edit set it), or
+// a command sent (and answered with the script's next reply to it).
 struct Assign {
   std::string_view variable;
   float current;
+};
+struct Set {
+  std::string_view variable;
+  Variant value;
 };
 struct Send {
   std::int32_t command;
   bool with_status = true;
 };
+// After a command: the output may be fixed, why, and at what current ("":
+// not known, or not fixed by a command 40).
+struct Fixed {
+  Reason reason;
+  std::string current;
+};
 struct Step {
-  std::variant<Assign, Send> what;
-  std::optional<std::string> fixed_at;  // after the step: the output may be fixed, at this current ("": not known)
+  std::variant<Assign, Set, Send> what;
+  std::optional<Fixed> fixed = std::nullopt;
 };
 
 struct FixCase {
@@ -38,6 +53,7 @@ struct FixCase {
   Primary primary;
   std::vector<hart::ScriptReply> replies;  // command 40's, in turn
   std::vector<Step> steps;
+  std::vector<hart::ScriptReply> other_replies = {};  // kOther's, in turn
   friend void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -47,40 +63,81 @@ hart::ScriptReply WithValue(std::uint8_t code, float current) {
   return reply;
 }
 
-const Step Fix4{Assign{kOutput, 4}, std::nullopt};
-const Step Leave{Assign{kOutput, 0}, std::nullopt};
-Step Sent(std::optional<std::string> fixed_at, std::int32_t command = hart::kFixCurrentCommand) {
-  return {Send{command}, std::move(fixed_at)};
+// The reply with the device status bit that says that the output is fixed.
+hart::ScriptReply SaysFixed(hart::ScriptReply reply) {
+  reply.device_status |= hart::kOutputFixedStatus;
+  return reply;
+}
+
+const Step Fix4{Assign{kOutput, 4}};
+const Step Leave{Assign{kOutput, 0}};
+const std::optional<Fixed> kFree;
+Fixed At(std::string current, Reason reason = Reason::Accepted) { return {reason, std::move(current)}; }
+const Fixed kUnconfirmed{Reason::LeaveUnconfirmed, ""};
+const Fixed kBit{Reason::StatusBit, ""};
+Step Sent(std::optional<Fixed> fixed, std::int32_t command = hart::kFixCurrentCommand) {
+  return {Send{command}, std::move(fixed)};
 }
 
 const FixCase kCases[] = {
-    {"FixedThenLeft", Primary::Sensor1, Replies({0, 0}), {Fix4, Sent("4"), Leave, Sent(std::nullopt)}},
-    {"TheTerminalTemperatureMapsToTheSameOutput", Primary::Terminal, Replies({0}), {Fix4, Sent("4")}},
-    {"ARefusedFixChangesNothing", Primary::Sensor1, Replies({3, 16}), {Fix4, Sent(std::nullopt), Sent(std::nullopt)}},
+    {"FixedThenLeft", Primary::Sensor1, Replies({0, 0}), {Fix4, Sent(At("4")), Leave, Sent(kFree)}},
+    {"TheTerminalTemperatureMapsToTheSameOutput", Primary::Terminal, Replies({0}), {Fix4, Sent(At("4"))}},
+    {"ARefusedFixChangesNothing", Primary::Sensor1, Replies({3, 16}), {Fix4, Sent(kFree), Sent(kFree)}},
     {"ARefusedLeaveKeepsItFixed", Primary::Sensor1, Replies({0, 16, 0}),
-     {{Assign{kOutput, 12.5f}, std::nullopt}, Sent("12.5"), Leave, Sent("12.5"), Sent(std::nullopt)}},
-    {"NoDeviceChangesNothing", Primary::Sensor1, {NoDevice(), Reply(0), NoDevice()},
-     {Fix4, Sent(std::nullopt), Sent("4"), Leave, Sent("4")}},
-    {"ALeaveWithACommunicationErrorIsNotTaken", Primary::Sensor1, {CommError(0), CommError(0)},
-     {Fix4, Sent("4"), Leave, Sent("4")}},
+     {{Assign{kOutput, 12.5f}}, Sent(At("12.5")), Leave, Sent(At("12.5")), Sent(kFree)}},
+    // A fix that the device does not answer, or answers with a
+    // communication error, may have been acted on.
+    {"AFixNotAnsweredMayLeaveItFixed", Primary::Sensor1, {NoDevice(), Reply(0), NoDevice(), Reply(0)},
+     {Fix4, Sent(At("4", Reason::NoAnswer)), Sent(At("4")), Leave, Sent(At("4")), Sent(kFree)}},
+    {"AFixWithACommunicationErrorMayLeaveItFixed", Primary::Sensor1, {CommError(16), CommError(0), Reply(0)},
+     {Fix4, Sent(At("4", Reason::CommError)), Leave, Sent(At("4", Reason::CommError)), Sent(kFree)}},
     {"TheRequestCarriesTheCurrentBeforeTheReplySetsIt", Primary::Sensor1, {WithValue(0, 0), WithValue(0, 20)},
-     {Fix4, Sent("4"), Sent(std::nullopt)}},
-    {"AnotherCommandChangesNothing", Primary::Sensor1, Replies({0}), {Fix4, Sent(std::nullopt, 45), Sent("4")}},
+     {Fix4, Sent(At("4")), Sent(kFree)}},
+    {"AnotherCommandChangesNothing", Primary::Sensor1, Replies({0}), {Fix4, Sent(kFree, kOther), Sent(At("4"))}},
     {"SentWithoutStatus", Primary::Sensor1, Replies({0, 0}),
-     {Fix4, {Send{40, false}, "4"}, Leave, {Send{40, false}, std::nullopt}}},
+     {Fix4, {Send{40, false}, At("4")}, Leave, {Send{40, false}, kFree}}},
+    // The current as the request carries it: a single, whatever set the
+    // variable, so 1e-50 leaves fixed-current mode and 22.3 is told as such.
+    {"ACurrentTooSmallForASingleLeaves", Primary::Sensor1, Replies({0, 0}),
+     {Fix4, Sent(At("4")), {Set{kOutput, Variant::R8(1e-50)}}, Sent(kFree)}},
+    {"ACurrentNotExactInBinaryIsToldAsEntered", Primary::Sensor1, Replies({0}),
+     {{Set{kOutput, Variant::R8(22.3)}}, Sent(At("22.3"))}},
+    {"AWholeCurrentSetAsAnInteger", Primary::Sensor1, Replies({0}), {{Set{kOutput, Variant::I4(20)}}, Sent(At("20"))}},
     // Not known: counted as fixed, and no leave is known to have left it.
-    {"AVariableWithoutValue", Primary::Sensor1, Replies({0, 0}), {Sent(""), Leave, Sent(std::nullopt)}},
+    {"AVariableWithoutValue", Primary::Sensor1, Replies({0, 0}), {Sent(At("")), Leave, Sent(kFree)}},
+    {"AVariableThatHoldsNoNumber", Primary::Sensor1, {NoDevice()},
+     {{Set{kOutput, Variant::Text("4 mA")}}, Sent(At("", Reason::NoAnswer))}},
     {"APrimaryVariableNotUsed", Primary::NotUsed, Replies({0, 0}),
-     {{Assign{"!Nothing!", 4}, std::nullopt}, Sent(""), {Assign{"!Nothing!", 0}, std::nullopt}, Sent("")}},
-    {"AnOutputThatIsNoVariable", Primary::OutputNotAVariable, Replies({0}), {Sent("")}},
+     {{Assign{"!Nothing!", 4}}, Sent(At("")), {Assign{"!Nothing!", 0}}, Sent(At(""))}},
+    {"AnOutputThatIsNoVariable", Primary::OutputNotAVariable, Replies({0}), {Sent(At(""))}},
     // A leave that the device does not confirm, with none confirmed before
     // it in the run: the output may have been fixed before the run.
     {"AnUnconfirmedLeaveMayLeaveItFixed", Primary::Sensor1, {Reply(16), NoDevice(), CommError(0), Reply(0)},
-     {Leave, Sent(""), Sent(""), Sent(""), Sent(std::nullopt)}},
+     {Leave, Sent(kUnconfirmed), Sent(kUnconfirmed), Sent(kUnconfirmed), Sent(kFree)}},
     {"AnUnconfirmedLeaveAfterALeaveChangesNothing", Primary::Sensor1, Replies({0, 16}),
-     {Leave, Sent(std::nullopt), Sent(std::nullopt)}},
+     {Leave, Sent(kFree), Sent(kFree)}},
     {"AnUnconfirmedLeaveKeepsTheCurrentItWasFixedAt", Primary::Sensor1, Replies({0, 16}),
-     {Fix4, Sent("4"), Leave, Sent("4")}},
+     {Fix4, Sent(At("4")), Leave, Sent(At("4"))}},
+    // The device's own status bit: any reply that has it, to any command and
+    // with any response code, leaves the output possibly fixed; only a leave
+    // that the device accepts without it clears it.
+    {"TheBitInALeaveAcceptedKeepsItFixed", Primary::Sensor1, {SaysFixed(Reply(0)), Reply(0)},
+     {Leave, Sent(kBit), Sent(kFree)}},
+    {"TheBitInALeaveRefused", Primary::Sensor1, {SaysFixed(Reply(16))}, {Leave, Sent(kBit)}},
+    {"TheBitAfterAFixTellsTheLeaveWasNotTaken", Primary::Sensor1, {Reply(0), SaysFixed(Reply(0))},
+     {Fix4, Sent(At("4")), Leave, Sent(kBit)}},
+    {"TheBitInAFixAcceptedKeepsTheCurrent", Primary::Sensor1, {SaysFixed(Reply(0))}, {Fix4, Sent(At("4"))}},
+    {"TheBitInAFixRefused", Primary::Sensor1, {SaysFixed(Reply(16))}, {Fix4, Sent(kBit)}},
+    {"TheBitInAnotherCommandsReply", Primary::Sensor1, Replies({0}),
+     {Sent(kBit, kOther), Sent(kBit, kOther), Sent(kBit, kOther), Leave, Sent(kFree), Sent(kFree, kOther)},
+     {SaysFixed(Reply(32)), Reply(0), NoDevice(), Reply(0)}},
+    {"TheBitWithACommunicationError", Primary::Sensor1, Replies({0}), {Sent(kBit, kOther)},
+     {SaysFixed(CommError(0))}},
+    {"NoAnswerHasNoBit", Primary::Sensor1, Replies({0}), {Sent(kFree, kOther)}, {SaysFixed(NoDevice())}},
+    {"AReplyWithoutTheBitKeepsAFixByCommand40", Primary::Sensor1, Replies({0}),
+     {Fix4, Sent(At("4")), Sent(At("4"), kOther), Sent(At("4"), kOther)}, {SaysFixed(Reply(0)), Reply(0)}},
+    {"TheBitOverAnUnconfirmedLeave", Primary::Sensor1, Replies({16}), {Leave, Sent(kUnconfirmed), Sent(kBit, kOther)},
+     {SaysFixed(Reply(0))}},
 };
 
 class FixedCurrentTest : public ::testing::TestWithParam<FixCase> {};
@@ -91,6 +148,7 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
   TestHost& t = host.test();
   hart::Script script;
   script.replies[hart::kFixCurrentCommand] = c.replies;
+  if (!c.other_replies.empty()) script.replies[kOther] = c.other_replies;
   hart::ScriptedRun& run = host.Begin(script);
   Ref<hart::HartItem> obj;
   const auto context =
@@ -103,6 +161,10 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
     const Step& step = c.steps[i];
     if (const auto* assign = std::get_if<Assign>(&step.what)) {
       context->AssignFloat(BStr(assign->variable), assign->current);
+      continue;
+    }
+    if (const auto* set = std::get_if<Set>(&step.what)) {
+      ASSERT_TRUE(t.host().SetValue(set->variable, set->value));
       continue;
     }
     const Send& send = std::get<Send>(step.what);
@@ -118,9 +180,12 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
     EXPECT_EQ(t.messages().size(), messages) << "the host's own work reports to the sink";
     EXPECT_EQ(hart::MakeHostObject<hart::HartByteArray>()->serial(), serial_before + 1)
         << "the host's own work numbers objects of the run";
-    EXPECT_EQ(run.output_fix().may_be_fixed, step.fixed_at.has_value());
-    if (step.fixed_at) {
-      EXPECT_EQ(run.output_fix().current, *step.fixed_at);
+    const hart::OutputFix& fix = run.output_fix();
+    EXPECT_EQ(fix.may_be_fixed, step.fixed.has_value());
+    EXPECT_EQ(fix.reason, step.fixed ? step.fixed->reason : Reason::None);
+    EXPECT_EQ(fix.current(), step.fixed ? step.fixed->current : "");
+    if (fix.reason == Reason::StatusBit) {
+      EXPECT_EQ(fix.status_command, send.command);
     }
   }
 }

@@ -200,7 +200,7 @@ TEST_F(ScriptedContextTest, NamesThatNoVariableHasGetNeutralAnswers) {
   context->EditDeviceVariable(BStr("Enter"), ids, BStr("write_protect"));
   EXPECT_EQ(t.Variable("write_protect")->value().kind(), hart::VariantKind::I4);
   context->EditDeviceVariable(BStr("Enter"), ids, BStr("high_alarm_value"));
-  EXPECT_EQ(t.Variable("high_alarm_value")->value(), Variant::R8(21.5));
+  EXPECT_EQ(t.Variable("high_alarm_value")->value(), Variant::R4(21.5f));
 }
 
 // The transcript writes a number so that it reads back as the same number:
@@ -222,7 +222,7 @@ TEST_F(ScriptedContextTest, TranscriptNumbersTellCloseValuesApart) {
     shown.push_back(step.builtin + " " + step.result.value_or(step.answer.value_or(step.arguments.back())));
   EXPECT_THAT(shown, ElementsAre("AssignFloat 4", "GetFloatValue 4", "AssignFloat 4.0000005", "GetFloatValue 4.0000005",
                                  "AssignFloat 19.994", "GetFloatValue 19.994", "EditDeviceVariable 4.0000001",
-                                 "GetFloatValue 4.0000001"));
+                                 "GetFloatValue 4"));  // the variable holds the nearest single
 }
 
 // An answer that does not fit its prompt: from the script it aborts the run
@@ -360,7 +360,7 @@ TEST_F(ScriptedContextTest, AConfirmedEditKeepsTheValue) {
     Variant value;
   } const cases[] = {
       {"ma_analog_output_1_value", Variant::R4(4.0f)},
-      {"high_alarm_value", Variant::R8(21.75)},
+      {"high_alarm_value", Variant::R4(21.75f)},
       {"write_protect", Variant::I4(1)},
       {"tag", Variant::Text("TT-101")},
       {"ma_analog_output_1_value", Variant()},  // no value yet: still none

@@ -1,0 +1,246 @@
+// The built ddhost as a child process whose signals, resource limits,
+// standard descriptors and folder a test sets, and pipes to talk to it:
+// what the process does where the behaviour is the process's.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/support/library_files.h"
+
+extern char** environ;
+
+namespace m4q::testing {
+
+// A pipe whose ends no child inherits but where it is given one.
+struct Pipe {
+  Pipe() { EXPECT_EQ(::pipe2(fd, O_CLOEXEC), 0); }
+  ~Pipe() {
+    for (int end : fd) {
+      if (end >= 0) ::close(end);
+    }
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void Close(int end) {
+    ::close(fd[end]);
+    fd[end] = -1;
+  }
+  // Whether the pipe takes no more.
+  bool Full() const {
+    int held = 0;
+    return ::ioctl(fd[0], FIONREAD, &held) == 0 && held >= ::fcntl(fd[0], F_GETPIPE_SZ);
+  }
+  // Fills the empty pipe so that it takes no more than `room` bytes, in its
+  // last page (a line that fits, written at once, is taken; any byte more
+  // waits for the reader); the text it holds.
+  std::string Fill(std::size_t room = 0) {
+    const int capacity = ::fcntl(fd[1], F_GETPIPE_SZ);
+    EXPECT_GT(capacity, static_cast<int>(room));
+    const std::string filler(static_cast<std::size_t>(capacity) - room, '.');
+    EXPECT_EQ(::write(fd[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    return filler;
+  }
+  int fd[2];
+};
+
+// The built ddhost in a child. Standard input is the file at `in`, output and
+// error the descriptors given (-1: closed, as with >&- and 2>&-). The run's
+// signals and SIGPIPE have their default actions there whatever this
+// process does with them, except SIGHUP where `ignoring_hangup` (as under
+// nohup). A child of its own session takes `in`, a terminal, as its
+// controlling terminal. The resource limits are set in the child before
+// ddhost starts, and it starts in `folder` where one is given.
+class Ddhost {
+ public:
+  struct Setup {
+    std::vector<std::string> args;
+    std::string in = "/dev/null";
+    int out = -1;
+    int err = -1;
+    bool own_session = false;
+    bool ignoring_hangup = false;
+    std::vector<std::pair<int, rlimit>> limits = {};
+    std::filesystem::path folder = {};
+    bool closed_in = false;
+  };
+
+  // How long a read waits for output before the child is taken as hung.
+  static constexpr int kTimeLimitMs = 300'000;  // a sanitizer build on a busy machine is slow
+
+  explicit Ddhost(const Setup& setup) {
+    std::vector<std::string> argv_text;
+    if (setup.ignoring_hangup) argv_text = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};
+    argv_text.push_back(M4Q_DDHOST);
+    argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string folder = setup.folder.string();
+
+    pid_ = ::fork();
+    if (pid_ < 0) ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+    if (pid_ != 0) return;
+    // The child: only calls that are safe after a fork.
+    if (setup.own_session) ::setsid();
+    const int out = setup.out >= 0 ? ::fcntl(setup.out, F_DUPFD_CLOEXEC, 3) : -1;
+    const int err = setup.err >= 0 ? ::fcntl(setup.err, F_DUPFD_CLOEXEC, 3) : -1;
+    ::close(STDIN_FILENO);
+    if (!setup.closed_in && ::open(setup.in.c_str(), O_RDWR) != STDIN_FILENO) ::_exit(120);
+    for (const auto& [fd, from] : {std::pair{STDOUT_FILENO, out}, std::pair{STDERR_FILENO, err}}) {
+      if (from < 0) {
+        ::close(fd);
+      } else if (::dup2(from, fd) != fd) {
+        ::_exit(121);
+      }
+    }
+    for (const auto& [resource, limit] : setup.limits) {
+      if (::setrlimit(resource, &limit) != 0) ::_exit(122);
+    }
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(123);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGPIPE, SIGXFSZ}) ::sigaction(signal, &by_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(124);
+  }
+  ~Ddhost() {  // a child not waited for: a test that stopped half-way
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    Status();
+  }
+  Ddhost(const Ddhost&) = delete;
+  Ddhost& operator=(const Ddhost&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Reads the pipe into `into` until it holds `text`; false when the pipe
+  // ended or the time limit passed first.
+  bool ReadUntil(int fd, std::string& into, std::string_view text) {
+    std::vector<std::pair<int, std::string*>> pipes{{fd, &into}};
+    while (into.find(text) == std::string::npos) {
+      if (pipes.empty() || !ReadSome(pipes)) return false;
+    }
+    return true;
+  }
+
+  // Reads each pipe to its end; false when the time limit passed first.
+  bool ReadToEnd(std::vector<std::pair<int, std::string*>> pipes, int time_limit_ms = kTimeLimitMs) {
+    while (!pipes.empty()) {
+      if (!ReadSome(pipes, time_limit_ms)) return false;
+    }
+    return true;
+  }
+
+  // Whether the child is in a write to the descriptor (one that waits for
+  // a full pipe), as the kernel tells: the system call it is in and its
+  // first argument.
+  bool InWrite(int fd) const {
+    const std::string call = ReadText("/proc/" + std::to_string(pid_) + "/syscall");
+    return call.rfind(std::to_string(SYS_write) + " 0x" + std::to_string(fd) + " ", 0) == 0;
+  }
+
+  // Whether the signal waits to be taken by the child: sent, and not yet
+  // handled.
+  bool Pending(int signal) const {
+    const std::string status = ReadText("/proc/" + std::to_string(pid_) + "/status");
+    for (const char* key : {"\nSigPnd:\t", "\nShdPnd:\t"}) {
+      const std::size_t at = status.find(key);
+      if (at != std::string::npos && (std::stoull(status.substr(at + 9, 16), nullptr, 16) >> (signal - 1) & 1)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the child sleeps: it waits for something.
+  bool Sleeps() const {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid_) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && stat.compare(end, 4, ") S ") == 0;
+  }
+
+  // Waits until `now` says so, looking every 10 ms; false when the child
+  // ended or the time limit passed first.
+  bool Until(const std::function<bool()>& now) {
+    for (int waited_ms = 0; waited_ms < kTimeLimitMs; waited_ms += 10) {
+      if (now()) return true;
+      if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        ADD_FAILURE() << "ddhost ended first";
+        return false;
+      }
+      ::usleep(10'000);
+    }
+    ADD_FAILURE() << "ddhost did not get there within the time limit";
+    return false;
+  }
+
+  // How the child ended; one that outlived a time limit is killed.
+  int Status() {
+    if (pid_ > 0) {
+      if (timed_out_) ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+    return status_;
+  }
+
+ private:
+  // Reads what one of the pipes has; a pipe that has ended leaves the list.
+  bool ReadSome(std::vector<std::pair<int, std::string*>>& pipes, int time_limit_ms = kTimeLimitMs) {
+    std::vector<pollfd> fds;
+    for (const auto& [fd, text] : pipes) fds.push_back({fd, POLLIN, 0});
+    const int ready = ::poll(fds.data(), fds.size(), time_limit_ms);
+    if (ready < 0 && errno == EINTR) return true;
+    if (ready <= 0) {
+      ADD_FAILURE() << "no output from ddhost within the time limit";
+      timed_out_ = true;
+      return false;
+    }
+    for (std::size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) pipes[i].second->append(buffer, static_cast<std::size_t>(n));
+      if (n == 0 || (n < 0 && errno != EINTR)) pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool timed_out_ = false;
+};
+
+// A script for loop_test that fixes 4 mA again and again, `times` times,
+// then runs out of answers (the run is aborted, and the abort method returns
+// the loop); written into the folder.
+inline std::string LoopTestScript(const TempFolder& folder, int times) {
+  std::string answers = "null";
+  for (int i = 0; i < times; ++i) answers += ", 0, null";
+  const auto path = folder / ("loop_test_" + std::to_string(times) + ".json");
+  WriteText(path, R"({"answers": [)" + answers + "]}");
+  return path.string();
+}
+
+}  // namespace m4q::testing
