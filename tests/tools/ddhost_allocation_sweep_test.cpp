@@ -35,6 +35,12 @@ namespace {
 
 using ::testing::MatchesRegex;
 
+#ifdef M4Q_FAIL_NTH_ALLOC
+constexpr const char* kPreload = "LD_PRELOAD=" M4Q_FAIL_NTH_ALLOC;
+#else
+constexpr const char* kPreload = "";  // a sanitizer build: the sweep is skipped
+#endif
+
 struct SweepCase {
   const char* name;
   const char* method;
@@ -97,7 +103,7 @@ class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterfac
   // The run without failure, and how many allocations it makes.
   std::size_t Baseline(Outcome& base) {
     const std::filesystem::path count = temp_ / "count";
-    base = Run(Args(), {"LD_PRELOAD=" M4Q_FAIL_NTH_ALLOC, "M4Q_ALLOCATION_COUNT=" + count.string()});
+    base = Run(Args(), {kPreload, "M4Q_ALLOCATION_COUNT=" + count.string()});
     return std::stoull(ReadText(count));
   }
 
@@ -105,7 +111,7 @@ class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterfac
   Outcome FailAt(std::size_t n, const Outcome& base) {
     const std::string point = std::to_string(n) + (GetParam().from_then_on ? "+" : "");
     SCOPED_TRACE("M4Q_FAIL_ALLOCATION=" + point);
-    Outcome o = Run(Args(), {"LD_PRELOAD=" M4Q_FAIL_NTH_ALLOC, "M4Q_FAIL_ALLOCATION=" + point});
+    Outcome o = Run(Args(), {kPreload, "M4Q_FAIL_ALLOCATION=" + point});
     if (o.exit_code == 0) {
       EXPECT_EQ(FirstDifference(o.out, base.out), "") << "exit code 0 with an output that differs";
       EXPECT_EQ(o.err, base.err);
