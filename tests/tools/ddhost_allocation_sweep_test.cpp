@@ -8,9 +8,10 @@
 // error, at least one); never exit code 0 with anything else.
 //
 // A run of dac_trim makes about 62 000 allocations and one ddhost process
-// takes about 0.07 s (Debug), so a sweep of every point takes about 70
-// minutes of one core, more than the suite can afford in each of its three
-// builds. Each row sweeps points spread evenly over the run (every
+// takes about 0.05 s in a Debug build (0.01 s in Release), so a sweep of
+// every point takes about an hour of one core, more than the suite can
+// afford in each of its builds; the rows below run about 480 processes, 20 s
+// of one core in a Debug build, 5 s in Release. Each row sweeps points spread evenly over the run (every
 // allocation from the first to the last has the same chance), and for a run
 // failed once, also the points between two of them where the body went
 // through one of its prompts, whose text is filled in from the variables'
