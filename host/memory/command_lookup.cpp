@@ -1,5 +1,7 @@
 #include "host/memory/command_lookup.h"
 
+#include <new>
+
 #include "host/memory/memory_host.h"
 
 namespace hart {
@@ -7,11 +9,14 @@ namespace hart {
 namespace {
 
 // The registered command as the description makes it now, into a new
-// object; Nothing where it cannot be made.
+// object; Nothing where it cannot be made. Memory that runs out is no
+// command that cannot be made: it fails the lookup (std::bad_alloc).
 Ref<HartCommand> MadeNow(MemoryHost& host, const Ref<HartItem>& item) {
   auto command = MakeHostObject<HartCommand>();
   command->ItemRef(item->item_ref());
-  if (!host.Compute(command->AsItem()).ok()) return {};
+  const Status status = host.Compute(command->AsItem());
+  if (status.code == E_OUTOFMEMORY) throw std::bad_alloc();
+  if (!status.ok()) return {};
   return command;
 }
 

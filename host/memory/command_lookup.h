@@ -5,7 +5,9 @@
 // number and only that one is made, as the description makes it at the
 // time (what it holds may follow current values). All of it is the host's
 // own work (HostWork): unjournaled, its objects numbered aside, its
-// messages kept from the component model's sink.
+// messages kept from the component model's sink. Memory that runs out
+// while a command is made is no command that cannot be made: the lookup
+// then throws std::bad_alloc, and nothing of it is kept.
 #pragma once
 
 #include <cstdint>

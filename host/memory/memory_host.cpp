@@ -1,5 +1,7 @@
 #include "host/memory/memory_host.h"
 
+#include <new>
+
 #include "host/memory/value_fit.h"
 
 namespace hart {
@@ -164,7 +166,12 @@ void MemoryHost::Refresh(const Ref<HartItem>& item) {
   JournalPause pause;
   const SinkInPlace sink(*model_, background_sink_);
   Restore restore(*this, item.get());
-  Compute(item);  // an item that cannot be computed is handed out as it stands
+  // An item that the description cannot compute now (memory ran out, a
+  // call it made failed) is not handed out as it stood: the call that
+  // needed it fails with the description's error.
+  const Status status = Compute(item);
+  if (status.code == E_OUTOFMEMORY) throw std::bad_alloc();  // told without taking memory
+  if (!status.ok()) throw HostError(status.code, status.text);
 }
 
 bool MemoryHost::SetValue(std::string_view variable, Variant value) {

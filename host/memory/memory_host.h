@@ -5,7 +5,12 @@
 // Attached to a device description, the host brings an item up to date (has
 // the description compute its attributes) before the kernel hands it out or
 // walks it, as a configuration framework does; that work is the host's own
-// and is neither journaled nor reported to the component model's sink.
+// and is neither journaled nor reported to the component model's sink. An
+// item that cannot be brought up to date (memory ran out, a call that the
+// description made failed) fails the call that needed it, with the
+// description's error (std::bad_alloc for memory that ran out): it is never
+// handed out as it stood, which would resolve a reference to Nothing or
+// show a stale value with no error told.
 #pragma once
 
 #include <functional>
@@ -59,7 +64,8 @@ class MemoryComponentModel : public IHartComponentModel {
 class MemoryKernel : public IHartKernel {
   HART_HOST_CLASS(MemoryKernel)
  public:
-  // Brings an item up to date before the kernel hands it out or walks it.
+  // Brings an item up to date before the kernel hands it out or walks it;
+  // what it throws fails the kernel's call.
   using Refresher = std::function<void(const Ref<HartItem>&)>;
 
   explicit MemoryKernel(Ref<HartItemCollection> items) : items_(std::move(items)) {}

@@ -1,12 +1,17 @@
 // The in-memory host as a description sees it: each kind of item is computed
 // by the member of its kind, the kernel brings an item up to date before it
 // hands it out (once, even when the computation asks for the same item, and
-// with the host's state put back whatever passes through), and the item
+// with the host's state put back whatever passes through), an item that
+// cannot be computed fails the call that needed it, and the item
 // registered last under a name and kind is the one found; a scripted run
 // executes the body of the method registered under a name, once.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 #include <type_traits>
 
 #include "host/memory/memory_host.h"
@@ -126,6 +131,36 @@ TEST_F(MemoryHostTest, AnErrorThroughTheKernelLeavesTheHostAsItWas) {
   EXPECT_TRUE(host_.model()->sink() == sink);
   EXPECT_TRUE(host_.kernel()->GetVariable(ItemRefTo("v", Variable)));
   EXPECT_EQ(fake_->requests.size(), 2u);  // computed again, not taken for a computation under way
+}
+
+// An item that the description cannot compute is not handed out as it
+// stood: the kernel's call that needed it fails with the description's
+// error (memory that ran out as std::bad_alloc), whichever call it is.
+TEST_F(MemoryHostTest, AnItemThatCannotBeComputedFailsTheKernelsCall) {
+  Register<hart::HartVariable>("v", Variable);
+  const auto array = Register<hart::HartArray>("a", Array);
+  const auto collection = Register<hart::HartCollection>("c", Collection);
+  using Call = std::function<void()>;
+  const std::vector<std::pair<const char*, Call>> calls = {
+      {"GetVariable", [&] { host_.kernel()->GetVariable(ItemRefTo("v", Variable)); }},
+      {"GetArrayElement", [&] { host_.kernel()->GetArrayElement(array, hart::Variant::I2(0)); }},
+      {"GetCollectionMember", [&] { host_.kernel()->GetCollectionMember(collection, hart::Variant::Text("m")); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    fake_->compute_status = {hart::E_OUTOFMEMORY, "out of memory"};
+    EXPECT_THROW(call(), std::bad_alloc);
+    fake_->compute_status = {hart::E_POINTER, "call on an empty reference"};
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const hart::HostError& e) {
+      EXPECT_EQ(e.code(), hart::E_POINTER);
+      EXPECT_STREQ(e.what(), "call on an empty reference");
+    }
+    fake_->compute_status = {};
+    EXPECT_NO_THROW(call());
+  }
 }
 
 TEST_F(MemoryHostTest, TheItemRegisteredLastUnderANameAndKindIsTheOneFound) {

@@ -1,6 +1,6 @@
 // A device description for testing a host: it records every request it
 // gets, by member and name, and runs a hook of the test's on each Compute
-// request before it hands Obj back.
+// request before it hands Obj back with the status the test chose.
 #pragma once
 
 #include <atomic>
@@ -25,6 +25,8 @@ class FakeDescription final : public hart::IDDDataModel {
   // "ComputeVarAttrs(sensor_1_type)", in order.
   std::vector<std::string> requests;
   Hook hook;
+  // What each Compute request gives back.
+  hart::Status compute_status;
   // ExecuteMethodBody: the Obj and InAbort it was last given, and what it gives back.
   hart::Ref<hart::HartItem> method_obj;
   hart::VariantBool method_in_abort = hart::VARIANT_FALSE;
@@ -58,7 +60,7 @@ class FakeDescription final : public hart::IDDDataModel {
       override {                                                                                             \
     Request(#Member, Name);                                                                                  \
     result = Obj;                                                                                            \
-    return {};                                                                                               \
+    return compute_status;                                                                                   \
   }
   M4Q_FAKE_COMPUTE(ComputeArrayAttrs, HartArray)
   M4Q_FAKE_COMPUTE(ComputeCmdAttrs, HartCommand)
