@@ -358,6 +358,9 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--library", M4Q_FAKE_COMPONENT, "info"}, "cannot get the class factory of class", 1},
       {{"--library", M4Q_FAKE_COMPONENT, "show", "broken_variable"},
        "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
+      // --set reads the variable's type from the description, which can fail.
+      {{"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=1", "items"},
+       "--set: computing broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
       {{"--clsid", DDDataModel::kClassId.ToString(), "items"}, "is not registered in", 1},
       {{"--clsid", "{not-a-class}", "items"}, "--clsid takes a class identity", 2},
       {{"--verbose", "items"}, "unknown option --verbose", 2},
