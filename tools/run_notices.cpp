@@ -43,7 +43,8 @@ Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& co
   const std::string_view current = fix.current();
   if (current.empty()) {
     return {told, how,
-            "a current that is not known (the variable that its request names does not resolve or holds no number)",
+            "a current that is not known (the variable that its request names does not resolve or holds no number, or "
+            "memory ran out while the host read it)",
             acted, " known to leave fixed-current mode after it"};
   }
   return {told, " at ", current, " mA", how, "that current", acted, " that leaves fixed-current mode after it"};
