@@ -240,7 +240,7 @@ Result RunCommand(Session& s) {
     out_of_memory = true;
   }
   for (const std::string& notice : run.notices) Tell(notice);
-  if (run.output_fix.may_be_fixed) TellOutputMayBeFixed(o.names.front(), run.output_fix);
+  if (run.output_fix.may_be_fixed()) TellOutputMayBeFixed(o.names.front(), run.output_fix);
   if (out_of_memory) TellOutOfMemory("the JSON of the run is cut short");
   if (unwritten) throw *unwritten;
   return {nullptr, run.ok() && !out_of_memory, true};

@@ -79,7 +79,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     }
     if (host_abort) DescribeHostAbort(*host_abort, outcome);
     outcome["AbortMethodsPending"] = *pending;
-    if (fix.may_be_fixed) outcome["OutputMayBeFixed"] = true;
+    if (fix.may_be_fixed()) outcome["OutputMayBeFixed"] = true;
     try {
       document.End(outcome);
     } catch (const hart::HostError& e) {

@@ -35,7 +35,7 @@ struct MethodRun {
 
   // The body returned and left the output free, and all was written: exit
   // code 0, else 1.
-  bool ok() const { return returned && !output_fix.may_be_fixed && !out_of_memory && !unwritten; }
+  bool ok() const { return returned && !output_fix.may_be_fixed() && !out_of_memory && !unwritten; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that

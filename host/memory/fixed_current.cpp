@@ -45,18 +45,19 @@ std::optional<float> RequestCurrent(MemoryHost& host, CommandLookup& commands) {
 
 }  // namespace
 
+void FixedCurrentWatch::MayBeFixed(OutputFix::Reason reason, std::int32_t status_command) {
+  output_ = {};
+  output_.reason = reason;
+  output_.status_command = status_command;
+  left_ = false;
+}
+
 void FixedCurrentWatch::Exchanged(MemoryHost& host, CommandLookup& commands, std::int32_t number,
                                   const ScriptReply& reply) {
+  using Reason = OutputFix::Reason;
   const bool answered = !reply.no_device;
   const bool clean = answered && reply.comm_status == 0;
   const bool says_fixed = answered && (reply.device_status & kOutputFixedStatus) != 0;
-  const auto status_bit = [&] {
-    output_ = {};
-    output_.may_be_fixed = true;
-    output_.reason = OutputFix::Reason::StatusBit;
-    output_.status_command = number;
-    left_ = false;
-  };
   if (number == kFixCurrentCommand) {
     const std::optional<float> current = RequestCurrent(host, commands);
     if (current && *current == 0) {
@@ -64,21 +65,15 @@ void FixedCurrentWatch::Exchanged(MemoryHost& host, CommandLookup& commands, std
         output_ = {};
         left_ = true;
       } else if (says_fixed) {
-        status_bit();  // the device answered the leave, and says that its output is still fixed
-      } else if (!left_ && !output_.may_be_fixed) {
-        output_ = {};
-        output_.may_be_fixed = true;
-        output_.reason = OutputFix::Reason::LeaveUnconfirmed;
+        // The device answered the leave, and says that its output is still fixed.
+        MayBeFixed(Reason::StatusBit, number);
+      } else if (!left_ && !output_.may_be_fixed()) {
+        MayBeFixed(Reason::LeaveUnconfirmed);
       }
       return;
     }
     if (!clean || reply.response_code == 0) {  // the device may have acted on it
-      output_ = {};
-      output_.may_be_fixed = true;
-      output_.reason = !answered ? OutputFix::Reason::NoAnswer
-                       : clean   ? OutputFix::Reason::Accepted
-                                 : OutputFix::Reason::CommError;
-      left_ = false;
+      MayBeFixed(!answered ? Reason::NoAnswer : clean ? Reason::Accepted : Reason::CommError);
       if (current) {
         char* const begin = output_.current_text.data();
         const auto written = std::to_chars(begin, begin + output_.current_text.size(), *current);
@@ -87,7 +82,9 @@ void FixedCurrentWatch::Exchanged(MemoryHost& host, CommandLookup& commands, std
       return;
     }
   }
-  if (says_fixed && (!output_.may_be_fixed || output_.reason == OutputFix::Reason::LeaveUnconfirmed)) status_bit();
+  if (says_fixed && (!output_.may_be_fixed() || output_.reason == Reason::LeaveUnconfirmed)) {
+    MayBeFixed(Reason::StatusBit, number);
+  }
 }
 
 }  // namespace hart

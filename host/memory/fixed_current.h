@@ -68,8 +68,8 @@ struct OutputFix {
     StatusBit,        // the device's status said so
     LeaveUnconfirmed, // a command 40 that leaves went unconfirmed, none confirmed before
   };
-  bool may_be_fixed = false;
   Reason reason = Reason::None;
+  bool may_be_fixed() const noexcept { return reason != Reason::None; }
   // StatusBit: the command whose reply had the bit set.
   std::int32_t status_command = 0;
   // Fixed by command 40: the current it carried, as the transcript shows a
@@ -91,6 +91,9 @@ class FixedCurrentWatch {
   const OutputFix& output() const noexcept { return output_; }
 
  private:
+  // The output may be fixed, for that reason; nothing known of it before counts.
+  void MayBeFixed(OutputFix::Reason reason, std::int32_t status_command = 0);
+
   OutputFix output_;
   bool left_ = false;  // a command 40 of the run took the output out of fixed-current mode, and nothing fixed it since
 };

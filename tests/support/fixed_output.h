@@ -103,7 +103,7 @@ inline void ExpectEndTold(const WrittenRun& written) {
   const ddhost::MethodRun& run = written.run;
   const ddhost::Json& outcome = written.document.at("Outcome");
   const bool fixed = LeftFixed(written.document.at("Transcript"));
-  EXPECT_EQ(run.output_fix.may_be_fixed, fixed);
+  EXPECT_EQ(run.output_fix.may_be_fixed(), fixed);
   EXPECT_EQ(outcome.contains("OutputMayBeFixed"), fixed);
   if (fixed) {
     EXPECT_EQ(outcome.at("OutputMayBeFixed"), true);

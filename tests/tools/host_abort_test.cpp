@@ -58,7 +58,7 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
     EXPECT_EQ(outcome["Returned"], false);
     EXPECT_TRUE(outcome.contains("Error"));
     EXPECT_THAT(run.notices, ::testing::ElementsAreArray(c.notices));
-    EXPECT_EQ(run.output_fix.may_be_fixed, c.clean_up_missing);
+    EXPECT_EQ(run.output_fix.may_be_fixed(), c.clean_up_missing);
     if (c.clean_up_missing) {  // told after the error's line
       EXPECT_EQ(ddhost::OutputMayBeFixedNotice("loop_test", run.output_fix),
                 "loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with that "

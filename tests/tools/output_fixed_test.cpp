@@ -138,8 +138,8 @@ TEST(OutputFixed, EveryMethodWithEveryScriptTellsHowItEnded) {
     }
     WrittenRun out = RunWritten(t.host(), t.dd(), method, script);
     ExpectEndTold(out);
-    left_fixed += out.run.output_fix.may_be_fixed ? 1 : 0;
-    failed_left_fixed += out.run.output_fix.may_be_fixed && !out.run.returned ? 1 : 0;
+    left_fixed += out.run.output_fix.may_be_fixed() ? 1 : 0;
+    failed_left_fixed += out.run.output_fix.may_be_fixed() && !out.run.returned ? 1 : 0;
     return out;
   };
   std::vector<fs::path> scripts(fs::directory_iterator(M4Q_GOLDEN_SCRIPTS), fs::directory_iterator());

@@ -19,7 +19,6 @@ using Reason = hart::OutputFix::Reason;
 
 hart::OutputFix Fix(Reason reason, std::string_view current = {}, std::int32_t command = 0) {
   hart::OutputFix fix;
-  fix.may_be_fixed = true;
   fix.reason = reason;
   fix.status_command = command;
   current.copy(fix.current_text.data(), current.size());

@@ -155,7 +155,7 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
       hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, BStr("probe")));
   Ref<hart::HartByteArray> status = hart::MakeHostObject<hart::HartByteArray>();
   status->Size(3);
-  EXPECT_FALSE(run.output_fix().may_be_fixed);
+  EXPECT_FALSE(run.output_fix().may_be_fixed());
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i));
     const Step& step = c.steps[i];
@@ -181,7 +181,7 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
     EXPECT_EQ(hart::MakeHostObject<hart::HartByteArray>()->serial(), serial_before + 1)
         << "the host's own work numbers objects of the run";
     const hart::OutputFix& fix = run.output_fix();
-    EXPECT_EQ(fix.may_be_fixed, step.fixed.has_value());
+    EXPECT_EQ(fix.may_be_fixed(), step.fixed.has_value());
     EXPECT_EQ(fix.reason, step.fixed ? step.fixed->reason : Reason::None);
     EXPECT_EQ(fix.current(), step.fixed ? step.fixed->current : "");
     if (fix.reason == Reason::StatusBit) {
