@@ -114,6 +114,20 @@ TEST(DdhostExample, ARunIntoAReaderThatGoesIsToldAsOutputThatCannotBeWritten) {
   EXPECT_EQ(example->out.size(), 100u);
 }
 
+// Whether this build has AddressSanitizer, whose library is several times
+// the size of a plain build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // A file-size limit: above the library's size the run reaches its output and
 // the file stops at the limit; below it, nothing loads. The README's limit
 // (4096 blocks of 1 KiB) is above the library of a Release or Debug build; a
@@ -121,6 +135,9 @@ TEST(DdhostExample, ARunIntoAReaderThatGoesIsToldAsOutputThatCannotBeWritten) {
 // happens too. The same example with a limit of one block is always below.
 TEST(DdhostExample, AFileSizeLimitStopsTheOutputAboveTheLibrarysSizeAndTheLoadBelowIt) {
   constexpr std::uintmax_t kLimit = 4096 * 1024;
+  if (!kAddressSanitizer) {
+    EXPECT_LT(std::filesystem::file_size(M4Q_COMPONENT_LIBRARY), kLimit) << "the README's example no longer reaches the output";
+  }
   const std::string load_refused =
       "ddhost: cannot load the component library " + std::string(M4Q_COMPONENT_LIBRARY) + ": File too large\n";
   struct Case {
