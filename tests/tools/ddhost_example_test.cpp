@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -154,6 +155,25 @@ TEST(DdhostExample, AFileSizeLimitStopsTheOutputAboveTheLibrarysSizeAndTheLoadBe
     } else {
       EXPECT_EQ(example->err, load_refused);
       EXPECT_EQ(std::filesystem::file_size(example->folder / "loop.json"), 0u);
+    }
+  }
+}
+
+// The top README's first command builds ddhost in a folder of its own and
+// runs it from there; every ddhost that the READMEs then run is that one,
+// so that a newcomer who ran only that command can follow them.
+TEST(DdhostExample, EveryDdhostThatTheReadmesRunIsTheOneTheirBuildCommandBuilds) {
+  const std::filesystem::path tools_readme = M4Q_TOOLS_README;
+  const std::string top = ReadText(tools_readme.parent_path().parent_path() / "README.md");
+  const std::regex build(R"(cmake -S \. -B (\S+) [^\n]*&& ninja -C (\S+) ddhost && \./(\S+)/tools/ddhost dump)");
+  std::smatch command;
+  ASSERT_TRUE(std::regex_search(top, command, build)) << "no command that builds ddhost and runs it";
+  EXPECT_EQ(command[2], command[1]);
+  EXPECT_EQ(command[3], command[1]);
+  const std::regex ddhost(R"(\./(\S+)/tools/ddhost\b)");
+  for (const std::string& text : {top, ReadText(tools_readme)}) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), ddhost); it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ((*it)[1], command[1]) << (*it)[0];
     }
   }
 }
