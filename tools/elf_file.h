@@ -34,7 +34,12 @@ class ElfFile {
   // Fails with a HostError (E_INVALIDARG) that says why, unless the file is
   // a shared library whose loadable segments all lie within the file (what
   // the loader maps beyond the end of a file faults when it is touched) and
-  // whose thread-local data, if any, the loader can set up for a thread.
+  // whose thread-local data, if any, the loader can set up for a thread:
+  // its image within a loadable segment and no larger than its block, a
+  // block and an alignment of at most 256 MiB, an alignment that is a power
+  // of two. A damaged thread-local header would fault not at load but
+  // later, when a method run first touches the data: such a file is refused
+  // here with its reason instead.
   void CheckLoadable() const;
 
   // The names of the global and weak symbols that the file defines in its

@@ -42,6 +42,15 @@ static_assert(kTrialParentGone != kTrialLoaded && kTrialParentGone != kTrialRefu
 // of the codes above. `parent` is the process that forked it.
 [[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, int channel);
 
+// What ddhost loads is not the file at the path but a copy of it, made once
+// (RegularFile::SealedCopy, at most 256 MiB of data) and checked with libelf
+// (ElfFile::CheckLoadable); the copy is then loaded through a link to its
+// descriptor, /proc/self/fd/N, so a file put at the path, or written over
+// or cut short in place, meanwhile or while the library runs, changes
+// nothing that runs. The system loader's own messages name that link; every
+// line that the user sees names the path given instead. The component still
+// names the file itself: the host library is told which file the copy was
+// made from, ddhost keeps that file open, and ServerPath and register use it.
 class Library {
  public:
   // Copies the file into a sealed memory file, checks the copy

@@ -40,7 +40,10 @@ class RegularFile {
   // (a memory file of that name that no one can write, grow or shrink), so
   // that what is read from the copy stays what was read; a FileError when
   // the file holds more than `limit` bytes of data (its holes are kept as
-  // holes) or no copy can be made.
+  // holes, so a sparse file costs only its data) or no copy can be made.
+  // Writing the copy counts against the file-size limit (RLIMIT_FSIZE) like
+  // any other file: under a limit smaller than the file, the copy fails
+  // with "File too large", which the user then sees for the library.
   RegularFile SealedCopy(std::string_view name, std::size_t limit) const;
 
  private:
