@@ -333,7 +333,8 @@ TEST(ScriptSize, ReadingGrowsInProportionToTheText) {
     const Seconds small_took = time_to_read(small), large_took = time_to_read(large);
     // Sixteen times the text; a bound of 64 times the small one's time,
     // and never below a second, for the noise of a busy machine.
-    RecordProperty(std::string(shape.name) + " (1 MiB, s)", std::to_string(large_took.count()) + " small " + std::to_string(small_took.count()));
+    RecordProperty(std::string(shape.name) + " (seconds for 1/16 MiB, 1 MiB)",
+                   std::to_string(small_took.count()) + ", " + std::to_string(large_took.count()));
     EXPECT_LT(large_took.count(), std::max(64 * small_took.count(), 1.0))
         << "1/16 MiB: " << small_took.count() << " s, 1 MiB: " << large_took.count() << " s";
   }
