@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include "base/guarded.h"
 #include "host/error.h"
@@ -339,27 +340,57 @@ void RefuseForeignLink(const fs::path& link, const struct stat& link_status) {
                                 ") nor this user (user " + std::to_string(follower) + ")");
 }
 
-// The file that a store path names: a symbolic link is followed to its
-// target (which need not exist yet), so that a change is written beside the
-// target and the link stays; by the kernel's rule, not one of another user
-// in a sticky, world-writable folder.
+// The file that a store path names, on a path with no symbolic link left:
+// each link on the way, in a folder part as at the end, is followed as the
+// kernel follows it, with the kernel's rule and its limit of 40 links, and
+// its target takes its place (the file at the end need not exist yet). So a
+// change is written beside the last target and every link stays, and no
+// link of another user in a sticky, world-writable folder steers it, wherever
+// on the path it stands. What does not exist holds no link: the rest of the
+// path is taken as it is.
 fs::path Resolve(const fs::path& store) {
-  fs::path path = store;
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      const int error = errno;
-      if (error == ENOENT) return path;
-      FailIo(error, "cannot look at the registration store", path);
+  constexpr int kMostLinks = 40;
+  fs::path done = store.root_path();  // followed, with no link on it
+  std::vector<fs::path> rest;          // still to follow, the next name last
+  const auto put_back = [&rest](const fs::path& path) {
+    const auto at = rest.size();
+    for (const fs::path& name : path.relative_path()) rest.push_back(name);
+    std::reverse(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
+  };
+  put_back(store);
+  for (int links = 0; !rest.empty();) {
+    const fs::path name = std::move(rest.back());
+    rest.pop_back();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      // `done` holds no link, so its parent by name is its parent on disk.
+      done = done.empty() || done.filename() == ".." ? done / name : done.has_relative_path() ? done.parent_path() : done;
+      continue;
     }
-    if (!S_ISLNK(st.st_mode)) return path;
-    if (hops == 40) Fail(hart::E_FAIL, "the registration store " + store.string() + " is a loop of symbolic links");
-    RefuseForeignLink(path, st);
+    const fs::path next = done / name;
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) {
+      const int error = errno;
+      if (error != ENOENT) FailIo(error, "cannot look at the registration store", store);
+      done = next;
+      for (auto it = rest.rbegin(); it != rest.rend(); ++it) done /= *it;
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (++links > kMostLinks) {
+      Fail(hart::E_FAIL, "the registration store " + store.string() + " is a loop of symbolic links");
+    }
+    RefuseForeignLink(next, st);
     std::error_code ec;
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) FailIo(ec, "cannot read the symbolic link " + path.string());
-    path = target.is_absolute() ? target : path.parent_path() / target;
+    const fs::path target = fs::read_symlink(next, ec);
+    if (ec) FailIo(ec, "cannot read the symbolic link " + next.string());
+    if (target.is_absolute()) done = target.root_path();
+    put_back(target);
   }
+  return done.empty() ? fs::path(".") : done;
 }
 
 // The name of a new store beside the store, before the six letters or

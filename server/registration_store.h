@@ -23,11 +23,12 @@
 // that would take the store past 4 MiB is refused, as is any change to a
 // store whose owner may not write it (by its mode bits, so also for root);
 // the store then stays as it was. A store path that is a symbolic link is
-// followed: the change is written beside the link's target. A link is
-// followed as the kernel follows one (fs.protected_symlinks): in a sticky,
-// world-writable folder such as /tmp, only a link of the folder's owner or
-// of the user who makes the change; another user's link there is refused
-// (SystemError(EACCES), with the link and why), and nothing is written.
+// followed: the change is written beside the link's target. Every link on
+// the path, in its folder part as at its end, is followed as the kernel
+// follows one (fs.protected_symlinks): in a sticky, world-writable folder
+// such as /tmp, only a link of the folder's owner or of the user who makes
+// the change; another user's link there is refused (SystemError(EACCES),
+// with the link and why), and nothing is written.
 //
 // The new store is named "." + the store's name + ".m4q-change-in-progress-"
 // and six letters or digits, a name that no user picks, and exists only

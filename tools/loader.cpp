@@ -93,8 +93,10 @@ std::string Said(std::string text, const std::string& link, const std::filesyste
 
 // Waits for the child to end, for at most `limit`, keeping what it says on
 // the channel, which is closed then; kills the child when it has not ended
-// by then. Its status, or none when it was killed for the time.
-std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::milliseconds limit) {
+// by then. Its status, or none when it was killed for the time. `path` is
+// the library that the child loads, for the line of a wait that fails.
+std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::chrono::milliseconds limit,
+                              const std::filesystem::path& path) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const auto left = [&] {
     // Rounded up, so that the wait ends at the deadline, not before.
@@ -120,7 +122,8 @@ std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::
     const pid_t ended = ::waitpid(child, &status, WNOHANG);
     if (ended == child) return status;
     if (ended < 0 && errno != EINTR) {
-      Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
+      Fail("cannot wait for the process that tries to load the component library " + path.string() + ": " +
+           std::strerror(errno));
     }
     if (ended == 0 && left() == 0) break;
     if (ended == 0) ::usleep(1000);
@@ -138,6 +141,20 @@ std::string Told(std::chrono::milliseconds limit) {
   return std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
 }
 
+// A parent that ignores SIGCHLD hands that on through exec, and a child of
+// a process that ignores it (or asks for no zombies, SA_NOCLDWAIT) is reaped
+// as it ends, so that no wait finds it: SIGCHLD is set back to its default
+// then, for good (no child of this process needs it ignored).
+void KeepChildrenToWaitFor() {
+  struct sigaction current {};
+  if (::sigaction(SIGCHLD, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(SIGCHLD, &standard, nullptr);
+}
+
 // Loads the file in a child process first: a file that makes the system
 // loader fault, stop the process or wait for ever ends the child instead of
 // this one and is told as an error. The child looks up the exports and
@@ -145,20 +162,22 @@ std::string Told(std::chrono::milliseconds limit) {
 void TrialLoad(const std::string& link, const std::filesystem::path& path, std::chrono::milliseconds limit) {
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) {
-    Fail("cannot try to load the component library: " + std::string(std::strerror(errno)));
+    Fail("cannot try to load the component library " + path.string() + ": " + std::strerror(errno));
   }
+  KeepChildrenToWaitFor();
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     const int error = errno;
     ::close(channel[0]);
     ::close(channel[1]);
-    Fail("cannot try to load the component library: " + std::string(std::strerror(error)));
+    Fail("cannot start the process that tries to load the component library " + path.string() + ": " +
+         std::strerror(error));
   }
   if (child == 0) TrialLoadChild(link, parent, channel[1]);
   ::close(channel[1]);
   std::string said;
-  const std::optional<int> status = WaitAtMost(child, channel[0], said, limit);
+  const std::optional<int> status = WaitAtMost(child, channel[0], said, limit, path);
   said = Said(said, link, path);
   const std::string also_said = said.empty() ? "" : ": " + said;
   if (!status) {

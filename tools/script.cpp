@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -127,7 +128,11 @@ hart::ScriptAnswer Answer(const Json& value, std::size_t index) {
 // (1e-400) is refused wherever it stands, as one beyond the largest double
 // is; the places of the integers beyond 64 bits, which the library reads as
 // doubles, are kept (wide_integers()). Lists and objects nest at most
-// kMaxDepth deep, refused while reading, before anything walks the value.
+// kMaxDepth deep, refused while reading, before anything walks the value. A
+// key given twice in one object is refused where it stands (the library
+// would keep the last one silently). The work grows with the text: each key
+// is looked up once, in a hash set of its object, and a member is put at the
+// end of its object without the linear search of an ordered JSON object.
 class ScriptReader {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -136,88 +141,99 @@ class ScriptReader {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit ScriptReader(Json& root) : dom_(root, true) {}
+  explicit ScriptReader(Json& root) : root_(root) {}
 
-  bool null() { return Scalar([&] { return dom_.null(); }); }
-  bool boolean(bool value) { return Scalar([&] { return dom_.boolean(value); }); }
-  bool number_integer(number_integer_t value) { return Scalar([&] { return dom_.number_integer(value); }); }
-  bool number_unsigned(number_unsigned_t value) {
-    return Scalar([&] { return dom_.number_unsigned(value); });
-  }
+  bool null() { return Scalar(nullptr); }
+  bool boolean(bool value) { return Scalar(value); }
+  bool number_integer(number_integer_t value) { return Scalar(value); }
+  bool number_unsigned(number_unsigned_t value) { return Scalar(value); }
   bool number_float(number_float_t value, const string_t& text) {
     if (!DecimalNumber(text)) {  // the library has read it as a number: it is beyond a double
       Bad("the script holds a number that does not fit a double: " + hart::Excerpt(text));
     }
-    return Scalar([&] {
-      if (text.find_first_of(".eE") == string_t::npos) wide_.emplace(at_.to_string(), text);
-      return dom_.number_float(value, text);
-    });
+    if (text.find_first_of(".eE") == string_t::npos) {
+      Json::json_pointer at;
+      for (std::size_t i = 0; i < levels_.size(); ++i) at.push_back(Token(i, i + 1 == levels_.size()));
+      wide_.emplace(at.to_string(), text);
+    }
+    return Scalar(value);
   }
-  bool string(string_t& value) { return Scalar([&] { return dom_.string(value); }); }
-  bool binary(binary_t& value) { return Scalar([&] { return dom_.binary(value); }); }
-  bool start_object(std::size_t size) {
-    Open(false);
-    return dom_.start_object(size);
-  }
+  bool string(string_t& value) { return Scalar(std::move(value)); }
+  bool binary(binary_t& value) { return Scalar(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return Open(Json::value_t::object); }
   bool key(string_t& name) {
-    at_.push_back(name);
-    return dom_.key(name);
+    Level& level = levels_.back();
+    if (!level.keys.insert(name).second) Bad("the script gives the key " + Where(name) + " twice");
+    auto& members = level.value->get_ref<Json::object_t&>();
+    members.Json::object_t::Container::emplace_back(name, nullptr);
+    level.key = std::move(name);
+    return true;
   }
-  bool end_object() {
-    Close();
-    return dom_.end_object();
-  }
-  bool start_array(std::size_t size) {
-    Open(true);
-    return dom_.start_array(size);
-  }
-  bool end_array() {
-    Close();
-    return dom_.end_array();
-  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(Json::value_t::array); }
+  bool end_array() { return Close(); }
   // Raises the library's error as it is (out_of_range for a number beyond
   // the largest double).
   template <typename Error>
-  bool parse_error(std::size_t position, const std::string& token, const Error& e) {
-    return dom_.parse_error(position, token, e);
+  bool parse_error(std::size_t, const std::string&, const Error& e) {
+    throw e;
   }
 
   const WideIntegers& wide_integers() const noexcept { return wide_; }
 
  private:
+  // An open list or object.
   struct Level {
+    Json* value;
     bool list;
-    std::size_t next = 0;  // a list's next index
+    std::size_t next = 0;                   // a list's next index
+    std::string key;                        // an object's current key
+    std::unordered_set<std::string> keys;   // an object's keys so far
   };
-  // A value begins: in a list, at its index (in an object, key() named it).
-  void Enter() {
-    if (!levels_.empty() && levels_.back().list) at_.push_back(std::to_string(levels_.back().next++));
+  // The name or index that leads from the open list or object `i` to the
+  // value in it that is open (or, in the innermost, to the next one).
+  std::string Token(std::size_t i, bool innermost) const {
+    const Level& level = levels_[i];
+    return level.list ? std::to_string(innermost ? level.next : level.next - 1) : level.key;
   }
-  // A value ends: back to its list or object.
-  void Leave() {
-    if (!levels_.empty()) at_.pop_back();
+  // The place of a key of the innermost object, as a refusal names it
+  // ("replies.40[0].Values.tag").
+  std::string Where(std::string_view name) const {
+    std::string where;
+    for (std::size_t i = 0; i + 1 < levels_.size(); ++i) {
+      const std::string token = Token(i, false);
+      where += levels_[i].list ? "[" + token + "]" : (where.empty() ? "" : ".") + hart::NameExcerpt(token);
+    }
+    return where + (where.empty() ? "" : ".") + hart::NameExcerpt(name);
   }
-  template <typename Add>
-  bool Scalar(Add add) {
-    Enter();
-    const bool ok = add();
-    Leave();
-    return ok;
+  // A value begins where it stands: the root, the end of a list, or the
+  // member of an object that key() made.
+  Json& Place(Json value) {
+    if (levels_.empty()) return root_ = std::move(value);
+    Level& level = levels_.back();
+    if (!level.list) return level.value->get_ref<Json::object_t&>().back().second = std::move(value);
+    ++level.next;
+    auto& elements = level.value->get_ref<Json::array_t&>();
+    return elements.emplace_back(std::move(value));
   }
-  void Open(bool list) {
+  bool Scalar(Json value) {
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(Json::value_t type) {
     if (levels_.size() >= static_cast<std::size_t>(kMaxDepth)) {
       Bad("the script nests lists and objects more than " + std::to_string(kMaxDepth) + " deep");
     }
-    Enter();
-    levels_.push_back({list});
+    Json& value = Place(Json(type));
+    levels_.push_back({&value, type == Json::value_t::array, 0, {}, {}});
+    return true;
   }
-  void Close() {
+  bool Close() {
     levels_.pop_back();
-    Leave();
+    return true;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
-  Json::json_pointer at_;
+  Json& root_;
   std::vector<Level> levels_;
   WideIntegers wide_;
 };
@@ -304,9 +320,11 @@ hart::Script ParseScript(std::string_view text) {
         }
         if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + Excerpt(list));
         auto& replies = script.replies[n];
+        replies.reserve(list.size());
+        const Json::json_pointer list_at = Json::json_pointer("/replies") / number;
         for (std::size_t i = 0; i < list.size(); ++i) {
-          replies.push_back(Reply(list[i], "replies." + number + "[" + std::to_string(i) + "]",
-                                  Json::json_pointer("/replies") / number / i, reader.wide_integers()));
+          replies.push_back(
+              Reply(list[i], "replies." + number + "[" + std::to_string(i) + "]", list_at / i, reader.wide_integers()));
         }
       }
     } else if (key == "values") {

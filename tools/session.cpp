@@ -1,8 +1,5 @@
 #include "tools/session.h"
 
-#include <optional>
-#include <string>
-
 #include "host/memory/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "tools/delivered.h"
@@ -24,19 +21,9 @@ void Session::Prepare() {
   Check(host.RegisterAll(), "registering the items");
   Check(SetDelivered(host), "setting the values of a delivered transmitter");
   for (const Setting& s : options_.settings) {
-    // Reading the variable's type asks the description for the variable,
-    // which can fail: the line then names the variable.
-    std::optional<std::string> refused;
-    bool set = false;
-    try {
-      const hart::Variant value = SettingValue(host, s);
-      refused = hart::VariableRefuses(host, s.variable, value);
-      if (!refused) set = host.SetValue(s.variable, value);
-    } catch (const hart::HostError& e) {
-      Check({e.code(), e.what()}, "--set: computing " + hart::NameExcerpt(s.variable));
-    }
-    if (refused) throw UsageError("--set: " + *refused);
-    if (!set) Fail("--set: no variable " + hart::NameExcerpt(s.variable) + " is registered");
+    const hart::Variant value = SettingValue(host, s);
+    if (const auto refused = hart::VariableRefuses(host, s.variable, value)) throw UsageError("--set: " + *refused);
+    if (!host.SetValue(s.variable, value)) Fail("--set: no variable " + hart::NameExcerpt(s.variable) + " is registered");
   }
 }
 

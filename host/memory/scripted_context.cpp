@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace hart {
 
@@ -164,17 +165,29 @@ ScriptedRun::~ScriptedRun() {
 }
 
 std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& script) {
-  auto unknown = [&](const std::string& name) { return !FindVariable(host, name); };
+  // Each name is looked up, and its variable's type read, once, however
+  // many values name it: the check grows with the script.
+  std::unordered_map<std::string_view, bool> known;
+  auto unknown = [&](const std::string& name) {
+    const auto [at, added] = known.try_emplace(name, false);
+    if (added) at->second = static_cast<bool>(FindVariable(host, name));
+    return !at->second;
+  };
+  ValueCheck check(host);
   for (const auto& [name, value] : script.values) {
     if (unknown(name)) return "\"values\" names " + NameExcerpt(name) + ", which is no variable of the device";
-    if (const auto refused = VariableRefuses(host, name, value)) return "\"values\": " + *refused;
+    if (const auto refused = check.Refuses(name, value)) return "\"values\": " + *refused;
   }
   for (const auto& [number, replies] : script.replies) {
     for (const auto& reply : replies) {
       for (const auto& [name, value] : reply.values) {
-        const std::string reply_to = "a reply to command " + std::to_string(number);
-        if (unknown(name)) return reply_to + " sets " + NameExcerpt(name) + ", which is no variable of the device";
-        if (const auto refused = VariableRefuses(host, name, value)) return reply_to + ": " + *refused;
+        if (unknown(name)) {
+          return "a reply to command " + std::to_string(number) + " sets " + NameExcerpt(name) +
+                 ", which is no variable of the device";
+        }
+        if (const auto refused = check.Refuses(name, value)) {
+          return "a reply to command " + std::to_string(number) + ": " + *refused;
+        }
       }
     }
   }

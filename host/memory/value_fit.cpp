@@ -66,15 +66,33 @@ Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view variable) 
 
 bool HoldsOnlyNumbers(MemoryHost& host, std::string_view variable) {
   SerialsAside aside;
-  const Ref<HartVariableType> type = VariableType(host, variable);
+  ValueCheck check(host);
+  const Ref<HartVariableType> type = check.Type(variable).type;
   return type && TypeRefuses(*type, Variant::Text("")).has_value();
 }
 
 std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view variable, const Variant& value) {
+  return ValueCheck(host).Refuses(variable, value);
+}
+
+const ValueCheck::Checked& ValueCheck::Type(std::string_view variable) {
+  const auto known = types_.find(std::string(variable));
+  if (known != types_.end()) return known->second;
+  Checked checked;
+  try {
+    checked.type = VariableType(host_, variable);
+  } catch (const HostError& e) {
+    checked.uncomputable = NameExcerpt(variable) + " cannot be computed by the description: " + e.what();
+  }
+  return types_.emplace(std::string(variable), std::move(checked)).first->second;
+}
+
+std::optional<std::string> ValueCheck::Refuses(std::string_view variable, const Variant& value) {
   SerialsAside aside;
-  const Ref<HartVariableType> type = VariableType(host, variable);
-  if (!type) return std::nullopt;
-  const auto holds = TypeRefuses(*type, value);
+  const Checked& checked = Type(variable);
+  if (checked.uncomputable) return checked.uncomputable;
+  if (!checked.type) return std::nullopt;
+  const auto holds = TypeRefuses(*checked.type, value);
   if (!holds) return std::nullopt;
   return NameExcerpt(variable) + " cannot hold " + RefusedValueText(value) + ": it holds " + *holds;
 }

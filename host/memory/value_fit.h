@@ -15,11 +15,16 @@
 // variable; an empty value (none yet) fits every variable. A number variable
 // is so one that refuses a text: floating-point, unsigned, enumerated,
 // bit-enumerated, index.
+// - A variable that the description cannot compute (a call that it makes
+//   while the host brings the variable up to date fails) holds no value
+//   from outside: the refusal names it and the description's reason. Memory
+//   that runs out is no such reason: it is raised as std::bad_alloc.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "host/hart_objects.h"
 #include "host/single_fit.h"
@@ -49,17 +54,41 @@ Ref<HartVariable> ComputedVariable(MemoryHost& host, std::string_view variable);
 Ref<HartVariableType> VariableType(MemoryHost& host, std::string_view variable);
 
 // Whether the variable of that name is a number variable, one that holds no
-// text; false for a name that no variable has and a variable whose type is
-// not known. A check made before a run, numbered aside as VariableRefuses.
+// text; false for a name that no variable has, a variable whose type is not
+// known and one that the description cannot compute (which VariableRefuses
+// refuses). A check made before a run, numbered aside as VariableRefuses.
 bool HoldsOnlyNumbers(MemoryHost& host, std::string_view variable);
 
 // Where the variable cannot hold the value, why, in one line that names the
 // variable, the value and what the variable holds (the name and a text
 // quoted short and printable, host/memory/excerpt.h):
-// "ma_analog_output_1_alarm_select cannot hold 32768: it holds a whole number from 0 to 255".
+// "ma_analog_output_1_alarm_select cannot hold 32768: it holds a whole number from 0 to 255",
+// "broken_variable cannot be computed by the description: call on an empty HartArray reference".
 // A check made before a run: the objects it makes are numbered aside
 // (SerialsAside), so the run numbers its objects as it would without it.
 std::optional<std::string> VariableRefuses(MemoryHost& host, std::string_view variable, const Variant& value);
+
+// VariableRefuses for many values, as a script gives them: each variable's
+// type is read once, however many values name it, so that the check grows
+// with the number of values, not with that times the work of bringing a
+// variable up to date.
+class ValueCheck {
+ public:
+  explicit ValueCheck(MemoryHost& host) : host_(host) {}
+  std::optional<std::string> Refuses(std::string_view variable, const Variant& value);
+
+  // The variable's type as VariableType reads it (Nothing where it has
+  // none), or why the description cannot compute the variable.
+  struct Checked {
+    Ref<HartVariableType> type;
+    std::optional<std::string> uncomputable;
+  };
+  const Checked& Type(std::string_view variable);
+
+ private:
+  MemoryHost& host_;
+  std::unordered_map<std::string, Checked> types_;
+};
 
 // A value as a refusal names it: a number in the shortest form that reads
 // back as the same number, a text as an excerpt (Excerpt).

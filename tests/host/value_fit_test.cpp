@@ -239,6 +239,31 @@ TEST_F(ValueFitTest, ScriptValuesAndReplyValuesTakeOnlyWhatTheVariableHolds) {
   EXPECT_THAT(hart::ScriptedRun::Check(host, unknown).value_or(""), HasSubstr("which is no variable of the device"));
 }
 
+// The check before a run reads each variable's type once, however many
+// values name it: a script of 1 MiB holds tens of thousands of reply values,
+// and reading a type is the work of bringing the variable up to date. Told
+// by the host objects that the check makes (numbered aside): as many for a
+// thousand values of one variable as for one.
+TEST_F(ValueFitTest, TheCheckReadsEachVariablesTypeOnceHoweverManyValuesNameIt) {
+  const auto objects_made_by_check = [&](std::size_t count) {
+    const auto next_serial = [] {
+      const hart::SerialsAside aside;
+      return MakeHostObject<hart::HartItemRef>()->serial();
+    };
+    hart::Script script;
+    hart::ScriptReply setting;
+    setting.values = {{"byte", Variant::I4(1)}, {"single", Variant::R8(1)}};
+    script.replies[15] = std::vector<hart::ScriptReply>(count, setting);
+    script.values = std::vector<std::pair<std::string, Variant>>(count, {"byte", Variant::I4(2)});
+    const std::uint64_t before = next_serial();
+    EXPECT_EQ(hart::ScriptedRun::Check(host, script), std::nullopt);
+    return next_serial() - before - 1;
+  };
+  const std::uint64_t one = objects_made_by_check(1);
+  EXPECT_GT(one, 0u);
+  EXPECT_EQ(objects_made_by_check(1000), one);
+}
+
 // A number variable, which reads a value from the command line as a
 // number, is one that holds no text; every other takes the text as written.
 TEST_F(ValueFitTest, ANumberVariableIsOneThatHoldsNoText) {

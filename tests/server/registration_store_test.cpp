@@ -269,9 +269,64 @@ TEST_F(StoreTest, AStoreThatIsASymbolicLinkIsWrittenBesideItsTargetAndStaysALink
   EXPECT_NE(loop.text.find("loop of symbolic links"), std::string::npos) << loop.text;
 }
 
+// A link in a folder part of the store's path leads where the kernel would
+// go: a relative target from the link's folder, ".." from where the link
+// led (not from the link), a chain of links, a link to a folder that does
+// not exist yet (made); the change is written there and every link stays.
+TEST_F(StoreTest, LinksInTheFolderPartLeadWhereTheKernelGoes) {
+  fs::create_directories(temp_ / "real");
+  fs::create_directories(temp_ / "deep" / "inner");
+  const struct {
+    const char* link;
+    fs::path target;
+  } links[] = {
+      {"relative", "real"},
+      {"absolute", temp_ / "real"},
+      {"up", "deep/inner/.."},
+      {"chain", "relative"},
+      {"deep/back", "../real"},
+      {"missing", "new"},
+      {"loop", "loop"},
+  };
+  for (const auto& l : links) fs::create_symlink(l.target, temp_ / l.link);
+  struct Case {
+    const char* store;
+    const char* written;  // where the store is; none: refused
+  };
+  const Case cases[] = {
+      {"relative/store.txt", "real/store.txt"},
+      {"absolute/store.txt", "real/store.txt"},
+      {"up/store.txt", "deep/store.txt"},
+      {"chain/store.txt", "real/store.txt"},
+      {"deep/back/../store.txt", "store.txt"},  // the parent of real, not deep
+      {"relative/../deep/./store.txt", "deep/store.txt"},
+      {"missing/sub/store.txt", "new/sub/store.txt"},
+      {"loop/store.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store);
+    const fs::path store = temp_ / c.store;
+    const hart::Status status = reg::Register(store, std::vector{Record(kA, "/a.so")});
+    if (c.written == nullptr) {
+      EXPECT_EQ(status.text, "the registration store " + store.string() + " is a loop of symbolic links");
+      continue;
+    }
+    ASSERT_TRUE(status.ok()) << status.text;
+    const fs::path written = temp_ / c.written;
+    EXPECT_EQ(ReadText(written), "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n\n");
+    std::vector<reg::ClassRecord> read;
+    EXPECT_TRUE(reg::ReadAll(store, read).ok());
+    EXPECT_EQ(read.size(), 1u);
+    fs::remove(written);
+  }
+  for (const auto& l : links) EXPECT_TRUE(fs::is_symlink(temp_ / l.link)) << l.link;
+}
+
 // A link is followed as the kernel follows one (fs.protected_symlinks): in a
 // sticky, world-writable folder only a link of the folder's owner or of the
 // follower; any other is refused with the reason, and nothing is written.
+// The rule holds for every link on the store's path: the store itself, or a
+// folder on the way to it.
 TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a folder and a link to other users";
   constexpr uid_t kNobody = 65534;
@@ -295,43 +350,54 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
       {"another user's link reached through a link of one's own", 01777, me, kNobody, false, true},
   };
   const std::string text = "# theirs\n";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder temp;
-    const fs::path shared = temp / "shared";
-    const fs::path target = temp / "target.txt";
-    const fs::path link = shared / "registrations.txt";
-    fs::create_directory(shared);
-    WriteText(target, text);
-    fs::create_symlink(target, link);
-    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
-    ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
-    const fs::path store = c.reached_through_own_link ? temp / "store.txt" : link;
-    if (c.reached_through_own_link) fs::create_symlink(link, store);
+  for (const bool folder_link : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (folder_link ? ", the link a folder on the path" : ", the link the store"));
+      TempFolder temp;
+      // The link in the shared folder leads to the store, or to the folder
+      // that holds it.
+      const fs::path shared = temp / "shared";
+      const fs::path real = temp / "real";
+      const fs::path target = (folder_link ? real : temp.path()) / "target.txt";
+      const fs::path link = shared / (folder_link ? "real" : "target.txt");
+      const fs::path through = folder_link ? link / "target.txt" : link;
+      fs::create_directory(shared);
+      if (folder_link) fs::create_directory(real);
+      WriteText(target, text);
+      fs::create_symlink(folder_link ? real : target, link);
+      ASSERT_EQ(::lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+      fs::path store = through;
+      if (c.reached_through_own_link) {
+        fs::create_symlink(folder_link ? link : through, temp / "own");
+        store = folder_link ? temp / "own" / "target.txt" : temp / "own";
+      }
 
-    const hart::Status checked = reg::CheckWritable(store);
-    const hart::Status registered = reg::Register(store, std::vector{Record(kA, "/a.so")});
-    if (c.followed) {
-      EXPECT_TRUE(checked.ok()) << checked.text;
-      EXPECT_TRUE(registered.ok()) << registered.text;
-      EXPECT_NE(ReadText(target), text);
-      EXPECT_TRUE(reg::Unregister(store, std::vector{kA}).ok());
-      EXPECT_EQ(ReadText(target), text);
-    } else {
-      const std::string why = "the registration store's symbolic link " + link.string() +
-                              " is not followed: it is in the sticky, world-writable folder " + shared.string() +
-                              ", and its owner (user 65534) is neither the folder's owner (user " +
-                              std::to_string(c.folder_owner) + ") nor this user (user " + std::to_string(me) + ")";
-      EXPECT_EQ(checked.code, reg::SystemError(EACCES));
-      EXPECT_EQ(checked.text, why);
-      EXPECT_EQ(registered.text, why);
-      EXPECT_EQ(reg::Unregister(store, std::vector{kA}).text, why);
-      EXPECT_EQ(ReadText(target), text);
-      EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+      const hart::Status checked = reg::CheckWritable(store);
+      const hart::Status registered = reg::Register(store, std::vector{Record(kA, "/a.so")});
+      if (c.followed) {
+        EXPECT_TRUE(checked.ok()) << checked.text;
+        EXPECT_TRUE(registered.ok()) << registered.text;
+        EXPECT_NE(ReadText(target), text);
+        EXPECT_TRUE(reg::Unregister(store, std::vector{kA}).ok());
+        EXPECT_EQ(ReadText(target), text);
+      } else {
+        const std::string why = "the registration store's symbolic link " + link.string() +
+                                " is not followed: it is in the sticky, world-writable folder " + shared.string() +
+                                ", and its owner (user 65534) is neither the folder's owner (user " +
+                                std::to_string(c.folder_owner) + ") nor this user (user " + std::to_string(me) + ")";
+        EXPECT_EQ(checked.code, reg::SystemError(EACCES));
+        EXPECT_EQ(checked.text, why);
+        EXPECT_EQ(registered.text, why);
+        EXPECT_EQ(reg::Unregister(store, std::vector{kA}).text, why);
+        EXPECT_EQ(ReadText(target), text);
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+        if (folder_link) EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()),
+                c.reached_through_own_link ? 3 : 2);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()),
-              c.reached_through_own_link ? 3 : 2);
   }
 }
 

@@ -358,9 +358,6 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--library", M4Q_FAKE_COMPONENT, "info"}, "cannot get the class factory of class", 1},
       {{"--library", M4Q_FAKE_COMPONENT, "show", "broken_variable"},
        "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
-      // --set reads the variable's type from the description, which can fail.
-      {{"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=1", "items"},
-       "--set: computing broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
       {{"--clsid", DDDataModel::kClassId.ToString(), "items"}, "is not registered in", 1},
       {{"--clsid", "{not-a-class}", "items"}, "--clsid takes a class identity", 2},
       {{"--verbose", "items"}, "unknown option --verbose", 2},
@@ -373,6 +370,47 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
   }
+}
+
+// A variable that the description cannot compute holds no value from
+// outside, by one rule wherever the value enters: the command line, the
+// script's values, a reply's values. Refused before anything runs, with a
+// line that names the variable and the description's reason, exit code 2.
+TEST_F(DdhostTest, AVariableTheDescriptionCannotComputeIsRefusedWhereverItsValueEnters) {
+  const std::string why = "broken_variable cannot be computed by the description: "
+                          "call on an empty HartArray reference";
+  const std::vector<std::string> run = {"--library", M4Q_FAKE_COMPONENT, "run", "fake_method", "--script"};
+  const auto with_script = [&](const char* name, const std::string& text) {
+    std::vector<std::string> args = run;
+    args.push_back(Write(name, text));
+    return args;
+  };
+  struct Case {
+    const char* where;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::string usage = " (ddhost --help tells the usage)";
+  const Case cases[] = {
+      {"--set", {"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=1", "items"}, "--set: " + why + usage},
+      {"--set, a text", {"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=x", "items"},
+       "--set: " + why + usage},
+      {"the script's values", with_script("values.json", R"({"values": {"broken_variable": 1}})"),
+       "the script \"values\": " + why},
+      {"a reply's values", with_script("reply.json", R"({"replies": {"3": [{"Values": {"broken_variable": "x"}}]}})"),
+       "the script a reply to command 3: " + why},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const Outcome o = Run(c.args, {"FAKE_COMPONENT_METHOD=fake_method"});
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.err, "ddhost: " + c.line + "\n");
+    EXPECT_EQ(o.out, "");
+  }
+  // The variable beside it, which the description computes, takes a value.
+  EXPECT_EQ(Run(with_script("fine.json", R"({"values": {"reporting_variable": 1}})"),
+                {"FAKE_COMPONENT_METHOD=fake_method"}).exit_code,
+            0);
 }
 
 // A refusal that quotes a name or a value from the script or the command

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <grp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -345,6 +348,75 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     return WEXITSTATUS(status);
   });
   EXPECT_EQ(code, ddhost::kTrialParentGone) << "20 to 23: the test's own processes failed";
+}
+
+// A parent may hand SIGCHLD down ignored through exec, or a process may ask
+// that its children leave no zombies: either way its children are reaped as
+// they end, and no wait finds them. The trial load's child is still waited
+// for, and the library loads.
+TEST(Loader, LoadsWhateverAParentDidWithSigchld) {
+  struct Case {
+    const char* what;
+    void (*handler)(int);
+    int flags;
+  };
+  const Case cases[] = {
+      {"ignored", SIG_IGN, 0},
+      {"caught, with no zombies kept", +[](int) {}, SA_NOCLDWAIT},
+      {"its default", SIG_DFL, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int code = InChild([&] {
+      struct sigaction action {};
+      action.sa_handler = c.handler;
+      action.sa_flags = c.flags;
+      sigemptyset(&action.sa_mask);
+      if (::sigaction(SIGCHLD, &action, nullptr) != 0) return 10;
+      try {
+        ddhost::Library load(M4Q_COMPONENT_LIBRARY);
+        return 0;
+      } catch (const hart::HostError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 11;
+      }
+    });
+    EXPECT_EQ(code, 0) << "10: cannot set SIGCHLD, 11: not loaded (the line is above)";
+  }
+}
+
+// Where no process can start (a limit of processes for the user), the line
+// names the library and the process that could not start, with the reason;
+// under the limit as it was, the library loads. Root is held to no such
+// limit, so the work runs as the user nobody where the test runs as root.
+TEST(Loader, AProcessThatCannotStartIsToldWithTheLibrary) {
+  struct Case {
+    rlim_t processes;
+    bool loads;
+  };
+  const std::string refused = "cannot start the process that tries to load the component library " +
+                              std::string(M4Q_COMPONENT_LIBRARY) + ": " + std::strerror(EAGAIN);
+  for (const Case c : {Case{0, false}, Case{RLIM_INFINITY, true}}) {
+    SCOPED_TRACE(c.processes);
+    const int code = InChild([&] {
+      constexpr uid_t kNobody = 65534;
+      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        return 10;
+      }
+      rlimit limit{};
+      if (::getrlimit(RLIMIT_NPROC, &limit) != 0) return 11;
+      limit.rlim_cur = std::min(limit.rlim_cur, c.processes);
+      if (::setrlimit(RLIMIT_NPROC, &limit) != 0) return 11;
+      try {
+        ddhost::Library load(M4Q_COMPONENT_LIBRARY);
+        return c.loads ? 0 : 12;
+      } catch (const hart::HostError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return e.what() == refused && !c.loads ? 0 : 13;
+      }
+    });
+    EXPECT_EQ(code, 0) << "10: cannot become nobody, 11: cannot set the limit, 12: loaded, 13: another line (above)";
+  }
 }
 
 // The state of the process ('S', 'Z' ...), or none when there is none.
