@@ -61,10 +61,9 @@ struct Pipe {
 };
 
 // The built ddhost in a child. Standard input is the file at `in`, output and
-// error the descriptors given (-1: closed, as with >&- and 2>&-). The run's
-// signals and SIGPIPE have their default actions there whatever this
-// process does with them, except SIGHUP where `ignoring_hangup` (as under
-// nohup). A child of its own session takes `in`, a terminal, as its
+// error the descriptors given (-1: closed, as with >&- and 2>&-). Every
+// signal has its default action there whatever this process does with it,
+// except SIGHUP where `ignoring_hangup` (as under nohup). A child of its own session takes `in`, a terminal, as its
 // controlling terminal. The resource limits are set in the child before
 // ddhost starts, and it starts in `folder` where one is given.
 class Ddhost {
@@ -116,7 +115,7 @@ class Ddhost {
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(123);
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
-    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGPIPE, SIGXFSZ}) ::sigaction(signal, &by_default, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &by_default, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -280,7 +280,7 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
   };
   const std::string script = LongLoopTest();
   std::vector<std::unique_ptr<Child>> children;
-  for (const int signal : ddhost::kRunSignals) {
+  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU}) {
     auto& c = *children.emplace_back(std::make_unique<Child>());
     c.signal = signal;
     c.ddhost = std::make_unique<Ddhost>(Ddhost::Setup{{"run", "loop_test", "--script", script}, "/dev/null",
