@@ -65,7 +65,9 @@ struct Pipe {
 // signal has its default action there whatever this process does with it,
 // except SIGHUP where `ignoring_hangup` (as under nohup). A child of its own session takes `in`, a terminal, as its
 // controlling terminal. The resource limits are set in the child before
-// ddhost starts, and it starts in `folder` where one is given.
+// ddhost starts, and it starts in `folder` where one is given. `program` is
+// the ddhost that runs (the built one, or a test's variant of it), with the
+// environment variables of `env` ("NAME=VALUE") on top of this process's own.
 class Ddhost {
  public:
   struct Setup {
@@ -78,6 +80,8 @@ class Ddhost {
     std::vector<std::pair<int, rlimit>> limits = {};
     std::filesystem::path folder = {};
     bool closed_in = false;
+    std::string program = M4Q_DDHOST;
+    std::vector<std::string> env = {};
   };
 
   // How long a read waits for output before the child is taken as hung.
@@ -86,11 +90,16 @@ class Ddhost {
   explicit Ddhost(const Setup& setup) {
     std::vector<std::string> argv_text;
     if (setup.ignoring_hangup) argv_text = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};
-    argv_text.push_back(M4Q_DDHOST);
+    argv_text.push_back(setup.program);
     argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env_text = setup.env;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const std::string folder = setup.folder.string();
 
     pid_ = ::fork();
@@ -119,7 +128,7 @@ class Ddhost {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(argv[0], argv.data(), environ);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(124);
   }
   ~Ddhost() {  // a child not waited for: a test that stopped half-way
