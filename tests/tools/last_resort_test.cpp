@@ -4,14 +4,10 @@
 // program's allocator counts); nothing where no run is in progress or its
 // output is free.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <functional>
-#include <optional>
 #include <string>
 
-#include "tests/support/test_allocator.h"
+#include "tests/tools/told_on_error.h"
 #include "tools/last_resort.h"
 #include "tools/run_notices.h"
 
@@ -22,19 +18,7 @@ using Reason = hart::OutputFix::Reason;
 
 // What the last resort writes on standard error, and the allocations it made.
 std::pair<std::string, std::size_t> Told() {
-  std::FILE* file = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(file), STDERR_FILENO);
-  const std::size_t before = AllocationsAsked();
-  ddhost::RunInProgress::TellIfMayBeFixed();
-  const std::size_t allocations = AllocationsAsked() - before;
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string text(4096, '\0');
-  std::rewind(file);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
-  return {text, allocations};
+  return ToldOnError([] { ddhost::RunInProgress::TellIfMayBeFixed(); });
 }
 
 hart::OutputFix Fixed(std::string_view current) {
