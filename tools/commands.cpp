@@ -15,6 +15,7 @@
 #include "tools/elf_file.h"
 #include "tools/failure.h"
 #include "tools/hex_code.h"
+#include "tools/last_resort.h"
 #include "tools/output.h"
 #include "tools/run_method.h"
 #include "tools/run_notices.h"
@@ -218,6 +219,7 @@ Result RunCommand(Session& s) {
                             ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
                             ask ? TerminalDisplay() : hart::ScriptedRun::Display{},
                             [&signals] { return signals.Requested(); });
+  const RunInProgress ended(o.names.front(), run.output_fix);  // until its last line is told
   // How the run ended is told also when its output could not be written or
   // memory ran out, before the line that says so.
   std::optional<hart::HostError> unwritten;

@@ -12,6 +12,7 @@
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/failure.h"
+#include "tools/last_resort.h"
 #include "tools/output.h"
 #include "tools/script.h"
 #include "tools/session.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ddhost::IgnoreWriteSignals();
-  ddhost::EndOnOutOfMemory();
+  ddhost::SetLastResort();
   const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
   try {
     const ddhost::Options options = ddhost::ParseOptions(argc, argv);

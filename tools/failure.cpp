@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <new>
 
@@ -35,27 +33,5 @@ void TellOutOfMemory(std::string_view cut_short) noexcept {
     if (WriteAll(STDERR_FILENO, part) != 0) return;
   }
 }
-
-namespace {
-
-std::terminate_handler previous_terminate = nullptr;
-
-[[noreturn]] void TerminateOnOutOfMemory() noexcept {
-  if (const std::exception_ptr current = std::current_exception()) {
-    try {
-      std::rethrow_exception(current);
-    } catch (const std::bad_alloc&) {
-      TellOutOfMemory();
-      std::_Exit(1);
-    } catch (...) {
-    }
-  }
-  if (previous_terminate) previous_terminate();
-  std::abort();
-}
-
-}  // namespace
-
-void EndOnOutOfMemory() { previous_terminate = std::set_terminate(TerminateOnOutOfMemory); }
 
 }  // namespace ddhost

@@ -30,11 +30,4 @@ void Tell(std::string_view text) noexcept;
 // memory" and what it cut short, if anything: without taking memory.
 void TellOutOfMemory(std::string_view cut_short = {}) noexcept;
 
-// From now on, where ddhost would terminate on a std::bad_alloc that
-// nothing can catch (one raised in a destructor, as a JSON value's, which
-// takes memory to free its elements), it ends with TellOutOfMemory's line
-// and exit code 1 instead; any other such error terminates as before. A
-// last resort, set by main.
-void EndOnOutOfMemory();
-
 }  // namespace ddhost

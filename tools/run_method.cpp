@@ -7,6 +7,7 @@
 #include "host/memory/excerpt.h"
 #include "tools/host_abort.h"
 #include "tools/hex_code.h"
+#include "tools/last_resort.h"
 #include "tools/run_notices.h"
 
 namespace ddhost {
@@ -19,6 +20,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
 
   const std::string language = script.language;
   hart::ScriptedRun run(host, std::move(script));
+  const RunInProgress in_progress(method, run.output_fix());
   if (asker) run.set_asker(asker);
   if (display) run.set_display(display);
   if (abort_request) run.set_abort_request(abort_request);

@@ -74,6 +74,10 @@ std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFi
 
 void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept {
   std::cerr.flush();
+  WriteOutputMayBeFixed(method, fix);
+}
+
+void WriteOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept {
   const auto write = [](std::string_view text) { return WriteAll(STDERR_FILENO, text) == 0; };
   if (!write("ddhost: ")) return;
   const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };

@@ -36,4 +36,8 @@ std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFi
 // byte as \xNN.
 void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
 
+// Writes that line as TellOutputMayBeFixed does, but with nothing before it
+// (standard error's stream is not flushed): safe in a signal handler.
+void WriteOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
+
 }  // namespace ddhost

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "tools/output.h"
 
@@ -30,11 +31,19 @@ extern "C" void Catch(int signal) {
 sigset_t RunSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kRunSignals) sigaddset(&set, signal);
+  for (const int signal : RunSignalNumbers()) sigaddset(&set, signal);
   return set;
 }
 
-std::string SignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
+// As `kill -l` names it: a real-time signal by its distance from the nearer
+// bound, SIGRTMIN+n up to the middle, SIGRTMAX-n after it.
+std::string SignalName(int signal) {
+  if (signal < SIGRTMIN || signal > SIGRTMAX) return std::string("SIG") + ::sigabbrev_np(signal);
+  if (signal == SIGRTMIN) return "SIGRTMIN";
+  if (signal == SIGRTMAX) return "SIGRTMAX";
+  if (signal - SIGRTMIN <= (SIGRTMAX - SIGRTMIN) / 2) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  return "SIGRTMAX-" + std::to_string(SIGRTMAX - signal);
+}
 
 // The run's signals held from its making to its end, but for the waits of
 // Wait: one that comes while the flag is looked at stays pending until the
@@ -79,6 +88,20 @@ std::optional<timespec> TimeLeft(const timespec& since, std::chrono::nanoseconds
 
 }  // namespace
 
+std::span<const int> RunSignalNumbers() {
+  static const auto list = [] {
+    std::array<int, NSIG> numbers{};
+    std::size_t size = 0;
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
+                             SIGIO, SIGPWR, SIGSTKFLT}) {
+      numbers[size++] = signal;
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) numbers[size++] = signal;
+    return std::pair{numbers, size};
+  }();
+  return {list.first.data(), list.second};
+}
+
 void IgnoreWriteSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -119,10 +142,10 @@ RunSignals::RunSignals(bool terminal, std::function<void(InputStep)> input_step)
   catching.sa_handler = Catch;
   catching.sa_flags = SA_RESTART;
   catching.sa_mask = RunSignalSet();
-  for (std::size_t i = 0; i < kRunSignals.size(); ++i) {
-    sigaction(kRunSignals[i], nullptr, &previous_[i]);
+  for (const int signal : RunSignalNumbers()) {
+    sigaction(signal, nullptr, &previous_[signal]);
     // A signal ignored when ddhost started (nohup, a background job) stays ignored.
-    if (previous_[i].sa_handler != SIG_IGN) sigaction(kRunSignals[i], &catching, nullptr);
+    if (previous_[signal].sa_handler != SIG_IGN) sigaction(signal, &catching, nullptr);
   }
   if (terminal_) previous_input_ = std::cin.rdbuf(&input_.emplace(std::move(input_step)));
 }
@@ -131,7 +154,7 @@ RunSignals::~RunSignals() {
   if (terminal_) std::cin.rdbuf(previous_input_);
   // Once one came, ddhost ends by it: until then, later ones still change nothing.
   if (caught_signal != 0) return;
-  for (std::size_t i = 0; i < kRunSignals.size(); ++i) sigaction(kRunSignals[i], &previous_[i], nullptr);
+  for (const int signal : RunSignalNumbers()) sigaction(signal, &previous_[signal], nullptr);
 }
 
 bool RunSignals::Requested() {

@@ -1,9 +1,12 @@
-// The signals that end ddhost: during a method run, SIGINT (Ctrl-C),
-// SIGQUIT (Ctrl-\), SIGTERM, SIGHUP (the terminal closed) and SIGXCPU (the
-// soft limit of processor time reached) abort the run as the user's Abort
-// does, and ddhost ends by the signal once the run has ended and what can be
-// written is written; a closed output, or a file grown to its size limit, is
-// a failure to write, never a death by SIGPIPE or SIGXFSZ.
+// The signals that end ddhost: during a method run, each signal that comes
+// from outside and whose default action ends the process (SIGINT from
+// Ctrl-C, SIGQUIT from Ctrl-\, SIGTERM, SIGHUP when the terminal closed,
+// SIGXCPU at the soft limit of processor time, an alarm or timer that ran
+// out, and the others of RunSignalNumbers) aborts the run as the user's
+// Abort does, and ddhost ends by the signal once the run has ended and what
+// can be written is written; a closed output, or a file grown to its size
+// limit, is a failure to write, never a death by SIGPIPE or SIGXFSZ. The
+// signals of a fault are tools/last_resort.h's.
 #pragma once
 
 #include <signal.h>
@@ -20,8 +23,13 @@
 
 namespace ddhost {
 
-// The signals that abort a run.
-inline constexpr std::array<int, 5> kRunSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU};
+// The signals that abort a run: every asynchronous signal whose default
+// action ends the process, but SIGKILL, which nothing catches, and SIGPIPE
+// and SIGXFSZ (IgnoreWriteSignals). SIGINT, SIGQUIT, SIGTERM, SIGHUP,
+// SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGIO (SIGPOLL),
+// SIGPWR, SIGSTKFLT, and the real-time signals SIGRTMIN to SIGRTMAX, whose
+// bounds the C library sets when the process starts.
+std::span<const int> RunSignalNumbers();
 
 // Once a run signal came, how long a write waits for a reader that takes
 // none of the output before the rest of the output is dropped.
@@ -97,7 +105,7 @@ class RunSignals {
     char buffer_[4096];
   };
 
-  std::array<struct sigaction, kRunSignals.size()> previous_{};
+  std::array<struct sigaction, NSIG> previous_{};  // by signal number
   bool terminal_;
   std::optional<Input> input_;
   std::streambuf* previous_input_ = nullptr;

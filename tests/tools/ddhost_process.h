@@ -61,12 +61,13 @@ struct Pipe {
 };
 
 // The built ddhost in a child. Standard input is the file at `in`, output and
-// error the descriptors given (-1: closed, as with >&- and 2>&-). The run's
-// signals and SIGPIPE have their default actions there whatever this
-// process does with them, except SIGHUP where `ignoring_hangup` (as under
-// nohup). A child of its own session takes `in`, a terminal, as its
+// error the descriptors given (-1: closed, as with >&- and 2>&-). Every
+// signal has its default action there whatever this process does with it,
+// except SIGHUP where `ignoring_hangup` (as under nohup). A child of its own session takes `in`, a terminal, as its
 // controlling terminal. The resource limits are set in the child before
-// ddhost starts, and it starts in `folder` where one is given.
+// ddhost starts, and it starts in `folder` where one is given. `program` is
+// the ddhost that runs (the built one, or a test's variant of it), with the
+// environment variables of `env` ("NAME=VALUE") on top of this process's own.
 class Ddhost {
  public:
   struct Setup {
@@ -79,6 +80,8 @@ class Ddhost {
     std::vector<std::pair<int, rlimit>> limits = {};
     std::filesystem::path folder = {};
     bool closed_in = false;
+    std::string program = M4Q_DDHOST;
+    std::vector<std::string> env = {};
   };
 
   // How long a read waits for output before the child is taken as hung.
@@ -87,11 +90,16 @@ class Ddhost {
   explicit Ddhost(const Setup& setup) {
     std::vector<std::string> argv_text;
     if (setup.ignoring_hangup) argv_text = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};
-    argv_text.push_back(M4Q_DDHOST);
+    argv_text.push_back(setup.program);
     argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env_text = setup.env;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const std::string folder = setup.folder.string();
 
     pid_ = ::fork();
@@ -116,11 +124,11 @@ class Ddhost {
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(123);
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
-    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGPIPE, SIGXFSZ}) ::sigaction(signal, &by_default, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &by_default, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(argv[0], argv.data(), environ);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(124);
   }
   ~Ddhost() {  // a child not waited for: a test that stopped half-way

@@ -4,12 +4,10 @@
 // the allocations made while the line is told, and there are none, whatever
 // the reason the line gives.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
-#include "tests/support/test_allocator.h"
+#include "tests/tools/told_on_error.h"
 #include "tools/run_notices.h"
 
 namespace m4q::testing {
@@ -29,19 +27,7 @@ hart::OutputFix Fix(Reason reason, std::string_view current = {}, std::int32_t c
 // What TellOutputMayBeFixed writes on standard error, and the allocations
 // it made.
 std::pair<std::string, std::size_t> Told(std::string_view method, const hart::OutputFix& fix) {
-  std::FILE* file = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(file), STDERR_FILENO);
-  const std::size_t before = AllocationsAsked();
-  ddhost::TellOutputMayBeFixed(method, fix);
-  const std::size_t allocations = AllocationsAsked() - before;
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string text(4096, '\0');
-  std::rewind(file);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
-  return {text, allocations};
+  return ToldOnError([&] { ddhost::TellOutputMayBeFixed(method, fix); });
 }
 
 TEST(RunNoticesMemory, TheFixedOutputLineTakesNoMemory) {

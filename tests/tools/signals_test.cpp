@@ -1,10 +1,12 @@
 // ddhost and the signals that would end it: Ctrl-C, Ctrl-\, SIGTERM, a
-// terminal that closes and the soft limit of processor time abort a method
+// terminal that closes, the soft limit of processor time, and every other
+// signal from outside whose default action ends the process abort a method
 // run as the user's Abort does, also while its output waits for a reader
 // that reads nothing, and ddhost then ends by the signal with what can be
-// written written, and no core file; a reader that closes the output, or a
-// file at its size limit, makes a failure to write, not a death by SIGPIPE
-// or SIGXFSZ. The built tool runs in a child, at a pseudo-terminal or with a
+// written written, and no core file; a fault (sent, or raised inside
+// ddhost) ends it by its signal, once it told that the output may still be
+// fixed; a reader that closes the output, or a file at its size limit,
+// makes a failure to write, not a death by SIGPIPE or SIGXFSZ. The built tool runs in a child, at a pseudo-terminal or with a
 // script; every wait is for output or for a state of the child, with a
 // generous time limit. And the wait for a line at a terminal, with a signal
 // that comes at each of its steps.
@@ -16,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -32,6 +35,7 @@
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
+#include "tools/run_notices.h"
 #include "tools/signals.h"
 
 namespace m4q::testing {
@@ -39,6 +43,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 // The run ended aborted, and leave_fixed_current_mode returned the loop
 // (it assigned 0 and sent command 40); its closing notice got no answer,
@@ -280,7 +286,7 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
   };
   const std::string script = LongLoopTest();
   std::vector<std::unique_ptr<Child>> children;
-  for (const int signal : ddhost::kRunSignals) {
+  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU}) {
     auto& c = *children.emplace_back(std::make_unique<Child>());
     c.signal = signal;
     c.ddhost = std::make_unique<Ddhost>(Ddhost::Setup{{"run", "loop_test", "--script", script}, "/dev/null",
@@ -458,6 +464,169 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
       return !read && stepped && signals.Requested() ? 0 : 2;
     });
     EXPECT_EQ(failed_step, 0);
+  }
+}
+
+// Each signal that ends ddhost while a method run is in progress, with
+// command 40 at 4 mA accepted and the run waiting for a reader of its
+// output (a pipe that is full): a signal from outside whose default action
+// ends the process aborts the run as SIGTERM does, and ddhost ends by it; a
+// fault, sent from outside or raised inside ddhost (ddhost_faults), cannot
+// let the run go on, tells that the output may still be fixed, and ends
+// ddhost by its signal; memory that runs out where nothing can catch it
+// tells that line before its own. Where no run is in progress, a fault
+// says nothing more than it would anyway.
+enum class Ending {
+  kAborted,            // the run was aborted by the signal: its line, and the leave sent
+  kMayBeFixed,         // the line that the output may still be fixed at 4 mA
+  kMayBeFixedNoMemory, // that line, then "ddhost: out of memory"
+  kNothing,            // no run in progress: nothing said
+  kNoMemory,           // no run in progress: "ddhost: out of memory" alone
+};
+
+struct EndingCase {
+  std::string name;                      // of the signal, as ddhost names it
+  int sent;                              // the signal sent to ddhost
+  Ending told;
+  std::optional<int> ends_by;            // the signal that ends ddhost; none: exit code 1
+  const char* raised = nullptr;          // ddhost_faults raises this fault when `sent` (SIGWINCH) comes
+  bool run = true;                       // a run of loop_test, else a dump
+};
+
+std::vector<EndingCase> EndingCases() {
+  std::vector<EndingCase> cases = {
+      // Sent from outside, default action: the process ends.
+      {"SIGHUP", SIGHUP, Ending::kAborted, SIGHUP},
+      {"SIGINT", SIGINT, Ending::kAborted, SIGINT},
+      {"SIGQUIT", SIGQUIT, Ending::kAborted, SIGQUIT},
+      {"SIGTERM", SIGTERM, Ending::kAborted, SIGTERM},
+      {"SIGXCPU", SIGXCPU, Ending::kAborted, SIGXCPU},
+      {"SIGALRM", SIGALRM, Ending::kAborted, SIGALRM},
+      {"SIGVTALRM", SIGVTALRM, Ending::kAborted, SIGVTALRM},
+      {"SIGPROF", SIGPROF, Ending::kAborted, SIGPROF},
+      {"SIGUSR1", SIGUSR1, Ending::kAborted, SIGUSR1},
+      {"SIGUSR2", SIGUSR2, Ending::kAborted, SIGUSR2},
+      {"SIGPOLL", SIGIO, Ending::kAborted, SIGIO},
+      {"SIGPWR", SIGPWR, Ending::kAborted, SIGPWR},
+      {"SIGSTKFLT", SIGSTKFLT, Ending::kAborted, SIGSTKFLT},
+      {"SIGRTMIN", SIGRTMIN, Ending::kAborted, SIGRTMIN},
+      {"SIGRTMAX", SIGRTMAX, Ending::kAborted, SIGRTMAX},
+      // Faults, sent from outside.
+      {"SIGSEGV", SIGSEGV, Ending::kMayBeFixed, SIGSEGV},
+      {"SIGBUS", SIGBUS, Ending::kMayBeFixed, SIGBUS},
+      {"SIGILL", SIGILL, Ending::kMayBeFixed, SIGILL},
+      {"SIGFPE", SIGFPE, Ending::kMayBeFixed, SIGFPE},
+      {"SIGABRT", SIGABRT, Ending::kMayBeFixed, SIGABRT},
+      {"SIGSYS", SIGSYS, Ending::kMayBeFixed, SIGSYS},
+      {"SIGTRAP", SIGTRAP, Ending::kMayBeFixed, SIGTRAP},
+      // Faults raised inside ddhost.
+      {"a stack overflow", SIGWINCH, Ending::kMayBeFixed, SIGSEGV, "stack overflow"},
+      {"abort()", SIGWINCH, Ending::kMayBeFixed, SIGABRT, "abort"},
+      {"an error that reaches std::terminate", SIGWINCH, Ending::kMayBeFixed, SIGABRT, "error"},
+      {"memory that runs out in a destructor", SIGWINCH, Ending::kMayBeFixedNoMemory, std::nullopt, "out of memory"},
+      // No run in progress.
+      {"SIGSEGV, no run", SIGSEGV, Ending::kNothing, SIGSEGV, nullptr, false},
+      {"a stack overflow, no run", SIGWINCH, Ending::kNothing, SIGSEGV, "stack overflow", false},
+      {"memory that runs out in a destructor, no run", SIGWINCH, Ending::kNoMemory, std::nullopt, "out of memory", false},
+  };
+  // The real-time signals between the bounds, named as kill -l names them.
+  for (int signal = SIGRTMIN + 1; signal < SIGRTMAX; ++signal) {
+    const std::string name = signal - SIGRTMIN <= (SIGRTMAX - SIGRTMIN) / 2
+                                 ? "SIGRTMIN+" + std::to_string(signal - SIGRTMIN)
+                                 : "SIGRTMAX-" + std::to_string(SIGRTMAX - signal);
+    cases.push_back({name, signal, Ending::kAborted, signal});
+  }
+  return cases;
+}
+
+// The line that says that loop_test left the output possibly fixed at 4 mA,
+// by a command 40 that the device accepted.
+std::string MayBeFixedAt4mA() {
+  hart::OutputFix fix;
+  fix.reason = hart::OutputFix::Reason::Accepted;
+  fix.current_text[0] = '4';
+  fix.current_size = 1;
+  const std::string line = "ddhost: " + ddhost::OutputMayBeFixedNotice("loop_test", fix) + "\n";
+  EXPECT_THAT(line, HasSubstr("may still be fixed at 4 mA"));
+  return line;
+}
+
+// The children of a batch start side by side and wait, each at its full
+// pipe; then each in turn takes its signal and is read to its end (a run
+// signal's child is read at once: it gives up a reader that takes none of
+// its output for a while).
+TEST_F(DdhostSignalTest, EachSignalThatEndsARunTellsWhatTheUserMustKnowAndEndsDdhostByIt) {
+  constexpr std::size_t kBatch = 6;
+  const std::string script = LongLoopTest();
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  struct Child {
+    explicit Child(const EndingCase& c) : c(c) {}
+    const EndingCase& c;
+    Pipe out, err;
+    std::unique_ptr<Ddhost> ddhost;
+  };
+  const std::vector<EndingCase> cases = EndingCases();
+  const std::string may_be_fixed = MayBeFixedAt4mA();
+  for (std::size_t first = 0; first < cases.size(); first += kBatch) {
+    std::vector<std::unique_ptr<Child>> children;
+    for (std::size_t i = first; i < std::min(first + kBatch, cases.size()); ++i) {
+      const EndingCase& c = cases[i];
+      auto& child = *children.emplace_back(std::make_unique<Child>(c));
+      // No core file of a fault (it may be written); one of a run signal is
+      // let be written, and none must be.
+      const bool fault = c.told != Ending::kAborted;
+      const rlimit cores = fault ? rlimit{0, core.rlim_max} : rlimit{core.rlim_max, core.rlim_max};
+      Ddhost::Setup setup{c.run ? std::vector<std::string>{"run", "loop_test", "--script", script}
+                                : std::vector<std::string>{"dump"},
+                          "/dev/null", child.out.fd[1], child.err.fd[1], false, false, {{RLIMIT_CORE, cores}},
+                          temp_.path()};
+      if (c.raised) {
+        setup.program = M4Q_DDHOST_FAULTS;
+        setup.env = {std::string("M4Q_RAISED_FAULT=") + c.raised};
+      }
+      child.ddhost = std::make_unique<Ddhost>(setup);
+      child.out.Close(1);
+      child.err.Close(1);
+    }
+    for (const auto& child : children) {
+      const EndingCase& c = child->c;
+      SCOPED_TRACE(c.name);
+      Ddhost& ddhost = *child->ddhost;
+      std::string written, said;
+      ASSERT_TRUE(ddhost.Until([&] { return child->out.Full() && ddhost.Sleeps(); }));
+      ::kill(ddhost.pid(), c.sent);
+      ASSERT_TRUE(ddhost.ReadToEnd({{child->out.fd[0], &written}, {child->err.fd[0], &said}})) << said;
+      const int status = ddhost.Status();
+      if (c.ends_by) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << said;
+        EXPECT_EQ(WTERMSIG(status), *c.ends_by);
+      } else {
+        ASSERT_TRUE(WIFEXITED(status)) << said;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+      }
+      switch (c.told) {
+        case Ending::kAborted:
+          EXPECT_FALSE(WCOREDUMP(status));
+          EXPECT_EQ(said, AbortedBy(c.name));
+          ExpectLoopReturned(Json::parse(written));  // whole
+          break;
+        case Ending::kMayBeFixed:
+          // Only the C++ library's own words on an error that reaches
+          // std::terminate may come before it.
+          if (c.raised != nullptr && std::string_view(c.raised) == "error") {
+            EXPECT_THAT(said, EndsWith(may_be_fixed));
+          } else {
+            EXPECT_EQ(said, may_be_fixed);
+          }
+          break;
+        case Ending::kMayBeFixedNoMemory:
+          EXPECT_EQ(said, std::string(may_be_fixed) + "ddhost: out of memory\n");
+          break;
+        case Ending::kNothing: EXPECT_EQ(said, ""); break;
+        case Ending::kNoMemory: EXPECT_EQ(said, "ddhost: out of memory\n"); break;
+      }
+    }
   }
 }
 

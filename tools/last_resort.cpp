@@ -1,0 +1,94 @@
+#include "tools/last_resort.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "tools/failure.h"
+#include "tools/run_notices.h"
+
+namespace ddhost {
+namespace {
+
+// The run that a handler tells, or none. Lock-free, so that a handler may
+// read it.
+std::atomic<const RunInProgress*> in_progress{nullptr};
+static_assert(std::atomic<const RunInProgress*>::is_always_lock_free);
+
+std::terminate_handler previous_terminate = nullptr;
+
+[[noreturn]] void TerminateOnOutOfMemory() noexcept {
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      RunInProgress::TellIfMayBeFixed();
+      TellOutOfMemory();
+      std::_Exit(1);
+    } catch (...) {
+    }
+  }
+  if (previous_terminate) previous_terminate();
+  std::abort();
+}
+
+// The fault handlers' own stack: large enough for the line, also in a
+// sanitizer build, whose frames are larger.
+alignas(16) std::byte fault_stack[std::size_t{1} << 16];
+
+extern "C" void EndOnFault(int signal) {
+  RunInProgress::TellIfMayBeFixed();
+  // The default action from now on; the signal raised here waits while the
+  // handler holds it, and ends ddhost once it is let in. A fault of the
+  // hardware would come again where the handler returned; a signal that was
+  // sent would not.
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(signal, &by_default, nullptr);
+  ::raise(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + signal);  // not reached: the signal ends ddhost
+}
+
+}  // namespace
+
+RunInProgress::RunInProgress(std::string_view method, const hart::OutputFix& fix) noexcept
+    : method_(method), fix_(fix), hidden_(in_progress.exchange(this)) {}
+
+RunInProgress::~RunInProgress() { in_progress.store(hidden_); }
+
+void RunInProgress::TellIfMayBeFixed() noexcept {
+  const RunInProgress* run = in_progress.load();
+  if (run == nullptr) return;
+  // A copy, taken at once: a signal may have come while the watch changed
+  // it, and a size that does not match its text yet must not lead the line
+  // past it.
+  hart::OutputFix fix = run->fix_;
+  fix.current_size = static_cast<std::uint8_t>(std::min<std::size_t>(fix.current_size, fix.current_text.size()));
+  if (fix.may_be_fixed()) WriteOutputMayBeFixed(run->method_, fix);
+}
+
+void SetLastResort() {
+  previous_terminate = std::set_terminate(TerminateOnOutOfMemory);
+  stack_t own{};
+  own.ss_sp = fault_stack;
+  own.ss_size = sizeof fault_stack;
+  sigaltstack(&own, nullptr);
+  struct sigaction ending {};
+  ending.sa_handler = EndOnFault;
+  ending.sa_flags = SA_ONSTACK;
+  // No other signal's handler comes in between: the line stays whole.
+  sigfillset(&ending.sa_mask);
+  for (const int signal : kFaultSignals) sigaction(signal, &ending, nullptr);
+}
+
+}  // namespace ddhost

@@ -1,0 +1,61 @@
+// The last word of a ddhost that ends where nothing can catch it: on a
+// std::bad_alloc that reaches std::terminate (one raised in a destructor),
+// and on a fault signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS,
+// SIGTRAP), whether the process raised it or another sent it. Neither lets
+// a method run go on, so neither can run its abort methods: where a run is
+// in progress and its output may be fixed (host/memory/fixed_current.h),
+// the line that says so is told first (WriteOutputMayBeFixed, from the
+// watch's state as it stands), so that the user learns that the loop may
+// still be held at a fixed current.
+//
+// - Out of memory: that line, then "ddhost: out of memory", exit code 1.
+//   Any other error that reaches std::terminate goes on as before (the
+//   C++ library's message, then abort, a fault signal).
+// - A fault signal: that line, then ddhost ends by the signal with its
+//   default action (a core file where the system makes one): a shell sees
+//   128 plus its number. The handler runs on a stack of its own, so that a
+//   stack overflow is told too, and takes no memory and no lock: it calls
+//   only functions that are safe in a signal handler.
+//
+// Where no run is in progress, or its output is free, nothing more is
+// said than without these handlers.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <string_view>
+
+#include "host/memory/fixed_current.h"
+
+namespace ddhost {
+
+// The signals of a fault: what the process did cannot go on.
+inline constexpr std::array<int, 7> kFaultSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
+
+// Sets the terminate handler and the handlers of the fault signals, with a
+// stack of their own. Set by main, before anything else can fail.
+void SetLastResort();
+
+// The run of `method` whose output `fix` follows, from the making of this
+// to its end: the one that the last resort tells. Both must outlive it. A
+// run in progress made while another is hides it until it ends.
+class RunInProgress {
+ public:
+  RunInProgress(std::string_view method, const hart::OutputFix& fix) noexcept;
+  ~RunInProgress();
+  RunInProgress(const RunInProgress&) = delete;
+  RunInProgress& operator=(const RunInProgress&) = delete;
+
+  // Tells the line that the output may still be fixed, where a run is in
+  // progress and its output may be; else says nothing. Safe in a signal
+  // handler.
+  static void TellIfMayBeFixed() noexcept;
+
+ private:
+  std::string_view method_;
+  const hart::OutputFix& fix_;
+  const RunInProgress* hidden_;
+};
+
+}  // namespace ddhost
