@@ -166,8 +166,8 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
       {"the primary variable not used", {"run", "loop_test", "--set", "primary_variable_code=250"},
        R"({"answers": [null, 0, null, 4, null]})", false, 1,
        "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
-       "that is not known (the variable that its request names does not resolve or holds no number, or memory "
-       "ran out while the host read it), and none known to leave fixed-current mode after it\n"},
+       "that is not known (its request names no variable that resolves), and none known to leave fixed-current "
+       "mode after it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,8 +200,8 @@ TEST_F(DdhostRunTest, TheMessagesTemporaryFileIsMadeWhenTheyPassABlockAndItsFail
   std::filesystem::create_directory(folder);
   const std::string fixed =
       "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
-      "that is not known (the variable that its request names does not resolve or holds no number, or memory "
-      "ran out while the host read it), and none known to leave fixed-current mode after it\n";
+      "that is not known (its request names no variable that resolves), and none known to leave fixed-current "
+      "mode after it\n";
   const std::string cannot = "ddhost: cannot write the output: the temporary file for the run's messages in ";
   struct Case {
     const char* name;
