@@ -122,8 +122,8 @@ bool FixedCurrentWatch::FixCurrent(MemoryHost& host, CommandLookup& commands, co
   if (may_act) {
     MayBeFixed(acted);
     output_.unread = Unread::NoMemory;
-  } else if (says_fixed) {
-    MayBeFixed(Reason::StatusBit, kFixCurrentCommand);
+  } else if (says_fixed && (!before.may_be_fixed() || before.reason == Reason::LeaveUnconfirmed)) {
+    MayBeFixed(Reason::StatusBit, kFixCurrentCommand);  // as for a fix refused, which a current not read counts as
   }
   Request request;
   try {

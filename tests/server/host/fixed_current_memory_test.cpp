@@ -54,6 +54,27 @@ TEST(FixedCurrentMemory, ACurrentNotReadForLackOfMemoryIsNoLeave) {
   }
 }
 
+// A command 40 that the device refuses, with its status bit set, where
+// memory runs out: as a fix refused, it keeps the current that an earlier
+// fix is known to have carried.
+TEST(FixedCurrentMemory, ARefusedCommandNotReadKeepsTheCurrentKnown) {
+  MethodHost host;
+  TestHost& t = host.test();
+  hart::FixedCurrentWatch watch;
+  hart::CommandLookup commands;
+  ASSERT_TRUE(t.host().SetValue(kOutput, Variant::R4(4)));
+  watch.Exchanged(t.host(), commands, hart::kFixCurrentCommand, Reply(0));
+  ASSERT_EQ(watch.output().current(), "4");
+  ASSERT_TRUE(t.host().SetValue(kOutput, Variant::R4(0)));
+  hart::ScriptReply refused = Reply(16);
+  refused.device_status = hart::kOutputFixedStatus;
+  RefuseAllocations(true);
+  watch.Exchanged(t.host(), commands, hart::kFixCurrentCommand, refused);
+  RefuseAllocations(false);
+  EXPECT_EQ(watch.output().reason, Reason::Accepted);
+  EXPECT_EQ(watch.output().current(), "4");
+}
+
 // One exchange whose first reply tells that the output may be fixed, and
 // whose second does not. (Command 40 reads its request, which takes
 // memory of its own: ACurrentNotReadForLackOfMemoryIsNoLeave.)
