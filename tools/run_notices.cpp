@@ -13,6 +13,21 @@ namespace ddhost {
 namespace {
 
 using Reason = hart::OutputFix::Reason;
+using Unread = hart::OutputFix::Unread;
+
+// Why the current that command 40's request carried is not known.
+std::string_view RequestUnread(Unread unread) noexcept {
+  switch (unread) {
+    case Unread::NoCommand: return "no command 40 is registered";
+    case Unread::CommandNotMade: return "the description cannot make command 40";
+    case Unread::Unresolved: return "its request names no variable that resolves";
+    case Unread::NoNumber: return "the variable that its request names holds no number";
+    case Unread::NotASingle: return "the variable that its request names holds a number that no single holds";
+    case Unread::NoMemory: return "memory ran out while the host read it";
+    case Unread::None: break;
+  }
+  return "it was not read";
+}
 
 // The parts of the line after the method's name, in order (the empty ones
 // say nothing). They point into `fix`, `command` (where the reply to that
@@ -20,6 +35,8 @@ using Reason = hart::OutputFix::Reason;
 using Parts = std::array<std::string_view, 8>;
 Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& command) noexcept {
   constexpr std::string_view told = " ended, and the output may still be fixed";
+  constexpr std::string_view none_after = ", and no command 40 that leaves fixed-current mode was confirmed after it";
+  const std::string_view current = fix.current();
   switch (fix.reason) {
     case Reason::LeaveUnconfirmed:
       return {told, ": the device did not confirm the command 40 that leaves fixed-current mode"};
@@ -28,9 +45,20 @@ Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& co
       return {told,
               ": the device's status said so (bit 0x08: analog output 1 and its digital representation are in fixed "
               "mode) in its reply to command ",
-              std::string_view(command.data(), written.ptr),
-              ", and no command 40 that leaves fixed-current mode was confirmed after it"};
+              std::string_view(command.data(), written.ptr), none_after};
     }
+    case Reason::ReplyCurrent:
+      if (current.empty()) {
+        return {told,
+                ": the device accepted the command 40 that leaves fixed-current mode, but its reply gave the "
+                "output's current as ",
+                fix.unread == Unread::NoNumber ? "a value that is no number" : "a number that no single holds",
+                none_after};
+      }
+      return {told, " at ", current, " mA",
+              ": the device accepted the command 40 that leaves fixed-current mode, but its reply gave the output's "
+              "current as that",
+              none_after};
     default: break;
   }
   const std::string_view how = fix.reason == Reason::NoAnswer    ? ": the device did not answer command 40 with "
@@ -40,12 +68,9 @@ Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& co
                                  : fix.reason == Reason::CommError
                                      ? " had a communication error, so it may have acted on it, and accepted none"
                                      : ", so it may have acted on it, and accepted none";
-  const std::string_view current = fix.current();
   if (current.empty()) {
-    return {told, how,
-            "a current that is not known (the variable that its request names does not resolve or holds no number, or "
-            "memory ran out while the host read it)",
-            acted, " known to leave fixed-current mode after it"};
+    return {told, how, "a current that is not known (", RequestUnread(fix.unread), ")", acted,
+            " known to leave fixed-current mode after it"};
   }
   return {told, " at ", current, " mA", how, "that current", acted, " that leaves fixed-current mode after it"};
 }

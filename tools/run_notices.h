@@ -25,8 +25,10 @@ std::string BodyErrorNotice(const std::string& method, const hart::Status& body)
 // The line that tells the user that the run of `method` ended with the
 // device's output possibly fixed, and why (host/memory/fixed_current.h):
 // at what current a command 40 fixed it and how the device answered that
-// command, the device's own status bit and the command whose reply had it,
-// or a leave that the device did not confirm.
+// command (where the current is not known, the one cause that the host
+// found), the device's own status bit and the command whose reply had it,
+// the current that the reply to an accepted leave gave, or a leave that the
+// device did not confirm.
 std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFix& fix);
 
 // Tells that line on standard error, "ddhost: " before it, taking no

@@ -374,9 +374,11 @@ const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t 
     reply = &found->second[std::min(next, found->second.size() - 1)];
     ++next;
   }
+  // The watch first: the device has the command, and what its reply tells
+  // is not lost where copying the reply fails.
+  run_->fixed_current.Exchanged(*run_->host, run_->commands, number, *reply);
   step.command = number;
   step.reply = *reply;
-  run_->fixed_current.Exchanged(*run_->host, run_->commands, number, *reply);
   for (const auto& [name, value] : reply->values) run_->host->SetValue(name, value);
   return *reply;
 }

@@ -62,7 +62,9 @@
 // - The run follows the device's analog output through the commands it
 //   sends and the replies it gets (output_fix(), by the rule in
 //   host/memory/fixed_current.h): the host knows whether a run ends with the
-//   output possibly fixed, whatever its bodies did.
+//   output possibly fixed, whatever its bodies did. The watch sees each reply
+//   as soon as it is taken, before the host copies it into the step or sets
+//   its values, so that memory that runs out there loses nothing of it.
 // - Variable names that no variable has ("!Nothing!" among them) get a
 //   neutral answer: value 0, id 0, an assignment or edit that changes nothing.
 // - GetIntegerValue gives the value without its fraction (2.5 gives 2); a

@@ -22,7 +22,9 @@ namespace m4q::testing {
 // command 40 carries is what the variable that the bodies last named for the
 // output (the first argument of AssignFloat, the variable of
 // EditDeviceVariable, with the number entered) held, as a single: not known
-// for "!Nothing!", no value, no number. A current known to be 0 is a leave.
+// for "!Nothing!", no value, no number. A current known to be 0 is a leave,
+// where the device accepts it and its reply gives the output's current as 0
+// or not at all.
 inline bool LeftFixed(const ddhost::Json& transcript) {
   std::map<std::string, std::optional<float>> values;  // by the name as the arguments show it
   std::string output;                                    // the variable last named for the output
@@ -55,7 +57,7 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
       const auto entered = number(step.value("Answer", ""));
       if (entered && !step.value("AbortsTheRun", false)) values[output] = entered;
     }
-    if (!step.contains("Command")) continue;
+    if (!step.contains("Command") || !step.contains("Reply")) continue;  // no reply shown: nothing known of it
     const ddhost::Json& reply = step.at("Reply");
     const bool answered = !reply.value("NoDevice", false);
     const bool clean = answered && reply.value("CommStatus", 0) == 0;
@@ -68,17 +70,31 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
     };
     const auto held = values.find(output);
     const bool leaves = output != "\"!Nothing!\"" && held != values.end() && held->second == 0.0F;
+    // The current that the reply gives back for the output, where it does: a number as a single, else not known.
+    bool gives_current = false;
+    if (reply.contains("Values") && output.size() > 2) {
+      const std::string name = output.substr(1, output.size() - 2);
+      for (const auto& [key, value] : reply.at("Values").items()) {
+        if (key != name) continue;
+        const bool number = value.contains("Value") && value.at("Value").is_number();
+        gives_current = !number || single(value.at("Value").get<double>()) != 0.0F;
+      }
+    }
     if (step.at("Command") != 40 || (!leaves && clean && !code_0)) {  // no command 40, or one refused
       if (says_fixed && !(fixed && by_command)) status_bit();
     } else if (!leaves) {
       fixed = true;
       by_command = true;
       left = false;
-    } else if (clean && code_0 && !says_fixed) {
-      fixed = false;
-      left = true;
     } else if (says_fixed) {
       status_bit();
+    } else if (clean && code_0 && gives_current) {
+      fixed = true;  // the reply gives a current other than 0
+      by_command = false;
+      left = false;
+    } else if (clean && code_0) {
+      fixed = false;
+      left = true;
     } else if (!left && !fixed) {
       fixed = true;  // a leave not confirmed
       by_command = false;

@@ -11,6 +11,10 @@ namespace m4q::testing {
 // std::bad_alloc (true), or served again (false).
 void RefuseAllocations(bool refuse) noexcept;
 
+// Serves this thread's next `served` allocations, then refuses every one
+// after them, until RefuseAllocations(false).
+void RefuseAllocationsAfter(std::size_t served) noexcept;
+
 // How many allocations this thread has asked for so far, served or refused.
 std::size_t AllocationsAsked() noexcept;
 

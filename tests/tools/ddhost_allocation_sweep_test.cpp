@@ -7,15 +7,27 @@
 // otherwise) or is told (exit code 1 and only ddhost's own lines on standard
 // error, at least one); never exit code 0 with anything else.
 //
+// A run that fails where the output may be fixed says so: either a line says
+// that the output may still be fixed, or the run's JSON, written whole,
+// shows that it left the output free (fixed_output.h reads it apart from the
+// host). Where the JSON is not whole, the run was the run without failure up
+// to the failing allocation; what the output was there is read from runs
+// failing once just before and just after it, whose JSON is whole: the steps
+// that they share with the run without failure bound the steps done when
+// the allocation failed, and where the output may be fixed after each of
+// them, the line is owed.
+//
 // A run of dac_trim makes about 62 000 allocations and one ddhost process
 // takes about 0.05 s in a Debug build (0.01 s in Release), so a sweep of
 // every point takes about an hour of one core, more than the suite can
-// afford in each of its builds; the rows below run about 480 processes, 20 s
-// of one core in a Debug build, 5 s in Release. Each row sweeps points spread evenly over the run (every
-// allocation from the first to the last has the same chance), and for a run
-// failed once, also the points between two of them where the body went
-// through one of its prompts, whose text is filled in from the variables'
-// values. M4Q_ALLOCATION_SWEEP=all sweeps every point of every row instead.
+// afford in each of its builds; the rows below run about 650 processes, 30 s
+// of one core in a Debug build, 7 s in Release. Each row sweeps points spread evenly over its window
+// of the run (every allocation in it has the same chance; a window is a
+// part of the run's count, so that it falls at the same place in every
+// build), and for a run failed once, also the points between two of them
+// where the body went through one of its prompts, whose text is filled in
+// from the variables' values. M4Q_ALLOCATION_SWEEP=all sweeps every point of
+// every row's window instead.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/fixed_output.h"
 #include "tests/tools/ddhost_runner.h"
 
 namespace m4q::testing {
@@ -45,10 +58,16 @@ constexpr const char* kPreload = "";  // a sanitizer build: the sweep is skipped
 struct SweepCase {
   const char* name;
   const char* method;
-  const char* script;  // in tests/golden/scripts
+  const char* script;  // in tests/golden/scripts, or the script itself where it starts with '{'
   bool from_then_on;   // every allocation from the N-th on fails, not the N-th alone
-  std::size_t points;  // spread evenly over the run
+  std::size_t points;  // spread evenly over the window
+  // The window: the part of the run's allocations swept, as fractions of
+  // their count.
+  double from = 0;
+  double to = 1;
 };
+
+constexpr std::string_view kFixedTold = "the output may still be fixed";
 
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
@@ -97,8 +116,11 @@ std::string FirstDifference(const std::string& out, const std::string& expected)
 
 class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterface<SweepCase> {
  protected:
-  std::vector<std::string> Args() const {
-    return {"run", GetParam().method, "--script", std::string(M4Q_GOLDEN_SCRIPTS) + "/" + GetParam().script};
+  std::vector<std::string> Args() {
+    const std::string script = GetParam().script;
+    const std::string path =
+        script.starts_with('{') ? Write("script.json", script) : std::string(M4Q_GOLDEN_SCRIPTS) + "/" + script;
+    return {"run", GetParam().method, "--script", path};
   }
 
   // The run without failure, and how many allocations it makes.
@@ -108,20 +130,91 @@ class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterfac
     return std::stoull(ReadText(count));
   }
 
-  // The run with the allocation `n` failing: as without failure, or told.
-  Outcome FailAt(std::size_t n, const Outcome& base) {
+  // The run with the allocation `n` failing: as without failure, or told;
+  // and where the output may be fixed, told so.
+  Outcome FailAt(std::size_t n) {
     const std::string point = std::to_string(n) + (GetParam().from_then_on ? "+" : "");
     SCOPED_TRACE("M4Q_FAIL_ALLOCATION=" + point);
     Outcome o = Run(Args(), {kPreload, "M4Q_FAIL_ALLOCATION=" + point});
     if (o.exit_code == 0) {
-      EXPECT_EQ(FirstDifference(o.out, base.out), "") << "exit code 0 with an output that differs";
-      EXPECT_EQ(o.err, base.err);
+      EXPECT_EQ(FirstDifference(o.out, base_.out), "") << "exit code 0 with an output that differs";
+      EXPECT_EQ(o.err, base_.err);
+      return o;
+    }
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_THAT(o.err, MatchesRegex("(ddhost: [^\n]*\n)+"));
+    if (o.err.find(kFixedTold) != std::string::npos) return o;
+    if (const auto transcript = WholeTranscript(o)) {
+      EXPECT_FALSE(LeftFixed(*transcript)) << "the run left the output possibly fixed, and no line says so";
     } else {
-      EXPECT_EQ(o.exit_code, 1);
-      EXPECT_THAT(o.err, MatchesRegex("(ddhost: [^\n]*\n)+"));
+      EXPECT_FALSE(FixedAround(n)) << "the run failed where the output may be fixed, its JSON is not whole, and no "
+                                      "line says so:\n"
+                                   << o.err;
     }
     return o;
   }
+
+  // The transcript of a run that failed and wrote its JSON whole.
+  static std::optional<ddhost::Json> WholeTranscript(const Outcome& o) {
+    if (o.exit_code == 0) return std::nullopt;
+    ddhost::Json run = ddhost::Json::parse(o.out, nullptr, false);
+    if (run.is_discarded() || !run.contains("Transcript")) return std::nullopt;
+    return std::move(run["Transcript"]);
+  }
+
+  // Whether the output may be fixed, in the run without failure, after each
+  // count of steps that a run failing at `n` can have done: bounded by runs
+  // failing once before and after it, whose JSON is whole.
+  bool FixedAround(std::size_t n) {
+    const bool in_window = n >= First() && n <= Last();
+    if (in_window && window_fixed_) return *window_fixed_;
+    const std::size_t lo = in_window ? First() : n, hi = in_window ? Last() : n;
+    const std::optional<std::size_t> before = StepsDone(lo, -1), after = StepsDone(hi, +1);
+    if (!before || !after) {
+      ADD_FAILURE() << "no run failing once near " << n << " wrote its JSON whole: what the output was is not known";
+      return false;
+    }
+    bool fixed = true;
+    const std::size_t from = *before == 0 ? 0 : *before - 1;  // the step being written may be the one left out
+    const std::size_t to = std::min(*after + 2, base_steps_.size());
+    for (std::size_t k = from; k <= to && fixed; ++k) {
+      fixed = LeftFixed(ddhost::Json(base_steps_.begin(), base_steps_.begin() + static_cast<std::ptrdiff_t>(k)));
+    }
+    if (in_window) window_fixed_ = fixed;
+    return fixed;
+  }
+
+  // The steps that a run failing once at a point from `n` on (`step` -1:
+  // down, +1: up), the nearest whose JSON is whole, shares with the run
+  // without failure; all of them past the end of the run.
+  std::optional<std::size_t> StepsDone(std::size_t n, int step) {
+    constexpr int kTries = 64;
+    for (int i = 1; i <= kTries; ++i) {
+      const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(n) + step * i;
+      if (m < 1) return 0;
+      if (static_cast<std::size_t>(m) > allocations_) return base_steps_.size();
+      const Outcome o = Run(Args(), {kPreload, "M4Q_FAIL_ALLOCATION=" + std::to_string(m)});
+      const auto transcript = WholeTranscript(o);
+      if (!transcript) continue;
+      std::size_t shared = 0;
+      while (shared < transcript->size() && shared < base_steps_.size() &&
+             (*transcript)[shared] == base_steps_[shared]) {
+        ++shared;
+      }
+      return shared;
+    }
+    return std::nullopt;
+  }
+
+  std::size_t First() const {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(allocations_) * GetParam().from));
+  }
+  std::size_t Last() const { return static_cast<std::size_t>(static_cast<double>(allocations_) * GetParam().to); }
+
+  Outcome base_;
+  std::size_t allocations_ = 0;
+  ddhost::Json base_steps_;
+  std::optional<bool> window_fixed_;
 };
 
 TEST_P(AllocationSweep, EndsAsWithoutFailureOrTellsIt) {
@@ -129,31 +222,33 @@ TEST_P(AllocationSweep, EndsAsWithoutFailureOrTellsIt) {
   GTEST_SKIP() << "a sanitizer build: its allocator must come first in the process, so none can be preloaded "
                   "before it (ddhost_memory_test runs out of memory there)";
 #else
-  Outcome base;
-  const std::size_t allocations = Baseline(base);
-  ASSERT_EQ(base.exit_code, 0) << base.err;
-  ASSERT_GT(allocations, 1000u);
+  allocations_ = Baseline(base_);
+  ASSERT_EQ(base_.exit_code == 0, base_.err.empty()) << base_.err;
+  ASSERT_GT(allocations_, 1000u);
   {
     Outcome again;
-    ASSERT_EQ(Baseline(again), allocations) << "the count of allocations differs from run to run";
-    ASSERT_EQ(FirstDifference(again.out, base.out), "");
+    ASSERT_EQ(Baseline(again), allocations_) << "the count of allocations differs from run to run";
+    ASSERT_EQ(FirstDifference(again.out, base_.out), "");
   }
+  base_steps_ = ddhost::Json::parse(base_.out).at("Transcript");
+  const std::size_t first = First(), last = Last();
+  ASSERT_LE(first, last);
   if (FullSweep()) {
-    for (std::size_t n = 1; n <= allocations; ++n) FailAt(n, base);
+    for (std::size_t n = first; n <= last; ++n) FailAt(n);
     return;
   }
   const std::size_t points = GetParam().points;
-  std::size_t before = 0;
+  std::size_t before = first;
   std::vector<std::string> before_steps;
   std::size_t failed = 0;
   for (std::size_t i = 1; i <= points; ++i) {
-    const std::size_t n = allocations * i / points;
-    const Outcome o = FailAt(n, base);
+    const std::size_t n = first + (last - first) * i / points;
+    const Outcome o = FailAt(n);
     failed += o.exit_code != 0;
     std::vector<std::string> steps = o.exit_code != 0 ? BodySteps(o.out, GetParam().method) : std::vector<std::string>();
     if (!GetParam().from_then_on && PassedAPrompt(before_steps, steps)) {
       constexpr std::size_t kBetween = 8;  // the points swept between two that failed around a prompt
-      for (std::size_t k = 1; k < kBetween; ++k) FailAt(before + (n - before) * k / kBetween, base);
+      for (std::size_t k = 1; k < kBetween; ++k) FailAt(before + (n - before) * k / kBetween);
     }
     before = n;
     before_steps = std::move(steps);
@@ -162,14 +257,28 @@ TEST_P(AllocationSweep, EndsAsWithoutFailureOrTellsIt) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, AllocationSweep,
-                         ::testing::Values(SweepCase{"DacTrimOnce", "dac_trim", "dac_trim.json", false, 200},
-                                           SweepCase{"DacTrimFromThenOn", "dac_trim", "dac_trim.json", true, 16},
-                                           SweepCase{"LoopTestOnce", "loop_test", "loop_test-every_choice.json",
-                                                     false, 60},
-                                           SweepCase{"ScaledDacTrimOnce", "scaled_dac_trim",
-                                                     "scaled_dac_trim-rescaled.json", false, 60}),
-                         [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+// dac_trim whose last leave the device refuses, however often it is sent:
+// the run ends with the output fixed at 20 mA, and its last allocations come
+// after that.
+constexpr const char* kRefusedLeave =
+    R"({"answers": [null, null, null, 4.31, 4.012, 0, null, 19.994, 0, null],
+        "replies": {"45": [{"ResponseCode": 3}, {"ResponseCode": 0}],
+                    "40": [{"ResponseCode": 0}, {"ResponseCode": 0}, {"ResponseCode": 16}]}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, AllocationSweep,
+    ::testing::Values(SweepCase{"DacTrimOnce", "dac_trim", "dac_trim.json", false, 200},
+                      SweepCase{"DacTrimFromThenOn", "dac_trim", "dac_trim.json", true, 16},
+                      SweepCase{"LoopTestOnce", "loop_test", "loop_test-every_choice.json", false, 60},
+                      SweepCase{"ScaledDacTrimOnce", "scaled_dac_trim", "scaled_dac_trim-rescaled.json", false, 60},
+                      // Where loop_test has its output fixed at 4 mA, in the middle of its choices.
+                      SweepCase{"LoopTestFixedOnce", "loop_test", "loop_test-every_choice.json", false, 24, 0.7205,
+                                0.7230},
+                      SweepCase{"LoopTestFixedFromThenOn", "loop_test", "loop_test-every_choice.json", true, 16,
+                                0.7205, 0.7230},
+                      SweepCase{"DacTrimRefusedLeaveOnce", "dac_trim", kRefusedLeave, false, 24, 0.997},
+                      SweepCase{"DacTrimRefusedLeaveFromThenOn", "dac_trim", kRefusedLeave, true, 24, 0.997}),
+    [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace m4q::testing

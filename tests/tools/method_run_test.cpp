@@ -129,8 +129,8 @@ TEST_F(DdhostRunTest, WithoutScriptOrTerminalTheFirstPromptAborts) {
 // A run that ends with the output possibly fixed says so in its outcome and
 // in a line, after the line of an error and before that of an output that
 // cannot be written, and exits with 1; so does a clean-up that the device
-// never lets leave fixed-current mode; one that left fixed-current mode
-// says nothing.
+// never lets leave fixed-current mode, or whose reply gives a current other
+// than 0; one that left fixed-current mode says nothing.
 TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
   const std::string fixed_at_4 =
       "ddhost: loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with that "
@@ -145,6 +145,19 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
     std::string err;
   } const cases[] = {
       {"left", {"run", "loop_test"}, R"({"answers": [null, 0, null, 4, null]})", false, 0, ""},
+      // The device's own word: the reply to the accepted leave gives the
+      // analog output's current back; 0 leaves, anything else does not.
+      {"the leave's reply gives 0", {"run", "loop_test"},
+       R"({"answers": [null, 0, null, 4, null],
+           "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 0, "Values": {"ma_analog_output_1_value": 0}}]}})",
+       false, 0, ""},
+      {"the leave's reply gives 4 mA", {"run", "loop_test"},
+       R"({"answers": [null, 0, null, 4, null],
+           "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 0, "Values": {"ma_analog_output_1_value": 4}}]}})",
+       false, 1,
+       "ddhost: loop_test ended, and the output may still be fixed at 4 mA: the device accepted the command 40 that "
+       "leaves fixed-current mode, but its reply gave the output's current as that, and no command 40 that leaves "
+       "fixed-current mode was confirmed after it\n"},
       {"the clean-up gives up", {"run", "loop_test"},
        R"({"answers": [null, 0, null, 4, null], "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 16}]}})",
        false, 1, fixed_at_4},
@@ -166,8 +179,8 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
       {"the primary variable not used", {"run", "loop_test", "--set", "primary_variable_code=250"},
        R"({"answers": [null, 0, null, 4, null]})", false, 1,
        "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
-       "that is not known (the variable that its request names does not resolve or holds no number, or memory "
-       "ran out while the host read it), and none known to leave fixed-current mode after it\n"},
+       "that is not known (its request names no variable that resolves), and none known to leave fixed-current "
+       "mode after it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,8 +213,8 @@ TEST_F(DdhostRunTest, TheMessagesTemporaryFileIsMadeWhenTheyPassABlockAndItsFail
   std::filesystem::create_directory(folder);
   const std::string fixed =
       "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
-      "that is not known (the variable that its request names does not resolve or holds no number, or memory "
-      "ran out while the host read it), and none known to leave fixed-current mode after it\n";
+      "that is not known (its request names no variable that resolves), and none known to leave fixed-current "
+      "mode after it\n";
   const std::string cannot = "ddhost: cannot write the output: the temporary file for the run's messages in ";
   struct Case {
     const char* name;

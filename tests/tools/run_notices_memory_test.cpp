@@ -14,10 +14,13 @@ namespace m4q::testing {
 namespace {
 
 using Reason = hart::OutputFix::Reason;
+using Unread = hart::OutputFix::Unread;
 
-hart::OutputFix Fix(Reason reason, std::string_view current = {}, std::int32_t command = 0) {
+hart::OutputFix Fix(Reason reason, std::string_view current = {}, std::int32_t command = 0,
+                    Unread unread = Unread::None) {
   hart::OutputFix fix;
   fix.reason = reason;
+  fix.unread = unread;
   fix.status_command = command;
   current.copy(fix.current_text.data(), current.size());
   fix.current_size = static_cast<std::uint8_t>(current.size());
@@ -34,12 +37,13 @@ TEST(RunNoticesMemory, TheFixedOutputLineTakesNoMemory) {
   const hart::OutputFix cases[] = {
       Fix(Reason::Accepted, "4"),
       Fix(Reason::Accepted, "-1.17549435e-38"),  // the longest a single is written
-      Fix(Reason::Accepted),                     // the current not known
       Fix(Reason::NoAnswer, "22.3"),
       Fix(Reason::CommError, "20"),
-      Fix(Reason::NoAnswer),
       Fix(Reason::StatusBit, {}, 48),
       Fix(Reason::LeaveUnconfirmed),
+      Fix(Reason::ReplyCurrent, "4"),
+      Fix(Reason::ReplyCurrent, {}, 0, Unread::NotASingle),
+      Fix(Reason::ReplyCurrent, {}, 0, Unread::NoNumber),
   };
   for (const hart::OutputFix& fix : cases) {
     const std::string line = "ddhost: " + ddhost::OutputMayBeFixedNotice("dac_trim", fix) + "\n";
@@ -48,10 +52,71 @@ TEST(RunNoticesMemory, TheFixedOutputLineTakesNoMemory) {
     EXPECT_EQ(told, line);
     EXPECT_EQ(allocations, 0U);
   }
-  // A name that is no printable ASCII is written printable.
-  EXPECT_EQ(Told("a\x1b]0;\xc3\xa9", Fix(Reason::LeaveUnconfirmed)).first,
-            "ddhost: a\\x1B]0;\\xC3\\xA9 ended, and the output may still be fixed: the device did not confirm the "
-            "command 40 that leaves fixed-current mode\n");
+}
+
+// A current that is not known: the line names the one cause that the host
+// found, for each way that the device answered the command 40.
+TEST(RunNoticesMemory, TheLineNamesWhyTheCurrentIsNotKnown) {
+  const struct {
+    Unread unread;
+    std::string_view cause;
+  } causes[] = {
+      {Unread::NoCommand, "no command 40 is registered"},
+      {Unread::CommandNotMade, "the description cannot make command 40"},
+      {Unread::Unresolved, "its request names no variable that resolves"},
+      {Unread::NoNumber, "the variable that its request names holds no number"},
+      {Unread::NotASingle, "the variable that its request names holds a number that no single holds"},
+      {Unread::NoMemory, "memory ran out while the host read it"},
+  };
+  const struct {
+    Reason reason;
+    std::string_view how;
+  } answers[] = {
+      {Reason::Accepted, "the device accepted command 40 with a current that is not known (%), and none known"},
+      {Reason::NoAnswer,
+       "the device did not answer command 40 with a current that is not known (%), so it may have acted on it, and "
+       "accepted none known"},
+      {Reason::CommError,
+       "the device's reply to command 40 with a current that is not known (%) had a communication error, so it may "
+       "have acted on it, and accepted none known"},
+  };
+  for (const auto& answer : answers) {
+    for (const auto& cause : causes) {
+      std::string how(answer.how);
+      how.replace(how.find('%'), 1, cause.cause);
+      const std::string line = "ddhost: dac_trim ended, and the output may still be fixed: " + how +
+                               " to leave fixed-current mode after it\n";
+      const hart::OutputFix fix = Fix(answer.reason, {}, 0, cause.unread);
+      const auto [told, allocations] = Told("dac_trim", fix);
+      EXPECT_EQ(told, line);
+      EXPECT_EQ(told, "ddhost: " + ddhost::OutputMayBeFixedNotice("dac_trim", fix) + "\n");
+      EXPECT_EQ(allocations, 0U);
+    }
+  }
+}
+
+// A name is written as it is where it is printable ASCII (space to tilde),
+// each other byte as \xNN: control bytes, DEL and bytes past ASCII.
+TEST(RunNoticesMemory, TheMethodsNameIsWrittenPrintable) {
+  const struct {
+    std::string_view name;
+    std::string_view written;
+  } cases[] = {
+      {"a b~", "a b~"},
+      {"a\x1f", "a\\x1F"},
+      {"a\x7f", "a\\x7F"},
+      {"\x7f\x7f", "\\x7F\\x7F"},
+      {"a\x1b]0;\xc3\xa9", "a\\x1B]0;\\xC3\\xA9"},
+      {"\x80\xff", "\\x80\\xFF"},
+      {std::string_view("a\0b", 3), "a\\x00b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.written));
+    EXPECT_EQ(Told(c.name, Fix(Reason::LeaveUnconfirmed)).first,
+              "ddhost: " + std::string(c.written) +
+                  " ended, and the output may still be fixed: the device did not confirm the command 40 that leaves "
+                  "fixed-current mode\n");
+  }
 }
 
 }  // namespace

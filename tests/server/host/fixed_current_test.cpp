@@ -21,6 +21,7 @@ constexpr std::string_view kOutput = "ma_analog_output_1_value";
 constexpr std::int32_t kOther = 48;  // a command other than 40
 
 using Reason = hart::OutputFix::Reason;
+using Unread = hart::OutputFix::Unread;
 
 // One step of a probe: a current assigned to a variable by a body, a value
 // set by the host (as a script's or a reply's values and an edit set it), or
@@ -33,18 +34,22 @@ struct Set {
   std::string_view variable;
   Variant value;
 };
+struct Unregister {
+  std::string_view command;
+};
 struct Send {
   std::int32_t command;
   bool with_status = true;
 };
 // After a command: the output may be fixed, why, and at what current ("":
-// not known, or not fixed by a command 40).
+// not known, and why, or not fixed by a command 40).
 struct Fixed {
   Reason reason;
   std::string current;
+  Unread unread = Unread::None;
 };
 struct Step {
-  std::variant<Assign, Set, Send> what;
+  std::variant<Assign, Set, Unregister, Send> what;
   std::optional<Fixed> fixed = std::nullopt;
 };
 
@@ -57,11 +62,12 @@ struct FixCase {
   friend void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
 };
 
-hart::ScriptReply WithValue(std::uint8_t code, float current) {
+hart::ScriptReply WithValue(std::uint8_t code, Variant current) {
   hart::ScriptReply reply = Reply(code);
-  reply.values = {{std::string(kOutput), Variant::R4(current)}};
+  reply.values = {{std::string(kOutput), std::move(current)}};
   return reply;
 }
+hart::ScriptReply WithValue(std::uint8_t code, float current) { return WithValue(code, Variant::R4(current)); }
 
 // The reply with the device status bit that says that the output is fixed.
 hart::ScriptReply SaysFixed(hart::ScriptReply reply) {
@@ -73,6 +79,9 @@ const Step Fix4{Assign{kOutput, 4}};
 const Step Leave{Assign{kOutput, 0}};
 const std::optional<Fixed> kFree;
 Fixed At(std::string current, Reason reason = Reason::Accepted) { return {reason, std::move(current)}; }
+Fixed NotKnown(Unread unread, Reason reason = Reason::Accepted) { return {reason, "", unread}; }
+const Step kLargestSingle{Set{kOutput, Variant::R8(3.4028235e38)}};
+const Step kBeyondASingle{Set{kOutput, Variant::R8(3.4028236e38)}};
 const Fixed kUnconfirmed{Reason::LeaveUnconfirmed, ""};
 const Fixed kBit{Reason::StatusBit, ""};
 Step Sent(std::optional<Fixed> fixed, std::int32_t command = hart::kFixCurrentCommand) {
@@ -91,8 +100,11 @@ const FixCase kCases[] = {
      {Fix4, Sent(At("4", Reason::NoAnswer)), Sent(At("4")), Leave, Sent(At("4")), Sent(kFree)}},
     {"AFixWithACommunicationErrorMayLeaveItFixed", Primary::Sensor1, {CommError(16), CommError(0), Reply(0)},
      {Fix4, Sent(At("4", Reason::CommError)), Leave, Sent(At("4", Reason::CommError)), Sent(kFree)}},
+    // The reply sets the variable after the watch has read the request: the
+    // first fix carries 4 and its reply sets 0, so the second command
+    // carries 0, a leave, whose reply gives 20.
     {"TheRequestCarriesTheCurrentBeforeTheReplySetsIt", Primary::Sensor1, {WithValue(0, 0), WithValue(0, 20)},
-     {Fix4, Sent(At("4")), Sent(kFree)}},
+     {Fix4, Sent(At("4")), Sent(At("20", Reason::ReplyCurrent))}},
     {"AnotherCommandChangesNothing", Primary::Sensor1, Replies({0}), {Fix4, Sent(kFree, kOther), Sent(At("4"))}},
     {"SentWithoutStatus", Primary::Sensor1, Replies({0, 0}),
      {Fix4, {Send{40, false}, At("4")}, Leave, {Send{40, false}, kFree}}},
@@ -104,12 +116,21 @@ const FixCase kCases[] = {
      {{Set{kOutput, Variant::R8(22.3)}}, Sent(At("22.3"))}},
     {"AWholeCurrentSetAsAnInteger", Primary::Sensor1, Replies({0}), {{Set{kOutput, Variant::I4(20)}}, Sent(At("20"))}},
     // Not known: counted as fixed, and no leave is known to have left it.
-    {"AVariableWithoutValue", Primary::Sensor1, Replies({0, 0}), {Sent(At("")), Leave, Sent(kFree)}},
+    {"AVariableWithoutValue", Primary::Sensor1, Replies({0, 0}),
+     {Sent(NotKnown(Unread::NoNumber)), Leave, Sent(kFree)}},
     {"AVariableThatHoldsNoNumber", Primary::Sensor1, {NoDevice()},
-     {{Set{kOutput, Variant::Text("4 mA")}}, Sent(At("", Reason::NoAnswer))}},
+     {{Set{kOutput, Variant::Text("4 mA")}}, Sent(NotKnown(Unread::NoNumber, Reason::NoAnswer))}},
     {"APrimaryVariableNotUsed", Primary::NotUsed, Replies({0, 0}),
-     {{Assign{"!Nothing!", 4}}, Sent(At("")), {Assign{"!Nothing!", 0}}, Sent(At(""))}},
-    {"AnOutputThatIsNoVariable", Primary::OutputNotAVariable, Replies({0}), {Sent(At(""))}},
+     {{Assign{"!Nothing!", 4}}, Sent(NotKnown(Unread::Unresolved)), {Assign{"!Nothing!", 0}},
+      Sent(NotKnown(Unread::Unresolved))}},
+    {"AnOutputThatIsNoVariable", Primary::OutputNotAVariable, Replies({0}), {Sent(NotKnown(Unread::Unresolved))}},
+    {"NoCommand40Registered", Primary::Sensor1, Replies({0}),
+     {{Unregister{"enter_exit_fixed_pv_current_mode"}}, Leave, Sent(NotKnown(Unread::NoCommand))}},
+    // A single holds up to 3.4028235e+38; beyond, the current is not known,
+    // and no leave either: a fix (refused: nothing) then one accepted.
+    {"TheLargestSingleIsKnown", Primary::Sensor1, Replies({0}), {kLargestSingle, Sent(At("3.4028235e+38"))}},
+    {"ACurrentBeyondASingleIsNotKnown", Primary::Sensor1, Replies({16, 0}),
+     {kBeyondASingle, Sent(kFree), Sent(NotKnown(Unread::NotASingle))}},
     // A leave that the device does not confirm, with none confirmed before
     // it in the run: the output may have been fixed before the run.
     {"AnUnconfirmedLeaveMayLeaveItFixed", Primary::Sensor1, {Reply(16), NoDevice(), CommError(0), Reply(0)},
@@ -138,6 +159,24 @@ const FixCase kCases[] = {
      {Fix4, Sent(At("4")), Sent(At("4"), kOther), Sent(At("4"), kOther)}, {SaysFixed(Reply(0)), Reply(0)}},
     {"TheBitOverAnUnconfirmedLeave", Primary::Sensor1, Replies({16}), {Leave, Sent(kUnconfirmed), Sent(kBit, kOther)},
      {SaysFixed(Reply(0))}},
+    // The device's word in command 40's reply: the current of the analog
+    // output, given back. A leave accepted whose reply gives a current other
+    // than 0 leaves the output possibly fixed at it; one that gives 0 or
+    // none leaves. Only an accepted leave reads it.
+    {"AnAcceptedLeaveWhoseReplyGivesACurrent", Primary::Sensor1, {WithValue(0, 4), WithValue(0, 0), WithValue(0, 3.5f)},
+     {Leave, Sent(At("4", Reason::ReplyCurrent)), Leave, Sent(kFree), Leave, Sent(At("3.5", Reason::ReplyCurrent))}},
+    {"AReplyWithoutACurrentLeaves", Primary::Sensor1, {Reply(0), WithValue(0, 20), Reply(0)},
+     {Fix4, Sent(At("4")), Leave, Sent(At("20", Reason::ReplyCurrent)), Leave, Sent(kFree)}},
+    {"ARefusedLeaveWhoseReplyGivesACurrent", Primary::Sensor1, {WithValue(16, 4), WithValue(0, 0)},
+     {Leave, Sent(kUnconfirmed), Leave, Sent(kFree)}},
+    {"AFixKeepsTheCurrentItCarries", Primary::Sensor1, {WithValue(0, 20)}, {Fix4, Sent(At("4"))}},
+    {"TheBitOverTheReplysCurrent", Primary::Sensor1, {SaysFixed(WithValue(0, 4))}, {Leave, Sent(kBit)}},
+    {"AReplyCurrentBeyondASingle", Primary::Sensor1, {WithValue(0, Variant::R8(1e39)), WithValue(0, Variant::Text("x"))},
+     {Leave, Sent(NotKnown(Unread::NotASingle, Reason::ReplyCurrent)), Leave,
+      Sent(NotKnown(Unread::NoNumber, Reason::ReplyCurrent))}},
+    // Fixed again after a leave: the leave no longer counts.
+    {"ALeaveThenFixedAgain", Primary::Sensor1, Replies({0, 0, 16, 0}),
+     {Leave, Sent(kFree), Fix4, Sent(At("4")), Leave, Sent(At("4")), Sent(kFree)}},
 };
 
 class FixedCurrentTest : public ::testing::TestWithParam<FixCase> {};
@@ -167,6 +206,10 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
       ASSERT_TRUE(t.host().SetValue(set->variable, set->value));
       continue;
     }
+    if (const auto* unregister = std::get_if<Unregister>(&step.what)) {
+      ASSERT_TRUE(t.host().Remove(unregister->command, hart::HartItemKind::Command));
+      continue;
+    }
     const Send& send = std::get<Send>(step.what);
     const std::size_t calls = t.journal().calls().size();
     const std::size_t messages = t.messages().size();
@@ -184,6 +227,7 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
     EXPECT_EQ(fix.may_be_fixed(), step.fixed.has_value());
     EXPECT_EQ(fix.reason, step.fixed ? step.fixed->reason : Reason::None);
     EXPECT_EQ(fix.current(), step.fixed ? step.fixed->current : "");
+    EXPECT_EQ(fix.unread, step.fixed ? step.fixed->unread : Unread::None);
     if (fix.reason == Reason::StatusBit) {
       EXPECT_EQ(fix.status_command, send.command);
     }
