@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/tools/ddhost_runner.h"
+#include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
 namespace {
@@ -95,7 +95,7 @@ std::string FirstDifference(const std::string& out, const std::string& expected)
   }
 }
 
-class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterface<SweepCase> {
+class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterface<SweepCase> {
  protected:
   std::vector<std::string> Args() const {
     return {"run", GetParam().method, "--script", std::string(M4Q_GOLDEN_SCRIPTS) + "/" + GetParam().script};
@@ -127,7 +127,7 @@ class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterfac
 TEST_P(AllocationSweep, EndsAsWithoutFailureOrTellsIt) {
 #ifndef M4Q_FAIL_NTH_ALLOC
   GTEST_SKIP() << "a sanitizer build: its allocator must come first in the process, so none can be preloaded "
-                  "before it (ddhost_memory_test runs out of memory there)";
+                  "before it (ddhost_memory_test runs out of memory there, with the allocator linked into a ddhost)";
 #else
   Outcome base;
   const std::size_t allocations = Baseline(base);
