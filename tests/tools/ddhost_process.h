@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -256,7 +256,9 @@ class Ddhost {
 // A file that a child writes into (given as its `out` or `err`), closed here
 // at the end of its scope.
 using OutputFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-inline OutputFile OpenOutput(const std::filesystem::path& path) { return {std::fopen(path.c_str(), "we"), &std::fclose}; }
+inline OutputFile OpenOutput(const std::filesystem::path& path) {
+  return {std::fopen(path.c_str(), "we"), &std::fclose};
+}
 
 // How a run of ddhost ended: its exit code (-1: ended by a signal), and
 // what it wrote.

@@ -129,7 +129,8 @@ constexpr bool kFollowsFrees = false;
 
 // A setting that cannot be followed: told, and the program ends before its main.
 [[noreturn]] void Refuse(std::string_view why) noexcept {
-  for (std::string_view piece : {std::string_view("fail_nth_alloc: M4Q_FAIL_ALLOCATION: "), why, std::string_view("\n")}) {
+  constexpr std::string_view kTool = "fail_nth_alloc: M4Q_FAIL_ALLOCATION: ";
+  for (std::string_view piece : {kTool, why, std::string_view("\n")}) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, piece.data(), piece.size());
   }
   ::_exit(125);
