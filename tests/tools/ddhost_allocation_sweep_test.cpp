@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "tests/support/fixed_output.h"
-#include "tests/tools/ddhost_runner.h"
+#include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
 namespace {
@@ -114,7 +114,7 @@ std::string FirstDifference(const std::string& out, const std::string& expected)
   }
 }
 
-class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterface<SweepCase> {
+class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterface<SweepCase> {
  protected:
   std::vector<std::string> Args() {
     const std::string script = GetParam().script;
@@ -220,7 +220,7 @@ class AllocationSweep : public DdhostRunner, public ::testing::WithParamInterfac
 TEST_P(AllocationSweep, EndsAsWithoutFailureOrTellsIt) {
 #ifndef M4Q_FAIL_NTH_ALLOC
   GTEST_SKIP() << "a sanitizer build: its allocator must come first in the process, so none can be preloaded "
-                  "before it (ddhost_memory_test runs out of memory there)";
+                  "before it (ddhost_memory_test runs out of memory there, with the allocator linked into a ddhost)";
 #else
   allocations_ = Baseline(base_);
   ASSERT_EQ(base_.exit_code == 0, base_.err.empty()) << base_.err;

@@ -1,34 +1,36 @@
-// ddhost as memory runs out. ddhost_budget is ddhost with an allocator that,
-// from a chosen allocation on, refuses a large block that would take the live
-// heap past what it was then, as a process at its memory limit does
-// (allocation_budget.cpp). Wherever memory runs out, ddhost never ends by an
-// error that nothing caught: it ends as without a limit, or with exit code 1
-// and lines on standard error that say what happened, one of them that
-// memory ran out. (RLIMIT_AS would not do here: the sanitizer builds reserve
+// ddhost as memory runs out. ddhost_fail_nth_alloc is ddhost with the tests'
+// allocator linked in (fail_nth_alloc.cpp), which works in every build; with
+// M4Q_FAIL_ALLOCATION=N+limit, from the N-th allocation on, it refuses a
+// large block that would take the live heap past what it was then, as a
+// process at its memory limit does. Wherever memory runs out, ddhost never
+// ends by an error that nothing caught: it ends as without a limit, or with
+// exit code 1 and lines on standard error that say what happened, one of
+// them that memory ran out. (RLIMIT_AS would not do here: the sanitizer builds reserve
 // more address space than any limit.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "tests/tools/ddhost_runner.h"
+#include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
 namespace {
 
-class DdhostMemoryTest : public DdhostRunner {
+class DdhostMemoryTest : public DdhostFixture {
  protected:
-  DdhostMemoryTest() { program_ = M4Q_DDHOST_BUDGET; }
+  DdhostMemoryTest() { program_ = M4Q_DDHOST_FAIL_NTH_ALLOC; }
 
   // How many allocations ddhost makes with the arguments, and what it gives.
   std::size_t Allocations(const std::vector<std::string>& args, Outcome* outcome = nullptr) {
-    const Outcome o = Run(args, {"M4Q_ALLOCATIONS=" + (temp_ / "count").string()});
+    const Outcome o = Run(args, {"M4Q_ALLOCATION_COUNT=" + (temp_ / "count").string()});
     if (outcome) *outcome = o;
     return std::stoull(ReadText(temp_ / "count"));
   }
   Outcome RunOutAt(const std::vector<std::string>& args, std::size_t allocation) {
-    return Run(args, {"M4Q_MEMORY_RUNS_OUT_AT=" + std::to_string(allocation)});
+    return Run(args, {"M4Q_FAIL_ALLOCATION=" + std::to_string(allocation) + "+limit"});
   }
 
   // At each of `moments` allocations spread from `from` to `to`: ddhost ends
@@ -86,6 +88,83 @@ TEST_F(DdhostMemoryTest, ARunWhoseMemoryRunsOutEndsWithItsLines) {
   const std::size_t allocations = Allocations(args, &unlimited);
   ASSERT_GT(allocations, before_the_run);
   RunOutAcross(args, unlimited, before_the_run + 1, allocations, 8);
+}
+
+// The allocator's settings, on both sides of what it takes: a form it
+// takes, at 0, fails nothing, and the run is the one without it; any other
+// form ends the program before its main with a line that says so. The
+// preloaded allocator (not in a sanitizer build) does not follow what is
+// freed, so it refuses N+limit, which only the linked one takes.
+TEST_F(DdhostMemoryTest, TheAllocatorTakesOnlyTheFormsItKnows) {
+  const std::vector<std::string> args = {"--help"};
+  const Outcome unset = Run(args);
+  ASSERT_EQ(unset.exit_code, 0) << unset.err;
+  constexpr std::string_view kUnknown = "fail_nth_alloc: M4Q_FAIL_ALLOCATION: not N, N+ nor N+limit\n";
+  constexpr std::string_view kNotPreloaded =
+      "fail_nth_alloc: M4Q_FAIL_ALLOCATION: N+limit needs the allocator linked in (ddhost_fail_nth_alloc)\n";
+  struct Case {
+    std::string setting;
+    bool preloaded;
+    std::string_view refusal;  // empty: taken
+  };
+  std::vector<Case> cases;
+  for (const bool preloaded : {false, true}) {
+    for (const char* taken : {"", "0", "0+"}) cases.push_back({taken, preloaded, ""});
+    for (const char* unknown : {"x", "+", "-1", "0x", "0 ", "0++", "0+limits", "0+Limit", "0limit"}) {
+      cases.push_back({unknown, preloaded, kUnknown});
+    }
+    cases.push_back({"0+limit", preloaded, preloaded ? kNotPreloaded : ""});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("M4Q_FAIL_ALLOCATION=\"" + c.setting + "\"" + (c.preloaded ? ", preloaded" : ", linked"));
+    std::vector<std::string> env = {"M4Q_FAIL_ALLOCATION=" + c.setting};
+    program_ = M4Q_DDHOST_FAIL_NTH_ALLOC;
+    if (c.preloaded) {
+#ifdef M4Q_FAIL_NTH_ALLOC
+      program_ = M4Q_DDHOST;
+      env.push_back(std::string("LD_PRELOAD=") + M4Q_FAIL_NTH_ALLOC);
+#else
+      continue;  // a sanitizer build: no allocator can be preloaded before its own
+#endif
+    }
+    const Outcome o = Run(args, env);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(o.exit_code, 0);
+      EXPECT_EQ(o.out, unset.out);
+      EXPECT_EQ(o.err, unset.err);
+    } else {
+      EXPECT_EQ(o.exit_code, 125);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, c.refusal);
+    }
+  }
+}
+
+// What a form fails, from the first allocation of main on: N+ fails every
+// allocation, so that even the usage is told as memory run out; N+limit
+// serves the small blocks that the usage takes, and refuses a large one that
+// a listing of the items takes.
+TEST_F(DdhostMemoryTest, EachFormFailsWhatItSays) {
+  struct Case {
+    const char* setting;
+    const char* command;
+    bool runs_out;
+  };
+  for (const Case& c : {Case{"1+", "--help", true}, Case{"1+limit", "--help", false}, Case{"1+limit", "items", true}}) {
+    SCOPED_TRACE(std::string("M4Q_FAIL_ALLOCATION=") + c.setting + " ddhost " + c.command);
+    const Outcome unset = Run({c.command});
+    ASSERT_EQ(unset.exit_code, 0) << unset.err;
+    const Outcome o = Run({c.command}, {std::string("M4Q_FAIL_ALLOCATION=") + c.setting});
+    if (c.runs_out) {
+      EXPECT_EQ(o.exit_code, 1);
+      EXPECT_EQ(o.out, "");
+      EXPECT_THAT(o.err, ::testing::HasSubstr("out of memory"));
+    } else {
+      EXPECT_EQ(o.exit_code, 0);
+      EXPECT_EQ(o.out, unset.out);
+      EXPECT_EQ(o.err, unset.err);
+    }
+  }
 }
 
 }  // namespace

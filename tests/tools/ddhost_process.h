@@ -1,6 +1,9 @@
-// The built ddhost as a child process whose signals, resource limits,
-// standard descriptors and folder a test sets, and pipes to talk to it:
-// what the process does where the behaviour is the process's.
+// The built ddhost as a child process: the one way the tests run it. Its
+// signals, resource limits, standard descriptors, environment and folder are
+// the test's to set, with pipes to talk to it (`Ddhost`), for what the
+// process does where the behaviour is the process's; and `DdhostFixture`,
+// which runs it to its end in a folder of its own and gives its exit code,
+// standard output and standard error.
 #pragma once
 
 #include <fcntl.h>
@@ -12,11 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,14 +66,15 @@ struct Pipe {
   int fd[2];
 };
 
-// The built ddhost in a child. Standard input is the file at `in`, output and
-// error the descriptors given (-1: closed, as with >&- and 2>&-). Every
-// signal has its default action there whatever this process does with it,
-// except SIGHUP where `ignoring_hangup` (as under nohup). A child of its own session takes `in`, a terminal, as its
-// controlling terminal. The resource limits are set in the child before
-// ddhost starts, and it starts in `folder` where one is given. `program` is
-// the ddhost that runs (the built one, or a test's variant of it), with the
-// environment variables of `env` ("NAME=VALUE") on top of this process's own.
+// The built ddhost (or the `program` given, a ddhost built for the tests) in
+// a child. Standard input is the file at `in`, output and error the
+// descriptors given (-1: closed, as with >&- and 2>&-). Every signal has its
+// default action there whatever this process does with it, except SIGHUP
+// where `ignoring_hangup` (as under nohup). A child of its own session takes
+// `in`, a terminal, as its controlling terminal. The resource limits are set
+// in the child before ddhost starts, and it starts in `folder` where one is
+// given. Its environment is this process's, with the variables of `env`
+// ("NAME=VALUE") set on top.
 class Ddhost {
  public:
   struct Setup {
@@ -80,8 +87,8 @@ class Ddhost {
     std::vector<std::pair<int, rlimit>> limits = {};
     std::filesystem::path folder = {};
     bool closed_in = false;
-    std::string program = M4Q_DDHOST;
     std::vector<std::string> env = {};
+    std::string program = M4Q_DDHOST;
   };
 
   // How long a read waits for output before the child is taken as hung.
@@ -96,7 +103,13 @@ class Ddhost {
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text = setup.env;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const auto set_here = [&](const std::string& given) {
+        return given.substr(0, given.find('=') + 1) == entry.substr(0, entry.find('=') + 1);
+      };
+      if (std::none_of(setup.env.begin(), setup.env.end(), set_here)) env_text.emplace_back(entry);
+    }
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -238,6 +251,59 @@ class Ddhost {
   pid_t pid_ = -1;
   int status_ = -1;
   bool timed_out_ = false;
+};
+
+// A file that a child writes into (given as its `out` or `err`), closed here
+// at the end of its scope.
+using OutputFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+inline OutputFile OpenOutput(const std::filesystem::path& path) {
+  return {std::fopen(path.c_str(), "we"), &std::fclose};
+}
+
+// How a run of ddhost ended: its exit code (-1: ended by a signal), and
+// what it wrote.
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// A test that runs ddhost to its end, in a temporary folder of its own for
+// scripts, libraries and what the tool writes.
+class DdhostFixture : public ::testing::Test {
+ protected:
+  // Runs `program_` with the arguments, and with the environment variables of
+  // `env` ("NAME=VALUE") on top of this process's own, and waits for its end,
+  // which must be an exit. Its standard input is /dev/null, so no run finds
+  // a terminal; its output goes to `to` where one is given, and is then not
+  // read back.
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const std::filesystem::path& to = {}) {
+    const std::filesystem::path out = to.empty() ? temp_ / "out" : to, err = temp_ / "err";
+    const OutputFile out_file = OpenOutput(out), err_file = OpenOutput(err);
+    Outcome outcome;
+    if (out_file == nullptr || err_file == nullptr) {
+      ADD_FAILURE() << "cannot open " << out << " or " << err << ": " << std::strerror(errno);
+      return outcome;
+    }
+    Ddhost ddhost({.args = args, .out = ::fileno(out_file.get()), .err = ::fileno(err_file.get()), .env = env,
+                   .program = program_});
+    const int status = ddhost.Status();
+    EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = to.empty() ? ReadText(out) : std::string();
+    outcome.err = ReadText(err);
+    return outcome;
+  }
+
+  // Writes the file into the folder and gives its path.
+  std::string Write(const std::string& name, const std::string& text) {
+    WriteText(temp_ / name, text);
+    return (temp_ / name).string();
+  }
+
+  TempFolder temp_;
+  std::string program_ = M4Q_DDHOST;  // the ddhost that Run runs
 };
 
 // A script for loop_test that fixes 4 mA again and again, `times` times,

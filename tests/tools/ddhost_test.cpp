@@ -21,7 +21,7 @@
 #include "server/item_lists.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
-#include "tests/tools/ddhost_runner.h"
+#include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
 namespace {
@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-class DdhostTest : public DdhostRunner {
+class DdhostTest : public DdhostFixture {
  protected:
   // Runs ddhost, expects success and gives its output as JSON.
   Json RunJson(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {

@@ -1,26 +1,45 @@
-// A preloaded allocator (LD_PRELOAD) that fails one chosen allocation of a
-// program, of any size, through whichever function asks for it: malloc,
-// calloc, realloc, reallocarray, memalign, aligned_alloc, posix_memalign,
-// valloc, pvalloc (operator new asks malloc). Each is served by the C
-// library's own allocator unless it is the one to fail; free is not touched.
+// The tests' allocator, which fails chosen allocations of ddhost, so that a
+// test sees what ddhost does wherever memory runs out. One source, built two
+// ways:
 //
+// - The library fail_nth_alloc, preloaded into the built ddhost
+//   (LD_PRELOAD). It takes the C library's allocation functions (malloc,
+//   calloc, realloc, reallocarray, memalign, aligned_alloc, posix_memalign,
+//   valloc, pvalloc; operator new asks malloc), so that it can fail an
+//   allocation of any size, whoever asks for it. Each is served by the C
+//   library's own allocator unless it is the one to fail; free is not
+//   touched. Not in a sanitizer build: the sanitizers' allocator must come
+//   first in the process.
+// - Linked into ddhost_fail_nth_alloc, a ddhost built for the tests
+//   (M4Q_FAIL_NTH_ALLOC_LINKED). It replaces operator new and delete, above
+//   whatever allocator the build has, so that it works alike in every build,
+//   the sanitizers' included; what asks the C functions directly is neither
+//   counted nor failed there.
+//
+// Either way:
 // - M4Q_FAIL_ALLOCATION=N fails the N-th allocation (counting from 1) made
-//   once the program's main has started, and no other; N+ fails the N-th
-//   and every one after it. Unset, or 0, fails none. What the program's
-//   start (the loader, the C++ library, static constructors) takes is not
-//   counted, so the count of a run is the same from run to run: it depends
-//   only on what the program does.
+//   once the program's main has started, and no other; N+ fails the N-th and
+//   every one after it. Unset, empty, or 0, fails none. What the program's start
+//   (the loader, the C++ library, static constructors) takes is not counted,
+//   so the count of a run is the same from run to run: it depends only on
+//   what the program does.
+// - N+limit (linked only): from the N-th allocation on, memory is at its
+//   limit, as for a process at its memory limit. A request for a large block
+//   (4 KiB or more) that would take the live heap above what it held at the
+//   N-th is refused, while small ones are still served and what is freed can
+//   be taken again. The preloaded library does not follow what is freed, so
+//   it refuses this form: it writes a line that says so and ends the program
+//   with exit code 125 before main, as it does for any form it does not know.
 // - The count is shared with the children the program forks (a trial load):
 //   their allocations are numbered in the one sequence, so each N names one
-//   allocation of the whole run.
+//   allocation of the whole run. The limit of N+limit holds in each process
+//   from its first allocation numbered N or more.
 // - M4Q_ALLOCATION_COUNT=FILE writes the count of allocations into FILE when
 //   the program exits (not when a signal ends it, nor in a child that ends
 //   by _exit), so that a test knows how many points a run has.
-//
-// The sanitizers bring an allocator of their own, which must come first:
-// this one is for builds without them.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,16 +48,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void* __libc_valloc(std::size_t size);
-void* __libc_pvalloc(std::size_t size);
-}
+#include <string_view>
 
 namespace {
 
@@ -47,16 +60,39 @@ struct Shared {
 };
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a count shared between processes needs no lock");
 
+enum class Failing { kOnce, kFromThenOn, kAtLimit };
+
 Shared* shared = nullptr;  // set when main starts: counting starts then
 std::uint64_t fail_at = 0;
-bool from_then_on = false;
+Failing failing = Failing::kOnce;
 const char* count_file = nullptr;
 
-// Whether the allocation being asked for is to fail.
-bool Fails() noexcept {
+// For N+limit: the bytes that the heap holds, counted from any moment (only
+// differences matter), and what it held at the first allocation numbered N
+// or more in this process.
+constexpr std::size_t kLarge = 4096;
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+std::atomic<std::int64_t> live{0};
+std::atomic<std::int64_t> limit{kNoLimit};
+
+// Whether the allocation of `size` bytes being asked for is to fail.
+bool Fails(std::size_t size) noexcept {
   if (shared == nullptr) return false;
   const std::uint64_t n = shared->count.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (fail_at == 0 || n < fail_at || (n > fail_at && !from_then_on)) return false;
+  if (fail_at == 0 || n < fail_at) return false;
+  switch (failing) {
+    case Failing::kOnce:
+      if (n != fail_at) return false;
+      break;
+    case Failing::kFromThenOn:
+      break;
+    case Failing::kAtLimit: {
+      std::int64_t none = kNoLimit;
+      limit.compare_exchange_strong(none, live.load());
+      if (size < kLarge || live.load() + static_cast<std::int64_t>(size) <= limit.load()) return false;
+      break;
+    }
+  }
   errno = ENOMEM;
   return true;
 }
@@ -85,14 +121,33 @@ void WriteCount() noexcept {
   ::close(fd);
 }
 
+#ifdef M4Q_FAIL_NTH_ALLOC_LINKED
+constexpr bool kFollowsFrees = true;
+#else
+constexpr bool kFollowsFrees = false;
+#endif
+
+// A setting that cannot be followed: told, and the program ends before its main.
+[[noreturn]] void Refuse(std::string_view why) noexcept {
+  constexpr std::string_view kTool = "fail_nth_alloc: M4Q_FAIL_ALLOCATION: ";
+  for (std::string_view piece : {kTool, why, std::string_view("\n")}) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, piece.data(), piece.size());
+  }
+  ::_exit(125);
+}
+
 // Reads the settings and starts counting; called as main starts, before
 // the program allocates anything of its own.
 void Start() noexcept {
-  if (const char* text = std::getenv("M4Q_FAIL_ALLOCATION")) {
+  const char* text = std::getenv("M4Q_FAIL_ALLOCATION");
+  if (text != nullptr && *text != '\0') {
     const char* at = text;
     std::uint64_t n = 0;
     for (; *at >= '0' && *at <= '9'; ++at) n = n * 10 + static_cast<std::uint64_t>(*at - '0');
-    from_then_on = *at == '+';
+    const std::string_view form(at);
+    if (at == text || !(form.empty() || form == "+" || form == "+limit")) Refuse("not N, N+ nor N+limit");
+    if (form == "+limit" && !kFollowsFrees) Refuse("N+limit needs the allocator linked in (ddhost_fail_nth_alloc)");
+    failing = form.empty() ? Failing::kOnce : form == "+" ? Failing::kFromThenOn : Failing::kAtLimit;
     fail_at = n;
   }
   count_file = std::getenv("M4Q_ALLOCATION_COUNT");
@@ -101,6 +156,56 @@ void Start() noexcept {
   std::atexit(WriteCount);  // before counting: registering may allocate
   shared = new (page) Shared;
 }
+
+}  // namespace
+
+#ifdef M4Q_FAIL_NTH_ALLOC_LINKED
+
+// The program's main is called through __wrap_main (the program is linked
+// with --wrap=main), which starts counting.
+extern "C" int __real_main(int argc, char** argv, char** envp);
+extern "C" int __wrap_main(int argc, char** argv, char** envp) {
+  Start();
+  return __real_main(argc, argv, envp);
+}
+
+namespace {
+
+void* Allocate(std::size_t size) {
+  if (Fails(size)) throw std::bad_alloc();
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  live += static_cast<std::int64_t>(::malloc_usable_size(p));
+  return p;
+}
+
+void Release(void* p) noexcept {
+  if (p == nullptr) return;
+  live -= static_cast<std::int64_t>(::malloc_usable_size(p));
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+#else
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
+}
+
+namespace {
 
 using Main = int (*)(int, char**, char**);
 Main program_main = nullptr;
@@ -114,12 +219,14 @@ int CountedMain(int argc, char** argv, char** envp) {
 
 extern "C" {
 
-void* malloc(std::size_t size) { return Fails() ? nullptr : __libc_malloc(size); }
+void* malloc(std::size_t size) { return Fails(size) ? nullptr : __libc_malloc(size); }
 
-void* calloc(std::size_t count, std::size_t size) { return Fails() ? nullptr : __libc_calloc(count, size); }
+void* calloc(std::size_t count, std::size_t size) {
+  return Fails(count * size) ? nullptr : __libc_calloc(count, size);
+}
 
 // A realloc that fails leaves the block as it was.
-void* realloc(void* p, std::size_t size) { return Fails() ? nullptr : __libc_realloc(p, size); }
+void* realloc(void* p, std::size_t size) { return Fails(size) ? nullptr : __libc_realloc(p, size); }
 
 void* reallocarray(void* p, std::size_t count, std::size_t size) {
   std::size_t total = 0;
@@ -131,7 +238,7 @@ void* reallocarray(void* p, std::size_t count, std::size_t size) {
 }
 
 void* memalign(std::size_t alignment, std::size_t size) {
-  return Fails() ? nullptr : __libc_memalign(alignment, size);
+  return Fails(size) ? nullptr : __libc_memalign(alignment, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
@@ -146,9 +253,9 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
   return 0;
 }
 
-void* valloc(std::size_t size) { return Fails() ? nullptr : __libc_valloc(size); }
+void* valloc(std::size_t size) { return Fails(size) ? nullptr : __libc_valloc(size); }
 
-void* pvalloc(std::size_t size) { return Fails() ? nullptr : __libc_pvalloc(size); }
+void* pvalloc(std::size_t size) { return Fails(size) ? nullptr : __libc_pvalloc(size); }
 
 // The C library's start, which calls the program's main: the program's main
 // is called through CountedMain, which starts counting.
@@ -161,3 +268,5 @@ int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*f
 }
 
 }  // extern "C"
+
+#endif

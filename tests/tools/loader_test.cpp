@@ -3,7 +3,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <grp.h>
 #include <sys/prctl.h>
@@ -30,10 +29,9 @@
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "tests/support/library_files.h"
+#include "tests/tools/ddhost_process.h"
 #include "tools/loader.h"
 #include "tools/regular_file.h"
-
-extern char** environ;
 
 namespace m4q::testing {
 namespace {
@@ -447,29 +445,19 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
 // ddhost killed while its trial load waits: the child that loads dies with
 // it instead of waiting on for ever.
 TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
-  const std::string library = file_.string();
-  std::vector<char*> argv{const_cast<char*>(M4Q_DDHOST), const_cast<char*>("--library"),
-                          const_cast<char*>(library.c_str()), const_cast<char*>("info"), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, temp_.path().c_str());
-  for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  pid_t ddhost = 0;
-  const int spawned = ::posix_spawn(&ddhost, M4Q_DDHOST, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0);
+  const OutputFile null = OpenOutput("/dev/null");
+  ASSERT_NE(null, nullptr);
+  Ddhost ddhost({.args = {"--library", file_.string(), "info"}, .out = ::fileno(null.get()),
+                 .err = ::fileno(null.get()), .folder = temp_.path()});
   // Its trial load, seen while it waits (for the time limit at most).
   std::vector<pid_t> children;
-  int status = 0;
-  bool ended = false;
-  while (children.empty() && !ended) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    children = ChildrenOf(ddhost);
-    ended = ::waitpid(ddhost, &status, WNOHANG) == ddhost;
-  }
-  ASSERT_FALSE(ended) << "ddhost ended before it was killed";
-  ::kill(ddhost, SIGKILL);
-  ASSERT_EQ(::waitpid(ddhost, &status, 0), ddhost);
+  ASSERT_TRUE(ddhost.Until([&] {
+    children = ChildrenOf(ddhost.pid());
+    return !children.empty();
+  })) << "ddhost ended before it was killed";
+  ::kill(ddhost.pid(), SIGKILL);
+  const int status = ddhost.Status();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "ddhost ended otherwise: " << status;
   ASSERT_EQ(children.size(), 1u);
   const pid_t child = children.front();
   std::optional<char> state = ProcessState(child);

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/tools/ddhost_runner.h"
+#include "tests/tools/ddhost_process.h"
 #include "tools/describe.h"
 
 namespace m4q::testing {
@@ -19,7 +19,7 @@ using ddhost::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class DdhostRunTest : public DdhostRunner {};
+class DdhostRunTest : public DdhostFixture {};
 
 TEST_F(DdhostRunTest, SelfTestRunsToItsEndWithTheScript) {
   const std::string script = Write("self_test.json", R"({

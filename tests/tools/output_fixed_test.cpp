@@ -21,7 +21,7 @@
 #include "tests/support/script_replies.h"
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
-#include "tests/tools/ddhost_runner.h"
+#include "tests/tools/ddhost_process.h"
 #include "tools/script.h"
 
 namespace m4q::testing {
@@ -50,7 +50,7 @@ const struct {
 };
 
 // Each rule, as ddhost tells it: the exit code and the lines on stderr.
-class OutputFixedRun : public DdhostRunner {};
+class OutputFixedRun : public DdhostFixture {};
 
 TEST_F(OutputFixedRun, EachRuleIsTold) {
   const auto fixed = [](const std::string& method, const std::string& why) {
