@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   ddhost::IgnoreWriteSignals();
   ddhost::EndOnOutOfMemory();
   const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
+  const ddhost::StandardError standard_error;
   try {
     const ddhost::Options options = ddhost::ParseOptions(argc, argv);
     if (options.help) {

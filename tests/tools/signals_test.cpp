@@ -32,6 +32,7 @@
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
+#include "tools/input.h"
 #include "tools/signals.h"
 
 namespace m4q::testing {
@@ -352,7 +353,7 @@ TEST_F(DdhostSignalTest, ACtrlCWhileAPromptWaitsToBeWrittenKeepsTheLastLine) {
     Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true});
     ::close(out);
     err.Close(1);
-    ASSERT_TRUE(ddhost.Until([&ddhost] { return ddhost.InWrite(STDERR_FILENO); }));
+    ASSERT_TRUE(ddhost.Until([&ddhost] { return ddhost.InWait(); }));
     ::kill(ddhost.pid(), SIGINT);
     ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGINT); }));
     ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
@@ -367,8 +368,9 @@ TEST_F(DdhostSignalTest, ACtrlCWhileAPromptWaitsToBeWrittenKeepsTheLastLine) {
 }
 
 // A second signal after the run's last line, while ddhost tells that its
-// output could not be written (and waits for standard error, a full pipe),
-// changes nothing: ddhost ends by the first, which aborted the run.
+// output could not be written (and waits for standard error, a full pipe,
+// which is read soon after), changes nothing: ddhost ends by the first,
+// which aborted the run.
 TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
   Pipe out, err;
   const std::string run_line = AbortedBy("SIGINT");
@@ -382,7 +384,7 @@ TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
     ASSERT_TRUE(ddhost.ReadUntil(out.fd[0], written, "\"Transcript\"")) << written;
     ::kill(ddhost.pid(), SIGINT);
     out.Close(0);  // the reader goes: the rest cannot be written
-    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.InWrite(STDERR_FILENO); }));
+    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.Sleeps(); }));
     ::kill(ddhost.pid(), SIGTERM);
     ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGTERM); }));
     ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
@@ -400,13 +402,13 @@ TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
 TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
   const int failed_step = InChild([] {
     {
-      ddhost::RunSignals none(false);
+      ddhost::RunSignals none;
       if (none.Requested() || none.Notice("m")) return 1;
     }
     struct sigaction after {};
     ::sigaction(SIGTERM, nullptr, &after);
     if (after.sa_handler != SIG_DFL) return 2;
-    ddhost::RunSignals signals(false);
+    ddhost::RunSignals signals;
     std::raise(SIGTERM);
     if (signals.Notice("m") != "SIGTERM came when m had no prompt or abort check left: the run went to its end") return 3;
     if (!signals.Requested()) return 4;
@@ -444,7 +446,8 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
       const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
       if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
       bool stepped = false;
-      ddhost::RunSignals signals(true, [&](InputStep step) {
+      ddhost::RunSignals signals;
+      const ddhost::TerminalInput input([&](InputStep step) {
         if (step != c.signal_at || stepped) return;
         stepped = true;
         char line[64];
