@@ -28,7 +28,8 @@
 //   Progress is what the reader takes, measured by what is still queued:
 //   a pipe says POLLOUT only once a whole page is free, so a reader that
 //   takes 100 bytes a second would look stalled by POLLOUT alone. The queue
-//   is FIONREAD on a pipe, TIOCOUTQ on a terminal, SIOCOUTQ on a socket;
+//   is FIONREAD on a pipe, TIOCOUTQ on a terminal, SIOCOUTQ on a socket (a
+//   local socket's shrinks only by whole buffers of what was written);
 //   each time it shrinks, or a write takes bytes, the bound starts again,
 //   and the wait looks at it every kProgressLook.
 //

@@ -310,6 +310,52 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
   }
 }
 
+// At a terminal, with 4 mA fixed in the loop test and standard error a
+// pipe that nobody reads any more, the next prompt waits to be written. A
+// signal ends that wait: once the reader has taken none of it for the
+// bound, the rest of standard error is dropped, the run is aborted and its
+// abort method returns the loop (the JSON whole), and ddhost ends by the
+// signal, soon.
+TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAStandardErrorThatNobodyReads) {
+  const int master = OpenTerminal();
+  ASSERT_GE(master, 0);
+  const auto out_file = temp_ / "out.json";
+  const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  Pipe err;
+  std::string said, filler;
+  int status = -1;
+  {
+    Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true, false, {}, temp_.path()});
+    ::close(out);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(Enter to confirm, or abort) > ")) << said;
+    ASSERT_EQ(::write(master, "\n", 1), 1);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(the option's number, or abort) > ")) << said;
+    // Room for the first two bytes of the next prompt: once they are
+    // taken, the answer was read and ddhost waits for standard error.
+    filler = err.Fill(2);
+    err.Close(1);
+    ASSERT_EQ(::write(master, "0\n", 2), 2);
+    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.InWait(); }));
+    ::kill(ddhost.pid(), SIGTERM);
+    // Nothing read until ddhost has ended, within a generous limit.
+    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
+    bool ended = false;
+    for (int waited_ms = 0; !ended && waited_ms < 60'000; waited_ms += 10) {
+      ended = ReadText(stat).find(") Z ") != std::string::npos;
+      if (!ended) ::usleep(10'000);
+    }
+    ASSERT_TRUE(ended) << "ddhost still waits for standard error";
+    std::string after;
+    ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &after}}));
+    status = ddhost.Status();
+    EXPECT_EQ(after, filler + "\n[");  // the rest dropped
+  }
+  ::close(master);
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ExpectLoopReturned(Json::parse(ReadText(out_file)));
+}
+
 // With a soft limit of processor time (ulimit -S -t 2), the kernel's
 // SIGXCPU aborts the run as SIGTERM does: the abort method returns the loop
 // (else a line would say that the output may still be fixed), one line

@@ -1,5 +1,5 @@
-// The one writer of ddhost's outputs, on a pipe as standard output or
-// error: before a signal it waits for the reader as long as it takes, also
+// The one writer of ddhost's outputs, on a pipe (or a socket) as standard
+// output or error: before a signal it waits for the reader as long as it takes, also
 // where the descriptor does not block; after one, a reader that takes none
 // of it for the bound is given up, while a slow one that still reads gets
 // the whole text. Each case in a child process of its own, side by side,
@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,7 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
     bool stalled;      // the reader takes nothing
     bool nonblocking;  // the pipe is handed down with O_NONBLOCK
     Written expected;
+    bool socket = false;  // a socket in place of the pipe
   };
   const Case cases[] = {
       {"standard output, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound},
@@ -85,9 +87,13 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       {"standard error, a slow reader", STDERR_FILENO, false, false, kWhole},
       {"standard output without blocking, a slow reader", STDOUT_FILENO, false, true, kWhole},
       {"standard error without blocking, a stalled reader", STDERR_FILENO, true, true, kStalledAfterTheBound},
+      // A socket is written once it says that it takes more, in pieces of
+      // PIPE_BUF, which it takes then without waiting.
+      {"standard output a socket, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound, true},
   };
   std::string text;
-  for (int i = 0; text.size() < 3 * ddhost::kBlock; ++i) text += "line " + std::to_string(i) + " of the output\n";
+  // More than a pipe or a socket holds.
+  for (int i = 0; text.size() < 8 * ddhost::kBlock; ++i) text += "line " + std::to_string(i) + " of the output\n";
   std::vector<std::thread> readers;
   struct Seen {
     std::optional<std::string> read;
@@ -97,7 +103,7 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(c.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : ::pipe2(ends, O_CLOEXEC), 0);
     if (c.nonblocking) ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -126,9 +132,10 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
     ASSERT_TRUE(WIFEXITED(seen[i].status));
     EXPECT_EQ(WEXITSTATUS(seen[i].status), c.expected) << "0: whole, 1: stalled, 2: too soon, 3: another failure";
     if (c.expected == kWhole) {
-      EXPECT_EQ(*seen[i].read, text);
+      EXPECT_EQ(seen[i].read->size(), text.size());
+      EXPECT_TRUE(*seen[i].read == text);
     } else {
-      EXPECT_EQ(*seen[i].read, text.substr(0, seen[i].read->size()));
+      EXPECT_TRUE(text.starts_with(*seen[i].read));
       EXPECT_LT(seen[i].read->size(), text.size());
     }
   }
@@ -180,6 +187,48 @@ TEST(TerminalInput, AReadThatFindsNothingWaitsAgain) {
   EXPECT_EQ(std::string(line, n), "7\n");
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+// Each command writes its whole output through a standard output that a
+// parent handed down without blocking (O_NONBLOCK), and a reader that lets
+// the pipe fill first: the same text and exit code as through one that
+// blocks.
+TEST(Writer, EveryCommandWritesItsWholeOutputWhereStandardOutputDoesNotBlock) {
+  TempFolder temp;
+  const std::vector<std::vector<std::string>> commands = {
+      {"dump"}, {"info"}, {"items"}, {"show", "loop_test"}, {"--help"},
+      {"run", "loop_test", "--script", LoopTestScript(temp, 100)}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.front());
+    std::string expected, written, said;
+    int expected_status = -1;
+    {
+      Pipe out;
+      Ddhost ddhost({args, "/dev/null", out.fd[1], -1});
+      out.Close(1);
+      ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &expected}}));
+      expected_status = ddhost.Status();
+    }
+    ASSERT_TRUE(WIFEXITED(expected_status) && WEXITSTATUS(expected_status) == 0);
+    Pipe out, err;
+    ASSERT_GE(::fcntl(out.fd[1], F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(::fcntl(out.fd[1], F_SETFL, O_NONBLOCK), 0);
+    Ddhost ddhost({args, "/dev/null", out.fd[1], err.fd[1]});
+    out.Close(1);
+    err.Close(1);
+    // Not read until the pipe is full, or ddhost has ended (a short output).
+    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
+    for (const auto until = Clock::now() + 60s; !out.Full() && Clock::now() < until; std::this_thread::sleep_for(10ms)) {
+      const std::string state = ReadText(stat);
+      if (state.find(") Z ") != std::string::npos) break;
+    }
+    ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}}));
+    const int status = ddhost.Status();
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(written, expected);
+  }
 }
 
 // The folder of temporary files: TMPDIR where it names one; an empty TMPDIR
