@@ -38,8 +38,10 @@ StandardError::int_type StandardError::overflow(int_type c) {
   return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
 }
 
-void WriteOut(std::string_view text) {
-  if (const auto failure = WriteAll(STDOUT_FILENO, text)) Fail(failure->Line());
+bool WriteStandardOutput(std::string_view text) noexcept {
+  const auto failure = WriteAll(STDOUT_FILENO, text);
+  if (failure) TellWriteFailure(*failure);
+  return !failure;
 }
 
 void Output::operator()(std::string_view text) {

@@ -42,9 +42,9 @@ class StandardError : public std::streambuf {
   std::streambuf* previous_;
 };
 
-// Writes all of the text to standard output, or fails with the reason
-// (a HostError, WriteFailure::Line).
-void WriteOut(std::string_view text);
+// Writes all of the text to standard output: true, or false once the
+// failure is told (TellWriteFailure).
+bool WriteStandardOutput(std::string_view text) noexcept;
 
 // Standard output taken in blocks (kBlock) while a run goes on. The first
 // failure to write is kept, and told once the run has ended, as when the

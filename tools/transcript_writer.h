@@ -35,8 +35,13 @@ void DescribeStep(const hart::TranscriptStep& step, JsonText& out);
 // run sends them and held; once they pass a block, they are written out
 // into a temporary file (tools/temporary_file.h, in TemporaryFolder(), made
 // then), which End copies into the document through a buffer of its own on
-// the stack. A long run holds little: loop_test with a 1 MiB alternating
-// script writes 386 MB of JSON in about 30 MB of memory at most (Debug).
+// the stack. A run whose messages fit the block makes no file. A long run
+// holds little (largest resident size, /usr/bin/time -f %M): loop_test with
+// a 1 MiB script whose answers alternate null and 0 writes 386 MB of JSON
+// in about 30 MB (Debug build); with --set primary_variable_code=250 and a
+// 1 MiB script that chooses "Simulate Alarm" again and again while command
+// 40 answers 3, it writes 1.1 GB of JSON in 94 s, in 41 MB at most (Release
+// build).
 // The writer must outlive this object.
 //
 // Where that file cannot be made, written or read back, the output fails as

@@ -92,7 +92,7 @@ TEST(OutputTest, AFailureToWriteIsKeptAndToldAtTheEnd) {
     });
     at_end = LineOf(output.Finish());
     again = LineOf(output.Finish());
-    whole = Failure([] { ddhost::WriteOut("text"); });
+    whole = LineOf(ddhost::WriteAll(STDOUT_FILENO, "text"));
   }
   EXPECT_EQ(while_running, std::nullopt);
   EXPECT_EQ(at_end, no_space);
