@@ -306,7 +306,7 @@ StoredFile ReadFile(const fs::path& path) {
   return file;
 }
 
-void WriteAll(int fd, std::string_view text, const fs::path& path) {
+void WriteStoreText(int fd, std::string_view text, const fs::path& path) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
@@ -432,7 +432,7 @@ class NewStore {
   // Writes the text, flushes it, and puts the new store in the place of the
   // old one in one step.
   void Replace(std::string_view text) {
-    WriteAll(fd_.get(), text, temp_.path);
+    WriteStoreText(fd_.get(), text, temp_.path);
     if (::fsync(fd_.get()) != 0) FailIo(errno, "cannot flush", temp_.path);
     if (::rename(temp_.path.c_str(), store_.c_str()) != 0) {
       FailIo(errno, "cannot replace the registration store", store_);

@@ -15,6 +15,7 @@
 #include "tools/elf_file.h"
 #include "tools/failure.h"
 #include "tools/hex_code.h"
+#include "tools/input.h"
 #include "tools/last_resort.h"
 #include "tools/output.h"
 #include "tools/run_method.h"
@@ -23,6 +24,7 @@
 #include "tools/session.h"
 #include "tools/signals.h"
 #include "tools/terminal.h"
+#include "tools/writer.h"
 
 namespace ddhost {
 namespace {
@@ -213,39 +215,34 @@ Result RunCommand(Session& s) {
   script.language = o.language;
   const bool ask = !o.script && isatty(STDIN_FILENO);
   hart::MemoryHost& host = s.host();  // until the run begins, a signal ends ddhost as usual
-  RunSignals signals(ask);
-  Output output([&signals](std::string_view text) { return signals.WriteOut(text); });
-  MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script), std::ref(output),
-                            ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
-                            ask ? TerminalDisplay() : hart::ScriptedRun::Display{},
-                            [&signals] { return signals.Requested(); });
+  RunSignals signals;
+  std::optional<TerminalInput> input;  // prompts wait for no line past a signal
+  if (ask) input.emplace();
+  Output output;
+  const MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script), std::ref(output),
+                                  ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
+                                  ask ? TerminalDisplay() : hart::ScriptedRun::Display{},
+                                  [&signals] { return signals.Requested(); });
   const RunInProgress ended(o.names.front(), run.output_fix);  // until its last line is told
   // How the run ended is told also when its output could not be written or
-  // memory ran out, before the line that says so.
-  std::optional<hart::HostError> unwritten;
-  bool out_of_memory = run.out_of_memory;
+  // memory ran out, before the line that says so; where the JSON is cut
+  // short, the rest of it is dropped.
+  std::optional<WriteFailure> unwritten = run.unwritten;
   try {
-    if (run.unwritten) {
-      unwritten = run.unwritten;  // the rest of the document is dropped
-    } else {
-      output("\n");
-    }
-    output.Finish();
-  } catch (const hart::HostError& e) {
-    if (!unwritten) unwritten = e;
+    if (!unwritten) output("\n");
   } catch (const std::bad_alloc&) {
-    out_of_memory = true;
+    unwritten = WriteFailure{WriteFailure::Cause::kOutOfMemory};
   }
+  if (const auto failure = output.Finish(); failure && !unwritten) unwritten = failure;
   try {
     if (const auto told = signals.Notice(o.names.front())) Tell(*told);
   } catch (const std::bad_alloc&) {
-    out_of_memory = true;
+    if (!unwritten) unwritten = WriteFailure{WriteFailure::Cause::kOutOfMemory};
   }
   for (const std::string& notice : run.notices) Tell(notice);
   if (run.output_fix.may_be_fixed()) TellOutputMayBeFixed(o.names.front(), run.output_fix);
-  if (out_of_memory) TellOutOfMemory("the JSON of the run is cut short");
-  if (unwritten) throw *unwritten;
-  return {nullptr, run.ok() && !out_of_memory, true};
+  if (unwritten) TellWriteFailure(*unwritten);
+  return {nullptr, run.ok() && !unwritten, true};
 }
 
 }  // namespace ddhost

@@ -38,8 +38,9 @@ int Run(const Options& o) {
   Session session(o, DefaultLibrary());
   if (!o.command->uses_host && !o.settings.empty()) session.host();
   const Result result = o.command->handler(session);
-  if (!result.written) WriteOut(result.out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-  return result.ok ? 0 : 1;
+  const bool written =
+      result.written || WriteStandardOutput(result.out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  return written && result.ok ? 0 : 1;
 }
 
 }  // namespace
@@ -53,11 +54,11 @@ int main(int argc, char** argv) {
   ddhost::IgnoreWriteSignals();
   ddhost::SetLastResort();
   const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
+  const ddhost::StandardError standard_error;
   try {
     const ddhost::Options options = ddhost::ParseOptions(argc, argv);
     if (options.help) {
-      ddhost::WriteOut(ddhost::Usage());
-      return 0;
+      return ddhost::WriteStandardOutput(ddhost::Usage()) ? 0 : 1;
     }
     return ddhost::Run(options);
   } catch (const ddhost::UsageError& e) {

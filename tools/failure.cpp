@@ -6,7 +6,7 @@
 #include <new>
 
 #include "tools/hex_code.h"
-#include "tools/output.h"
+#include "tools/writer.h"
 #include "tools/printable.h"
 
 namespace ddhost {
@@ -30,7 +30,16 @@ void TellOutOfMemory(std::string_view cut_short) noexcept {
   std::cerr.flush();
   const std::string_view parts[] = {"ddhost: out of memory", cut_short.empty() ? "" : ": ", cut_short, "\n"};
   for (std::string_view part : parts) {
-    if (WriteAll(STDERR_FILENO, part) != 0) return;
+    if (WriteAll(STDERR_FILENO, part)) return;
+  }
+}
+
+void TellWriteFailure(const WriteFailure& failure) noexcept {
+  if (failure.cause == WriteFailure::Cause::kOutOfMemory) return TellOutOfMemory(WriteFailure::kCutShort);
+  try {
+    Tell(failure.Line());
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory("the output cannot be written");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/com.h"
+#include "tools/writer.h"
 
 namespace ddhost {
 
@@ -29,5 +30,9 @@ void Tell(std::string_view text) noexcept;
 // Tells on standard error that memory ran out, in one line, "ddhost: out of
 // memory" and what it cut short, if anything: without taking memory.
 void TellOutOfMemory(std::string_view cut_short = {}) noexcept;
+
+// Tells that an output could not be written, in one line: "ddhost: " and
+// WriteFailure::Line, the out-of-memory line for one that memory cut short.
+void TellWriteFailure(const WriteFailure& failure) noexcept;
 
 }  // namespace ddhost

@@ -21,11 +21,16 @@ std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDData
   return done;
 }
 
-void DescribeHostAbort(const HostAbort& done, Json& outcome) {
-  outcome["AbortMethodsRunByHost"] = done.ran;
+void DescribeError(const hart::Status& error, JsonText& out) {
+  out.Open('{').Key("Code").String(HexCode(error.code)).Key("Text").String(error.text).Close();
+}
+
+void DescribeHostAbort(const HostAbort& done, JsonText& outcome) {
+  outcome.Key("AbortMethodsRunByHost").Strings(done.ran);
   if (done.not_run) {
-    outcome["AbortMethodNotRun"] = {{"Method", *done.not_run},
-                                    {"Error", {{"Code", HexCode(done.error->code)}, {"Text", done.error->text}}}};
+    outcome.Key("AbortMethodNotRun").Open('{').Key("Method").String(*done.not_run).Key("Error");
+    DescribeError(*done.error, outcome);
+    outcome.Close();
   }
 }
 

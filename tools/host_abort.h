@@ -10,7 +10,7 @@
 
 #include "host/dd_data_model_interface.h"
 #include "host/memory/scripted_context.h"
-#include "tools/describe.h"
+#include "tools/json_text.h"
 
 namespace ddhost {
 
@@ -31,9 +31,12 @@ struct HostAbort {
 std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDDataModel& description,
                                          hart::ScriptedRun& run);
 
+// An error in a run's outcome: {"Code": "0x...", "Text": ...}.
+void DescribeError(const hart::Status& error, JsonText& out);
+
 // Adds to a run's outcome the abort methods that the host ran
 // (AbortMethodsRunByHost) and the one that could not run, with its error
 // (AbortMethodNotRun).
-void DescribeHostAbort(const HostAbort& done, Json& outcome);
+void DescribeHostAbort(const HostAbort& done, JsonText& outcome);
 
 }  // namespace ddhost

@@ -17,13 +17,12 @@
 #include <cstring>
 
 #include "host/module_source.h"
+#include "tools/failure.h"
 #include "tools/hex_code.h"
 
 namespace ddhost {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& text) { throw hart::HostError(hart::E_FAIL, text); }
 
 constexpr const char* kGetClassObject = "DllGetClassObject";
 constexpr const char* kRegisterServer = "DllRegisterServer";
@@ -83,7 +82,7 @@ std::string KernelName(int fd, const std::filesystem::path& path) {
 
 // What the loader said about the file, with the file's own name in place of
 // the link that it was loaded through, in one line.
-std::string Said(std::string text, const std::string& link, const std::filesystem::path& path) {
+std::string LoaderMessage(std::string text, const std::string& link, const std::filesystem::path& path) {
   text = text.substr(0, text.find('\n'));
   for (std::size_t at = 0; (at = text.find(link, at)) != std::string::npos; at += path.string().size()) {
     text.replace(at, link.size(), path.string());
@@ -135,7 +134,7 @@ std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::
 }
 
 // A time limit as a user reads it: "5 seconds", "1 second", "200 milliseconds".
-std::string Told(std::chrono::milliseconds limit) {
+std::string DurationText(std::chrono::milliseconds limit) {
   const auto count = limit.count();
   if (count % 1000 != 0) return std::to_string(count) + (count == 1 ? " millisecond" : " milliseconds");
   return std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
@@ -178,10 +177,10 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path, std::
   ::close(channel[1]);
   std::string said;
   const std::optional<int> status = WaitAtMost(child, channel[0], said, limit, path);
-  said = Said(said, link, path);
+  said = LoaderMessage(said, link, path);
   const std::string also_said = said.empty() ? "" : ": " + said;
   if (!status) {
-    Fail("the system loader did not finish within " + Told(limit) + " on the component library " + path.string() +
+    Fail("the system loader did not finish within " + DurationText(limit) + " on the component library " + path.string() +
          also_said);
   }
   if (WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialLoaded) return;
@@ -249,7 +248,7 @@ Library::Library(const std::filesystem::path& path, std::chrono::milliseconds tr
     handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();
-      Fail("cannot load the component library " + path.string() + ": " + Said(why ? why : "unknown reason", link, path));
+      Fail("cannot load the component library " + path.string() + ": " + LoaderMessage(why ? why : "unknown reason", link, path));
     }
     get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, kGetClassObject));
     if (get_class_object_ == nullptr) {

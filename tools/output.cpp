@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <iostream>
 
 #include "tools/failure.h"
 
@@ -23,23 +23,25 @@ bool FillClosedStandardDescriptors() noexcept {
   return all;
 }
 
-int WriteAll(int fd, std::string_view& text) noexcept {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+StandardError::StandardError() : previous_(std::cerr.rdbuf(this)) {}
+
+StandardError::~StandardError() { std::cerr.rdbuf(previous_); }
+
+std::streamsize StandardError::xsputn(const char* text, std::streamsize size) {
+  if (WriteAll(STDERR_FILENO, std::string_view(text, static_cast<std::size_t>(size)))) return 0;
+  return size;
 }
 
-std::optional<std::string> WriteStandardOutput(std::string_view text) {
-  if (const int error = WriteAll(STDOUT_FILENO, text)) return std::strerror(error);
-  return std::nullopt;
+StandardError::int_type StandardError::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char byte = traits_type::to_char_type(c);
+  return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
 }
 
-void WriteOut(std::string_view text) {
-  if (const auto why = WriteStandardOutput(text)) Fail("cannot write the output: " + *why);
+bool WriteStandardOutput(std::string_view text) noexcept {
+  const auto failure = WriteAll(STDOUT_FILENO, text);
+  if (failure) TellWriteFailure(*failure);
+  return !failure;
 }
 
 void Output::operator()(std::string_view text) {
@@ -48,14 +50,13 @@ void Output::operator()(std::string_view text) {
   if (buffer_.size() >= kBlock) Flush();
 }
 
-void Output::Finish() {
+std::optional<WriteFailure> Output::Finish() {
   Flush();
-  if (failure_) throw *failure_;
+  return failure_;
 }
 
 void Output::Flush() {
-  if (failure_) return;
-  if (const auto why = write_(buffer_)) failure_ = hart::HostError(hart::E_FAIL, "cannot write the output: " + *why);
+  if (!failure_) failure_ = WriteAll(STDOUT_FILENO, buffer_);
   buffer_.clear();
 }
 

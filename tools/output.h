@@ -1,13 +1,15 @@
-// ddhost's standard output, and its standard descriptors.
+// ddhost's standard descriptors: each one that is closed filled at the
+// start, standard error and standard output written through the one writer
+// (tools/writer.h).
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
-#include "host/com.h"
+#include "tools/writer.h"
 
 namespace ddhost {
 
@@ -21,40 +23,43 @@ namespace ddhost {
 // cannot be opened: the descriptor stays closed.
 bool FillClosedStandardDescriptors() noexcept;
 
-// Writes the text to the file descriptor until all of it is written or a
-// write fails, taking no memory; what is not written stays in `text`. 0, or
-// the error number of the failing write (EIO for one that wrote nothing).
-int WriteAll(int fd, std::string_view& text) noexcept;
+// For its life, std::cerr writes through WriteAll, unbuffered: each line
+// and prompt waits for a reader that may not block, and gives up after a
+// signal as standard output does. Once a write fails, std::cerr is bad and
+// takes nothing more.
+class StandardError : public std::streambuf {
+ public:
+  StandardError();
+  ~StandardError() override;
+  StandardError(const StandardError&) = delete;
+  StandardError& operator=(const StandardError&) = delete;
 
-// Writes all of the text to standard output, or fails with the reason.
-void WriteOut(std::string_view text);
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize size) override;
+  int_type overflow(int_type c) override;
 
-// Writes all of a text, or says why it could not: the reason told after
-// "cannot write the output: ".
-using OutputWriter = std::function<std::optional<std::string>(std::string_view)>;
+ private:
+  std::streambuf* previous_;
+};
 
-// Writes all of the text to standard output (WriteAll), or says why not.
-std::optional<std::string> WriteStandardOutput(std::string_view text);
+// Writes all of the text to standard output: true, or false once the
+// failure is told (TellWriteFailure).
+bool WriteStandardOutput(std::string_view text) noexcept;
 
-// Standard output taken in blocks while a run goes on. The first failure to
-// write is kept, and told once the run has ended, as when the whole output
-// is written at the end; all that comes after it is dropped.
+// Standard output taken in blocks (kBlock) while a run goes on. The first
+// failure to write is kept, and told once the run has ended, as when the
+// whole output is written at the end; all that comes after it is dropped.
 class Output {
  public:
-  explicit Output(OutputWriter write = WriteStandardOutput) : write_(std::move(write)) {}
-
   void operator()(std::string_view text);
-  // Writes what is held, or fails with the reason kept.
-  void Finish();
-
-  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  // Writes what is held: the first failure, if any.
+  std::optional<WriteFailure> Finish();
 
  private:
   void Flush();
 
-  OutputWriter write_;
   std::string buffer_;
-  std::optional<hart::HostError> failure_;
+  std::optional<WriteFailure> failure_;
 };
 
 }  // namespace ddhost

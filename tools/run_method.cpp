@@ -13,7 +13,7 @@
 namespace ddhost {
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
-                    hart::Script script, const RunWriter& writer, const hart::ScriptedRun::Asker& asker,
+                    hart::Script script, const TextSink& writer, const hart::ScriptedRun::Asker& asker,
                     const hart::ScriptedRun::Display& display, const hart::ScriptedRun::AbortRequest& abort_request) {
   if (!host.Find(method, hart::HartItemKind::Method)) throw ScriptError("no method " + hart::NameExcerpt(method) + " is registered");
   if (const auto fault = hart::ScriptedRun::Check(host, script)) throw ScriptError("the script " + *fault);
@@ -41,17 +41,18 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   // methods are still tried and what can be told is told.
   MethodRun result;
   result.returned = status.ok();
+  constexpr WriteFailure kOutOfMemory{WriteFailure::Cause::kOutOfMemory};
   std::optional<std::vector<std::string>> pending;
   try {
     pending = run.abort_list();
   } catch (const std::bad_alloc&) {
-    result.out_of_memory = true;
+    result.unwritten = kOutOfMemory;
   }
   std::optional<HostAbort> host_abort;
   try {
     host_abort = AbortAfterError(status, description, run);
   } catch (const std::bad_alloc&) {
-    result.out_of_memory = true;
+    result.unwritten = kOutOfMemory;
   }
   const hart::OutputFix& fix = run.output_fix();
   result.output_fix = fix;
@@ -61,34 +62,24 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
     } else if (!status.ok()) {
       result.notices.push_back(BodyErrorNotice(method, status));
     }
-    if (result.out_of_memory) {  // the outcome is not known whole
-      result.unwritten = document.failure();
-      return result;
-    }
+    if (result.unwritten) return result;  // the outcome is not known whole
     run.Finish();  // every builtin has been called
-    Json outcome;
-    if (status.ok()) {
-      outcome = {{"Returned", true}, {"Aborted", run.aborted()}};
-    } else {
-      outcome = {{"Returned", false},
-                 {"Aborted", run.aborted()},
-                 {"Error", {{"Code", HexCode(status.code)}, {"Text", status.text}}}};
-    }
+    JsonText outcome(1);
+    outcome.Open('{').Key("Returned").Scalar(status.ok()).Key("Aborted").Scalar(run.aborted());
+    if (!status.ok()) DescribeError(status, outcome.Key("Error"));
     if (const auto& unfit = run.unfit_answer()) {
-      outcome["UnfitAnswer"] = {{"Index", unfit->index},   {"Answer", unfit->answer},
-                                {"Method", unfit->method}, {"Prompt", unfit->prompt},
-                                {"Expected", unfit->expected}};
+      outcome.Key("UnfitAnswer").Open('{').Key("Index").Scalar(unfit->index).Key("Answer").String(unfit->answer);
+      outcome.Key("Method").String(unfit->method).Key("Prompt").String(unfit->prompt);
+      outcome.Key("Expected").String(unfit->expected).Close();
     }
     if (host_abort) DescribeHostAbort(*host_abort, outcome);
-    outcome["AbortMethodsPending"] = *pending;
-    if (fix.may_be_fixed()) outcome["OutputMayBeFixed"] = true;
-    try {
-      document.End(outcome);
-    } catch (const hart::HostError& e) {
-      result.unwritten = e;
-    }
+    outcome.Key("AbortMethodsPending").Strings(*pending);
+    if (fix.may_be_fixed()) outcome.Key("OutputMayBeFixed").Scalar(true);
+    outcome.Close();
+    document.End(outcome.text());
+    result.unwritten = document.failure();
   } catch (const std::bad_alloc&) {
-    result.out_of_memory = true;
+    result.unwritten = kOutOfMemory;
   }
   return result;
 }

@@ -14,6 +14,7 @@
 #include "tools/describe.h"
 #include "tools/script.h"
 #include "tools/transcript_writer.h"
+#include "tools/writer.h"
 
 namespace ddhost {
 
@@ -26,16 +27,15 @@ struct MethodRun {
   // How the run ended where it failed, and what the host did on its own,
   // each told in one line on standard error, before the output's line.
   std::vector<std::string> notices;
-  // Memory ran out in the host's own part of the run, after the body: the
-  // written JSON is cut short there, and notices may be missing.
-  bool out_of_memory = false;
-  // Why the written JSON is cut short otherwise, where it is: the
-  // temporary file of its messages failed (TranscriptWriter).
-  std::optional<hart::HostError> unwritten;
+  // Why the written JSON is cut short, where it is: the temporary file of
+  // its messages failed (TranscriptWriter), or memory ran out in the host's
+  // own part of the run, after the body (kOutOfMemory: notices may be
+  // missing too).
+  std::optional<WriteFailure> unwritten;
 
   // The body returned and left the output free, and all was written: exit
   // code 0, else 1.
-  bool ok() const { return returned && !output_fix.may_be_fixed() && !out_of_memory && !unwritten; }
+  bool ok() const { return returned && !output_fix.may_be_fixed() && !unwritten; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
@@ -66,10 +66,10 @@ struct MethodRun {
 // Memory that runs out is a failure like any other: in the body or an
 // abort method it ends that method with E_OUTOFMEMORY (the pending abort
 // methods then run, as after any error of the body); in the host's part
-// after the body, the JSON is cut short there (out_of_memory); before the
+// after the body, the JSON is cut short there (unwritten); before the
 // body runs, it is a std::bad_alloc, and nothing has run.
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
-                    hart::Script script, const RunWriter& writer, const hart::ScriptedRun::Asker& asker = {},
+                    hart::Script script, const TextSink& writer, const hart::ScriptedRun::Asker& asker = {},
                     const hart::ScriptedRun::Display& display = {},
                     const hart::ScriptedRun::AbortRequest& abort_request = {});
 

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "tools/hex_code.h"
-#include "tools/output.h"
+#include "tools/writer.h"
 
 namespace ddhost {
 
@@ -103,7 +103,7 @@ void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) n
 }
 
 void WriteOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept {
-  const auto write = [](std::string_view text) { return WriteAll(STDERR_FILENO, text) == 0; };
+  const auto write = [](std::string_view text) { return !WriteAll(STDERR_FILENO, text); };
   if (!write("ddhost: ")) return;
   const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
   for (std::size_t i = 0; i < method.size();) {

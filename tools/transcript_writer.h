@@ -14,41 +14,40 @@
 #include "host/com.h"
 #include "host/memory/scripted_context.h"
 #include "tools/describe.h"
+#include "tools/json_text.h"
+#include "tools/writer.h"
 
 namespace ddhost {
 
 // Takes the text of a run's JSON, piece by piece, in order.
-using RunWriter = std::function<void(std::string_view)>;
+using TextSink = std::function<void(std::string_view)>;
 
 // One builtin call: Method, Builtin, Arguments, and what of Shown, Options,
-// Answer, Command, Reply, Result and AbortsTheRun it has.
-Json DescribeStep(const hart::TranscriptStep& step);
-
-// The folder of temporary files: TMPDIR where it is set and not empty, else
-// /tmp.
-std::string TemporaryFolder();
-
-// Makes a temporary file in the folder that has no name, open for reading
-// and writing, closed on exec, that only its owner may read or write:
-// opened with O_TMPFILE where the folder's filesystem has it (`unnamed`),
-// else made with mkostemp and removed at once. Its descriptor, or -1 with
-// errno set. Takes no memory.
-int MakeTemporaryFile(const std::string& folder, bool unnamed = true) noexcept;
+// Answer, Command, Reply, Result and AbortsTheRun it has. Written as text
+// (JsonText), so that no JSON tree is destroyed on a run's path.
+void DescribeStep(const hart::TranscriptStep& step, JsonText& out);
 
 // Writes the JSON of a run, {"Method", "Language", "Transcript", "Messages",
 // "Outcome"}, to the writer as dump(2) writes the whole document: the
 // opening at once, each step of the transcript as it is given, and the
-// rest at the end. Nothing is kept in memory but a block: the messages,
-// which the document holds after the transcript, are given as the run sends
-// them and held; once they pass a block, they are written out into a
-// temporary file (MakeTemporaryFile in TemporaryFolder(), made then), which
-// End copies into the document through a buffer of its own on the stack.
+// rest at the end. Nothing is kept in memory but a block (kBlock): the
+// messages, which the document holds after the transcript, are given as the
+// run sends them and held; once they pass a block, they are written out
+// into a temporary file (tools/temporary_file.h, in TemporaryFolder(), made
+// then), which End copies into the document through a buffer of its own on
+// the stack. A run whose messages fit the block makes no file. A long run
+// holds little (largest resident size, /usr/bin/time -f %M): loop_test with
+// a 1 MiB script whose answers alternate null and 0 writes 386 MB of JSON
+// in about 30 MB (Debug build); with --set primary_variable_code=250 and a
+// 1 MiB script that chooses "Simulate Alarm" again and again while command
+// 40 answers 3, it writes 1.1 GB of JSON in 94 s, in 41 MB at most (Release
+// build).
 // The writer must outlive this object.
 //
 // Where that file cannot be made, written or read back, the output fails as
 // when standard output cannot be written: from then on nothing more is
-// written or held, and End fails with the reason ("cannot write the output:
-// " and what failed with the file, in which folder, and why).
+// written or held, failure() tells what failed with the file, and End
+// writes nothing.
 //
 // A step or a message whose text cannot be made (memory ran out) is not
 // counted, so that the document stays whole when it is given again.
@@ -57,7 +56,7 @@ class TranscriptWriter {
   // Reads the temporary file back, as pread does.
   using ReadAt = ssize_t (*)(int fd, void* buffer, std::size_t size, off_t offset);
 
-  TranscriptWriter(const RunWriter& writer, const std::string& method, const std::string& language,
+  TranscriptWriter(const TextSink& writer, const std::string& method, const std::string& language,
                    ReadAt read_at = ::pread);
   ~TranscriptWriter();
   TranscriptWriter(const TranscriptWriter&) = delete;
@@ -66,28 +65,23 @@ class TranscriptWriter {
   void Step(const hart::TranscriptStep& step);
   // One message that the run sent to the error sink, in order.
   void Message(std::string_view message);
-  // Writes the messages and the outcome. A HostError where the temporary
-  // file failed, now or before (nothing more is then written).
-  void End(const Json& outcome);
+  // Writes the messages and the outcome, whose text (JsonText) is made at
+  // depth 1; nothing more where the temporary file failed, now or before.
+  void End(std::string_view outcome);
 
   // Why the temporary file failed, once it has.
-  std::optional<hart::HostError> failure() const;
+  const std::optional<WriteFailure>& failure() const noexcept { return failure_; }
 
   // The bytes of the messages' text held in memory: less than kBlock, once
   // written out.
   std::size_t held() const noexcept { return held_.size(); }
 
-  static constexpr std::size_t kBlock = std::size_t{1} << 16;
-
  private:
-  enum class Failed { kNot, kMake, kWrite, kRead };
-
-  static std::string Nested(const Json& value, std::size_t depth);
   // Writes what is held into the temporary file, made at the first call.
   void Spill() noexcept;
-  void FailSpool(Failed what, int error) noexcept;
+  void FailSpool(WriteFailure::Cause cause, int error) noexcept;
 
-  const RunWriter& writer_;
+  const TextSink& writer_;
   const ReadAt read_at_;
   const std::string folder_;  // where the temporary file is made
   std::size_t steps_ = 0;
@@ -95,8 +89,7 @@ class TranscriptWriter {
   int spool_ = -1;            // the messages' text written out so far, or none yet
   std::size_t spilled_ = 0;   // the bytes written into it
   std::string held_;          // the messages' text after those
-  Failed failed_ = Failed::kNot;
-  int error_ = 0;             // the system's reason, or 0: the file was cut short
+  std::optional<WriteFailure> failure_;
 };
 
 }  // namespace ddhost

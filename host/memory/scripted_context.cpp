@@ -46,7 +46,7 @@ std::string NumberText(const Variant& value, double number) {
   return value.kind() == VariantKind::R4 ? NumberText(static_cast<float>(number)) : NumberText(number);
 }
 
-std::string Hex(std::int32_t value) {
+std::string ByteHex(std::int32_t value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(value));
   return buf;
@@ -650,7 +650,7 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
   TranscriptStep& step = Step("DisplayResponseStatus", {std::to_string(command), std::to_string(code)});
   std::string shown = "Command " + std::to_string(command) + ": response code " + std::to_string(code);
   if ((code & kNoReply) != 0) {
-    shown = "Command " + std::to_string(command) + ": communication error " + Hex(code) + ", no response code";
+    shown = "Command " + std::to_string(command) + ": communication error " + ByteHex(code) + ", no response code";
   } else {
     // Only this command is made, as the description makes it now; one that
     // cannot be made is read as it stands.
@@ -672,7 +672,7 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
 void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_t mask) {
   RecordCall(*this, "DisplayTransmitterStatus", variable, mask);
   TranscriptStep& step = Step("DisplayTransmitterStatus", {detail::Describe(variable), std::to_string(mask)});
-  std::string shown = std::string(variable.view()) + ": bit " + Hex(mask);
+  std::string shown = std::string(variable.view()) + ": bit " + ByteHex(mask);
   if (const auto v = ComputedVariable(*run_->host, variable.view()); v && v->var_type()) {
     const auto& bits = v->var_type()->state().bit_enum_values;
     if (const auto entry = bits.find(mask); entry != bits.end() && entry->second && entry->second->description()) {

@@ -24,9 +24,9 @@ struct WrittenRun {
 inline WrittenRun RunWritten(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                              hart::Script script, const hart::ScriptedRun::Asker& asker = {}) {
   WrittenRun out;
-  const ddhost::RunWriter writer = [&out](std::string_view text) { out.text += text; };
+  const ddhost::TextSink writer = [&out](std::string_view text) { out.text += text; };
   out.run = ddhost::RunMethod(host, description, method, std::move(script), writer, asker);
-  if (out.run.out_of_memory || out.run.unwritten) return out;
+  if (out.run.unwritten) return out;
   out.document = ddhost::Json::parse(out.text, nullptr, false);
   if (out.document.is_discarded()) {
     ADD_FAILURE() << "the written run is no JSON:\n" << out.text;

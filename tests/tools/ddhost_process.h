@@ -171,12 +171,12 @@ class Ddhost {
     return true;
   }
 
-  // Whether the child is in a write to the descriptor (one that waits for
-  // a full pipe), as the kernel tells: the system call it is in and its
-  // first argument.
-  bool InWrite(int fd) const {
+  // Whether the child waits for an output to take more, or for a line at
+  // a terminal (ddhost's only ppoll), as the kernel tells: the system call
+  // it is in.
+  bool InWait() const {
     const std::string call = ReadText("/proc/" + std::to_string(pid_) + "/syscall");
-    return call.rfind(std::to_string(SYS_write) + " 0x" + std::to_string(fd) + " ", 0) == 0;
+    return call.rfind(std::to_string(SYS_ppoll) + " ", 0) == 0;
   }
 
   // Whether the signal waits to be taken by the child: sent, and not yet

@@ -66,7 +66,7 @@ TEST(DdhostDescriptorsTest, AClosedStandardDescriptorHoldsDevNull) {
       const int waits_for = c.closed == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
       Pipe& full = waits_for == STDOUT_FILENO ? out : err;
       ASSERT_TRUE(ddhost.Until([&] {
-        return full.Full() && (waits_for == STDERR_FILENO ? ddhost.InWrite(STDERR_FILENO) : ddhost.Sleeps());
+        return full.Full() && (waits_for == STDERR_FILENO ? ddhost.InWait() : ddhost.Sleeps());
       }));
       EXPECT_EQ(Names(ddhost.pid(), c.closed), c.holds);
       ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/library_files.h"
+#include "host/com.h"
 #include "tools/output.h"
 
 namespace m4q::testing {
@@ -50,10 +51,15 @@ std::optional<std::string> Failure(Call call) {
   return std::nullopt;
 }
 
+std::optional<std::string> LineOf(const std::optional<ddhost::WriteFailure>& failure) {
+  if (!failure) return std::nullopt;
+  return failure->Line();
+}
+
 TEST(OutputTest, TextGoesOutInOrderOnceABlockIsFullAndTheRestAtTheEnd) {
   TempFolder temp;
   const auto file = temp / "out";
-  const std::string almost(Output::kBlock - 1, 'a');
+  const std::string almost(ddhost::kBlock - 1, 'a');
   std::string held, after_block, at_end;
   {
     StdoutTo redirect(file);
@@ -64,7 +70,7 @@ TEST(OutputTest, TextGoesOutInOrderOnceABlockIsFullAndTheRestAtTheEnd) {
     output("bc");
     after_block = ReadText(file);
     output("d");
-    output.Finish();
+    EXPECT_EQ(output.Finish(), std::nullopt);
     at_end = ReadText(file);
   }
   EXPECT_EQ(held, "");
@@ -81,12 +87,12 @@ TEST(OutputTest, AFailureToWriteIsKeptAndToldAtTheEnd) {
     StdoutTo redirect("/dev/full");
     Output output;
     while_running = Failure([&] {
-      output(std::string(Output::kBlock, 'a'));
+      output(std::string(ddhost::kBlock, 'a'));
       output("more");
     });
-    at_end = Failure([&] { output.Finish(); });
-    again = Failure([&] { output.Finish(); });
-    whole = Failure([] { ddhost::WriteOut("text"); });
+    at_end = LineOf(output.Finish());
+    again = LineOf(output.Finish());
+    whole = LineOf(ddhost::WriteAll(STDOUT_FILENO, "text"));
   }
   EXPECT_EQ(while_running, std::nullopt);
   EXPECT_EQ(at_end, no_space);

@@ -35,6 +35,7 @@
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
+#include "tools/input.h"
 #include "tools/run_notices.h"
 #include "tools/signals.h"
 
@@ -315,6 +316,52 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
   }
 }
 
+// At a terminal, with 4 mA fixed in the loop test and standard error a
+// pipe that nobody reads any more, the next prompt waits to be written. A
+// signal ends that wait: once the reader has taken none of it for the
+// bound, the rest of standard error is dropped, the run is aborted and its
+// abort method returns the loop (the JSON whole), and ddhost ends by the
+// signal, soon.
+TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAStandardErrorThatNobodyReads) {
+  const int master = OpenTerminal();
+  ASSERT_GE(master, 0);
+  const auto out_file = temp_ / "out.json";
+  const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  Pipe err;
+  std::string said, filler;
+  int status = -1;
+  {
+    Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true, false, {}, temp_.path()});
+    ::close(out);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(Enter to confirm, or abort) > ")) << said;
+    ASSERT_EQ(::write(master, "\n", 1), 1);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(the option's number, or abort) > ")) << said;
+    // Room for the first two bytes of the next prompt: once they are
+    // taken, the answer was read and ddhost waits for standard error.
+    filler = err.Fill(2);
+    err.Close(1);
+    ASSERT_EQ(::write(master, "0\n", 2), 2);
+    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.InWait(); }));
+    ::kill(ddhost.pid(), SIGTERM);
+    // Nothing read until ddhost has ended, within a generous limit.
+    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
+    bool ended = false;
+    for (int waited_ms = 0; !ended && waited_ms < 60'000; waited_ms += 10) {
+      ended = ReadText(stat).find(") Z ") != std::string::npos;
+      if (!ended) ::usleep(10'000);
+    }
+    ASSERT_TRUE(ended) << "ddhost still waits for standard error";
+    std::string after;
+    ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &after}}));
+    status = ddhost.Status();
+    EXPECT_EQ(after, filler + "\n[");  // the rest dropped
+  }
+  ::close(master);
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ExpectLoopReturned(Json::parse(ReadText(out_file)));
+}
+
 // With a soft limit of processor time (ulimit -S -t 2), the kernel's
 // SIGXCPU aborts the run as SIGTERM does: the abort method returns the loop
 // (else a line would say that the output may still be fixed), one line
@@ -358,7 +405,7 @@ TEST_F(DdhostSignalTest, ACtrlCWhileAPromptWaitsToBeWrittenKeepsTheLastLine) {
     Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true});
     ::close(out);
     err.Close(1);
-    ASSERT_TRUE(ddhost.Until([&ddhost] { return ddhost.InWrite(STDERR_FILENO); }));
+    ASSERT_TRUE(ddhost.Until([&ddhost] { return ddhost.InWait(); }));
     ::kill(ddhost.pid(), SIGINT);
     ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGINT); }));
     ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
@@ -373,8 +420,9 @@ TEST_F(DdhostSignalTest, ACtrlCWhileAPromptWaitsToBeWrittenKeepsTheLastLine) {
 }
 
 // A second signal after the run's last line, while ddhost tells that its
-// output could not be written (and waits for standard error, a full pipe),
-// changes nothing: ddhost ends by the first, which aborted the run.
+// output could not be written (and waits for standard error, a full pipe,
+// which is read soon after), changes nothing: ddhost ends by the first,
+// which aborted the run.
 TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
   Pipe out, err;
   const std::string run_line = AbortedBy("SIGINT");
@@ -388,7 +436,7 @@ TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
     ASSERT_TRUE(ddhost.ReadUntil(out.fd[0], written, "\"Transcript\"")) << written;
     ::kill(ddhost.pid(), SIGINT);
     out.Close(0);  // the reader goes: the rest cannot be written
-    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.InWrite(STDERR_FILENO); }));
+    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.Sleeps(); }));
     ::kill(ddhost.pid(), SIGTERM);
     ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGTERM); }));
     ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
@@ -406,13 +454,13 @@ TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
 TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
   const int failed_step = InChild([] {
     {
-      ddhost::RunSignals none(false);
+      ddhost::RunSignals none;
       if (none.Requested() || none.Notice("m")) return 1;
     }
     struct sigaction after {};
     ::sigaction(SIGTERM, nullptr, &after);
     if (after.sa_handler != SIG_DFL) return 2;
-    ddhost::RunSignals signals(false);
+    ddhost::RunSignals signals;
     std::raise(SIGTERM);
     if (signals.Notice("m") != "SIGTERM came when m had no prompt or abort check left: the run went to its end") return 3;
     if (!signals.Requested()) return 4;
@@ -450,7 +498,8 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
       const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
       if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
       bool stepped = false;
-      ddhost::RunSignals signals(true, [&](InputStep step) {
+      ddhost::RunSignals signals;
+      const ddhost::TerminalInput input([&](InputStep step) {
         if (step != c.signal_at || stepped) return;
         stepped = true;
         char line[64];

@@ -22,12 +22,23 @@
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
 #include "tools/run_method.h"
+#include "tools/temporary_file.h"
 #include "tools/transcript_writer.h"
 
 namespace m4q::testing {
 namespace {
 
 using ddhost::Json;
+
+// A step as the document holds it, read back.
+Json Described(const hart::TranscriptStep& step) {
+  ddhost::JsonText text;
+  ddhost::DescribeStep(step, text);
+  return Json::parse(text.text());
+}
+
+// The outcome's text, as a run makes it.
+std::string OutcomeText(const Json& outcome) { return ddhost::JsonText(1).Value(outcome).text(); }
 
 // A step shows what it has, in a fixed order, and leaves out the rest: the
 // status bytes of a reply always, its other parts where they are set.
@@ -47,14 +58,34 @@ TEST(TranscriptStep, ShowsWhatTheStepHasInOrder) {
   full.aborted_run = true;
   hart::TranscriptStep answered_zero = bare;
   answered_zero.reply = hart::ScriptReply{};
-  EXPECT_EQ(ddhost::DescribeStep(bare).dump(), R"({"Method":"loop_test","Builtin":"Delay","Arguments":["3"]})");
-  EXPECT_EQ(ddhost::DescribeStep(full).dump(),
+  EXPECT_EQ(Described(bare).dump(), R"({"Method":"loop_test","Builtin":"Delay","Arguments":["3"]})");
+  EXPECT_EQ(Described(full).dump(),
             R"({"Method":"loop_test","Builtin":"SendCommandWithStatus","Arguments":["3"],"Shown":"Shown",)"
             R"("Options":["Yes","No"],"Answer":"1","Command":40,"Reply":{"ResponseCode":3,"DeviceStatus":64,)"
             R"("CommStatus":2,"NoDevice":true,"MoreStatus":[1,2],"Values":{"write_protect":1}},)"
             R"("Result":"0","AbortsTheRun":true})");
-  EXPECT_EQ(ddhost::DescribeStep(answered_zero).dump(),
+  EXPECT_EQ(Described(answered_zero).dump(),
             R"({"Method":"loop_test","Builtin":"Delay","Arguments":["3"],"Reply":{"ResponseCode":0,"DeviceStatus":0}})");
+}
+
+// A value that a reply sets is shown as the run's views show it
+// (DescribeValue), arrays of numbers too.
+TEST(TranscriptStep, ShowsAReplysValuesAsTheViewsDo) {
+  const std::pair<const char*, hart::Variant> values[] = {
+      {"an empty array", hart::Variant::Array(hart::NewIntArray({}))},
+      {"an array", hart::Variant::Array(hart::NewIntArray({1, -2, 3}))},
+      {"no array", hart::Variant::Array(nullptr)},
+      {"a single", hart::Variant::R4(0.01f)},
+      {"a text", hart::Variant::Text("mA\n")},
+      {"a boolean", hart::Variant::Bool(true)},
+      {"empty", hart::Variant()},
+  };
+  for (const auto& [name, value] : values) {
+    SCOPED_TRACE(name);
+    hart::TranscriptStep step;
+    step.reply = hart::ScriptReply{0, 0, 0, false, {}, {{"v", value}}};
+    EXPECT_EQ(Described(step)["Reply"]["Values"]["v"], ddhost::DescribeValue(value));
+  }
 }
 
 // Written piece by piece, the document is the text that dump(2) gives of the
@@ -78,7 +109,7 @@ TEST(TranscriptWriter, WritesTheTextOfTheWholeDocument) {
   const std::vector<std::vector<hart::TranscriptStep>> runs = {{}, {step}, {step, command, step}};
   const auto described = [](const std::vector<hart::TranscriptStep>& steps) {
     Json out = Json::array();
-    for (const auto& one : steps) out.push_back(ddhost::DescribeStep(one));
+    for (const auto& one : steps) out.push_back(Described(one));
     return out;
   };
   for (const auto& steps : runs) {
@@ -86,13 +117,13 @@ TEST(TranscriptWriter, WritesTheTextOfTheWholeDocument) {
       SCOPED_TRACE(std::to_string(steps.size()) + " steps, " + std::to_string(sent) + " messages");
       const Json sent_messages(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(sent));
       std::string written;
-      const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
+      const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
       ddhost::TranscriptWriter document(writer, "dac_trim", "fr");
       for (std::size_t i = 0; i < std::max(steps.size(), sent); ++i) {  // steps and messages interleaved
         if (i < steps.size()) document.Step(steps[i]);
         if (i < sent) document.Message(sent_messages[i].get<std::string>());
       }
-      document.End(outcome);
+      document.End(OutcomeText(outcome));
       const Json whole = {{"Method", "dac_trim"},
                           {"Language", "fr"},
                           {"Transcript", described(steps)},
@@ -116,16 +147,16 @@ TEST(TranscriptWriter, HoldsLessThanABlockOfMessages) {
     std::size_t sent;  // bytes of messages
     const char* failure;
   } const cases[] = {
-      {"spilled", temp.path().string(), 5 * ddhost::TranscriptWriter::kBlock, nullptr},
-      {"no folder, not spilled", (temp / "missing").string(), ddhost::TranscriptWriter::kBlock / 2, nullptr},
-      {"no folder, spilled", (temp / "missing").string(), 5 * ddhost::TranscriptWriter::kBlock,
+      {"spilled", temp.path().string(), 5 * ddhost::kBlock, nullptr},
+      {"no folder, not spilled", (temp / "missing").string(), ddhost::kBlock / 2, nullptr},
+      {"no folder, spilled", (temp / "missing").string(), 5 * ddhost::kBlock,
        "cannot be made: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScopedEnv tmpdir("TMPDIR", c.folder);
     std::string written;
-    const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
+    const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
     ddhost::TranscriptWriter document(writer, "loop_test", "en");
     Json messages = Json::array();
     std::size_t most_held = 0;
@@ -135,22 +166,19 @@ TEST(TranscriptWriter, HoldsLessThanABlockOfMessages) {
       sent += messages.back().get<std::string>().size();
       most_held = std::max(most_held, document.held());
     }
-    EXPECT_LT(most_held, ddhost::TranscriptWriter::kBlock);
+    EXPECT_LT(most_held, ddhost::kBlock);
     const std::size_t before_end = written.size();
     const Json outcome = {{"Returned", true}};
     if (c.failure) {
       EXPECT_EQ(document.held(), 0u);
-      try {
-        document.End(outcome);
-        ADD_FAILURE() << "the end did not fail";
-      } catch (const hart::HostError& e) {
-        EXPECT_EQ(e.what(), "cannot write the output: the temporary file for the run's messages in " + c.folder +
-                                " " + c.failure);
-      }
+      document.End(OutcomeText(outcome));
+      ASSERT_TRUE(document.failure()) << "the end did not fail";
+      EXPECT_EQ(document.failure()->Line(),
+                "cannot write the output: the temporary file for the run's messages in " + c.folder + " " + c.failure);
       EXPECT_EQ(written.size(), before_end);
       continue;
     }
-    document.End(outcome);
+    document.End(OutcomeText(outcome));
     EXPECT_GE(written.size() - before_end, c.sent);  // not written before the end
     const Json whole = {{"Method", "loop_test"},
                         {"Language", "en"},
@@ -181,18 +209,15 @@ TEST(TranscriptWriter, MessagesThatCannotBeReadBackAreAnOutputFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string written;
-    const ddhost::RunWriter writer = [&written](std::string_view text) { written += text; };
+    const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
     ddhost::TranscriptWriter document(writer, "loop_test", "en", c.read_at);
-    for (std::size_t sent = 0; sent <= ddhost::TranscriptWriter::kBlock; sent += 100) {
+    for (std::size_t sent = 0; sent <= ddhost::kBlock; sent += 100) {
       document.Message(std::string(100, 'm'));
     }
-    try {
-      document.End({{"Returned", true}});
-      ADD_FAILURE() << "the end did not fail";
-    } catch (const hart::HostError& e) {
-      EXPECT_EQ(e.what(), "cannot write the output: the temporary file for the run's messages in " +
-                              ddhost::TemporaryFolder() + " cannot be read back: " + c.reason);
-    }
+    document.End(OutcomeText({{"Returned", true}}));
+    ASSERT_TRUE(document.failure()) << "the end did not fail";
+    EXPECT_EQ(document.failure()->Line(), "cannot write the output: the temporary file for the run's messages in " +
+                                              ddhost::TemporaryFolder() + " cannot be read back: " + c.reason);
     EXPECT_TRUE(written.ends_with("\"Messages\": [")) << written.substr(written.size() - 100);
   }
 }
@@ -208,18 +233,15 @@ TEST(TranscriptWriter, MessagesThatCannotBeWrittenOutAreAnOutputFailure) {
   const int code = InChild([&] {
     const rlimit limit{16384, 16384};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return 10;
-    const ddhost::RunWriter writer = [](std::string_view) {};
+    const ddhost::TextSink writer = [](std::string_view) {};
     ddhost::TranscriptWriter document(writer, "loop_test", "en");
-    for (std::size_t sent = 0; sent <= 2 * ddhost::TranscriptWriter::kBlock; sent += 100) {
+    for (std::size_t sent = 0; sent <= 2 * ddhost::kBlock; sent += 100) {
       document.Message(std::string(100, 'm'));
-      if (document.held() >= ddhost::TranscriptWriter::kBlock) return 11;
+      if (document.held() >= ddhost::kBlock) return 11;
     }
-    try {
-      document.End({{"Returned", true}});
-    } catch (const hart::HostError& e) {
-      return e.what() == expected ? 0 : 12;
-    }
-    return 13;
+    document.End(OutcomeText({{"Returned", true}}));
+    if (!document.failure()) return 13;
+    return document.failure()->Line() == expected ? 0 : 12;
   });
   EXPECT_EQ(code, 0) << "10: no limit set, 11: held past a block, 12: another reason, 13: no failure";
 }
@@ -308,7 +330,7 @@ TEST(WrittenRun, GoesOnToItsEndWhenItsMessagesCannotBeWrittenOut) {
   };
   const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", {}, asker);
   ASSERT_TRUE(written.run.unwritten);
-  EXPECT_EQ(std::string(written.run.unwritten->what()),
+  EXPECT_EQ(written.run.unwritten->Line(),
             "cannot write the output: the temporary file for the run's messages in " + (temp / "missing").string() +
                 " cannot be made: No such file or directory");
   EXPECT_FALSE(written.run.ok());

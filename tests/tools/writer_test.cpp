@@ -1,0 +1,247 @@
+// The one writer of ddhost's outputs, on a pipe (or a socket) as standard
+// output or error: before a signal it waits for the reader as long as it takes, also
+// where the descriptor does not block; after one, a reader that takes none
+// of it for the bound is given up, while a slow one that still reads gets
+// the whole text. Each case in a child process of its own, side by side,
+// the reader here; a writer that never returns is killed at a generous
+// time limit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/library_files.h"
+#include "tests/tools/ddhost_process.h"
+#include "tools/input.h"
+#include "tools/signals.h"
+#include "tools/temporary_file.h"
+#include "tools/writer.h"
+
+namespace m4q::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// What the child that writes tells by its exit code.
+enum Written : int { kWhole = 0, kStalledAfterTheBound = 1, kStalledTooSoon = 2, kOtherFailure = 3 };
+
+// Reads the pipe: a slow reader takes 100 bytes each 100 ms for `slow`
+// (a pipe says POLLOUT only once a whole page is free, which takes 4 s at
+// that pace), then all it can; a stalled one reads nothing until the
+// writer has ended. All that it read, or none once the time limit passed
+// (the writer is killed then).
+std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::chrono::seconds slow, int& status) {
+  std::string read;
+  char buffer[65536];
+  const auto start = Clock::now();
+  const auto limit = start + 120s;
+  bool ended = false;
+  while (true) {
+    if (!ended && ::waitpid(writer, &status, WNOHANG) == writer) ended = true;
+    if (Clock::now() > limit) {
+      ::kill(writer, SIGKILL);
+      ::waitpid(writer, &status, 0);
+      return std::nullopt;
+    }
+    if (stalled && !ended) {
+      std::this_thread::sleep_for(10ms);
+      continue;
+    }
+    const bool pacing = !stalled && Clock::now() - start < slow;
+    pollfd in{fd, POLLIN, 0};
+    if (::poll(&in, 1, 100) <= 0) continue;
+    const ssize_t n = ::read(fd, buffer, pacing ? 100 : sizeof buffer);
+    if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) break;
+    if (pacing) std::this_thread::sleep_for(100ms);
+  }
+  if (!ended) ::waitpid(writer, &status, 0);
+  return read;
+}
+
+TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
+  struct Case {
+    const char* name;
+    int target;        // the standard descriptor that the pipe is
+    bool stalled;      // the reader takes nothing
+    bool nonblocking;  // the pipe is handed down with O_NONBLOCK
+    Written expected;
+    bool socket = false;  // a socket in place of the pipe
+  };
+  const Case cases[] = {
+      {"standard output, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound},
+      {"standard error, a stalled reader", STDERR_FILENO, true, false, kStalledAfterTheBound},
+      {"standard output, a slow reader", STDOUT_FILENO, false, false, kWhole},
+      {"standard error, a slow reader", STDERR_FILENO, false, false, kWhole},
+      {"standard output without blocking, a slow reader", STDOUT_FILENO, false, true, kWhole},
+      {"standard error without blocking, a stalled reader", STDERR_FILENO, true, true, kStalledAfterTheBound},
+      // A socket is written once it says that it takes more, in pieces of
+      // PIPE_BUF, which it takes then without waiting.
+      {"standard output a socket, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound, true},
+  };
+  std::string text;
+  // More than a pipe or a socket holds.
+  for (int i = 0; text.size() < 8 * ddhost::kBlock; ++i) text += "line " + std::to_string(i) + " of the output\n";
+  std::vector<std::thread> readers;
+  struct Seen {
+    std::optional<std::string> read;
+    int status = -1;
+  };
+  std::vector<Seen> seen(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    int ends[2];
+    ASSERT_EQ(c.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : ::pipe2(ends, O_CLOEXEC), 0);
+    if (c.nonblocking) ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::dup2(ends[1], c.target) != c.target) ::_exit(10);
+      ::close(ends[0]);
+      ::close(ends[1]);
+      ddhost::RunSignals signals;
+      std::raise(SIGTERM);
+      const auto start = Clock::now();
+      const auto failure = ddhost::WriteAll(c.target, text);
+      if (!failure) ::_exit(kWhole);
+      if (failure->cause != ddhost::WriteFailure::Cause::kStalled || failure->error != SIGTERM) ::_exit(kOtherFailure);
+      ::_exit(Clock::now() - start >= ddhost::kStalledReader ? kStalledAfterTheBound : kStalledTooSoon);
+    }
+    ::close(ends[1]);
+    readers.emplace_back([&seen, i, pid, fd = ends[0], stalled = c.stalled] {
+      seen[i].read = Read(fd, pid, stalled, 7s, seen[i].status);
+      ::close(fd);
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(seen[i].read) << "the writer did not end";
+    ASSERT_TRUE(WIFEXITED(seen[i].status));
+    EXPECT_EQ(WEXITSTATUS(seen[i].status), c.expected) << "0: whole, 1: stalled, 2: too soon, 3: another failure";
+    if (c.expected == kWhole) {
+      EXPECT_EQ(seen[i].read->size(), text.size());
+      EXPECT_TRUE(*seen[i].read == text);
+    } else {
+      EXPECT_TRUE(text.starts_with(*seen[i].read));
+      EXPECT_LT(seen[i].read->size(), text.size());
+    }
+  }
+}
+
+// Before ddhost raises the signal that aborted a run, it is made one that
+// cannot be dumped, with no core limit, the signal's action is its default
+// and the signal is let through, also where it was held: for each signal.
+TEST(EndBySignal, EachSignalFindsDdhostReadyToEndByIt) {
+  for (const int signal : ddhost::RunSignalNumbers()) {
+    SCOPED_TRACE(ddhost::SignalName(signal));
+    const int failed_step = InChild([signal] {
+      ddhost::RunSignals signals;
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, signal);
+      if (::pthread_sigmask(SIG_BLOCK, &held, nullptr) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0) return 10;
+      ddhost::PrepareToEndBy(signal);
+      if (::prctl(PR_GET_DUMPABLE) != 0) return 1;
+      rlimit core{};
+      if (::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0) return 2;
+      struct sigaction action {};
+      if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return 3;
+      sigset_t now;
+      if (::pthread_sigmask(SIG_BLOCK, nullptr, &now) != 0 || sigismember(&now, signal)) return 4;
+      return 0;
+    });
+    EXPECT_EQ(failed_step, 0) << "1: dumpable, 2: a core limit, 3: not the default action, 4: held";
+  }
+}
+
+// A read that finds nothing after the wait found input (another reader of
+// the terminal took it: EAGAIN) waits again, and reads what comes next.
+TEST(TerminalInput, AReadThatFindsNothingWaitsAgain) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  ASSERT_EQ(::write(ends[1], "4.5\n", 4), 4);
+  int taken = 0, typed = 0;
+  char line[16] = {};
+  const std::size_t n = ddhost::ReadWhenReady(ends[0], line, [&](ddhost::InputStep step) {
+    char other[16];
+    if (step == ddhost::InputStep::kBeforeRead && taken++ == 0) {
+      EXPECT_EQ(::read(ends[0], other, sizeof other), 4);
+    }
+    if (step == ddhost::InputStep::kBeforeWait && taken > 0 && typed++ == 0) {
+      EXPECT_EQ(::write(ends[1], "7\n", 2), 2);
+    }
+  });
+  EXPECT_EQ(std::string(line, n), "7\n");
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// Each command writes its whole output through a standard output that a
+// parent handed down without blocking (O_NONBLOCK), and a reader that lets
+// the pipe fill first: the same text and exit code as through one that
+// blocks.
+TEST(Writer, EveryCommandWritesItsWholeOutputWhereStandardOutputDoesNotBlock) {
+  TempFolder temp;
+  const std::vector<std::vector<std::string>> commands = {
+      {"dump"}, {"info"}, {"items"}, {"show", "loop_test"}, {"--help"},
+      {"run", "loop_test", "--script", LoopTestScript(temp, 100)}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.front());
+    std::string expected, written, said;
+    int expected_status = -1;
+    {
+      Pipe out;
+      Ddhost ddhost({args, "/dev/null", out.fd[1], -1});
+      out.Close(1);
+      ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &expected}}));
+      expected_status = ddhost.Status();
+    }
+    ASSERT_TRUE(WIFEXITED(expected_status) && WEXITSTATUS(expected_status) == 0);
+    Pipe out, err;
+    ASSERT_GE(::fcntl(out.fd[1], F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(::fcntl(out.fd[1], F_SETFL, O_NONBLOCK), 0);
+    Ddhost ddhost({args, "/dev/null", out.fd[1], err.fd[1]});
+    out.Close(1);
+    err.Close(1);
+    // Not read until the pipe is full, or ddhost has ended (a short output).
+    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
+    for (const auto until = Clock::now() + 60s; !out.Full() && Clock::now() < until; std::this_thread::sleep_for(10ms)) {
+      const std::string state = ReadText(stat);
+      if (state.find(") Z ") != std::string::npos) break;
+    }
+    ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}}));
+    const int status = ddhost.Status();
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(written, expected);
+  }
+}
+
+// The folder of temporary files: TMPDIR where it names one; an empty TMPDIR
+// names none.
+TEST(TemporaryFile, TheFolderIsTmpdirWhereItIsSetAndNotEmpty) {
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "/tmp"}, {"", "/tmp"}, {"/var/tmp", "/var/tmp"}, {"x", "x"}};
+  for (const auto& [tmpdir, folder] : cases) {
+    SCOPED_TRACE(tmpdir.value_or("(unset)"));
+    const ScopedEnv set("TMPDIR", tmpdir);
+    EXPECT_EQ(ddhost::TemporaryFolder(), folder);
+  }
+}
+
+}  // namespace
+}  // namespace m4q::testing

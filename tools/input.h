@@ -1,0 +1,47 @@
+// Standard input at a terminal during a method run: read whole lines as the
+// terminal gives them, through a wait that a run signal ends.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <streambuf>
+
+namespace ddhost {
+
+// The places of a wait for standard input where a test may step in: after
+// the signals have been looked at and before the wait, and after the wait
+// has found input and before it is read.
+enum class InputStep { kBeforeWait, kBeforeRead };
+
+// Reads what the file descriptor `fd`, opened without blocking (O_NONBLOCK),
+// has once it has some, into `buffer`: the number of bytes read, 0 at the
+// end of input, or once a run signal came (also one that comes in the
+// instant before the wait). A read that finds nothing (EAGAIN: another
+// reader of the terminal took the line in between) goes back to the wait.
+// `step`, where given, is called at each InputStep.
+std::size_t ReadWhenReady(int fd, std::span<char> buffer, const std::function<void(InputStep)>& step = {});
+
+// For its life, std::cin reads standard input through ReadWhenReady, on a
+// description of the terminal of its own that does not block (opened
+// through /proc/self/fd/0; the shell's, shared with standard input, stays
+// as it is), so that no prompt waits past a signal; the end of input once
+// a signal came. `step`, for tests, steps in where ReadWhenReady says.
+class TerminalInput : public std::streambuf {
+ public:
+  explicit TerminalInput(std::function<void(InputStep)> step = {});
+  ~TerminalInput() override;
+  TerminalInput(const TerminalInput&) = delete;
+  TerminalInput& operator=(const TerminalInput&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  std::function<void(InputStep)> step_;
+  int fd_;
+  std::streambuf* previous_;
+  char buffer_[4096];
+};
+
+}  // namespace ddhost

@@ -1,0 +1,199 @@
+#include "tools/writer.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <csignal>
+#include <cerrno>
+#include <cstring>
+
+#include "tools/signals.h"
+#include "tools/temporary_file.h"
+
+namespace ddhost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+timespec Timespec(std::chrono::nanoseconds span) {
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(span);
+  return {static_cast<time_t>(whole.count()), static_cast<long>((span - whole).count())};
+}
+
+// The request that tells how much of what was written is still queued for
+// the reader of a descriptor of this kind, or 0 where there is none.
+unsigned long QueueRequest(const struct stat& status, int fd) noexcept {
+  if (S_ISFIFO(status.st_mode)) return FIONREAD;
+  if (S_ISSOCK(status.st_mode)) return SIOCOUTQ;
+  if (S_ISCHR(status.st_mode) && ::isatty(fd)) return TIOCOUTQ;
+  return 0;
+}
+
+// Watches a reader after a run signal: the bound starts at the signal and
+// again at each sign that the reader takes the output.
+class Stall {
+ public:
+  Stall(int fd, unsigned long request) noexcept : fd_(fd), request_(request) {}
+
+  // The time left to wait, or none where the reader took none of the
+  // output for kStalledReader. Only after a signal; before it, no limit.
+  bool Left(timespec& left) noexcept {
+    const auto now = Clock::now();
+    if (!since_) {
+      Restart(now);
+    } else if (const int queued = Queued(); queued >= 0 && queued < queued_) {
+      Restart(now);  // the reader took some
+    }
+    const auto remaining = *since_ + kStalledReader - now;
+    if (remaining <= Clock::duration::zero()) return false;
+    left = Timespec(std::min<std::chrono::nanoseconds>(remaining, kProgressLook));
+    return true;
+  }
+
+  // A write took bytes.
+  void Took() noexcept {
+    if (since_) Restart(Clock::now());
+  }
+
+ private:
+  int Queued() const noexcept {
+    int queued = -1;
+    if (request_ == 0 || ::ioctl(fd_, request_, &queued) != 0) return -1;
+    return queued;
+  }
+  void Restart(Clock::time_point now) noexcept {
+    since_ = now;
+    queued_ = Queued();
+  }
+
+  int fd_;
+  unsigned long request_;
+  std::optional<Clock::time_point> since_;
+  int queued_ = -1;
+};
+
+// The standard descriptors whose reader was given up after a signal: the
+// rest of what goes to them is dropped at once, so that the bound holds
+// once, not once a line.
+volatile std::sig_atomic_t given_up[3] = {};
+
+// The descriptor to write to: where the one given blocks, a description of
+// its file of its own that does not (/proc/self/fd/N opened anew, which a
+// pipe and a terminal allow), so that a write is tried at once and never
+// waits; the shared description's flags stay as the parent set them.
+// Where none can be had (a socket), the one given, written only once it
+// says that it takes more.
+class Target {
+ public:
+  explicit Target(int fd) noexcept : fd_(fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) != 0) {
+      tries_first_ = flags >= 0;
+      return;
+    }
+    // A descriptor open for reading alone (a closed output, filled with
+    // /dev/null) stays one that cannot be written.
+    if ((flags & O_ACCMODE) == O_RDONLY) return;
+    char path[32] = "/proc/self/fd/";
+    const auto end = std::to_chars(path + 14, path + sizeof path - 1, fd).ptr;
+    *end = '\0';
+    own_ = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own_ >= 0) {
+      fd_ = own_;
+      tries_first_ = true;
+    }
+  }
+  ~Target() {
+    if (own_ >= 0) ::close(own_);
+  }
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+
+  int fd() const noexcept { return fd_; }
+  // Whether a write may be tried before the wait: it does not block.
+  bool tries_first() const noexcept { return tries_first_; }
+
+ private:
+  int fd_;
+  int own_ = -1;
+  bool tries_first_ = false;
+};
+
+WriteFailure System(int error) noexcept { return {WriteFailure::Cause::kSystem, error}; }
+
+}  // namespace
+
+std::optional<WriteFailure> WriteAll(int fd, std::string_view text) noexcept {
+  const bool standard = fd >= 0 && fd < 3;
+  if (standard && given_up[fd] != 0) return WriteFailure{WriteFailure::Cause::kStalled, given_up[fd]};
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))) {
+    // A file takes all it can at once.
+    while (!text.empty()) {
+      const ssize_t n = ::write(fd, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return System(n < 0 ? errno : EIO);
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return std::nullopt;
+  }
+  const Target target(fd);
+  Stall stall(target.fd(), QueueRequest(status, fd));
+  bool wait = !target.tries_first();
+  while (!text.empty()) {
+    if (wait) {
+      HeldSignals held;
+      int ready = 0;
+      pollfd out{target.fd(), POLLOUT, 0};
+      while (ready == 0) {
+        timespec left{};
+        if (CaughtSignal() != 0 && !stall.Left(left)) {
+          if (standard) given_up[fd] = CaughtSignal();
+          return WriteFailure{WriteFailure::Cause::kStalled, CaughtSignal()};
+        }
+        ready = held.Wait(out, CaughtSignal() != 0 ? &left : nullptr);
+      }
+      if (ready < 0) return System(errno);
+    }
+    // No more than PIPE_BUF at once: where the output said that it takes
+    // more, a pipe takes that much without waiting.
+    const ssize_t n = ::write(target.fd(), text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+    wait = n < 0 && errno == EAGAIN ? true : !target.tries_first();
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return System(errno);
+    if (n == 0) return System(EIO);  // it took nothing
+    text.remove_prefix(static_cast<std::size_t>(n));
+    stall.Took();
+  }
+  return std::nullopt;
+}
+
+std::string WriteFailure::Line() const {
+  using C = Cause;
+  const std::string why = error != 0 ? std::strerror(error) : "it is cut short";
+  switch (cause) {
+    case C::kSystem: return "cannot write the output: " + why;
+    case C::kStalled:
+      return "cannot write the output: the reader took none of it for " + std::to_string(kStalledReader.count()) +
+             " seconds after " + SignalName(error) + ", so the rest is dropped";
+    case C::kTemporaryMade:
+    case C::kTemporaryWritten:
+    case C::kTemporaryReadBack:
+      return "cannot write the output: the temporary file for the run's messages in " + TemporaryFolder() +
+             " cannot be " +
+             (cause == C::kTemporaryMade ? "made" : cause == C::kTemporaryWritten ? "written" : "read back") + ": " +
+             why;
+    case C::kOutOfMemory: break;
+  }
+  return std::string(kCutShort);
+}
+
+}  // namespace ddhost
