@@ -362,15 +362,18 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAStandardErrorThatNobodyReads) 
   ExpectLoopReturned(Json::parse(ReadText(out_file)));
 }
 
-// With a soft limit of processor time (ulimit -S -t 2), the kernel's
+// With a soft limit of processor time (ulimit -S -t 6), the kernel's
 // SIGXCPU aborts the run as SIGTERM does: the abort method returns the loop
 // (else a line would say that the output may still be fixed), one line
 // says why, and ddhost ends by SIGXCPU, with no core file where the limit
 // would let one be written. The SIGXCPU that follow, one a second, change
-// nothing. (Unaborted, the run would take far longer than the limit.)
+// nothing. (Unaborted, the run would take far longer than the limit; the
+// limit leaves room for loading the library and reading the script first,
+// which take about a second of processor time in a sanitizer build and more
+// on a busy machine: a signal before the run would end ddhost untold.)
 TEST_F(DdhostSignalTest, TheSoftLimitOfProcessorTimeAbortsTheRun) {
   auto limits = CoreFilesKept();
-  limits.emplace_back(RLIMIT_CPU, rlimit{2, 60});  // seconds; SIGKILL at the hard limit
+  limits.emplace_back(RLIMIT_CPU, rlimit{6, 60});  // seconds; SIGKILL at the hard limit
   const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   Pipe err;
   std::string said;
