@@ -11,6 +11,7 @@
 
 #include "tools/failure.h"
 #include "tools/run_notices.h"
+#include "tools/signals.h"
 
 namespace ddhost {
 namespace {
@@ -43,19 +44,11 @@ alignas(16) std::byte fault_stack[std::size_t{1} << 16];
 
 extern "C" void EndOnFault(int signal) {
   RunInProgress::TellIfMayBeFixed();
-  // The default action from now on; the signal raised here waits while the
-  // handler holds it, and ends ddhost once it is let in. A fault of the
-  // hardware would come again where the handler returned; a signal that was
+  // Raised with its default action, the signal ends ddhost: a fault of the
+  // hardware would come again where the handler returned, a signal that was
   // sent would not.
-  struct sigaction by_default {};
-  by_default.sa_handler = SIG_DFL;
-  sigemptyset(&by_default.sa_mask);
-  sigaction(signal, &by_default, nullptr);
+  LetThroughByDefault(signal);
   ::raise(signal);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   ::_exit(128 + signal);  // not reached: the signal ends ddhost
 }
 

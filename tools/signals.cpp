@@ -127,6 +127,10 @@ void PrepareToEndBy(int signal) noexcept {
   ::getrlimit(RLIMIT_CORE, &core);
   core.rlim_cur = 0;
   ::setrlimit(RLIMIT_CORE, &core);
+  LetThroughByDefault(signal);
+}
+
+void LetThroughByDefault(int signal) noexcept {
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;
   sigemptyset(&by_default.sa_mask);

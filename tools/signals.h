@@ -99,6 +99,10 @@ void EndByCaughtSignal();
 // its default and the signal let through (it may be held, as in a wait).
 void PrepareToEndBy(int signal) noexcept;
 
+// The signal's action its default, and the signal let through where it is
+// held: raised after this, it ends ddhost. Safe in a signal handler.
+void LetThroughByDefault(int signal) noexcept;
+
 // Calls EndByCaughtSignal as it goes: made first in main, it goes last, on
 // every way out, after the last line has been told.
 struct EndBySignal {
