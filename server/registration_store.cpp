@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -471,19 +472,18 @@ void RemoveStaleNewStores(const Place& place) {
   const std::string prefix = NewStorePrefix(place.name);
   const int listed = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return;
-  DIR* dir = ::fdopendir(listed);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed), &::closedir);
   if (dir == nullptr) {
     ::close(listed);
     return;
   }
   std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name.size() != prefix.size() + kNewStoreTail || !name.starts_with(prefix)) continue;
     const std::string_view tail = name.substr(prefix.size());
     if (tail.find_first_not_of(kTailLetters) == std::string_view::npos) stale.emplace_back(name);
   }
-  ::closedir(dir);
   for (const std::string& name : stale) {
     struct stat st {};
     if (::fstatat(place.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
