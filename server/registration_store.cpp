@@ -1,20 +1,26 @@
 #include "server/registration_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/guarded.h"
@@ -37,20 +43,18 @@ using hart::Status;
   Fail(SystemError(error), std::string(what) + " " + path.string() + ": " + std::strerror(error));
 }
 
-// The same for a failure that the file-system library reports.
-[[noreturn]] void FailIo(const std::error_code& error, const std::string& what) {
-  Fail(error.category() == std::generic_category() || error.category() == std::system_category()
-           ? SystemError(error.value())
-           : hart::E_FAIL,
-       what + ": " + error.message());
-}
-
 // A file descriptor that closes itself.
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -265,6 +269,132 @@ std::string Render(const StoreText& store, std::span<const ClassRecord> replace,
   return out;
 }
 
+fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+
+// Where the walk of a store path ends: the store's folder, held open, and
+// the store's name in it. Every later step (the lock, the read, the new
+// store, the rename, a removal) is taken relative to the folder, never by
+// its path again, so that no folder or link swapped in after the walk
+// steers a change elsewhere.
+struct Place {
+  Fd folder;     // opened with O_PATH
+  fs::path path;  // the store's path with no link left on it, for messages
+  std::string name;
+};
+
+// Refuses to follow a symbolic link where the kernel would refuse to
+// (fs.protected_symlinks): in a folder that is sticky and world-writable,
+// such as /tmp, only a link of the folder's owner or of the follower (its
+// file-system user, which follows the effective one) is followed, so that no
+// other user's link there steers a change to a file of their choice. The
+// folder is the one that the walk holds open, looked at through its
+// descriptor.
+void RefuseForeignLink(const fs::path& link, const struct stat& link_status, int folder_fd) {
+  const uid_t follower = ::geteuid();
+  if (link_status.st_uid == follower) return;
+  const fs::path folder = FolderOf(link);
+  struct stat st {};
+  if (::fstat(folder_fd, &st) != 0) FailIo(errno, "cannot look at the folder", folder);
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  if ((st.st_mode & kShared) != kShared || st.st_uid == link_status.st_uid) return;
+  Fail(SystemError(EACCES), "the registration store's symbolic link " + link.string() +
+                                " is not followed: it is in the sticky, world-writable folder " + folder.string() +
+                                ", and its owner (user " + std::to_string(link_status.st_uid) +
+                                ") is neither the folder's owner (user " + std::to_string(st.st_uid) +
+                                ") nor this user (user " + std::to_string(follower) + ")");
+}
+
+[[noreturn]] void NoRegularFile(const fs::path& path) {
+  Fail(hart::E_FAIL, "the registration store " + path.string() + " is no regular file");
+}
+
+// Whether a walk makes the folders that do not exist yet, or stops there.
+enum class Folders { kExisting, kMade };
+
+// Walks the store path once, a name at a time, as the kernel walks it: each
+// folder opened relative to the one before and looked at as it is opened
+// (O_NOFOLLOW), each symbolic link on the way, in a folder part as at the
+// end, read through its own descriptor and followed with the kernel's rule
+// and its limit of 40 links, its target walked in its place. A relative
+// path starts at the working folder. The store itself need not exist; a
+// folder that does not exist is made (kMade), else the walk gives none.
+std::optional<Place> Walk(const fs::path& store, Folders folders) {
+  constexpr int kMostLinks = 40;   // as the kernel's MAXSYMLINKS: the 41st is a loop (ELOOP)
+  constexpr int kMostMade = 4096;  // folders made, where another process removes them as fast
+  const auto open_start = [](const fs::path& path) {
+    const char* start = path.is_absolute() ? "/" : ".";
+    Fd fd(::open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) FailIo(errno, "cannot open the folder", start);
+    return fd;
+  };
+  Fd folder = open_start(store);
+  fs::path done = store.root_path();  // walked, with no link on it
+  std::vector<fs::path> rest;          // still to walk, the next name last
+  const auto put_back = [&rest](const fs::path& path) {
+    const auto at = rest.size();
+    for (const fs::path& name : path.relative_path()) rest.push_back(name);
+    std::reverse(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
+  };
+  put_back(store);
+  int links = 0;
+  int made = 0;
+  while (!rest.empty()) {
+    const fs::path name = std::move(rest.back());
+    rest.pop_back();
+    if (name.empty() || name == ".") continue;
+    const bool last = std::all_of(rest.begin(), rest.end(), [](const fs::path& n) { return n.empty() || n == "."; });
+    const fs::path next = done / name;
+    if (name == "..") {
+      if (last) NoRegularFile(next);
+      Fd parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (parent.get() < 0) FailIo(errno, "cannot open the folder", next);
+      folder = std::move(parent);
+      // `done` holds no link, so its parent by name is its parent on disk.
+      done = done.empty() || done.filename() == ".." ? next : done.has_relative_path() ? done.parent_path() : done;
+      continue;
+    }
+    Fd entry(::openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.get() < 0) {
+      const int error = errno;
+      if (error != ENOENT) FailIo(error, "cannot look at the registration store", next);
+      if (last) return Place{std::move(folder), next, name.string()};
+      if (folders == Folders::kExisting) return std::nullopt;
+      if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        FailIo(errno, "cannot create the folder", next);
+      }
+      if (++made > kMostMade) FailIo(ENOENT, "cannot create the folder", next);
+      rest.push_back(name);  // opened and looked at like any other
+      continue;
+    }
+    struct stat st {};
+    if (::fstat(entry.get(), &st) != 0) FailIo(errno, "cannot look at the registration store", next);
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMostLinks) {
+        Fail(hart::E_FAIL, "the registration store " + store.string() + " is a loop of symbolic links");
+      }
+      RefuseForeignLink(next, st, folder.get());
+      // Read through the link's own descriptor: the target of the link
+      // whose owner was looked at, whatever now stands under its name.
+      char target[PATH_MAX + 1];
+      const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
+      if (length < 0) FailIo(errno, "cannot read the symbolic link", next);
+      if (static_cast<std::size_t>(length) == sizeof target) FailIo(ENAMETOOLONG, "cannot read the symbolic link", next);
+      const fs::path to(std::string(target, static_cast<std::size_t>(length)));
+      if (to.is_absolute()) {
+        folder = open_start(to);
+        done = to.root_path();
+      }
+      put_back(to);
+      continue;
+    }
+    if (last) return Place{std::move(folder), next, name.string()};
+    if (!S_ISDIR(st.st_mode)) FailIo(ENOTDIR, "cannot look at the registration store", next);
+    folder = std::move(entry);
+    done = next;
+  }
+  NoRegularFile(done.empty() ? fs::path(".") : done);
+}
+
 // The store as it stands on the disk: its text, and its mode and owner when
 // it exists.
 struct StoredFile {
@@ -276,20 +406,26 @@ std::string TooLarge(const fs::path& path) {
   return "the registration store " + path.string() + " is larger than " + std::string(kMaxStoreSizeText);
 }
 
-// Reads the store; empty when it does not exist. Reads only a regular file
-// and never waits on one that is something else.
-StoredFile ReadFile(const fs::path& path) {
-  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// Reads the store in its folder; empty when it does not exist. Reads only a
+// regular file and never waits on one that is something else, nor follows
+// a link put in the store's place after the walk.
+StoredFile ReadFile(const Place& place) {
+  const fs::path& path = place.path;
+  const int raw = ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (raw < 0) {
     const int error = errno;
     if (error == ENOENT) return {};
+    if (error == ELOOP) {
+      Fail(SystemError(ELOOP), "the registration store " + path.string() +
+                                   " became a symbolic link while it was looked at; nothing is written");
+    }
     FailIo(error, "cannot open the registration store", path);
   }
   Fd fd(raw);
   StoredFile file;
   struct stat& st = file.status.emplace();
   if (::fstat(fd.get(), &st) != 0) FailIo(errno, "cannot read the registration store", path);
-  if (!S_ISREG(st.st_mode)) Fail(hart::E_FAIL, "the registration store " + path.string() + " is no regular file");
+  if (!S_ISREG(st.st_mode)) NoRegularFile(path);
   if (static_cast<std::size_t>(st.st_size) > kMaxStoreSize) Fail(kMalformed, TooLarge(path));
   char buffer[65536];
   for (;;) {
@@ -318,104 +454,41 @@ void WriteStoreText(int fd, std::string_view text, const fs::path& path) {
   }
 }
 
-fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
-
-// Refuses to follow a symbolic link where the kernel would refuse to
-// (fs.protected_symlinks): in a folder that is sticky and world-writable,
-// such as /tmp, only a link of the folder's owner or of the follower (its
-// file-system user, which follows the effective one) is followed, so that no
-// other user's link there steers a change to a file of their choice.
-void RefuseForeignLink(const fs::path& link, const struct stat& link_status) {
-  const uid_t follower = ::geteuid();
-  if (link_status.st_uid == follower) return;
-  const fs::path folder = FolderOf(link);
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) FailIo(errno, "cannot look at the folder", folder);
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  if ((st.st_mode & kShared) != kShared || st.st_uid == link_status.st_uid) return;
-  Fail(SystemError(EACCES), "the registration store's symbolic link " + link.string() +
-                                " is not followed: it is in the sticky, world-writable folder " + folder.string() +
-                                ", and its owner (user " + std::to_string(link_status.st_uid) +
-                                ") is neither the folder's owner (user " + std::to_string(st.st_uid) +
-                                ") nor this user (user " + std::to_string(follower) + ")");
-}
-
-// The file that a store path names, on a path with no symbolic link left:
-// each link on the way, in a folder part as at the end, is followed as the
-// kernel follows it, with the kernel's rule and its limit of 40 links, and
-// its target takes its place (the file at the end need not exist yet). So a
-// change is written beside the last target and every link stays, and no
-// link of another user in a sticky, world-writable folder steers it, wherever
-// on the path it stands. What does not exist holds no link: the rest of the
-// path is taken as it is.
-fs::path Resolve(const fs::path& store) {
-  constexpr int kMostLinks = 40;
-  fs::path done = store.root_path();  // followed, with no link on it
-  std::vector<fs::path> rest;          // still to follow, the next name last
-  const auto put_back = [&rest](const fs::path& path) {
-    const auto at = rest.size();
-    for (const fs::path& name : path.relative_path()) rest.push_back(name);
-    std::reverse(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
-  };
-  put_back(store);
-  for (int links = 0; !rest.empty();) {
-    const fs::path name = std::move(rest.back());
-    rest.pop_back();
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      // `done` holds no link, so its parent by name is its parent on disk.
-      done = done.empty() || done.filename() == ".." ? done / name : done.has_relative_path() ? done.parent_path() : done;
-      continue;
-    }
-    const fs::path next = done / name;
-    struct stat st {};
-    if (::lstat(next.c_str(), &st) != 0) {
-      const int error = errno;
-      if (error != ENOENT) FailIo(error, "cannot look at the registration store", store);
-      done = next;
-      for (auto it = rest.rbegin(); it != rest.rend(); ++it) done /= *it;
-      break;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      done = next;
-      continue;
-    }
-    if (++links > kMostLinks) {
-      Fail(hart::E_FAIL, "the registration store " + store.string() + " is a loop of symbolic links");
-    }
-    RefuseForeignLink(next, st);
-    std::error_code ec;
-    const fs::path target = fs::read_symlink(next, ec);
-    if (ec) FailIo(ec, "cannot read the symbolic link " + next.string());
-    if (target.is_absolute()) done = target.root_path();
-    put_back(target);
-  }
-  return done.empty() ? fs::path(".") : done;
-}
-
 // The name of a new store beside the store, before the six letters or
-// digits that mkostemp puts at its end: hidden, and marked as ours in words
-// that no user picks for a file of their own.
+// digits at its end: hidden, and marked as ours in words that no user picks
+// for a file of their own.
 constexpr std::string_view kNewStoreMark = ".m4q-change-in-progress-";
 constexpr std::size_t kNewStoreTail = 6;
+constexpr std::string_view kTailLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string NewStorePrefix(const fs::path& path) { return "." + path.filename().string() + std::string(kNewStoreMark); }
+std::string NewStorePrefix(const std::string& name) { return "." + name + std::string(kNewStoreMark); }
 
 // Removes the new stores that changes left behind when they were stopped
 // half way: regular files of the new store's name, and nothing else (no
-// folder, no symbolic link, no other name). The caller holds the folder lock,
-// which every change holds while its new store exists, so none of them is in
-// use.
-void RemoveStaleNewStores(const fs::path& path) {
-  const std::string prefix = NewStorePrefix(path);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(FolderOf(path), ec)) {
-    const std::string name = entry.path().filename().string();
+// folder, no symbolic link, no other name). The caller holds the store's
+// lock, which every change holds while its new store exists, so none of
+// them is in use.
+void RemoveStaleNewStores(const Place& place) {
+  const std::string prefix = NewStorePrefix(place.name);
+  const int listed = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed), &::closedir);
+  if (dir == nullptr) {
+    ::close(listed);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
     if (name.size() != prefix.size() + kNewStoreTail || !name.starts_with(prefix)) continue;
-    const bool made_by_a_change = std::all_of(name.end() - kNewStoreTail, name.end(), [](char c) {
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
-    if (made_by_a_change && entry.symlink_status(ec).type() == fs::file_type::regular) fs::remove(entry.path(), ec);
+    const std::string_view tail = name.substr(prefix.size());
+    if (tail.find_first_not_of(kTailLetters) == std::string_view::npos) stale.emplace_back(name);
+  }
+  for (const std::string& name : stale) {
+    struct stat st {};
+    if (::fstatat(place.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(place.folder.get(), name.c_str(), 0);
+    }
   }
 }
 
@@ -424,60 +497,73 @@ void RemoveStaleNewStores(const fs::path& path) {
 // store, also when making it fails half way.
 class NewStore {
  public:
-  NewStore(const fs::path& store, const std::optional<struct stat>& old)
-      : store_(store), fd_(Make(store, temp_.path)) {
+  NewStore(const Place& place, const std::optional<struct stat>& old) : place_(place), fd_(Make()) {
     if (old) KeepModeAndOwner(*old);
   }
 
   // Writes the text, flushes it, and puts the new store in the place of the
   // old one in one step.
   void Replace(std::string_view text) {
-    WriteStoreText(fd_.get(), text, temp_.path);
-    if (::fsync(fd_.get()) != 0) FailIo(errno, "cannot flush", temp_.path);
-    if (::rename(temp_.path.c_str(), store_.c_str()) != 0) {
-      FailIo(errno, "cannot replace the registration store", store_);
+    WriteStoreText(fd_.get(), text, temp_.path());
+    if (::fsync(fd_.get()) != 0) FailIo(errno, "cannot flush", temp_.path());
+    const int folder = place_.folder.get();
+    if (::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()) != 0) {
+      FailIo(errno, "cannot replace the registration store", place_.path);
     }
-    temp_.path.clear();
+    temp_.name.clear();
   }
 
  private:
-  // The file at the path, removed with the object unless the path is
-  // cleared.
+  // The file of the name in the store's folder, removed with the object
+  // unless the name is cleared.
   struct Removed {
-    Removed() = default;
+    explicit Removed(const Place& place) : place(place) {}
     Removed(const Removed&) = delete;
     Removed& operator=(const Removed&) = delete;
     ~Removed() {
-      if (!path.empty()) ::unlink(path.c_str());
+      if (!name.empty()) ::unlinkat(place.folder.get(), name.c_str(), 0);
     }
-    fs::path path;
+    fs::path path() const { return FolderOf(place.path) / name; }
+    const Place& place;
+    std::string name;
   };
 
-  static int Make(const fs::path& store, fs::path& made) {
-    std::string pattern = (FolderOf(store) / (NewStorePrefix(store) + std::string(kNewStoreTail, 'X'))).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) FailIo(errno, "cannot create a new registration store beside", store);
-    made = pattern;
-    return fd;
+  // Creates a file of a name no other file has, as mkostemp does, but in the
+  // folder held open.
+  int Make() {
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> letter(0, kTailLetters.size() - 1);
+    constexpr int kTries = 100;
+    for (int i = 0;; ++i) {
+      std::string name = NewStorePrefix(place_.name);
+      for (std::size_t k = 0; k < kNewStoreTail; ++k) name += kTailLetters[letter(random)];
+      const int fd = ::openat(place_.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        temp_.name = std::move(name);
+        return fd;
+      }
+      const int error = errno;
+      if (error != EEXIST || i + 1 == kTries) FailIo(error, "cannot create a new registration store beside", place_.path);
+    }
   }
 
   void KeepModeAndOwner(const struct stat& old) {
     const int fd = fd_.get();
-    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path());
     struct stat made {};
-    if (::fstat(fd, &made) != 0) FailIo(errno, "cannot read", temp_.path);
+    if (::fstat(fd, &made) != 0) FailIo(errno, "cannot read", temp_.path());
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
       const int error = errno;
-      Fail(SystemError(error), "cannot give the new registration store the owner and group of " + store_.string() +
-                             " (user " + std::to_string(old.st_uid) + ", group " + std::to_string(old.st_gid) +
-                             "): " + std::strerror(error));
+      Fail(SystemError(error), "cannot give the new registration store the owner and group of " +
+                                   place_.path.string() + " (user " + std::to_string(old.st_uid) + ", group " +
+                                   std::to_string(old.st_gid) + "): " + std::strerror(error));
     }
     // The owner's change may clear the set-id bits; the mode is set again.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path());
   }
 
-  fs::path store_;
-  Removed temp_;  // before the descriptor, which it outlives
+  const Place& place_;
+  Removed temp_{place_};  // before the descriptor, which it outlives
   Fd fd_;
 };
 
@@ -493,55 +579,107 @@ void RefuseReadOnly(const fs::path& path, const std::optional<struct stat>& stat
 
 // Replaces the store with the text in one step, unless the text would be
 // more than a store may hold; then the store stays as it was.
-void ReplaceFile(const fs::path& path, const std::optional<struct stat>& old, std::string_view text) {
+void ReplaceFile(const Place& place, const std::optional<struct stat>& old, std::string_view text) {
   if (text.size() > kMaxStoreSize) {
-    Fail(kTooLarge, "the change would take the registration store " + path.string() + " to " +
+    Fail(kTooLarge, "the change would take the registration store " + place.path.string() + " to " +
                         std::to_string(text.size()) + " bytes, past the " + std::string(kMaxStoreSizeText) +
                         " that can be read back; it is left as it was");
   }
-  NewStore(path, old).Replace(text);
+  NewStore(place, old).Replace(text);
 }
 
-// Holds the store's folder locked while a change reads and rewrites the store,
-// so that two components registering at once do not lose each other's
-// sections.
-class FolderLock {
+// Holds the store locked while a change reads and rewrites it, so that two
+// changes at once do not lose each other's sections: an flock on a lock file
+// beside the store that only its maker can open (its own, mode 0600), which
+// exists only while a change holds it. A lock file that another user could
+// open, or that is no file of this user's, is refused at once; one that
+// another change holds is waited for up to kLockWait, then told.
+class StoreLock {
  public:
-  explicit FolderLock(const fs::path& store) : fd_(Open(store)) {
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      const int error = errno;
-      if (error != EINTR) FailIo(error, "cannot lock the folder of", store);
+  explicit StoreLock(const Place& place) : place_(place), name_("." + place.name + ".m4q-lock"), fd_(Take()) {}
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  // Removed while still held: a change that waits on it finds its name gone
+  // once it has it, and takes the next lock file.
+  ~StoreLock() { ::unlinkat(place_.folder.get(), name_.c_str(), 0); }
+
+ private:
+  fs::path Path() const { return FolderOf(place_.path) / name_; }
+
+  [[noreturn]] void Refuse(const std::string& why) const {
+    Fail(SystemError(EACCES), "cannot lock the registration store " + place_.path.string() + ": its lock file " +
+                                  Path().string() + " " + why);
+  }
+
+  // Refuses a lock file that is not this user's alone.
+  void Check(const struct stat& st) const {
+    const uid_t me = ::geteuid();
+    if (!S_ISREG(st.st_mode)) Refuse("is no regular file");
+    if (st.st_uid != me) {
+      Refuse("belongs to user " + std::to_string(st.st_uid) + ", not to this user (user " + std::to_string(me) + ")");
+    }
+    if ((st.st_mode & 077) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      Refuse(std::string("may be opened by other users (mode ") + mode + ")");
     }
   }
 
- private:
-  static int Open(const fs::path& store) {
-    const fs::path folder = FolderOf(store);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) FailIo(ec, "cannot create the folder " + folder.string());
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) FailIo(errno, "cannot open the folder", folder);
-    return fd;
+  Fd Take() {
+    const int folder = place_.folder.get();
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto wait_or_fail = [&] {
+      if (std::chrono::steady_clock::now() >= deadline) Fail(kLocked, LockedText(place_.path));
+      const timespec pause{0, 5'000'000};
+      ::nanosleep(&pause, nullptr);
+    };
+    for (;;) {
+      Fd fd(::openat(folder, name_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+      if (fd.get() < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (::fstatat(folder, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) Check(st);
+        FailIo(error, "cannot create a lock file beside the registration store", place_.path);
+      }
+      struct stat held {};
+      if (::fstat(fd.get(), &held) != 0) FailIo(errno, "cannot look at the lock file", Path());
+      Check(held);
+      while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK) FailIo(error, "cannot lock", Path());
+        wait_or_fail();
+      }
+      struct stat named {};
+      if (::fstatat(folder, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+          named.st_ino == held.st_ino) {
+        return fd;
+      }
+      wait_or_fail();  // removed by the change that held it: the next one
+    }
   }
+
+  const Place& place_;
+  std::string name_;
   Fd fd_;
 };
 
-// Reads the store under the folder lock and, where `change` gives a new
-// text for it, puts that in its place.
+// Reads the store under its lock and, where `change` gives a new text for
+// it, puts that in its place.
 template <class Change>
-void Rewrite(const fs::path& store, Change&& change) {
-  const fs::path file = Resolve(store);
-  FolderLock lock(file);
-  RemoveStaleNewStores(file);
-  StoredFile stored = ReadFile(file);
-  const StoreText text = Parse(std::move(stored.text), file);
+void Rewrite(const Place& place, Change&& change) {
+  StoreLock lock(place);
+  RemoveStaleNewStores(place);
+  StoredFile stored = ReadFile(place);
+  const StoreText text = Parse(std::move(stored.text), place.path);
   if (const std::optional<std::string> changed = change(text)) {
-    RefuseReadOnly(file, stored.status);
-    ReplaceFile(file, stored.status, *changed);
+    RefuseReadOnly(place.path, stored.status);
+    ReplaceFile(place, stored.status, *changed);
   }
 }
 
+// The place of a store that a change writes, its folders made.
+Place Made(const fs::path& store) { return *Walk(store, Folders::kMade); }
 }  // namespace
 
 std::optional<std::string_view> ClassRecord::Value(std::string_view key) const {
@@ -580,14 +718,18 @@ Status Register(const fs::path& store, std::span<const ClassRecord> classes) {
         }
       }
     }
-    Rewrite(store, [&](const StoreText& text) -> std::optional<std::string> { return Render(text, classes, {}); });
+    Rewrite(Made(store),
+            [&](const StoreText& text) -> std::optional<std::string> { return Render(text, classes, {}); });
   });
 }
 
 Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
   return Guarded([&] {
-    if (!fs::exists(fs::symlink_status(Resolve(store)))) return;
-    Rewrite(store, [&](const StoreText& text) -> std::optional<std::string> {
+    const std::optional<Place> place = Walk(store, Folders::kExisting);
+    if (!place) return;
+    struct stat st {};
+    if (::fstatat(place->folder.get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return;
+    Rewrite(*place, [&](const StoreText& text) -> std::optional<std::string> {
       const bool listed = std::any_of(text.sections.begin(), text.sections.end(), [&](const Section& s) {
         return std::find(classes.begin(), classes.end(), s.record.class_id) != classes.end();
       });
@@ -599,24 +741,31 @@ Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
 
 Status CheckWritable(const fs::path& store) {
   return Guarded([&] {
-    const fs::path file = Resolve(store);
-    FolderLock lock(file);
-    StoredFile stored = ReadFile(file);
-    Parse(std::move(stored.text), file);
-    RefuseReadOnly(file, stored.status);
-    NewStore(file, stored.status);  // made as a change makes it, then removed
+    const Place place = Made(store);
+    StoreLock lock(place);
+    StoredFile stored = ReadFile(place);
+    Parse(std::move(stored.text), place.path);
+    RefuseReadOnly(place.path, stored.status);
+    NewStore(place, stored.status);  // made as a change makes it, then removed
   });
 }
 
 Status ReadAll(const fs::path& store, std::vector<ClassRecord>& classes) {
   return Guarded([&] {
-    StoreText text = Parse(ReadFile(store).text, store);
+    const std::optional<Place> place = Walk(store, Folders::kExisting);
+    StoreText text = Parse(place ? ReadFile(*place).text : std::string(), place ? place->path : store);
     std::vector<ClassRecord> out;
     out.reserve(text.sections.size());
     for (Section& section : text.sections) out.push_back(std::move(section.record));
     classes = std::move(out);
   });
 }
+
+std::string LockedText(const fs::path& store) {
+  return "the registration store " + store.string() + " is locked by another change, which held it for longer than " +
+         std::string(kLockWaitText) + "; it is left as it was";
+}
+
 Status Find(const fs::path& store, const hart::Guid& class_id, ClassRecord& record) {
   std::vector<ClassRecord> classes;
   Status status = ReadAll(store, classes);

@@ -23,20 +23,33 @@
 // that would take the store past 4 MiB is refused, as is any change to a
 // store whose owner may not write it (by its mode bits, so also for root);
 // the store then stays as it was. A store path that is a symbolic link is
-// followed: the change is written beside the link's target. Every link on
-// the path, in its folder part as at its end, is followed as the kernel
-// follows one (fs.protected_symlinks): in a sticky, world-writable folder
-// such as /tmp, only a link of the folder's owner or of the user who makes
-// the change; another user's link there is refused (SystemError(EACCES),
-// with the link and why), and nothing is written.
+// followed: the change is written beside the link's target. The path is
+// walked once, a name at a time, as the kernel walks it, each folder opened
+// relative to the one before; every link on it, in its folder part as at
+// its end, is followed as the kernel follows one (fs.protected_symlinks,
+// with its limit of 40 links): in a sticky, world-writable folder such as
+// /tmp, only a link of the folder's owner or of the user who makes the
+// change; another user's link there is refused (SystemError(EACCES), with
+// the link and why), and nothing is written. Every later step is taken in
+// the store's folder as the walk opened it, never by its path again.
+//
+// A change holds the store locked: an flock on the lock file "." + the
+// store's name + ".m4q-lock" beside it, which the change makes, its own and
+// of mode 0600, so that no other user can open it, and removes at its end.
+// A lock file that is not the changing user's alone is refused at once
+// (SystemError(EACCES)); one that another change holds is waited for up to
+// kLockWait, then the change is refused (kLocked) and the store stays as it
+// was.
 //
 // The new store is named "." + the store's name + ".m4q-change-in-progress-"
 // and six letters or digits, a name that no user picks, and exists only
-// while a change holds the folder locked. So a file of that name found by
+// while a change holds the store locked. So a file of that name found by
 // the next change, under the lock, is one that a stopped change left behind,
 // and goes; every other file beside the store stays, whatever its name.
 #pragma once
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -78,6 +91,12 @@ constexpr std::optional<int> SystemErrorOf(hart::HResult code) {
   if ((bits & 0xFFFF0000u) != kSystemErrorBase) return std::nullopt;
   return static_cast<int>(bits & 0xFFFFu);
 }
+
+// How long a change waits for the lock that another change holds, and the
+// result of a change that waited for it in vain.
+inline constexpr std::chrono::seconds kLockWait{5};
+inline constexpr std::string_view kLockWaitText = "5 seconds";
+inline constexpr hart::HResult kLocked = SystemError(EWOULDBLOCK);
 
 // The most a store may hold, so that it can always be read back.
 inline constexpr std::size_t kMaxStoreSize = 4 << 20;
@@ -125,6 +144,9 @@ hart::Status Unregister(const std::filesystem::path& store, std::span<const hart
 // with the store's mode, owner and group. Tells why not, for a host that has
 // only a component's result code.
 hart::Status CheckWritable(const std::filesystem::path& store);
+
+// What a change that waited for the store's lock in vain tells.
+std::string LockedText(const std::filesystem::path& store);
 
 // Every class in the store, in file order; none when the store does not
 // exist.

@@ -142,7 +142,9 @@ Json Registration(const Library& library, bool add) {
   const hart::HResult hr = add ? library.RegisterServer() : library.UnregisterServer();
   if (hart::Failed(hr)) {
     std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
-    if (const hart::Status writable = reg::CheckWritable(store); !writable.ok()) {
+    if (hr == reg::kLocked) {  // the check would wait as long again
+      text += ": " + reg::LockedText(store);
+    } else if (const hart::Status writable = reg::CheckWritable(store); !writable.ok()) {
       text += ": " + writable.text;
     } else if (const std::optional<int> error = reg::SystemErrorOf(hr)) {
       text += ": cannot write the registration store " + store.string() + ": " + std::strerror(*error);

@@ -1,6 +1,7 @@
 // The registration store read as untrusted text and written in one step.
 #include "server/registration_store.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -347,6 +348,7 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
       {"the follower's link", 01777, kOther, me, true},
       {"a folder that is not sticky", 00777, me, kNobody, true},
       {"a folder that others may not write", 01775, me, kNobody, true},
+      {"a sticky folder that others may write and its group may not", 01757, me, kNobody, false},
       {"another user's link reached through a link of one's own", 01777, me, kNobody, false, true},
   };
   const std::string text = "# theirs\n";
@@ -399,6 +401,101 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
                 c.reached_through_own_link ? 3 : 2);
     }
   }
+}
+
+// A chain of links is followed up to the kernel's limit: a store reached
+// through 40 links is written, one reached through 41 is a loop, as the
+// kernel's open of the same path tells (ELOOP); for a chain at the store's
+// end as for one in its folder part.
+TEST_F(StoreTest, FortyLinksAreFollowedAndTheFortyFirstIsALoop) {
+  fs::create_directories(temp_ / "real");
+  for (const bool folder_part : {false, true}) {
+    for (const int count : {40, 41}) {
+      SCOPED_TRACE(std::to_string(count) + (folder_part ? " links to the folder" : " links to the store"));
+      TempFolder chain;
+      const auto link = [&](int i) { return chain / ("l" + std::to_string(i)); };
+      fs::create_symlink(folder_part ? temp_ / "real" : temp_ / "real" / "store.txt", link(count - 1));
+      for (int i = count - 1; i > 0; --i) fs::create_symlink(link(i).filename(), link(i - 1));
+      const fs::path store = folder_part ? link(0) / "store.txt" : link(0);
+      WriteText(temp_ / "real" / "store.txt", "# kept\n");
+      errno = 0;
+      const int kernel = ::open(store.c_str(), O_RDONLY | O_CLOEXEC);
+      const int kernel_error = errno;
+      if (kernel >= 0) ::close(kernel);
+
+      const hart::Status status = reg::Register(store, std::vector{Record(kA, "/a.so")});
+      if (count == 40) {
+        EXPECT_GE(kernel, 0) << std::strerror(kernel_error);
+        ASSERT_TRUE(status.ok()) << status.text;
+        EXPECT_EQ(ReadText(temp_ / "real" / "store.txt"),
+                  "# kept\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n\n");
+      } else {
+        EXPECT_EQ(kernel_error, ELOOP);
+        EXPECT_EQ(status.text, "the registration store " + store.string() + " is a loop of symbolic links");
+        EXPECT_EQ(ReadText(temp_ / "real" / "store.txt"), "# kept\n");
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(temp_ / "real"), fs::directory_iterator()), 1);
+    }
+  }
+}
+
+// Another user swaps a folder of theirs, on the store's path in a sticky,
+// world-writable folder, for a link of theirs to a folder of root's, again
+// and again, while root registers and unregisters: each change either
+// writes in the folder it opened or refuses the link, and never writes or
+// leaves a file in root's folder.
+TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a folder and a link to another user";
+  constexpr uid_t kNobody = 65534;
+  constexpr int kChanges = 300;  // the swap won within about 30 before
+  ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+  const fs::path shared = temp_ / "shared", victim = temp_ / "victim";
+  const fs::path folder = shared / "adir", link = shared / "alink";
+  fs::create_directory(shared);
+  fs::create_directory(victim);
+  fs::create_directory(folder);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+  const std::string text = "# root's\n";
+  WriteText(victim / "registrations.txt", text);
+
+  int stop[2];
+  ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    ::close(stop[1]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    // Until the parent is done, or at most a bounded number of swaps.
+    for (long swaps = 0; swaps < 50'000'000; ++swaps) {
+      if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) ::_exit(11);
+      char byte;
+      if (swaps % 64 == 0 && ::read(stop[0], &byte, 1) == 0) ::_exit(0);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  int refused = 0;
+  for (int i = 0; i < kChanges; ++i) {
+    const fs::path store = folder / "registrations.txt";
+    const hart::Status registered = reg::Register(store, std::vector{Record(kA, "/a.so")});
+    const hart::Status unregistered = reg::Unregister(store, std::vector{kA});
+    for (const hart::Status& status : {registered, unregistered}) {
+      if (status.ok()) continue;
+      ++refused;
+      EXPECT_EQ(status.code, reg::SystemError(EACCES)) << status.text;
+    }
+  }
+  ::close(stop[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "10: cannot become nobody, 11: no swap";
+  EXPECT_EQ(ReadText(victim / "registrations.txt"), text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
+  RecordProperty("changes_that_refused_the_link", refused);
 }
 
 TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
@@ -458,9 +555,13 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
     WriteText(store_, text);
     ASSERT_TRUE(StoppedHalfWay([&] { change(); }, text.size() / 2));
     ASSERT_EQ(ReadText(store_), text);
+    // The stopped change leaves its new store, and its lock file, which
+    // the next change takes and removes.
+    const fs::path lock_file = temp_ / ".registrations.txt.m4q-lock";
+    ASSERT_EQ(fs::symlink_status(lock_file).type(), fs::file_type::regular);
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(temp_.path())) {
-      if (entry.path() != store_) left.push_back(entry.path());
+      if (entry.path() != store_ && entry.path() != lock_file) left.push_back(entry.path());
     }
     ASSERT_EQ(left.size(), 1u) << "the new store of the stopped change";
     const std::string shape = left[0].filename().string().substr(0, left[0].filename().string().size() - 6);
@@ -474,6 +575,7 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
     }
     ASSERT_TRUE(change().ok());
     EXPECT_FALSE(fs::exists(fs::symlink_status(left[0])));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lock_file)));
     for (const Beside& b : besides) {
       SCOPED_TRACE(b.what);
       const fs::path path = temp_ / (b.name.starts_with('*') ? shape + b.name.substr(1) : b.name);
@@ -502,7 +604,7 @@ TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
   EXPECT_EQ(reg::CheckWritable(store_).code, reg::kMalformed);
   const hart::Status readonly = reg::CheckWritable("/sys/m4q-registrations.txt");
   EXPECT_FALSE(readonly.ok());
-  EXPECT_NE(readonly.text.find("cannot create a new registration store beside /sys/m4q-registrations.txt: "),
+  EXPECT_NE(readonly.text.find("cannot create a lock file beside the registration store /sys/m4q-registrations.txt: "),
             std::string::npos)
       << readonly.text;
 }

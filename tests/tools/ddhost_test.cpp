@@ -703,7 +703,7 @@ TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
   const std::optional<int> error = registration::SystemErrorOf(code);
   ASSERT_TRUE(error.has_value()) << registered.err;
   EXPECT_EQ(registered.err.substr(prefix.size() + 8),
-            "): cannot create a new registration store beside /sys/m4q-registrations.txt: " +
+            "): cannot create a lock file beside the registration store /sys/m4q-registrations.txt: " +
                 std::string(std::strerror(*error)) + "\n");
 }
 
