@@ -8,9 +8,7 @@
 // error, at least one); never exit code 0 with anything else.
 //
 // Whatever fails, the output is the JSON of the run whole, or the start of
-// it: text that the rest could still make whole (no "\"Transcript\": [,"),
-// and where it is not whole, the whole line that says that memory cut it
-// short, or why it could not be written.
+// it, and where it is not whole a line says why (cut_short.h).
 //
 // A run that fails where the output may be fixed says so: either a line says
 // that the output may still be fixed, or the run's JSON, written whole,
@@ -47,6 +45,7 @@
 #include <vector>
 
 #include "tests/support/fixed_output.h"
+#include "tests/tools/cut_short.h"
 #include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
@@ -103,34 +102,6 @@ bool PassedAPrompt(const std::vector<std::string>& before, const std::vector<std
                      [](const std::string& builtin) { return kPrompts.contains(builtin); });
 }
 
-// Whether the text is a JSON document, or the start of one: what a parser
-// reads before it finds an error at the end of the input, not before.
-bool WholeOrStartOfJson(const std::string& text) {
-  struct Reader : nlohmann::json_sax<nlohmann::json> {
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception&) override {
-      error_at = at;
-      return false;
-    }
-    std::size_t error_at = 0;  // counted from 1; past the text where the input ended first
-  } reader;
-  return nlohmann::json::sax_parse(text, &reader) || reader.error_at > text.size();
-}
-
-constexpr std::string_view kCutShort = "the JSON of the run is cut short";
-constexpr std::string_view kCutShortLine = "ddhost: out of memory: the JSON of the run is cut short\n";
-
 // Where the output differs from the one expected: the first line that
 // differs, with its number; empty where they are the same.
 std::string FirstDifference(const std::string& out, const std::string& expected) {
@@ -176,15 +147,7 @@ class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterfa
     }
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_THAT(o.err, MatchesRegex("(ddhost: [^\n]*\n)+"));
-    EXPECT_TRUE(WholeOrStartOfJson(o.out)) << "the output is no JSON, nor the start of it:\n" << o.out.substr(0, 400);
-    const bool told_cut_short = ("\n" + o.err).find("\n" + std::string(kCutShortLine)) != std::string::npos;
-    if (o.err.find(kCutShort) != std::string::npos) {
-      EXPECT_TRUE(told_cut_short) << "the line that the JSON is cut short is not whole:\n" << o.err;
-    }
-    if (!o.out.empty() && !nlohmann::json::accept(o.out)) {
-      EXPECT_TRUE(told_cut_short || o.err.find("ddhost: cannot write the output: ") != std::string::npos)
-          << "the JSON is cut short, and no line says so:\n" << o.err;
-    }
+    ExpectWholeOrToldCutShort(o);
     if (o.err.find(kFixedTold) != std::string::npos) return o;
     if (const auto transcript = WholeTranscript(o)) {
       EXPECT_FALSE(LeftFixed(*transcript)) << "the run left the output possibly fixed, and no line says so";
