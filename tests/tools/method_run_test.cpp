@@ -2,6 +2,7 @@
 // person runs them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -205,7 +206,7 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
 // instead: stdout and exit code are those of the run under a usable TMPDIR,
 // byte for byte, stderr says nothing more, and no file is left behind. A
 // temporary file that takes no more (a full disk, the file-size limit) is
-// held the same way: TranscriptWriter.MessagesThatCannotBeWrittenOutAreHeld.
+// held the same way.
 TEST_F(DdhostRunTest, ATmpdirThatCannotBeUsedLosesNothing) {
   Json answers = Json::array({nullptr});
   for (int loop = 0; loop < 300; ++loop) answers.insert(answers.end(), {0, nullptr});  // 600 messages, past a block
@@ -224,6 +225,28 @@ TEST_F(DdhostRunTest, ATmpdirThatCannotBeUsedLosesNothing) {
   const auto run = [&](const std::string& script, const std::string& tmpdir) {
     return Run({"run", "loop_test", "--set", "primary_variable_code=250", "--script", script}, {"TMPDIR=" + tmpdir});
   };
+  // Under the usable TMPDIR, a temporary file that takes no more, as a disk
+  // that fills during the run: the file-size limit, set once the library is
+  // loaded and the run has begun (ddhost waits for the reader of its
+  // standard output, a pipe), before the messages pass a block.
+  const auto run_filling = [&](const std::string& script) {
+    Outcome o;
+    Pipe out, err;
+    EXPECT_GE(::fcntl(out.fd[1], F_SETPIPE_SZ, 4096), 0);
+    Ddhost ddhost({.args = {"run", "loop_test", "--set", "primary_variable_code=250", "--script", script},
+                   .out = out.fd[1],
+                   .err = err.fd[1],
+                   .env = {"TMPDIR=" + folder.string()}});
+    out.Close(1);
+    err.Close(1);
+    EXPECT_TRUE(ddhost.Until([&] { return out.Full() && ddhost.InWait(); }));
+    const rlimit limit{16384, 16384};
+    EXPECT_EQ(::prlimit(ddhost.pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &o.out}, {err.fd[0], &o.err}}));
+    const int status = ddhost.Status();
+    o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+  };
   for (const std::string* script : {&short_script, &long_script}) {
     const bool long_run = script == &long_script;
     const Outcome usable = run(*script, folder.string());
@@ -233,6 +256,13 @@ TEST_F(DdhostRunTest, ATmpdirThatCannotBeUsedLosesNothing) {
     for (const std::string& tmpdir : {file, (temp_ / "missing").string(), std::string("/sys"), locked.string()}) {
       SCOPED_TRACE(std::string(long_run ? "a long run" : "a short run") + ", TMPDIR=" + tmpdir);
       const Outcome o = run(*script, tmpdir);
+      EXPECT_EQ(o.exit_code, usable.exit_code);
+      EXPECT_EQ(o.err, usable.err);
+      EXPECT_TRUE(o.out == usable.out) << "the JSON differs from the one under a usable TMPDIR";
+    }
+    if (long_run) {
+      SCOPED_TRACE("a long run whose temporary file takes no more");
+      const Outcome o = run_filling(*script);
       EXPECT_EQ(o.exit_code, usable.exit_code);
       EXPECT_EQ(o.err, usable.err);
       EXPECT_TRUE(o.out == usable.out) << "the JSON differs from the one under a usable TMPDIR";
