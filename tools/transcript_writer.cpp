@@ -88,24 +88,19 @@ void TranscriptWriter::Message(std::string_view message) {
   // holds no line break).
   held_ += (messages_ == 0 ? "\n    " : ",\n    ") + JsonText().String(message).text();
   ++messages_;
-  if (held_.size() >= kBlock) Spill();
+  if (held_.size() >= kBlock && !in_memory_) Spill();
 }
 
 void TranscriptWriter::Spill() noexcept {
-  if (spool_ < 0) {
-    spool_ = MakeTemporaryFile(folder_);
-    if (spool_ < 0) return FailSpool(WriteFailure::Cause::kTemporaryMade, errno);
+  if (spool_ < 0) spool_ = MakeTemporaryFile(folder_);
+  // What a failed write took stays in the file past spilled_, and is never
+  // read back.
+  if (spool_ < 0 || WriteAll(spool_, held_)) {
+    in_memory_ = true;
+    return;
   }
-  if (const auto failed = WriteAll(spool_, held_)) return FailSpool(WriteFailure::Cause::kTemporaryWritten, failed->error);
   spilled_ += held_.size();
   held_.clear();
-}
-
-void TranscriptWriter::FailSpool(WriteFailure::Cause cause, int error) noexcept {
-  failure_ = WriteFailure{cause, error};
-  std::string().swap(held_);  // what is held is given up, and its memory
-  if (spool_ >= 0) ::close(spool_);
-  spool_ = -1;
 }
 
 void TranscriptWriter::End(std::string_view outcome) {
@@ -116,7 +111,10 @@ void TranscriptWriter::End(std::string_view outcome) {
     for (std::size_t at = 0; at < spilled_;) {
       const ssize_t n = read_at_(spool_, block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return FailSpool(WriteFailure::Cause::kTemporaryReadBack, n < 0 ? errno : 0);
+      if (n <= 0) {
+        failure_ = WriteFailure{WriteFailure::Cause::kTemporaryReadBack, n < 0 ? errno : 0};
+        return;
+      }
       writer_(std::string_view(block.data(), static_cast<std::size_t>(n)));
       at += static_cast<std::size_t>(n);
     }

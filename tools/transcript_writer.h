@@ -44,10 +44,14 @@ void DescribeStep(const hart::TranscriptStep& step, JsonText& out);
 // build).
 // The writer must outlive this object.
 //
-// Where that file cannot be made, written or read back, the output fails as
-// when standard output cannot be written: from then on nothing more is
-// written or held, failure() tells what failed with the file, and End
-// writes nothing.
+// Where that file cannot be made (the folder is missing, no folder, not
+// writable) or takes no more (a full disk, the file-size limit), the
+// messages not written out are held in memory from then on, and the
+// document is the same: no output is lost for want of a temporary file.
+// Memory that then runs out is memory that runs out in the run (below).
+// Only messages written out that cannot be read back are lost: from then on
+// nothing more is written, failure() tells what failed with the file, and
+// the document stops where its messages begin.
 //
 // A step or a message whose text cannot be made (memory ran out) is not
 // counted, so that the document stays whole when it is given again.
@@ -66,20 +70,21 @@ class TranscriptWriter {
   // One message that the run sent to the error sink, in order.
   void Message(std::string_view message);
   // Writes the messages and the outcome, whose text (JsonText) is made at
-  // depth 1; nothing more where the temporary file failed, now or before.
+  // depth 1; nothing more where the messages written out cannot be read
+  // back.
   void End(std::string_view outcome);
 
-  // Why the temporary file failed, once it has.
+  // Why the messages written out could not be read back, once End found it.
   const std::optional<WriteFailure>& failure() const noexcept { return failure_; }
 
-  // The bytes of the messages' text held in memory: less than kBlock, once
-  // written out.
+  // The bytes of the messages' text held in memory: less than kBlock while
+  // they can be written out.
   std::size_t held() const noexcept { return held_.size(); }
 
  private:
-  // Writes what is held into the temporary file, made at the first call.
+  // Writes what is held into the temporary file, made at the first call;
+  // where it cannot be made or written, keeps it held, and all that comes.
   void Spill() noexcept;
-  void FailSpool(WriteFailure::Cause cause, int error) noexcept;
 
   const TextSink& writer_;
   const ReadAt read_at_;
@@ -88,6 +93,7 @@ class TranscriptWriter {
   std::size_t messages_ = 0;
   int spool_ = -1;            // the messages' text written out so far, or none yet
   std::size_t spilled_ = 0;   // the bytes written into it
+  bool in_memory_ = false;    // the file cannot be had or takes no more: the rest is held
   std::string held_;          // the messages' text after those
   std::optional<WriteFailure> failure_;
 };

@@ -184,13 +184,9 @@ std::string WriteFailure::Line() const {
     case C::kStalled:
       return "cannot write the output: the reader took none of it for " + std::to_string(kStalledReader.count()) +
              " seconds after " + SignalName(error) + ", so the rest is dropped";
-    case C::kTemporaryMade:
-    case C::kTemporaryWritten:
     case C::kTemporaryReadBack:
       return "cannot write the output: the temporary file for the run's messages in " + TemporaryFolder() +
-             " cannot be " +
-             (cause == C::kTemporaryMade ? "made" : cause == C::kTemporaryWritten ? "written" : "read back") + ": " +
-             why;
+             " cannot be read back: " + why;
     case C::kOutOfMemory: break;
   }
   return std::string(kCutShort);

@@ -64,9 +64,7 @@ struct WriteFailure {
   enum class Cause : std::uint8_t {
     kSystem,             // a write failed: `error` says why (EIO: it took nothing)
     kStalled,            // `error` is the signal after which the reader took none
-    kTemporaryMade,      // the run's messages' temporary file: `error` says why
-    kTemporaryWritten,
-    kTemporaryReadBack,  // `error` 0: the file was cut short
+    kTemporaryReadBack,  // the run's messages' temporary file: `error` says why, 0: it was cut short
     kOutOfMemory,        // the text could not be made: the JSON of the run is cut short
   };
   Cause cause = Cause::kSystem;

@@ -7,6 +7,9 @@
 // otherwise) or is told (exit code 1 and only ddhost's own lines on standard
 // error, at least one); never exit code 0 with anything else.
 //
+// Whatever fails, the output is the JSON of the run whole, or the start of
+// it, and where it is not whole a line says why (cut_short.h).
+//
 // A run that fails where the output may be fixed says so: either a line says
 // that the output may still be fixed, or the run's JSON, written whole,
 // shows that it left the output free (fixed_output.h reads it apart from the
@@ -42,6 +45,7 @@
 #include <vector>
 
 #include "tests/support/fixed_output.h"
+#include "tests/tools/cut_short.h"
 #include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
@@ -143,6 +147,7 @@ class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterfa
     }
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_THAT(o.err, MatchesRegex("(ddhost: [^\n]*\n)+"));
+    ExpectWholeOrToldCutShort(o);
     if (o.err.find(kFixedTold) != std::string::npos) return o;
     if (const auto transcript = WholeTranscript(o)) {
       EXPECT_FALSE(LeftFixed(*transcript)) << "the run left the output possibly fixed, and no line says so";

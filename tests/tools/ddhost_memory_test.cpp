@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/tools/cut_short.h"
 #include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
@@ -88,6 +89,54 @@ TEST_F(DdhostMemoryTest, ARunWhoseMemoryRunsOutEndsWithItsLines) {
   const std::size_t allocations = Allocations(args, &unlimited);
   ASSERT_GT(allocations, before_the_run);
   RunOutAcross(args, unlimited, before_the_run + 1, allocations, 8);
+}
+
+// Memory that runs out at the start of the run's JSON, once at each
+// allocation from the run's first until its first step is written whole,
+// and from then on at its last allocations, after the body: the output is
+// the JSON whole or the start of it (never "\"Transcript\": [,"), and where
+// it is cut short, the whole line says so (cut_short.h).
+TEST_F(DdhostMemoryTest, MemoryThatRunsOutLeavesTheJsonWholeOrItsStart) {
+  const std::vector<std::string> args = {"run", "self_test", "--script",
+                                         std::string(M4Q_GOLDEN_SCRIPTS) + "/self_test.json"};
+  std::vector<std::string> no_run = args;
+  no_run[1] = "no_such_method";  // all but the run
+  const std::size_t before_the_run = Allocations(no_run);
+  Outcome unlimited;
+  const std::size_t allocations = Allocations(args, &unlimited);
+  ASSERT_EQ(unlimited.exit_code, 0) << unlimited.err;
+  const std::size_t first_step_end = unlimited.out.find("\n    }");
+  ASSERT_NE(first_step_end, std::string::npos);
+  const std::string first_step = unlimited.out.substr(0, first_step_end);
+  // The first allocation from which on all fail, and the first step is
+  // still written whole: the outputs of such runs grow with it.
+  std::size_t lo = before_the_run + 1, hi = allocations;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const Outcome o = Run(args, {"M4Q_FAIL_ALLOCATION=" + std::to_string(mid) + "+"});
+    if (o.out.starts_with(first_step)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  ASSERT_LT(hi - before_the_run, 2000u) << "the first step is written far into the run";
+  for (std::size_t at = before_the_run + 1; at <= hi; ++at) {
+    const std::string setting = std::to_string(at);
+    SCOPED_TRACE("M4Q_FAIL_ALLOCATION=" + setting);
+    const Outcome o = Run(args, {"M4Q_FAIL_ALLOCATION=" + setting});
+    if (o.exit_code != 0) {
+      EXPECT_EQ(o.exit_code, 1);
+      ExpectWholeOrToldCutShort(o);
+    }
+  }
+  for (const std::size_t back : {1, 5, 20}) {
+    const std::string setting = std::to_string(allocations - back) + "+";
+    SCOPED_TRACE("M4Q_FAIL_ALLOCATION=" + setting);
+    const Outcome o = Run(args, {"M4Q_FAIL_ALLOCATION=" + setting});
+    EXPECT_EQ(o.exit_code, 1);
+    ExpectWholeOrToldCutShort(o);
+  }
 }
 
 // The allocator's settings, on both sides of what it takes: a form it

@@ -2,6 +2,7 @@
 // person runs them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -199,50 +200,77 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
 }
 
 // The run's messages go into a temporary file in TMPDIR only once they pass
-// a block: a short run needs no usable folder there. Where the file cannot
-// be made, the run goes on to its end and is told, and then the output fails
-// as when standard output cannot be written, with the folder and the
-// system's reason.
-TEST_F(DdhostRunTest, TheMessagesTemporaryFileIsMadeWhenTheyPassABlockAndItsFailureIsTold) {
+// a block. Where TMPDIR names a folder in which no file can be made (a
+// file, a folder that is missing, one that no one may write, one without
+// write permission for a user not root), the messages are held in memory
+// instead: stdout and exit code are those of the run under a usable TMPDIR,
+// byte for byte, stderr says nothing more, and no file is left behind. A
+// temporary file that takes no more (a full disk, the file-size limit) is
+// held the same way.
+TEST_F(DdhostRunTest, ATmpdirThatCannotBeUsedLosesNothing) {
   Json answers = Json::array({nullptr});
   for (int loop = 0; loop < 300; ++loop) answers.insert(answers.end(), {0, nullptr});  // 600 messages, past a block
+  answers.insert(answers.end(), {4, nullptr});  // Exit, and the abort method's note
   const std::string long_script = Write("long.json", Json{{"answers", answers}}.dump());
   const std::string short_script = Write("short.json", R"({"answers": [null, 0, null, 4, null]})");
-  const std::string folder = (temp_ / "tmp").string();
-  const std::string missing = (temp_ / "missing").string();
+  const std::filesystem::path folder = temp_ / "tmp", locked = temp_ / "locked";
   std::filesystem::create_directory(folder);
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const std::string file = Write("file", "");
   const std::string fixed =
       "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
       "that is not known (its request names no variable that resolves), and none known to leave fixed-current "
       "mode after it\n";
-  const std::string cannot = "ddhost: cannot write the output: the temporary file for the run's messages in ";
-  struct Case {
-    const char* name;
-    const std::string& script;
-    const std::string& tmpdir;
-    std::string err;
-    std::size_t messages;  // in the JSON written whole; 0: it is cut short
-  } const cases[] = {
-      {"short, no folder", short_script, missing, fixed, 3},
-      {"long", long_script, folder, fixed, 601},  // the abort method's last
-      {"long, no folder", long_script, missing,
-       fixed + cannot + missing + " cannot be made: " + std::strerror(ENOENT) + "\n", 0},
+  const auto run = [&](const std::string& script, const std::string& tmpdir) {
+    return Run({"run", "loop_test", "--set", "primary_variable_code=250", "--script", script}, {"TMPDIR=" + tmpdir});
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Outcome o = Run({"run", "loop_test", "--set", "primary_variable_code=250", "--script", c.script},
-                          {"TMPDIR=" + c.tmpdir});
-    EXPECT_EQ(o.exit_code, 1);
-    EXPECT_EQ(o.err, c.err);
-    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary file was left behind";
-    if (c.messages == 0) {
-      EXPECT_TRUE(Json::parse(o.out, nullptr, false).is_discarded());
-      continue;
+  // Under the usable TMPDIR, a temporary file that takes no more, as a disk
+  // that fills during the run: the file-size limit, set once the library is
+  // loaded and the run has begun (ddhost waits for the reader of its
+  // standard output, a pipe), before the messages pass a block.
+  const auto run_filling = [&](const std::string& script) {
+    Outcome o;
+    Pipe out, err;
+    EXPECT_GE(::fcntl(out.fd[1], F_SETPIPE_SZ, 4096), 0);
+    Ddhost ddhost({.args = {"run", "loop_test", "--set", "primary_variable_code=250", "--script", script},
+                   .out = out.fd[1],
+                   .err = err.fd[1],
+                   .env = {"TMPDIR=" + folder.string()}});
+    out.Close(1);
+    err.Close(1);
+    EXPECT_TRUE(ddhost.Until([&] { return out.Full() && ddhost.InWait(); }));
+    const rlimit limit{16384, 16384};
+    EXPECT_EQ(::prlimit(ddhost.pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &o.out}, {err.fd[0], &o.err}}));
+    const int status = ddhost.Status();
+    o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+  };
+  for (const std::string* script : {&short_script, &long_script}) {
+    const bool long_run = script == &long_script;
+    const Outcome usable = run(*script, folder.string());
+    ASSERT_EQ(usable.exit_code, 1);
+    ASSERT_EQ(usable.err, fixed);
+    ASSERT_GE(Json::parse(usable.out).at("Messages").size(), long_run ? 600u : 3u);
+    for (const std::string& tmpdir : {file, (temp_ / "missing").string(), std::string("/sys"), locked.string()}) {
+      SCOPED_TRACE(std::string(long_run ? "a long run" : "a short run") + ", TMPDIR=" + tmpdir);
+      const Outcome o = run(*script, tmpdir);
+      EXPECT_EQ(o.exit_code, usable.exit_code);
+      EXPECT_EQ(o.err, usable.err);
+      EXPECT_TRUE(o.out == usable.out) << "the JSON differs from the one under a usable TMPDIR";
     }
-    const Json out = Json::parse(o.out);
-    EXPECT_EQ(out.at("Messages").size(), c.messages);
-    EXPECT_EQ(out.at("Outcome").at("OutputMayBeFixed"), true);
+    if (long_run) {
+      SCOPED_TRACE("a long run whose temporary file takes no more");
+      const Outcome o = run_filling(*script);
+      EXPECT_EQ(o.exit_code, usable.exit_code);
+      EXPECT_EQ(o.err, usable.err);
+      EXPECT_TRUE(o.out == usable.out) << "the JSON differs from the one under a usable TMPDIR";
+    }
   }
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary file was left behind";
+  EXPECT_TRUE(std::filesystem::is_empty(locked)) << "a temporary file was left behind";
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 TEST_F(DdhostRunTest, BadInputIsToldInOneLineAndNothingRuns) {

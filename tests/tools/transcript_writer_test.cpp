@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,21 +137,22 @@ TEST(TranscriptWriter, WritesTheTextOfTheWholeDocument) {
 
 // The messages are held up to a block, then written out into a temporary
 // file in TMPDIR, made then: however many a run sends, the writer holds
-// less than a block of them in memory. Where the file can be made, the
-// document holds them all, in order, as dump(2) writes them; where it
-// cannot, nothing more is held or written, and the end says why.
-TEST(TranscriptWriter, HoldsLessThanABlockOfMessages) {
+// less than a block of them in memory. Where the file cannot be made, they
+// are held in memory instead. Either way the document holds them all, in
+// order, as dump(2) writes them.
+TEST(TranscriptWriter, HoldsLessThanABlockOfMessagesWhereTheyCanBeWrittenOut) {
   TempFolder temp;
+  WriteText(temp / "file", "");
   struct Case {
     const char* name;
     std::string folder;
     std::size_t sent;  // bytes of messages
-    const char* failure;
+    bool written_out;
   } const cases[] = {
-      {"spilled", temp.path().string(), 5 * ddhost::kBlock, nullptr},
-      {"no folder, not spilled", (temp / "missing").string(), ddhost::kBlock / 2, nullptr},
-      {"no folder, spilled", (temp / "missing").string(), 5 * ddhost::kBlock,
-       "cannot be made: No such file or directory"},
+      {"spilled", temp.path().string(), 5 * ddhost::kBlock, true},
+      {"no folder, not spilled", (temp / "missing").string(), ddhost::kBlock / 2, true},
+      {"no folder, held", (temp / "missing").string(), 5 * ddhost::kBlock, false},
+      {"a file, held", (temp / "file").string(), 5 * ddhost::kBlock, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,25 +168,50 @@ TEST(TranscriptWriter, HoldsLessThanABlockOfMessages) {
       sent += messages.back().get<std::string>().size();
       most_held = std::max(most_held, document.held());
     }
-    EXPECT_LT(most_held, ddhost::kBlock);
+    EXPECT_EQ(most_held < ddhost::kBlock, c.written_out);
     const std::size_t before_end = written.size();
     const Json outcome = {{"Returned", true}};
-    if (c.failure) {
-      EXPECT_EQ(document.held(), 0u);
-      document.End(OutcomeText(outcome));
-      ASSERT_TRUE(document.failure()) << "the end did not fail";
-      EXPECT_EQ(document.failure()->Line(),
-                "cannot write the output: the temporary file for the run's messages in " + c.folder + " " + c.failure);
-      EXPECT_EQ(written.size(), before_end);
-      continue;
-    }
     document.End(OutcomeText(outcome));
+    EXPECT_FALSE(document.failure());
     EXPECT_GE(written.size() - before_end, c.sent);  // not written before the end
     const Json whole = {{"Method", "loop_test"},
                         {"Language", "en"},
                         {"Transcript", Json::array()},
                         {"Messages", messages},
                         {"Outcome", outcome}};
+    EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
+  }
+}
+
+// A step whose text cannot be written (memory ran out as the writer took
+// it) is not counted: given again, the document is whole, the first step
+// of the transcript too.
+TEST(TranscriptWriter, AStepThatCouldNotBeWrittenIsNotCounted) {
+  hart::TranscriptStep step;
+  step.method = "loop_test";
+  step.builtin = "Delay";
+  step.arguments = {"3"};
+  for (const std::size_t failing : {0, 1}) {
+    SCOPED_TRACE("the step that fails: " + std::to_string(failing));
+    std::string written;
+    std::size_t calls = 0;
+    const ddhost::TextSink writer = [&](std::string_view text) {
+      if (calls++ == failing + 1) throw std::bad_alloc();  // the opening is the first call
+      written += text;
+    };
+    ddhost::TranscriptWriter document(writer, "loop_test", "en");
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (i == failing) {
+        EXPECT_THROW(document.Step(step), std::bad_alloc);
+      }
+      document.Step(step);
+    }
+    document.End(OutcomeText({{"Returned", true}}));
+    const Json whole = {{"Method", "loop_test"},
+                        {"Language", "en"},
+                        {"Transcript", {Described(step), Described(step)}},
+                        {"Messages", Json::array()},
+                        {"Outcome", {{"Returned", true}}}};
     EXPECT_EQ(written, whole.dump(2, ' ', false, Json::error_handler_t::replace));
   }
 }
@@ -223,27 +250,33 @@ TEST(TranscriptWriter, MessagesThatCannotBeReadBackAreAnOutputFailure) {
 }
 
 // A temporary file that cannot grow (past the limit of a file's size, with
-// SIGXFSZ ignored, in a child process) is an output failure: nothing more
-// is held, and the end says why.
-TEST(TranscriptWriter, MessagesThatCannotBeWrittenOutAreAnOutputFailure) {
+// SIGXFSZ ignored, in a child process), as a full disk: what it took is
+// read back, the rest is held in memory, and the document is whole.
+TEST(TranscriptWriter, MessagesThatCannotBeWrittenOutAreHeld) {
   TempFolder temp;
   const ScopedEnv tmpdir("TMPDIR", temp.path().string());
-  const std::string expected = "cannot write the output: the temporary file for the run's messages in " +
-                               temp.path().string() + " cannot be written: " + std::strerror(EFBIG);
   const int code = InChild([&] {
     const rlimit limit{16384, 16384};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return 10;
-    const ddhost::TextSink writer = [](std::string_view) {};
+    std::string written;
+    const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
     ddhost::TranscriptWriter document(writer, "loop_test", "en");
-    for (std::size_t sent = 0; sent <= 2 * ddhost::kBlock; sent += 100) {
-      document.Message(std::string(100, 'm'));
-      if (document.held() >= ddhost::kBlock) return 11;
+    Json messages = Json::array();
+    for (std::size_t sent = 0; sent <= 3 * ddhost::kBlock; sent += 100) {
+      messages.push_back(std::string(99, 'm') + std::to_string(sent));
+      document.Message(messages.back().get<std::string>());
     }
+    if (document.held() < 2 * ddhost::kBlock) return 11;
     document.End(OutcomeText({{"Returned", true}}));
-    if (!document.failure()) return 13;
-    return document.failure()->Line() == expected ? 0 : 12;
+    if (document.failure()) return 13;
+    const Json whole = {{"Method", "loop_test"},
+                        {"Language", "en"},
+                        {"Transcript", Json::array()},
+                        {"Messages", messages},
+                        {"Outcome", {{"Returned", true}}}};
+    return written == whole.dump(2, ' ', false, Json::error_handler_t::replace) ? 0 : 12;
   });
-  EXPECT_EQ(code, 0) << "10: no limit set, 11: held past a block, 12: another reason, 13: no failure";
+  EXPECT_EQ(code, 0) << "10: no limit set, 11: not held, 12: the document differs, 13: a failure";
 }
 
 // The messages' temporary file has no name from the start, or from the
@@ -313,32 +346,33 @@ TEST(WrittenRun, IsTheWholeDocumentsText) {
   }
 }
 
-// Where the messages' temporary file cannot be made, the run still goes on
-// to its end, its abort method included; the rest of its JSON is dropped,
-// and the run says why.
-TEST(WrittenRun, GoesOnToItsEndWhenItsMessagesCannotBeWrittenOut) {
+// Where the messages' temporary file cannot be made, the run's JSON is the
+// one written with it (the host's objects are numbered on), and nothing is
+// unwritten.
+TEST(WrittenRun, IsTheSameWhereItsMessagesCannotBeWrittenOut) {
   TempFolder temp;
-  const ScopedEnv tmpdir("TMPDIR", (temp / "missing").string());
-  TestHost t;
-  t.RegisterAll();
-  t.SetVariableCodes(250, 1, 250, 250);  // each 4 mA loop sends two messages
-  std::vector<std::string> asked;        // the method of each prompt
-  const hart::ScriptedRun::Asker asker = [&](const hart::PromptView& prompt) -> std::optional<hart::ScriptAnswer> {
-    asked.emplace_back(prompt.method);
-    if (asked.size() > 600) return std::nullopt;  // past a block of messages: aborted
-    return asked.size() % 2 == 0 ? hart::ScriptAnswer::Number(0) : hart::ScriptAnswer::Confirm();
-  };
-  const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", {}, asker);
-  ASSERT_TRUE(written.run.unwritten);
-  EXPECT_EQ(written.run.unwritten->Line(),
-            "cannot write the output: the temporary file for the run's messages in " + (temp / "missing").string() +
-                " cannot be made: No such file or directory");
-  EXPECT_FALSE(written.run.ok());
-  ASSERT_FALSE(asked.empty());
-  EXPECT_EQ(asked.back(), "leave_fixed_current_mode");
-  // Cut short in the body's steps: the abort method's are dropped.
-  EXPECT_EQ(written.text.find("\"Messages\""), std::string::npos);
-  EXPECT_EQ(written.text.find("\"Method\": \"leave_fixed_current_mode\""), std::string::npos);
+  std::vector<Json> documents;
+  for (const std::string& folder : {temp.path().string(), (temp / "missing").string()}) {
+    SCOPED_TRACE("TMPDIR=" + folder);
+    const ScopedEnv tmpdir("TMPDIR", folder);
+    TestHost t;
+    t.RegisterAll();
+    t.SetVariableCodes(250, 1, 250, 250);  // each 4 mA loop sends two messages
+    std::size_t asked = 0;
+    const hart::ScriptedRun::Asker asker = [&](const hart::PromptView&) -> std::optional<hart::ScriptAnswer> {
+      if (++asked > 600) return std::nullopt;  // past a block of messages: aborted
+      return asked % 2 == 0 ? hart::ScriptAnswer::Number(0) : hart::ScriptAnswer::Confirm();
+    };
+    const WrittenRun written = RunWritten(t.host(), t.dd(), "loop_test", {}, asker);
+    EXPECT_FALSE(written.run.unwritten);
+    ASSERT_TRUE(written.document.is_object());
+    EXPECT_GT(written.document["Messages"].size(), 500u);
+    documents.push_back(written.document);
+  }
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents.front()["Transcript"].size(), documents.back()["Transcript"].size());
+  EXPECT_EQ(documents.front()["Messages"], documents.back()["Messages"]);
+  EXPECT_EQ(documents.front()["Outcome"], documents.back()["Outcome"]);
 }
 
 // Each step is written when it is made, not held until the run ends: by

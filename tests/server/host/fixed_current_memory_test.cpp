@@ -56,23 +56,40 @@ TEST(FixedCurrentMemory, ACurrentNotReadForLackOfMemoryIsNoLeave) {
 
 // A command 40 that the device refuses, with its status bit set, where
 // memory runs out: as a fix refused, it keeps the current that an earlier
-// fix is known to have carried.
-TEST(FixedCurrentMemory, ARefusedCommandNotReadKeepsTheCurrentKnown) {
-  MethodHost host;
-  TestHost& t = host.test();
-  hart::FixedCurrentWatch watch;
-  hart::CommandLookup commands;
-  ASSERT_TRUE(t.host().SetValue(kOutput, Variant::R4(4)));
-  watch.Exchanged(t.host(), commands, hart::kFixCurrentCommand, Reply(0));
-  ASSERT_EQ(watch.output().current(), "4");
-  ASSERT_TRUE(t.host().SetValue(kOutput, Variant::R4(0)));
-  hart::ScriptReply refused = Reply(16);
-  refused.device_status = hart::kOutputFixedStatus;
-  RefuseAllocations(true);
-  watch.Exchanged(t.host(), commands, hart::kFixCurrentCommand, refused);
-  RefuseAllocations(false);
-  EXPECT_EQ(watch.output().reason, Reason::Accepted);
-  EXPECT_EQ(watch.output().current(), "4");
+// fix is known to have carried; after a leave not confirmed, the bit is the
+// cause, not the leave.
+TEST(FixedCurrentMemory, ARefusedCommandNotReadIsAFixRefused) {
+  const struct {
+    const char* name;
+    float before;                // the current of the command 40 before
+    hart::ScriptReply answered;  // the device's answer to it
+    Reason reason;
+    std::string_view current;
+  } cases[] = {
+      {"after a fix accepted", 4, Reply(0), Reason::Accepted, "4"},
+      {"after a leave not confirmed", 0, Reply(16), Reason::StatusBit, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MethodHost host;
+    TestHost& t = host.test();
+    hart::CommandLookup commands;
+    hart::FixedCurrentWatch watch;
+    ASSERT_TRUE(t.host().SetValue(kOutput, Variant::R4(c.before)));
+    watch.Exchanged(t.host(), commands, hart::kFixCurrentCommand, c.answered);
+    ASSERT_TRUE(watch.output().may_be_fixed());
+    ASSERT_TRUE(t.host().SetValue(kOutput, Variant::R4(0)));
+    hart::ScriptReply refused = Reply(16);
+    refused.device_status = hart::kOutputFixedStatus;
+    RefuseAllocations(true);
+    watch.Exchanged(t.host(), commands, hart::kFixCurrentCommand, refused);
+    RefuseAllocations(false);
+    EXPECT_EQ(watch.output().reason, c.reason);
+    EXPECT_EQ(watch.output().current(), c.current);
+    if (c.reason == Reason::StatusBit) {
+      EXPECT_EQ(watch.output().status_command, hart::kFixCurrentCommand);
+    }
+  }
 }
 
 // One exchange whose first reply tells that the output may be fixed, and
