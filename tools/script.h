@@ -13,19 +13,18 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "host/memory/scripted_context.h"
+#include "tools/failure.h"
 
 namespace ddhost {
 
-// A script that cannot be used, or a method that is not there: told in one
-// line, nothing runs.
-class ScriptError : public std::runtime_error {
+// A script that cannot be used: told in one line, exit code 2, nothing runs.
+class ScriptError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // How a text reads where a number is written as a script writes one, the
