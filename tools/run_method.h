@@ -38,7 +38,7 @@ struct MethodRun {
   bool unfit_answer = false;
 
   // The body returned and left the output free, and all was written: exit
-  // code 0, else 1.
+  // code 0 (2 with an unfit answer), else 1.
   bool ok() const { return returned && !output_fix.may_be_fixed() && !unwritten; }
 };
 

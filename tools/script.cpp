@@ -329,7 +329,8 @@ hart::Script ParseScript(std::string_view text) {
     const LibraryMessage m = Message(e);
     Bad("the script holds a number that does not fit a double: " + (m.quoted.empty() ? m.text : m.quoted));
   } catch (const Json::parse_error& e) {
-    if (nul != std::string_view::npos && e.byte > nul) BadNul(text, nul);  // the library stopped there
+    // The library took the NUL for the end of the text, or a character of a string.
+    if (nul != std::string_view::npos && e.byte > nul) BadNul(text, nul);
     Bad("the script is not JSON: " + Message(e).text);
   } catch (const Json::exception& e) {
     Bad("the script is not JSON: " + Message(e).text);

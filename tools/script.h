@@ -4,7 +4,8 @@
 //   "answers": one per prompt that waits for the user, in order: null to
 //              confirm, a 0-based index for a selection, a number or a text
 //              for an edit, "abort" to abort there;
-//   "replies": per command number ("48"), a list of replies taken in turn,
+//   "replies": per command number, in decimal without sign or leading zeros
+//              ("48"), a list of replies taken in turn,
 //              the last one repeating; each with any of "ResponseCode",
 //              "DeviceStatus", "CommStatus" (bytes), "NoDevice" (true when the
 //              device does not answer), "MoreStatus" (a list of bytes) and
