@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/kernel_information_interface.h"
-#include "host/memory/excerpt.h"
 #include "server/registration_store.h"
 #include "tools/elf_file.h"
 #include "tools/failure.h"
@@ -201,7 +200,7 @@ Result ShowCommand(Session& s) {
     for (const auto& item : items) {
       if (item->item_ref() && item->item_ref()->name() == name) chosen.push_back(item);
     }
-    if (chosen.size() == found) Fail("no item " + hart::NameExcerpt(name) + " is registered");
+    if (chosen.size() == found) throw NotRegistered("item", name);
   }
   return Requests(s, chosen);
 }
@@ -244,7 +243,7 @@ Result RunCommand(Session& s) {
   for (const std::string& notice : run.notices) Tell(notice);
   if (run.output_fix.may_be_fixed()) TellOutputMayBeFixed(o.names.front(), run.output_fix);
   if (unwritten) TellWriteFailure(*unwritten);
-  return {nullptr, run.ok() && !unwritten, true};
+  return {nullptr, run.ok() && !unwritten, true, run.unfit_answer};
 }
 
 }  // namespace ddhost

@@ -8,11 +8,12 @@ namespace ddhost {
 
 class Session;
 
-// What a command prints; not ok makes the exit code 1.
+// What a command prints; not ok makes the exit code 1, else bad input 2.
 struct Result {
   Json out;
   bool ok = true;
-  bool written = false;  // the command wrote its output as it went
+  bool written = false;    // the command wrote its output as it went
+  bool bad_input = false;  // the input could not be used whole, told (a script's answer that did not fit)
 };
 
 Result InfoCommand(Session& s);

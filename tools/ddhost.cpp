@@ -14,7 +14,6 @@
 #include "tools/failure.h"
 #include "tools/last_resort.h"
 #include "tools/output.h"
-#include "tools/script.h"
 #include "tools/session.h"
 #include "tools/signals.h"
 
@@ -40,7 +39,8 @@ int Run(const Options& o) {
   const Result result = o.command->handler(session);
   const bool written =
       result.written || WriteStandardOutput(result.out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-  return written && result.ok ? 0 : 1;
+  if (!written || !result.ok) return 1;
+  return result.bad_input ? 2 : 0;
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   } catch (const ddhost::UsageError& e) {
     ddhost::Tell(std::string(e.what()) + " (ddhost --help tells the usage)");
     return 2;
-  } catch (const ddhost::ScriptError& e) {
+  } catch (const ddhost::InputError& e) {
     ddhost::Tell(e.what());
     return 2;
   } catch (const std::bad_alloc&) {

@@ -5,11 +5,16 @@
 #include <iostream>
 #include <new>
 
+#include "host/memory/excerpt.h"
 #include "tools/hex_code.h"
 #include "tools/writer.h"
 #include "tools/printable.h"
 
 namespace ddhost {
+
+InputError NotRegistered(std::string_view kind, std::string_view name, std::string_view told_for) {
+  return InputError(std::string(told_for) + "no " + std::string(kind) + " " + hart::NameExcerpt(name) + " is registered");
+}
 
 void Fail(const std::string& text) { throw hart::HostError(hart::E_FAIL, text); }
 

@@ -10,11 +10,24 @@
 
 namespace ddhost {
 
-// Bad command-line input: told with the usage, exit code 2.
-class UsageError : public std::runtime_error {
+// Input that cannot be used: a script, a value, or a name that the user
+// gave and the component does not register (an item to show, a method to
+// run, a variable to set, a class to load). Told in one line, exit code 2.
+class InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Bad command-line input: told with the usage, exit code 2.
+class UsageError : public InputError {
+ public:
+  using InputError::InputError;
+};
+
+// The InputError of a name that the component does not register: "no KIND
+// NAME is registered", the name quoted as a refusal quotes it, after
+// `told_for` ("--set: ") where that is given.
+InputError NotRegistered(std::string_view kind, std::string_view name, std::string_view told_for = {});
 
 // Fails with the text as a HostError (E_FAIL).
 [[noreturn]] void Fail(const std::string& text);

@@ -2,20 +2,31 @@
 
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 
-#include "host/memory/excerpt.h"
+#include "tools/failure.h"
 #include "tools/host_abort.h"
 #include "tools/hex_code.h"
 #include "tools/last_resort.h"
 #include "tools/run_notices.h"
 
 namespace ddhost {
+namespace {
+
+// The line that tells an answer of the script that did not fit its prompt.
+std::string UnfitAnswerNotice(const hart::UnfitAnswer& unfit) {
+  return "the script's answers[" + std::to_string(unfit.index) + "], " + unfit.quoted + ", does not fit " +
+         unfit.prompt + " in " + unfit.method + ", which takes " + unfit.expected +
+         ": it was taken as the user's Abort";
+}
+
+}  // namespace
 
 MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                     hart::Script script, const TextSink& writer, const hart::ScriptedRun::Asker& asker,
                     const hart::ScriptedRun::Display& display, const hart::ScriptedRun::AbortRequest& abort_request) {
-  if (!host.Find(method, hart::HartItemKind::Method)) throw ScriptError("no method " + hart::NameExcerpt(method) + " is registered");
+  if (!host.Find(method, hart::HartItemKind::Method)) throw NotRegistered("method", method);
   if (const auto fault = hart::ScriptedRun::Check(host, script)) throw ScriptError("the script " + *fault);
 
   const std::string language = script.language;
@@ -41,6 +52,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   // methods are still tried and what can be told is told.
   MethodRun result;
   result.returned = status.ok();
+  result.unfit_answer = run.unfit_answer().has_value();
   constexpr WriteFailure kOutOfMemory{WriteFailure::Cause::kOutOfMemory};
   std::optional<std::vector<std::string>> pending;
   try {
@@ -57,6 +69,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   const hart::OutputFix& fix = run.output_fix();
   result.output_fix = fix;
   try {
+    if (const auto& unfit = run.unfit_answer()) result.notices.push_back(UnfitAnswerNotice(*unfit));
     if (host_abort) {
       result.notices.push_back(HostAbortNotice(method, status, *host_abort));
     } else if (!status.ok()) {

@@ -32,15 +32,20 @@ struct MethodRun {
   // own part of the run, after the body (kOutOfMemory: notices may be
   // missing too).
   std::optional<WriteFailure> unwritten;
+  // An answer of the script did not fit its prompt (the outcome's
+  // UnfitAnswer, and a notice): the script is bad input, exit code 2 where
+  // the run is ok().
+  bool unfit_answer = false;
 
   // The body returned and left the output free, and all was written: exit
-  // code 0, else 1.
+  // code 0 (2 with an unfit answer), else 1.
   bool ok() const { return returned && !output_fix.may_be_fixed() && !unwritten; }
 };
 
 // Runs the method through ExecuteMethodBody with the script, on a host that
-// has the description registered and its values set. ScriptError when the
-// method is not registered or the script names a variable that is not.
+// has the description registered and its values set. An InputError when
+// the method is not registered, a ScriptError when the script names a
+// variable that is not.
 // With an asker, prompts are answered by it instead of the script's answers;
 // with a display, the texts that wait for no answer are shown there too;
 // with an abort request, the run is aborted from outside (a signal) at the
@@ -50,7 +55,8 @@ struct MethodRun {
 // abort methods run, in order, with InAbort set; the outcome names those
 // that ran (AbortMethodsRunByHost) and the one that could not
 // (AbortMethodNotRun), and a notice says so. A body that ends with an error
-// with none pending has a notice too.
+// with none pending has a notice too, and so has an answer of the script
+// that did not fit its prompt, told first.
 //
 // A run that ends with the device's output possibly fixed, as the host
 // knows it (host/memory/fixed_current.h), has "OutputMayBeFixed": true in its

@@ -1,5 +1,6 @@
 #include "tools/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -22,6 +23,32 @@ namespace {
 // script's own shape nests five deep).
 constexpr std::size_t kMaxScriptSize = std::size_t{1} << 20;
 constexpr int kMaxDepth = 16;
+
+// The largest command number.
+constexpr int kLargestCommand = 255;
+
+// The command that a key of "replies" names: its number in decimal, without
+// sign or leading zeros ("40"); any other spelling ("040", "-0", "+40",
+// "4e1", " 40") names none, so that no two keys name one command.
+std::optional<std::int32_t> CommandNumber(const std::string& key) {
+  int n = -1;
+  const char* end = key.data() + key.size();
+  const auto read = std::from_chars(key.data(), end, n);
+  if (read.ec != std::errc() || read.ptr != end || n < 0 || n > kLargestCommand || std::to_string(n) != key) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+// The JSON library takes a NUL byte for the end of the text, and a text
+// holds no NUL byte that the library reads. The first one is refused where
+// it stands, whatever follows it.
+[[noreturn]] void BadNul(std::string_view text, std::size_t at) {
+  const std::string_view before = text.substr(0, at);
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 where there is no line break
+  Bad("the script is not JSON: parse error at line " + std::to_string(std::ranges::count(before, '\n') + 1) +
+      ", column " + std::to_string(at - line_start + 1) + ": a NUL byte, which JSON allows nowhere");
+}
 
 // A short excerpt of a value for an error line, as JSON with every character
 // outside printable ASCII escaped: no control character reaches a terminal.
@@ -293,6 +320,7 @@ std::optional<double> DecimalNumber(std::string_view text) {
 
 hart::Script ParseScript(std::string_view text) {
   if (text.size() > kMaxScriptSize) Bad("the script is larger than 1 MiB");
+  const std::size_t nul = text.find('\0');
   Json json;
   ScriptReader reader(json);
   try {
@@ -300,9 +328,14 @@ hart::Script ParseScript(std::string_view text) {
   } catch (const Json::out_of_range& e) {
     const LibraryMessage m = Message(e);
     Bad("the script holds a number that does not fit a double: " + (m.quoted.empty() ? m.text : m.quoted));
+  } catch (const Json::parse_error& e) {
+    // The library took the NUL for the end of the text, or a character of a string.
+    if (nul != std::string_view::npos && e.byte > nul) BadNul(text, nul);
+    Bad("the script is not JSON: " + Message(e).text);
   } catch (const Json::exception& e) {
     Bad("the script is not JSON: " + Message(e).text);
   }
+  if (nul != std::string_view::npos) BadNul(text, nul);  // what follows the JSON
   if (!json.is_object()) Bad("the script is a JSON object, not " + std::string(json.type_name()));
   hart::Script script;
   for (const auto& [key, value] : json.items()) {
@@ -312,14 +345,14 @@ hart::Script ParseScript(std::string_view text) {
     } else if (key == "replies") {
       if (!value.is_object()) Bad("\"replies\" is an object of command number: list of replies, not " + Excerpt(value));
       for (const auto& [number, list] : value.items()) {
-        int n = -1;
-        const char* end = number.data() + number.size();
-        const auto read = std::from_chars(number.data(), end, n);
-        if (number.empty() || read.ec != std::errc() || read.ptr != end || n < 0 || n > 255) {
-          Bad("\"replies\" has the key " + hart::Excerpt(number) + ", which is no command number");
+        const std::optional<std::int32_t> n = CommandNumber(number);
+        if (!n) {
+          Bad("the script gives the key replies." + hart::NameExcerpt(number) +
+              ", which is no command number: one is written in decimal from 0 to " + std::to_string(kLargestCommand) +
+              ", without sign or leading zeros");
         }
         if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + Excerpt(list));
-        auto& replies = script.replies[n];
+        auto& replies = script.replies[*n];
         replies.reserve(list.size());
         const Json::json_pointer list_at = Json::json_pointer("/replies") / number;
         for (std::size_t i = 0; i < list.size(); ++i) {

@@ -4,7 +4,8 @@
 //   "answers": one per prompt that waits for the user, in order: null to
 //              confirm, a 0-based index for a selection, a number or a text
 //              for an edit, "abort" to abort there;
-//   "replies": per command number ("48"), a list of replies taken in turn,
+//   "replies": per command number, in decimal without sign or leading zeros
+//              ("48"), a list of replies taken in turn,
 //              the last one repeating; each with any of "ResponseCode",
 //              "DeviceStatus", "CommStatus" (bytes), "NoDevice" (true when the
 //              device does not answer), "MoreStatus" (a list of bytes) and
@@ -13,19 +14,18 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "host/memory/scripted_context.h"
+#include "tools/failure.h"
 
 namespace ddhost {
 
-// A script that cannot be used, or a method that is not there: told in one
-// line, nothing runs.
-class ScriptError : public std::runtime_error {
+// A script that cannot be used: told in one line, exit code 2, nothing runs.
+class ScriptError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // How a text reads where a number is written as a script writes one, the

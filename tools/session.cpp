@@ -1,6 +1,5 @@
 #include "tools/session.h"
 
-#include "host/memory/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "tools/delivered.h"
 #include "tools/failure.h"
@@ -23,7 +22,7 @@ void Session::Prepare() {
   for (const Setting& s : options_.settings) {
     const hart::Variant value = SettingValue(host, s);
     if (const auto refused = hart::VariableRefuses(host, s.variable, value)) throw UsageError("--set: " + *refused);
-    if (!host.SetValue(s.variable, value)) Fail("--set: no variable " + hart::NameExcerpt(s.variable) + " is registered");
+    if (!host.SetValue(s.variable, value)) throw NotRegistered("variable", s.variable, "--set: ");
   }
 }
 

@@ -19,7 +19,7 @@ namespace ddhost {
 // the values of a delivered transmitter set, then those of --set, in order,
 // each read by the type of its variable (SettingValue). A --set value that
 // its variable cannot read or hold is a UsageError; one for a variable that
-// is not registered, a HostError.
+// is not registered, an InputError (NotRegistered).
 class Session {
  public:
   Session(const Options& options, const std::filesystem::path& default_library);

@@ -22,7 +22,7 @@ Component FromStore(const hart::Guid& class_id) {
   for (const auto& record : records) {
     if (record.class_id == class_id) given = &record;
   }
-  if (!given) Fail("class " + class_id.ToString() + " is not registered in " + store.string());
+  if (!given) throw InputError("class " + class_id.ToString() + " is not registered in " + store.string());
   const auto server = given->Value(reg::key::kServer);
   if (!server || server->empty()) Fail("the registration of class " + class_id.ToString() + " names no library");
   auto role = [&](std::string_view name) {

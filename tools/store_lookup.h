@@ -17,8 +17,9 @@ struct Component {
 
 // Finds the library of a class through the registration store, and the
 // identities of the two classes that the store records for that library.
-// Fails with a HostError that says why: the store cannot be read, the class
-// is not in it or names no library, or the library lacks one of the classes.
+// Fails with a HostError that says why: the store cannot be read, the
+// class's registration names no library, or the library lacks one of the
+// classes. A class that is not in the store is bad input, an InputError.
 Component FromStore(const hart::Guid& class_id);
 
 }  // namespace ddhost

@@ -351,14 +351,19 @@ std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptVie
       return std::nullopt;
     }
     const std::optional<std::string> expected = fit(*answer);
+    // A refusal quotes a text short and printable.
+    const auto quoted = [&answer] {
+      return answer->kind == ScriptAnswer::Kind::Text ? Excerpt(answer->text) : answer->describe();
+    };
     if (expected && run_->asker) {  // asked again
-      const bool text = answer->kind == ScriptAnswer::Kind::Text;
-      view.refusal = (text ? Excerpt(answer->text) : answer->describe()) + " does not fit here: " + *expected;
+      view.refusal = quoted() + " does not fit here: " + *expected;
       continue;
     }
     s.answer = answer->describe();
     if (expected) {  // from the script: the run is aborted as by the user
-      if (!run_->unfit) run_->unfit = UnfitAnswer{index, *s.answer, method_, std::string(view.builtin), *expected};
+      if (!run_->unfit) {
+        run_->unfit = UnfitAnswer{index, *s.answer, quoted(), method_, std::string(view.builtin), *expected};
+      }
       AbortRunAt(s);
       return std::nullopt;
     }

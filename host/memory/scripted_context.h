@@ -144,6 +144,7 @@ struct PromptView {
 struct UnfitAnswer {
   std::size_t index = 0;  // its place in the script's answers, from 0
   std::string answer;     // as ScriptAnswer::describe() tells it
+  std::string quoted;     // as a refusal quotes it: a text short and printable
   std::string method;     // the method that asked
   std::string prompt;     // the builtin that asked
   std::string expected;   // what would have fitted

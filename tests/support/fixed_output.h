@@ -113,8 +113,9 @@ inline bool LeftFixed(const ddhost::Json& transcript) {
 // How the run ended is told: the written outcome says that the output may
 // be fixed exactly where its transcript left it so (the key is left out
 // otherwise), and such a run does not end with exit code 0; every run that
-// does not end with exit code 0 has its lines (the error's, and the fixed
-// output's, which ddhost tells after it), and one that does has none.
+// does not end with exit code 0 has its lines (the unfit answer's, the
+// error's, and the fixed output's, which ddhost tells after them), and one
+// that does has none.
 inline void ExpectEndTold(const WrittenRun& written) {
   const ddhost::MethodRun& run = written.run;
   const ddhost::Json& outcome = written.document.at("Outcome");
@@ -127,9 +128,14 @@ inline void ExpectEndTold(const WrittenRun& written) {
   }
   EXPECT_EQ(run.ok(), run.returned && !fixed) << "exit code 0 with the output possibly fixed";
   const std::string method = written.document.at("Method");
-  EXPECT_EQ(run.notices.size(), run.returned ? 0U : 1U);
-  if (!run.returned && !run.notices.empty()) {
-    EXPECT_THAT(run.notices.front(), ::testing::StartsWith(method + " ended with an error"));
+  EXPECT_EQ(run.unfit_answer, outcome.contains("UnfitAnswer"));
+  const std::size_t unfit = run.unfit_answer ? 1U : 0U;
+  EXPECT_EQ(run.notices.size(), unfit + (run.returned ? 0U : 1U));
+  if (unfit && !run.notices.empty()) {
+    EXPECT_THAT(run.notices.front(), ::testing::StartsWith("the script's answers["));
+  }
+  if (!run.returned && run.notices.size() > unfit) {
+    EXPECT_THAT(run.notices[unfit], ::testing::StartsWith(method + " ended with an error"));
   }
 }
 

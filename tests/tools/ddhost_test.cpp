@@ -286,7 +286,7 @@ TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
 
   RunJson({"unregister"}, {env});
   const Outcome gone = Run({"--clsid", DDDataModel::kClassId.ToString(), "items"}, {env});
-  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_EQ(gone.exit_code, 2);
   EXPECT_NE(gone.err.find("is not registered"), std::string::npos) << gone.err;
 }
 
@@ -330,13 +330,7 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     int exit_code;
   };
   const Case cases[] = {
-      {{"show", "no_such_item"}, "no item no_such_item is registered", 1},
-      {{"show", "sensor_1_type", "Sensor_1_type"}, "no item Sensor_1_type is registered", 1},
       {{"--set", "sensor_1_type", "items"}, "--set takes VARIABLE=VALUE, not \"sensor_1_type\"", 2},
-      {{"--set", "no_such_variable=1", "items"}, "--set: no variable no_such_variable is registered", 1},
-      {{"--set", "no_such_variable=1", "info"}, "--set: no variable no_such_variable is registered", 1},
-      {{"--set", "no_such_variable=1", "register"}, "--set: no variable no_such_variable is registered", 1},
-      {{"--set", "no_such_variable=1", "unregister"}, "--set: no variable no_such_variable is registered", 1},
       {{"--set", "sensor_1_type=+-5", "items"},
        "--set: sensor_1_type cannot hold \"+-5\": it holds a whole number from 0 to 255", 2},
       // A value that the variable cannot hold, as the host's edit refuses it
@@ -345,7 +339,7 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
        "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", 2},
       // What the user gave is told printably: no terminal escape passes.
       {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
-       "no item \"\\u001b]0;title\\u0007\\u009b\\ufffd\" is registered", 1},
+       "no item \"\\u001b]0;title\\u0007\\u009b\\ufffd\" is registered", 2},
       {{"--library", cut, "info"},
        "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
       {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
@@ -358,7 +352,6 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--library", M4Q_FAKE_COMPONENT, "info"}, "cannot get the class factory of class", 1},
       {{"--library", M4Q_FAKE_COMPONENT, "show", "broken_variable"},
        "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
-      {{"--clsid", DDDataModel::kClassId.ToString(), "items"}, "is not registered in", 1},
       {{"--clsid", "{not-a-class}", "items"}, "--clsid takes a class identity", 2},
       {{"--verbose", "items"}, "unknown option --verbose", 2},
   };
@@ -370,6 +363,51 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
   }
+}
+
+// One rule for every command: a name that the user gave and the component
+// does not register (an item to show, a method to run, a variable to set, a
+// class to load) is bad input, told in one line with exit code 2, before
+// anything is printed or changed. The same commands with registered names
+// succeed.
+TEST_F(DdhostTest, ANameTheComponentDoesNotRegisterIsBadInput) {
+  const fs::path store = temp_ / "registrations.txt";
+  const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
+  const std::string confirm = Write("confirm.json", R"({"answers": [null]})");
+  const std::string clsid = DDDataModel::kClassId.ToString();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;  // "": taken
+  };
+  const Case cases[] = {
+      {{"show", "tag", "sensor_1_type"}, ""},
+      {{"show", "no_such_item"}, "no item no_such_item is registered"},
+      {{"show", "sensor_1_type", "Sensor_1_type"}, "no item Sensor_1_type is registered"},
+      {{"run", "warning_message", "--script", confirm}, ""},
+      {{"run", "no_such_method", "--script", confirm}, "no method no_such_method is registered"},
+      {{"run", "tag", "--script", confirm}, "no method tag is registered"},  // an item, but no method
+      {{"--set", "tag=x", "items"}, ""},
+      {{"--set", "no_such_variable=1", "items"}, "--set: no variable no_such_variable is registered"},
+      {{"--set", "no_such_variable=1", "info"}, "--set: no variable no_such_variable is registered"},
+      {{"--set", "no_such_variable=1", "register"}, "--set: no variable no_such_variable is registered"},
+      {{"--set", "no_such_variable=1", "unregister"}, "--set: no variable no_such_variable is registered"},
+      {{"--set", "root_menu=1", "run", "warning_message", "--script", confirm},
+       "--set: no variable root_menu is registered"},  // an item, but no variable
+      {{"--clsid", clsid, "items"}, "class " + clsid + " is not registered in " + store.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome o = Run(c.args, {env});
+    if (c.says.empty()) {
+      EXPECT_EQ(o.exit_code, 0) << o.err;
+      EXPECT_EQ(o.err, "");
+      continue;
+    }
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "ddhost: " + c.says + "\n");
+  }
+  EXPECT_FALSE(fs::exists(store));  // the register refused registered nothing
 }
 
 // A variable that the description cannot compute holds no value from
@@ -443,8 +481,8 @@ TEST_F(DdhostTest, ARefusalQuotesWhatItWasGivenShortWholeAndPrintable) {
        "has an unknown key \"nnn", 2},
       {"a 100 KB method", {"run", big}, "no method \"nnn", 2},
       {"a method with an escape sequence", {"run", "\x1b[2J"}, "no method \"\\u001b[2J\" is registered", 2},
-      {"a 100 KB item", {"show", big}, "no item \"nnn", 1},
-      {"a 100 KB variable to set", {"--set", big + "=1", "items"}, "--set: no variable \"nnn", 1},
+      {"a 100 KB item", {"show", big}, "no item \"nnn", 2},
+      {"a 100 KB variable to set", {"--set", big + "=1", "items"}, "--set: no variable \"nnn", 2},
       {"a 100 KB text for a number variable", {"--set", "write_protect=" + big, "items"}, "\"nnn", 2},
       {"a 100 KB signed value", {"--set", "write_protect=-" + big, "items"}, "\"-nnn", 2},
       {"a 100 KB setting without =", {"--set", big, "items"}, "--set takes VARIABLE=VALUE, not \"nnn", 2},
@@ -571,6 +609,13 @@ TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
       {Write("wrap.json", R"({"values":{"write_protect":18446744073709551615}})"),
        "values.write_protect does not fit 32 bits: 18446744073709551615"},
       {Write("deep.json", "{\"answers\":" + deep + "}"), "the script nests lists and objects more than 16 deep"},
+      // What follows a NUL byte is not dropped unread.
+      {Write("nul.json", R"({"answers":[null,0,null,4,null]})" + std::string(1, '\0') +
+                             R"({"replies":{"40":[{"ResponseCode":16}]}})"),
+       "the script is not JSON: parse error at line 1, column 33: a NUL byte, which JSON allows nowhere"},
+      {Write("keys.json", R"({"replies": {"40": [{}], "040": [{"ResponseCode": 16}]}})"),
+       "the script gives the key replies.040, which is no command number: one is written in decimal from 0 to 255, "
+       "without sign or leading zeros"},
       {"/dev/zero", "cannot read the script /dev/zero: no regular file"},
       {fifo, "cannot read the script " + fifo + ": no regular file"},
       {(temp_ / "folder.json").string(), "cannot read the script " + (temp_ / "folder.json").string() + ": no regular file"},

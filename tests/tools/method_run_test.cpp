@@ -101,10 +101,43 @@ TEST_F(DdhostRunTest, AValueThatItsVariableCannotHoldIsRefusedBeforeTheRun) {
 }
 
 // An answer that does not fit its prompt aborts the run as the user would:
-// the abort methods return the loop, and the outcome names the answer.
-TEST_F(DdhostRunTest, AnUnfitAnswerAbortsTheRunAndIsNamed) {
+// the abort methods return the loop, and the outcome names the answer. The
+// script is bad input: a line names the answer, its place and what would
+// have fitted, and the exit code is 2, or 1 where the run also failed.
+TEST_F(DdhostRunTest, AnUnfitAnswerAbortsTheRunAndIsBadInput) {
+  const std::string fits = ", which takes the index of an option, from 0 to 4, or \"abort\": it was taken as the user's "
+                           "Abort\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    int exit_code;
+    std::string err;
+  } const cases[] = {
+      {"the last option", R"({"answers": [null, 0, null, 4, null]})", 0, ""},
+      {"past the last option", R"({"answers": [null, 0, null, 5]})", 2,
+       "ddhost: the script's answers[3], 5, does not fit SelectFromList in loop_test" + fits},
+      {"a text, quoted short and printable", R"({"answers": [null, "\u001b]0;title\u0007)" + std::string(100, 'x') + "\"]}",
+       2,
+       R"(ddhost: the script's answers[1], "\u001b]0;title\u0007xxxxxxxxxxxxxxxxxxx..., does not fit )"
+       "SelectFromList in loop_test" + fits},
+      {"the clean-up then gives up", R"({"answers": [null, 0, null, 5], "replies": {"40": [{}, {"ResponseCode": 16}]}})",
+       1,
+       "ddhost: the script's answers[3], 5, does not fit SelectFromList in loop_test" + fits +
+           "ddhost: loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with "
+           "that current, and none that leaves fixed-current mode after it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run({"run", "loop_test", "--script", Write("s.json", c.script)});
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(Json::parse(o.out).at("Outcome").contains("UnfitAnswer"), c.exit_code != 0);
+  }
+
+  // The JSON is that of the run, the abort methods' steps too.
   const Outcome o = Run({"run", "loop_test", "--script", Write("s.json", R"({"answers": [null, 3, 7, null, 9]})")});
-  ASSERT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(o.err, "ddhost: the script's answers[4], 9, does not fit SelectFromList in loop_test" + fits);
   const Json out = Json::parse(o.out);
   EXPECT_EQ(out["Outcome"], Json::parse(R"({"Returned": true, "Aborted": true,
       "UnfitAnswer": {"Index": 4, "Answer": "9", "Method": "loop_test", "Prompt": "SelectFromList",

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"UnknownKey", "{\"answer\": []}", "unknown key \"answer\""},
         BadScript{"AnswersNotAList", "{\"answers\": 3}", "\"answers\" is a list"},
         BadScript{"AnswerAnObject", "{\"answers\": [null, {}]}", "answers[1] is null, a number, a text or \"abort\""},
-        BadScript{"ReplyKeyNoNumber", "{\"replies\": {\"x48\": []}}", "\"x48\", which is no command number"},
+        BadScript{"ReplyKeyNoNumber", "{\"replies\": {\"x48\": []}}", "replies.x48, which is no command number"},
         BadScript{"RepliesNotAList", "{\"replies\": {\"48\": {}}}", "replies.48 is a list of replies"},
         BadScript{"ReplyUnknownKey", "{\"replies\": {\"48\": [{\"Code\": 0}]}}", "replies.48[0] has an unknown key \"Code\""},
         BadScript{"CodeNoByte", "{\"replies\": {\"41\": [{\"ResponseCode\": 300}]}}",
@@ -197,13 +197,88 @@ TEST(ScriptNumbers, AnAnswerNumberIsReadAsADouble) {
   EXPECT_EQ(ddhost::ParseScript(R"({"answers": [18446744073709551616]})").answers.at(0).number, 18446744073709551616.0);
 }
 
-TEST(ScriptShape, ACommandNumberIsAPlainNumberUpTo255) {
-  for (const char* key : {"256", "-1", " 48", "+48", "48 ", "4a", ""}) {
-    SCOPED_TRACE(key);
-    EXPECT_NE(ErrorOf(std::string(R"({"replies": {")") + key + R"(": []}})").find("which is no command number"),
-              std::string::npos);
+// A key of "replies" is the command's number in decimal, without sign or
+// leading zeros, from 0 to 255: any other spelling is refused, with the key
+// and its place, so that no two keys give one command's replies ("40" and
+// "040" were once one command, their lists joined).
+TEST(ScriptShape, AReplyKeyIsTheCommandNumberSpelledOneWay) {
+  const std::string refused = ", which is no command number: one is written in decimal from 0 to 255, without sign "
+                              "or leading zeros";
+  struct Case {
+    std::string key;
+    std::string place;  // "": taken
+  };
+  const Case cases[] = {
+      {"0", ""},
+      {"40", ""},
+      {"255", ""},
+      {"040", "replies.040"},
+      {"00", "replies.00"},
+      {"-0", "replies.-0"},
+      {"-1", "replies.-1"},
+      {"+40", "replies.+40"},
+      {"4e1", "replies.4e1"},
+      {"40.0", "replies.40.0"},
+      {"0x28", "replies.0x28"},
+      {" 40", R"(replies." 40")"},
+      {"40 ", R"(replies."40 ")"},
+      {"", R"(replies."")"},
+      {"256", "replies.256"},
+      {"4294967336", "replies.4294967336"},  // 40 modulo 2^32
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key \"" + c.key + "\"");
+    const std::string text = R"({"replies": {")" + c.key + R"(": [{"ResponseCode": 7}]}})";
+    if (!c.place.empty()) {
+      EXPECT_EQ(ErrorOf(text), "the script gives the key " + c.place + refused);
+      continue;
+    }
+    const hart::Script s = ddhost::ParseScript(text);
+    ASSERT_EQ(s.replies.size(), 1u);
+    EXPECT_EQ(s.replies.begin()->first, std::stoi(c.key));
+    ASSERT_EQ(s.replies.begin()->second.size(), 1u);
+    EXPECT_EQ(s.replies.begin()->second[0].response_code, 7);
   }
-  EXPECT_EQ(ddhost::ParseScript(R"({"replies": {"0": [{}], "255": [{}]}})").replies.size(), 2u);
+  // A second spelling beside the command's own is refused, not joined to it.
+  EXPECT_EQ(ErrorOf(R"({"replies": {"40": [{"ResponseCode": 0}], "040": [{"ResponseCode": 16}]}})"),
+            "the script gives the key replies.040" + refused);
+}
+
+// Nothing follows the JSON but white space. The JSON library takes a NUL
+// byte for the end of the text, and what followed one was once dropped
+// unread, where after a space it was refused: a NUL is refused wherever it
+// stands, named with its place, and an error before it is told as it is.
+TEST(ScriptShape, NoByteFollowsTheJsonNotEvenANul) {
+  using std::string_literals::operator""s;
+  const std::string json = R"({"answers":[null,0,null,4,null]})";  // 32 bytes
+  const std::string not_json = "the script is not JSON: parse error at ";
+  const std::string nul = ": a NUL byte, which JSON allows nowhere";
+  struct Case {
+    std::string text;
+    std::string says;  // "": read
+  };
+  const Case cases[] = {
+      {json, ""},
+      {json + " \n\t\r", ""},
+      {json + "\0"s + R"({"replies":{}})", not_json + "line 1, column 33" + nul},
+      {json + "\0"s, not_json + "line 1, column 33" + nul},
+      {json + "\n  \0"s, not_json + "line 2, column 3" + nul},
+      {json + " " + R"({"replies":{}})",
+       not_json + "line 1, column 34: syntax error while parsing value - unexpected '{'; expected end of input"},
+      {R"({"answers": )" + "\0"s + "[]}", not_json + "line 1, column 13" + nul},
+      {R"({"answers": ["a)" + "\0"s + R"(b"]})", not_json + "line 1, column 16" + nul},
+      {R"({"answers": [nul)" + "\0"s + "]}", not_json + "line 1, column 17" + nul},
+      {"\0"s, not_json + "line 1, column 1" + nul},
+      {R"({"answers": x)" + "\0"s,
+       not_json + R"(line 1, column 13: syntax error while parsing value - invalid literal; last read: "\"answers\": x")"},
+      {R"({"answers": [], "answers": [])" + "\0"s, "the script gives the key answers twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    const std::string error = ErrorOf(c.text);
+    EXPECT_EQ(error, c.says);
+    ExpectShortPrintableLine(error);
+  }
 }
 
 // Nesting is refused while parsing, before anything walks or prints the

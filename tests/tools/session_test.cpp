@@ -133,8 +133,9 @@ TEST(SessionTest, AValueIsReadByTheTypeOfItsVariable) {
 }
 
 // A value that its variable cannot hold is bad command-line input (a
-// UsageError); a name that is no registered variable, a failure; both once
-// the host is asked for, after the library has loaded.
+// UsageError); a name that is no registered variable, bad input told
+// without the usage (an InputError, not a UsageError); both once the host
+// is asked for, after the library has loaded.
 TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
   struct Case {
     std::vector<Setting> settings;
@@ -179,11 +180,15 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
     Options o;
     o.settings = c.settings;
     Session s(o, M4Q_COMPONENT_LIBRARY);
-    const auto prepare = [&] { s.host(); };
-    if (c.usage) {
-      EXPECT_THAT(prepare, ThrowsMessage<ddhost::UsageError>(StrEq(c.says)));
-    } else {
-      EXPECT_THAT(prepare, ThrowsMessage<hart::HostError>(StrEq(c.says)));
+    try {
+      s.host();
+      ADD_FAILURE() << "taken";
+    } catch (const ddhost::UsageError& e) {
+      EXPECT_TRUE(c.usage);
+      EXPECT_EQ(e.what(), c.says);
+    } catch (const ddhost::InputError& e) {
+      EXPECT_FALSE(c.usage);
+      EXPECT_EQ(e.what(), c.says);
     }
   }
 }

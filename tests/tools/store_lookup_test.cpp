@@ -9,6 +9,7 @@
 #include "server/class_ids.h"
 #include "server/registration_store.h"
 #include "tests/support/library_files.h"
+#include "tools/failure.h"
 #include "tools/store_lookup.h"
 
 namespace m4q::testing {
@@ -76,7 +77,10 @@ TEST_F(StoreLookupTest, WhatTheStoreLacksIsToldWithTheStoreAndTheClass) {
   const std::string store = store_.string(), stray = kStray.ToString();
   const auto lookup = [] { FromStore(kStray); };
   const auto fails = [](const std::string& text) { return ThrowsMessage<hart::HostError>(StrEq(text)); };
-  EXPECT_THAT(lookup, fails("class " + stray + " is not registered in " + store));  // no store at all
+  // A class that the store does not hold is bad input; what the store lacks
+  // of a class it holds, a failure.
+  const auto refused = [](const std::string& text) { return ThrowsMessage<ddhost::InputError>(StrEq(text)); };
+  EXPECT_THAT(lookup, refused("class " + stray + " is not registered in " + store));  // no store at all
   WriteStore(Section(kStray, "DDDataModel", std::nullopt));
   EXPECT_THAT(lookup, fails("the registration of class " + stray + " names no library"));
   WriteStore(Section(kStray, "DDDataModel", ""));
@@ -87,7 +91,7 @@ TEST_F(StoreLookupTest, WhatTheStoreLacksIsToldWithTheStoreAndTheClass) {
   WriteStore(Section(kStray, "KernelInformation", "/opt/c.so"));
   EXPECT_THAT(lookup, fails("the registration store " + store + " has no class DDDataModel in /opt/c.so"));
   WriteStore();
-  EXPECT_THAT(lookup, fails("class " + stray + " is not registered in " + store));
+  EXPECT_THAT(lookup, refused("class " + stray + " is not registered in " + store));
 }
 
 TEST_F(StoreLookupTest, AStoreThatCannotBeReadIsToldWithItsCode) {
