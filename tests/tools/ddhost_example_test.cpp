@@ -1,7 +1,8 @@
-// The READMEs' worked examples of ddhost run: dac_trim, run the way the
-// tool runs it (the script read as JSON, the transcript and outcome told as
-// JSON), and the shell examples (a reader that goes, a file-size limit), run
-// as the README's lines stand.
+// The READMEs' examples: dac_trim, run the way the tool runs it (the script
+// read as JSON, the transcript and outcome told as JSON); every example of
+// ddhost, run as the README's lines stand (a reader that goes, a file-size
+// limit among them) and checked against what the README says it gives; and
+// the guide's NAME, SYNOPSIS, exit codes and environment against --help.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
