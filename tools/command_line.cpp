@@ -50,23 +50,23 @@ void TakeSetting(Options& o, std::string_view value) { o.settings.push_back(Pars
 void TakeScript(Options& o, std::string_view value) { o.script = std::string(value); }
 void TakeLanguage(Options& o, std::string_view value) { o.language = value; }
 
+// The languages of a description's texts (hart::SelectLanguage,
+// host/memory/scripted_context.h), the default first.
 constexpr std::string_view kLanguages[] = {"en", "fr", "de", "kt"};
 
 constexpr Option kOptions[] = {
     {kLibrary, "--library", "PATH", Times::kOnce, 1, {}, TakeLibrary,
-     "the component library to load (default: the one built with ddhost)"},
+     "the component library to load (default: KVXWQZH997A0101.so beside\n"
+     "ddhost, else the one built with ddhost)"},
     {kClassId, "--clsid", "GUID", Times::kOnce, 1, {}, TakeClassId,
      "load the library that the registration store names for this class"},
     {kSet, "--set", "VARIABLE=VALUE", Times::kRepeatable, 0, {}, TakeSetting,
-     "the variable's current value before the requests (repeatable);\n"
-     "a text or date variable takes VALUE as written; a number variable reads\n"
-     "it as an integer, else a floating-point number, finite and within the\n"
-     "range of a double"},
+     "the variable's value before the requests (repeatable); a number\n"
+     "variable reads VALUE as a JSON number, any other takes it as written"},
     {kScript, "--script", "FILE", Times::kOnce, 2, {}, TakeScript,
-     "the JSON script of answers, replies and values, a regular file of at\n"
-     "most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
-     "answered on stdin)"},
-    {kLanguage, "--language", "LANG", Times::kLastCounts, 0, kLanguages, TakeLanguage, "the user's language,"},
+     "the JSON script of answers, replies and values (without it, at a\n"
+     "terminal, each prompt is asked on stderr and answered on stdin)"},
+    {kLanguage, "--language", "LANG", Times::kLastCounts, 0, kLanguages, TakeLanguage, "the language of the texts shown,"},
 };
 
 constexpr bool InIdOrder() {
@@ -135,20 +135,51 @@ bool SameGroup(const Option& a, const Option& b) {
 }
 
 // The usage's lines are indented by two spaces; the left column of a line
-// is `width` wide, with at least two spaces before the text.
+// is `width` wide, with at least two spaces before the text, whose lines
+// (parted by '\n') follow each other in the right column.
 constexpr std::string_view kIndent = "  ";
 
-std::string Column(std::string_view left, std::size_t width) {
-  return std::string(kIndent) + std::string(left) + std::string(left.size() + 2 > width ? 2 : width - left.size(), ' ');
+std::string Row(std::string_view left, std::string_view text, std::size_t width) {
+  std::string row = std::string(kIndent) + std::string(left) +
+                    std::string(left.size() + 2 > width ? 2 : width - left.size(), ' ');
+  for (bool first = true; !text.empty(); first = false) {
+    const std::size_t end = text.find('\n');
+    if (!first) row += std::string(kIndent.size() + width, ' ');
+    row += std::string(text.substr(0, end)) + "\n";
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return row;
 }
 
-}  // namespace
+// What the usage says first: what ddhost is.
+constexpr std::string_view kName =
+    "ddhost - load the M4Q V01.01 device description as a host does, show it as JSON, run its methods";
 
-std::string Usage() {
-  std::string text = "usage: ddhost";
+// The exit codes and the environment, as the usage tells them after the options.
+struct Entry {
+  std::string_view left;
+  std::string_view text;
+};
+constexpr Entry kExitCodes[] = {
+    {"0", "the command did what it was asked; for run, the body returned and left the output free"},
+    {"1", "a failure: a request failed, the library could not load, an output could not be\n"
+          "written, memory ran out, or a run ended with an error or with the output possibly fixed"},
+    {"2", "the command line, or a script or value that cannot be used"},
+    {"128+N", "a run aborted by signal N, or a fault (signal N) that ended ddhost"},
+};
+constexpr Entry kEnvironment[] = {
+    {"M4Q_REGISTRATION_STORE", "the registration store's file (default: m4q/registrations.txt in\n"
+                               "the user's configuration folder)"},
+    {"XDG_CONFIG_HOME", "the user's configuration folder, where it is an absolute path\n"
+                        "(default: ~/.config)"},
+    {"TMPDIR", "the folder of a run's temporary file (default: /tmp)"},
+};
+
+// The options that every command takes, as the synopsis gives them: a
+// group, at its first option.
+std::string EveryCommandOptions() {
+  std::string text;
   for (const Option& o : kOptions) {
-    // Options that only some commands take are told in the option list;
-    // a group, at its first option.
     const auto first_of_group =
         std::ranges::find_if(kOptions, [&](const Option& other) { return &other == &o || SameGroup(other, o); });
     if ((kEveryCommand & Bit(o.id)) == 0 || first_of_group != &o) continue;
@@ -159,27 +190,47 @@ std::string Usage() {
     }
     text += " [" + alternatives + "]" + (o.times == Times::kRepeatable ? "..." : "");
   }
-  text += " COMMAND\ncommands:\n";
-  constexpr std::size_t kCommandWidth = 14, kOptionWidth = 20;
+  return text;
+}
+
+// The command and its argument, as the usage names them: "show NAME...".
+std::string CommandWithArgument(const Command& c) {
+  std::string text(c.name);
+  if (c.arity != Arity::kNone) text += " " + std::string(c.argument) + (c.arity == Arity::kOneOrMore ? "..." : "");
+  return text;
+}
+
+}  // namespace
+
+std::string Usage() {
+  const std::string every = EveryCommandOptions();
+  std::string text = std::string(kName) + "\n";
+  // The synopsis: every command, then each command that takes options of
+  // its own, with them.
+  text += "usage: ddhost" + every + " COMMAND\n";
   for (const Command& c : kCommands) {
-    std::string left(c.name);
-    if (c.arity != Arity::kNone) left += " " + std::string(c.argument) + (c.arity == Arity::kOneOrMore ? "..." : "");
-    text += Column(left, kCommandWidth) + std::string(c.help) + "\n";
+    if ((c.options & ~kEveryCommand) == 0) continue;
+    text += "       ddhost" + every + " " + CommandWithArgument(c);
+    for (const Option& o : kOptions) {
+      if (c.options & ~kEveryCommand & Bit(o.id)) text += " [" + std::string(o.name) + " " + std::string(o.value) + "]";
+    }
+    text += "\n";
   }
+  text += "       ddhost --help | -h\n";
+  text += "commands:\n";
+  constexpr std::size_t kCommandWidth = 14, kOptionWidth = 20, kExitWidth = 7, kEnvironmentWidth = 24;
+  for (const Command& c : kCommands) text += Row(CommandWithArgument(c), c.help, kCommandWidth);
   text += "options:\n";
   for (const Option& o : kOptions) {
     std::string help(o.help);
     if ((kEveryCommand & Bit(o.id)) == 0) help = List(AcceptingCommands(o), "and") + ": " + help;
     if (!o.choices.empty()) help += " " + Choices(o, true);
-    std::string_view lines = help;
-    text += Column(std::string(o.name) + " " + std::string(o.value), kOptionWidth);
-    for (bool first = true; !lines.empty(); first = false) {
-      const std::size_t end = lines.find('\n');
-      if (!first) text += std::string(kIndent.size() + kOptionWidth, ' ');
-      text += std::string(lines.substr(0, end)) + "\n";
-      lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-    }
+    text += Row(std::string(o.name) + " " + std::string(o.value), help, kOptionWidth);
   }
+  text += "exit status:\n";
+  for (const Entry& e : kExitCodes) text += Row(e.left, e.text, kExitWidth);
+  text += "environment:\n";
+  for (const Entry& e : kEnvironment) text += Row(e.left, e.text, kEnvironmentWidth);
   return text;
 }
 
@@ -191,6 +242,10 @@ Options ParseOptions(int argc, char** argv) {
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (!options_end && (arg == "--help" || arg == "-h")) {
+      o.help = true;
+      continue;
+    }
     if (options_end || !arg.starts_with("--")) {
       if (command.empty()) {
         command = arg;
@@ -201,10 +256,6 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (arg == "--") {
       options_end = true;
-      continue;
-    }
-    if (arg == "--help") {
-      o.help = true;
       continue;
     }
     // --name VALUE or --name=VALUE

@@ -48,7 +48,7 @@ struct Options {
 std::string Usage();
 
 // Reads the command line; a UsageError tells what is wrong with it. With
-// --help anywhere, only the options are checked and `help` is set.
+// --help or -h anywhere before "--", only the options are checked and `help` is set.
 Options ParseOptions(int argc, char** argv);
 
 }  // namespace ddhost

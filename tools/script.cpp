@@ -319,7 +319,7 @@ std::optional<double> DecimalNumber(std::string_view text) {
 }
 
 hart::Script ParseScript(std::string_view text) {
-  if (text.size() > kMaxScriptSize) Bad("the script is larger than 1 MiB");
+  if (text.size() > kMaxScriptSize) Bad("the script is larger than " + std::to_string(kMaxScriptSize >> 20) + " MiB");
   const std::size_t nul = text.find('\0');
   Json json;
   ScriptReader reader(json);

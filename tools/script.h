@@ -11,6 +11,15 @@
 //              device does not answer), "MoreStatus" (a list of bytes) and
 //              "Values" (variable: value, the variables the reply sets);
 //   "values":  variable: value, the current values before the run.
+//
+// The script is a regular file of at most 1 MiB (kMaxScriptSize), its lists
+// and objects nested at most 16 deep; a key given twice, at any level, is
+// refused with the key and its place ("replies.40"). A value keeps its JSON
+// kind ("123" is a text, 123 a number): an integer within 32 bits is a
+// 32-bit integer, any other number (1.0, 1e1) a double; an answer, of any
+// kind of number, is a double. A number that a double does not hold (1e400,
+// and 1e-400, which a double holds only as 0) is refused, as is a value that
+// its variable does not hold (host/memory/value_fit.h).
 #pragma once
 
 #include <optional>
@@ -28,12 +37,14 @@ class ScriptError : public InputError {
   using InputError::InputError;
 };
 
-// How a text reads where a number is written as a script writes one, the
-// JSON way (an optional minus, digits without a leading zero, an optional
-// fraction and an optional exponent: no sign +, no space, no hex, no inf or
-// nan): a number that a double holds, one written so that a double does not
-// hold it (beyond the largest double, or so small that a double holds it
-// only as 0), or a text.
+// The number syntax, the one rule of what ddhost reads as a number, in a
+// script, a --set value (tools/set_value.h) and a line typed at the terminal
+// (tools/terminal.h): the JSON way, an optional minus, digits without a
+// leading zero, an optional fraction and an optional exponent ("4.5", "-1",
+// "-0", "1e5"). "+1", "05", ".5", "5.", "0x1", " 1", "3abc", "inf" and "nan"
+// are texts. A text reads as a number that a double holds, one written so
+// that a double does not hold it (beyond the largest double, or so small
+// that a double holds it only as 0: "1e400", "1e-400"), or a text.
 struct DecimalReading {
   enum class Kind { kText, kNumber, kBeyondDouble };
   Kind kind = Kind::kText;
@@ -49,8 +60,8 @@ std::optional<double> DecimalNumber(std::string_view text);
 // the wrong shape.
 hart::Script ParseScript(std::string_view text);
 
-// The script in the file, a regular file of at most 1 MiB; ScriptError when
-// it cannot be read or used.
+// The script in the file, a regular file within the limit above; ScriptError
+// when it cannot be read or used.
 hart::Script ReadScript(const std::string& path);
 
 }  // namespace ddhost

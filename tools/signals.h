@@ -1,10 +1,7 @@
-// The signals that end ddhost: during a method run, each signal that comes
-// from outside and whose default action ends the process (SIGINT from
-// Ctrl-C, SIGQUIT from Ctrl-\, SIGTERM, SIGHUP when the terminal closed,
-// SIGXCPU at the soft limit of processor time, an alarm or timer that ran
-// out, and the others of RunSignalNumbers) aborts the run as the user's
-// Abort does, and ddhost ends by the signal once the run has ended and what
-// can be written is written; a closed output, or a file grown to its size
+// The signals that end ddhost: during a method run, each of the run signals
+// (RunSignalNumbers, their one list) aborts the run as the user's Abort
+// does, and ddhost ends by the signal once the run has ended and what can be
+// written is written; a closed output, or a file grown to its size
 // limit, is a failure to write, never a death by SIGPIPE or SIGXFSZ. The
 // signals of a fault are tools/last_resort.h's. This unit keeps the signal
 // state alone: the writer (tools/writer.h) and the terminal's reader

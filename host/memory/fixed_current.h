@@ -1,8 +1,8 @@
 // What the in-memory host knows of the device's analog output, from the
 // commands it sent and the replies it got. The host is the party that talks
 // to the device, so it keeps this itself, whatever the method bodies do or
-// fail to do. This is the rule; the READMEs tell it once, in tools/README.md
-// ("The output left fixed"), and every other place points here or there.
+// fail to do. This is the rule, and its one home: the user's guide
+// (tools/README.md) and every other place point here.
 //
 // - The current: command 40's request carries the current to fix the output
 //   at, as a 4-byte float; 0 asks the device to leave fixed-current mode.

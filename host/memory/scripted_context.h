@@ -14,9 +14,7 @@
 // - An answer must fit its prompt: Acknowledge takes a confirmation,
 //   SelectFromList the index of one of its options, EditLocalVariable a
 //   number that fits a single (host/single_fit.h), EditDeviceVariable a value
-//   that the variable holds (host/memory/value_fit.h: a single for a
-//   floating-point variable, a whole number that its size holds for an
-//   integer one, a text only where the variable is no number); both edits
+//   that the variable holds (host/memory/value_fit.h); both edits
 //   also take a confirmation, which keeps the value. An answer from the
 //   script that does not fit aborts the run as a user pressing Abort would,
 //   with the same neutral answer, and the run keeps it (unfit_answer()); an
@@ -70,10 +68,8 @@
 // - GetIntegerValue gives the value without its fraction (2.5 gives 2); a
 //   value that is not a number, is infinite or lies outside the 16-bit range
 //   fails with E_INVALIDARG and a text that names the variable.
-// - Texts are shown in the host's language: a multilingual text
-//   ("English|fr|...|de|...|kt|...", or one section after a leading tag such
-//   as "|en|") shows the section of that language, else the English one;
-//   option lists are split on ";" after that. "%0" and "%{0}" show the value
+// - Texts are shown in the script's language (SelectLanguage); option lists
+//   are split on ";" after that. "%0" and "%{0}" show the value
 //   of the variable whose id is in that element of the ids; "%{name}" shows
 //   the registered local of that name.
 #pragma once
@@ -126,7 +122,7 @@ struct Script {
   std::map<std::int32_t, std::vector<ScriptReply>> replies;
   // Variable values set before the run.
   std::vector<std::pair<std::string, Variant>> values;
-  // "en", "fr", "de" or "kt".
+  // The language of the texts shown (SelectLanguage).
   std::string language = "en";
 };
 
@@ -323,8 +319,11 @@ class ScriptedContextEx : public ScriptedContext, public HartMethodContextEx {
   using ScriptedContext::ScriptedContext;
 };
 
-// The section of a multilingual text in the language ("en", "fr", "de",
-// "kt"); the English one where the text has no section of that language.
+// The languages of the description's texts, and the one rule of which is
+// shown: a multilingual text ("English|fr|...|de|...|kt|...", or one section
+// after a leading tag such as "|en|") has sections for "en" (English, the
+// first), "fr", "de" and "kt"; this gives the section of the language, the
+// English one where the text has none of that language.
 std::string SelectLanguage(std::string_view text, std::string_view language);
 
 }  // namespace hart

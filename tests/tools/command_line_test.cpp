@@ -40,6 +40,7 @@ TEST(CommandLineTest, EachCommandTakesItsArgumentsAndOptions) {
       {{"list", "items"}, "unknown command list"},
       {{"-v", "items"}, "unknown command -v"},
       {{"--", "--help"}, "unknown command --help"},
+      {{"--", "-h"}, "unknown command -h"},
       {{"run"}, "run takes one method name"},
       {{"run", "self_test", "loop_test"}, "run takes one method name"},
       {{"show"}, "show needs at least one item name"},
@@ -70,6 +71,7 @@ TEST(CommandLineTest, EachCommandTakesItsArgumentsAndOptions) {
       {{"--verbose", "items"}, "unknown option --verbose"},
       {{"--verbose=1", "items"}, "unknown option --verbose"},
       {{"--help", "--verbose"}, "unknown option --verbose"},
+      {{"-h", "--verbose"}, "unknown option --verbose"},
   };
   for (const Case& c : cases) {
     EXPECT_THAT([&] { Parse(c.args); }, ThrowsMessage<UsageError>(StrEq(c.says))) << ::testing::PrintToString(c.args);
@@ -116,8 +118,8 @@ TEST(CommandLineTest, TheDefaultLanguageGoesWithEveryCommand) {
   }
 }
 
-// After "--" every word is the command or one of its names; --help anywhere
-// else asks for the usage, whatever the command, and still has the options
+// After "--" every word is the command or one of its names; --help or -h
+// anywhere else asks for the usage, whatever the command, and still has the options
 // checked.
 TEST(CommandLineTest, DoubleDashEndsTheOptionsAndHelpSkipsTheCommand) {
   const Options names = Parse({"show", "--", "--help", "--set"});
@@ -125,7 +127,8 @@ TEST(CommandLineTest, DoubleDashEndsTheOptionsAndHelpSkipsTheCommand) {
   EXPECT_EQ(names.command->name, "show");
   EXPECT_EQ(names.names, (std::vector<std::string>{"--help", "--set"}));
   for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"list", "--help"},
-                           std::vector<std::string>{"show", "--help"}, std::vector<std::string>{"info", "x", "--help"}}) {
+                           std::vector<std::string>{"show", "--help"}, std::vector<std::string>{"info", "x", "--help"},
+                           std::vector<std::string>{"-h"}, std::vector<std::string>{"run", "-h", "self_test"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const Options o = Parse(args);
     EXPECT_TRUE(o.help);

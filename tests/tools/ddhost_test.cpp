@@ -504,10 +504,13 @@ TEST_F(DdhostTest, ARefusalQuotesWhatItWasGivenShortWholeAndPrintable) {
 }
 
 // The usage, made from the tables of commands and options, reviewed as it
-// reads: whatever comes before or after --help.
+// reads: whatever comes before or after --help or -h.
 TEST_F(DdhostTest, HelpTellsTheUsage) {
   constexpr std::string_view kUsage =
+      "ddhost - load the M4Q V01.01 device description as a host does, show it as JSON, run its methods\n"
       "usage: ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND\n"
+      "       ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... run METHOD [--script FILE] [--language LANG]\n"
+      "       ddhost --help | -h\n"
       "commands:\n"
       "  info          the identity answers, the icons, the version block, the standard menu entries\n"
       "  items         the registered items in order, with their kinds\n"
@@ -517,17 +520,28 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
       "  unregister    remove them from the registration store\n"
       "  run METHOD    run the method with a scripted method context; prints the transcript\n"
       "options:\n"
-      "  --library PATH      the component library to load (default: the one built with ddhost)\n"
+      "  --library PATH      the component library to load (default: KVXWQZH997A0101.so beside\n"
+      "                      ddhost, else the one built with ddhost)\n"
       "  --clsid GUID        load the library that the registration store names for this class\n"
-      "  --set VARIABLE=VALUE  the variable's current value before the requests (repeatable);\n"
-      "                      a text or date variable takes VALUE as written; a number variable reads\n"
-      "                      it as an integer, else a floating-point number, finite and within the\n"
-      "                      range of a double\n"
-      "  --script FILE       run: the JSON script of answers, replies and values, a regular file of at\n"
-      "                      most 1 MiB (without it, on a terminal, each prompt is asked on stderr and\n"
-      "                      answered on stdin)\n"
-      "  --language LANG     run: the user's language, en (default), fr, de or kt\n";
-  const std::vector<std::string> calls[] = {{"--help"}, {"--help", "info"}, {"list", "--help"}, {"show", "--help"}};
+      "  --set VARIABLE=VALUE  the variable's value before the requests (repeatable); a number\n"
+      "                      variable reads VALUE as a JSON number, any other takes it as written\n"
+      "  --script FILE       run: the JSON script of answers, replies and values (without it, at a\n"
+      "                      terminal, each prompt is asked on stderr and answered on stdin)\n"
+      "  --language LANG     run: the language of the texts shown, en (default), fr, de or kt\n"
+      "exit status:\n"
+      "  0      the command did what it was asked; for run, the body returned and left the output free\n"
+      "  1      a failure: a request failed, the library could not load, an output could not be\n"
+      "         written, memory ran out, or a run ended with an error or with the output possibly fixed\n"
+      "  2      the command line, or a script or value that cannot be used\n"
+      "  128+N  a run aborted by signal N, or a fault (signal N) that ended ddhost\n"
+      "environment:\n"
+      "  M4Q_REGISTRATION_STORE  the registration store's file (default: m4q/registrations.txt in\n"
+      "                          the user's configuration folder)\n"
+      "  XDG_CONFIG_HOME         the user's configuration folder, where it is an absolute path\n"
+      "                          (default: ~/.config)\n"
+      "  TMPDIR                  the folder of a run's temporary file (default: /tmp)\n";
+  const std::vector<std::string> calls[] = {{"--help"}, {"--help", "info"}, {"list", "--help"}, {"show", "--help"},
+                                            {"-h"},     {"run", "-h"}};
   for (const auto& args : calls) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const Outcome o = Run(args);

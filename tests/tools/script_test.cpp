@@ -453,6 +453,14 @@ TEST(ScriptFile, OnlyARegularFileOfAtMost1MiBIsRead) {
   WriteText(large, ReadText(largest) + " ");
   ASSERT_EQ(fs::file_size(largest), 1u << 20);
   EXPECT_EQ(ddhost::ReadScript(largest.string()).answers.size(), 1u);
+  // Text handed over directly is held to the same limit, told the same way.
+  EXPECT_EQ(ddhost::ParseScript(ReadText(largest)).answers.size(), 1u);
+  try {
+    ddhost::ParseScript(ReadText(large));
+    ADD_FAILURE() << "parsed";
+  } catch (const ddhost::ScriptError& e) {
+    EXPECT_STREQ(e.what(), "the script is larger than 1 MiB");
+  }
   struct Case {
     fs::path path;
     std::string says;
