@@ -80,9 +80,10 @@ class Stall {
   int queued_ = -1;
 };
 
-// The standard descriptors whose reader was given up after a signal: the
-// rest of what goes to them is dropped at once, so that the bound holds
-// once, not once a line.
+// The standard descriptors whose reader was given up: the signal after
+// which it was, -1 where a fault's handler gave it up before any, 0 where
+// none was. The rest of what goes to them is dropped at once, so that the
+// bound holds once, not once a line.
 volatile std::sig_atomic_t given_up[3] = {};
 
 // The descriptor to write to: where the one given blocks, a description of
@@ -93,15 +94,12 @@ volatile std::sig_atomic_t given_up[3] = {};
 // says that it takes more.
 class Target {
  public:
-  explicit Target(int fd) noexcept : fd_(fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_NONBLOCK) != 0) {
-      tries_first_ = flags >= 0;
+  // `flags`: the descriptor's, which can be written.
+  Target(int fd, int flags) noexcept : fd_(fd) {
+    if ((flags & O_NONBLOCK) != 0) {
+      tries_first_ = true;
       return;
     }
-    // A descriptor open for reading alone (a closed output, filled with
-    // /dev/null) stays one that cannot be written.
-    if ((flags & O_ACCMODE) == O_RDONLY) return;
     char path[32] = "/proc/self/fd/";
     const auto end = std::to_chars(path + 14, path + sizeof path - 1, fd).ptr;
     *end = '\0';
@@ -131,9 +129,13 @@ WriteFailure System(int error) noexcept { return {WriteFailure::Cause::kSystem, 
 
 }  // namespace
 
-std::optional<WriteFailure> WriteAll(int fd, std::string_view text) noexcept {
+std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience patience) noexcept {
   const bool standard = fd >= 0 && fd < 3;
-  if (standard && given_up[fd] != 0) return WriteFailure{WriteFailure::Cause::kStalled, given_up[fd]};
+  if (standard && given_up[fd] != 0) return WriteFailure{WriteFailure::Cause::kStalled, std::max(0, +given_up[fd])};
+  // One that cannot be written fails at once, before any wait for it.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return System(errno);
+  if ((flags & O_ACCMODE) == O_RDONLY) return System(EBADF);
   struct stat status {};
   if (::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))) {
     // A file takes all it can at once.
@@ -145,7 +147,7 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text) noexcept {
     }
     return std::nullopt;
   }
-  const Target target(fd);
+  const Target target(fd, flags);
   Stall stall(target.fd(), QueueRequest(status, fd));
   bool wait = !target.tries_first();
   while (!text.empty()) {
@@ -155,11 +157,13 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text) noexcept {
       pollfd out{target.fd(), POLLOUT, 0};
       while (ready == 0) {
         timespec left{};
-        if (CaughtSignal() != 0 && !stall.Left(left)) {
-          if (standard) given_up[fd] = CaughtSignal();
-          return WriteFailure{WriteFailure::Cause::kStalled, CaughtSignal()};
+        const int after = CaughtSignal();
+        const bool bounded = after != 0 || patience == Patience::kBounded;
+        if (bounded && !stall.Left(left)) {
+          if (standard) given_up[fd] = after != 0 ? after : -1;
+          return WriteFailure{WriteFailure::Cause::kStalled, after};
         }
-        ready = held.Wait(out, CaughtSignal() != 0 ? &left : nullptr);
+        ready = held.Wait(out, bounded ? &left : nullptr);
       }
       if (ready < 0) return System(errno);
     }
@@ -174,6 +178,39 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text) noexcept {
     stall.Took();
   }
   return std::nullopt;
+}
+
+FixedLine& FixedLine::operator<<(std::string_view text) noexcept {
+  while (!text.empty()) {
+    if (size_ == sizeof text_ && !failure_) failure_ = Flush();
+    if (size_ == sizeof text_) return *this;  // what cannot be written is dropped
+    const std::size_t n = text.copy(text_ + size_, sizeof text_ - size_);
+    size_ += n;
+    text.remove_prefix(n);
+  }
+  return *this;
+}
+
+FixedLine& FixedLine::Escaped(std::string_view text) noexcept {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+    *this << (byte >= 0x20 && byte < 0x7F ? std::string_view(&c, 1) : std::string_view(escaped, sizeof escaped));
+  }
+  return *this;
+}
+
+std::optional<WriteFailure> FixedLine::Write() noexcept {
+  *this << "\n";
+  if (!failure_) failure_ = Flush();
+  return failure_;
+}
+
+std::optional<WriteFailure> FixedLine::Flush() noexcept {
+  const auto failure = WriteAll(STDERR_FILENO, std::string_view(text_, size_), patience_);
+  size_ = 0;
+  return failure;
 }
 
 std::string WriteFailure::Line() const {

@@ -19,11 +19,15 @@
 //   says that it takes more. Each write is at most PIPE_BUF bytes: where
 //   the output said it takes more, a pipe takes that much without waiting,
 //   so no write() itself waits where a signal could not end it (SA_RESTART
-//   restarts a write that a signal interrupts). A descriptor open for
-//   reading alone (a closed output filled with /dev/null) stays one that
-//   cannot be written.
-// - Before any run signal, a write waits as long as its reader takes. Once
-//   one came, a reader that takes none of the output for kStalledReader is
+//   restarts a write that a signal interrupts).
+// - A descriptor that cannot be written (open for reading alone, as a
+//   closed output filled with /dev/null or the read end of a pipe, or for
+//   no access at all) fails at once with EBADF, whatever its kind: nothing
+//   waits for a POLLOUT that it never gives.
+// - Before any run signal, a write waits as long as its reader takes
+//   (Patience::kUntilSignal). Once one came, or from the start where a
+//   fault's handler writes (Patience::kBounded: nothing else could end the
+//   wait there, every signal is held), a reader that takes none of the output for kStalledReader is
 //   given up and the rest of that text dropped (WriteFailure::kStalled).
 //   Progress is what the reader takes, measured by what is still queued:
 //   a pipe says POLLOUT only once a whole page is free, so a reader that
@@ -36,6 +40,8 @@
 // It takes no memory, so that the lines told where memory ran out (the
 // out-of-memory line, "may still be fixed") go through it too.
 #pragma once
+
+#include <limits.h>
 
 #include <chrono>
 #include <cstddef>
@@ -51,6 +57,12 @@ namespace ddhost {
 inline constexpr std::chrono::seconds kStalledReader{2};
 // How often a wait after a signal looks whether the reader took some.
 inline constexpr std::chrono::milliseconds kProgressLook{100};
+
+// How long a write waits for a reader that takes none of the output.
+enum class Patience : std::uint8_t {
+  kUntilSignal,  // for ever until a run signal came, then kStalledReader
+  kBounded,      // kStalledReader from the start: a fault's handler
+};
 
 // What ddhost holds of an output before it writes it, and of a run's
 // messages before they go to their temporary file: 64 KiB, so that a run
@@ -81,6 +93,30 @@ struct WriteFailure {
 
 // Writes all of the text to the descriptor as the header says: none, or
 // why not. Takes no memory.
-std::optional<WriteFailure> WriteAll(int fd, std::string_view text) noexcept;
+std::optional<WriteFailure> WriteAll(int fd, std::string_view text,
+                                     Patience patience = Patience::kUntilSignal) noexcept;
+
+// One line of standard error built in place, without memory, and written by
+// one WriteAll: a line shorter than PIPE_BUF goes out in one write, which no
+// other writer to the same pipe splits, and which a signal's handler that
+// writes its own line cannot cut in two. A line that outgrows the buffer is
+// written in pieces as it grows. Safe in a signal handler.
+class FixedLine {
+ public:
+  explicit FixedLine(Patience patience = Patience::kUntilSignal) noexcept : patience_(patience) {}
+  FixedLine& operator<<(std::string_view text) noexcept;
+  // Appends the text, each byte that is not printable ASCII as \xNN.
+  FixedLine& Escaped(std::string_view text) noexcept;
+  // Writes what is held, with a line break after it.
+  std::optional<WriteFailure> Write() noexcept;
+
+ private:
+  std::optional<WriteFailure> Flush() noexcept;
+
+  Patience patience_;
+  char text_[PIPE_BUF];
+  std::size_t size_ = 0;
+  std::optional<WriteFailure> failure_;
+};
 
 }  // namespace ddhost
