@@ -5,6 +5,7 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,12 @@ namespace ddhost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The pieces written where a reader's progress shows only by whole pieces
+// taken: a local socket frees the room of a piece once its reader has read
+// all of it (one that reads 100 bytes a second takes one well within the
+// bound), a pseudo-terminal takes more only as its buffers are read.
+constexpr std::size_t kSlowPiece = 128;
 
 timespec Timespec(std::chrono::nanoseconds span) {
   const auto whole = std::chrono::duration_cast<std::chrono::seconds>(span);
@@ -86,17 +93,18 @@ class Stall {
 // bound holds once, not once a line.
 volatile std::sig_atomic_t given_up[3] = {};
 
-// The descriptor to write to: where the one given blocks, a description of
-// its file of its own that does not (/proc/self/fd/N opened anew, which a
-// pipe and a terminal allow), so that a write is tried at once and never
-// waits; the shared description's flags stay as the parent set them.
-// Where none can be had (a socket), the one given, written only once it
-// says that it takes more.
+// The descriptor to write to, each write tried at once and never waiting:
+// a socket is sent to without waiting (MSG_DONTWAIT); where another one
+// blocks, a description of its file of its own that does not
+// (/proc/self/fd/N opened anew, which a pipe and a terminal allow) is
+// written; the shared description's flags stay as the parent set them.
+// Where none can be had, the one given, written only once it says that it
+// takes more.
 class Target {
  public:
   // `flags`: the descriptor's, which can be written.
-  Target(int fd, int flags) noexcept : fd_(fd) {
-    if ((flags & O_NONBLOCK) != 0) {
+  Target(int fd, int flags, bool socket) noexcept : fd_(fd), socket_(socket) {
+    if (socket || (flags & O_NONBLOCK) != 0) {
       tries_first_ = true;
       return;
     }
@@ -118,9 +126,14 @@ class Target {
   int fd() const noexcept { return fd_; }
   // Whether a write may be tried before the wait: it does not block.
   bool tries_first() const noexcept { return tries_first_; }
+  ssize_t Write(std::string_view text) const noexcept {
+    return socket_ ? ::send(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                   : ::write(fd_, text.data(), text.size());
+  }
 
  private:
   int fd_;
+  bool socket_;
   int own_ = -1;
   bool tries_first_ = false;
 };
@@ -147,29 +160,33 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience pat
     }
     return std::nullopt;
   }
-  const Target target(fd, flags);
+  const bool socket = S_ISSOCK(status.st_mode);
+  const Target target(fd, flags, socket);
   Stall stall(target.fd(), QueueRequest(status, fd));
   bool wait = !target.tries_first();
   while (!text.empty()) {
+    const int after = CaughtSignal();
+    const bool bounded = after != 0 || patience == Patience::kBounded;
     if (wait) {
       HeldSignals held;
-      int ready = 0;
       pollfd out{target.fd(), POLLOUT, 0};
-      while (ready == 0) {
-        timespec left{};
-        const int after = CaughtSignal();
-        const bool bounded = after != 0 || patience == Patience::kBounded;
-        if (bounded && !stall.Left(left)) {
-          if (standard) given_up[fd] = after != 0 ? after : -1;
-          return WriteFailure{WriteFailure::Cause::kStalled, after};
-        }
-        ready = held.Wait(out, bounded ? &left : nullptr);
+      timespec left{};
+      if (bounded && !stall.Left(left)) {
+        if (standard) given_up[fd] = after != 0 ? after : -1;
+        return WriteFailure{WriteFailure::Cause::kStalled, after};
       }
+      // A wait that a look or a signal ended tries the write again where it
+      // does not block: a terminal may take a piece where POLLOUT says no.
+      const int ready = held.Wait(out, bounded ? &left : nullptr);
       if (ready < 0) return System(errno);
+      if (ready == 0 && !target.tries_first()) continue;
     }
     // No more than PIPE_BUF at once: where the output said that it takes
-    // more, a pipe takes that much without waiting.
-    const ssize_t n = ::write(target.fd(), text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+    // more, a pipe takes that much without waiting. A socket, and a
+    // terminal once the wait is bounded, take pieces of kSlowPiece: what
+    // they show of a reader's progress is a whole piece taken.
+    const std::size_t piece = socket || (bounded && S_ISCHR(status.st_mode)) ? kSlowPiece : PIPE_BUF;
+    const ssize_t n = target.Write(text.substr(0, piece));
     wait = n < 0 && errno == EAGAIN ? true : !target.tries_first();
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) return System(errno);

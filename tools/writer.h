@@ -6,20 +6,21 @@
 // - A regular file or block device takes what it can at once: its text is
 //   written straight, a failure told (EFBIG past `ulimit -f`, ENOSPC).
 // - Anything that can wait for a reader (a pipe, a terminal, a socket) is
-//   written through a description of its own that does not block
-//   (/proc/self/fd/N opened anew with O_NONBLOCK: the description shared
-//   with the parent keeps its flags), or through the given one where it
-//   already does not block: a write is tried at once, and where the output
-//   takes nothing (EAGAIN) it is waited for with ppoll until it takes more.
-//   So a descriptor handed down with O_NONBLOCK is written whole as any
-//   other, a short line still goes into the room left in a pipe's last
-//   page (where POLLOUT would say no), and the run's signals are let in
-//   only during the wait (tools/signals.h: HeldSignals). Where no such
-//   description can be had (a socket), the given one is written once it
-//   says that it takes more. Each write is at most PIPE_BUF bytes: where
-//   the output said it takes more, a pipe takes that much without waiting,
-//   so no write() itself waits where a signal could not end it (SA_RESTART
-//   restarts a write that a signal interrupts).
+//   written without waiting: a socket by send with MSG_DONTWAIT, another
+//   through a description of its own that does not block (/proc/self/fd/N
+//   opened anew with O_NONBLOCK: the description shared with the parent
+//   keeps its flags), or through the given one where it already does not
+//   block: a write is tried at once, and where the output takes nothing
+//   (EAGAIN) it is waited for with ppoll until it takes more. So a
+//   descriptor handed down with O_NONBLOCK is written whole as any other, a
+//   short line still goes into the room left in a pipe's last page (where
+//   POLLOUT would say no), and the run's signals are let in only during the
+//   wait (tools/signals.h: HeldSignals). Where no such description can be
+//   had, the given one is written once it says that it takes more. Each
+//   write is at most PIPE_BUF bytes: where the output said it takes more, a
+//   pipe takes that much without waiting, so no write() itself waits where
+//   a signal could not end it (SA_RESTART restarts a write that a signal
+//   interrupts).
 // - A descriptor that cannot be written (open for reading alone, as a
 //   closed output filled with /dev/null or the read end of a pipe, or for
 //   no access at all) fails at once with EBADF, whatever its kind: nothing
@@ -32,10 +33,16 @@
 //   Progress is what the reader takes, measured by what is still queued:
 //   a pipe says POLLOUT only once a whole page is free, so a reader that
 //   takes 100 bytes a second would look stalled by POLLOUT alone. The queue
-//   is FIONREAD on a pipe, TIOCOUTQ on a terminal, SIOCOUTQ on a socket (a
-//   local socket's shrinks only by whole buffers of what was written);
+//   is FIONREAD on a pipe, TIOCOUTQ on a terminal, SIOCOUTQ on a socket;
 //   each time it shrinks, or a write takes bytes, the bound starts again,
-//   and the wait looks at it every kProgressLook.
+//   and the wait looks at it every kProgressLook, and tries the write again
+//   there. A local socket frees the room of what was written, and a
+//   pseudo-terminal (whose queue is not told) takes more, only by whole
+//   pieces read: a socket is written in small pieces throughout, a
+//   terminal once the wait is bounded, so that a reader that still reads
+//   shows it within the bound: on a socket one of 100 bytes a second, on a
+//   pseudo-terminal one of 1,000 (it takes more from its writer in bursts,
+//   seconds apart where its reader is slower).
 //
 // It takes no memory, so that the lines told where memory ran out (the
 // out-of-memory line, "may still be fixed") go through it too.

@@ -12,9 +12,11 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -37,12 +39,14 @@ using Clock = std::chrono::steady_clock;
 // What the child that writes tells by its exit code.
 enum Written : int { kWhole = 0, kStalledAfterTheBound = 1, kStalledTooSoon = 2, kOtherFailure = 3 };
 
-// Reads the pipe: a slow reader takes 100 bytes each 100 ms for `slow`
+// Reads the pipe: a slow reader takes `pace` bytes each 100 ms for `slow`
 // (a pipe says POLLOUT only once a whole page is free, which takes 4 s at
-// that pace), then all it can; a stalled one reads nothing until the
-// writer has ended. All that it read, or none once the time limit passed
-// (the writer is killed then).
-std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::chrono::seconds slow, int& status) {
+// 100 bytes; a local socket frees the room of a piece, and a
+// pseudo-terminal takes more, only once a whole piece is read), then all
+// it can; a stalled one reads nothing until the writer has ended. All that
+// it read, or none once the time limit passed (the writer is killed then).
+std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::size_t pace, std::chrono::seconds slow,
+                                int& status) {
   std::string read;
   char buffer[65536];
   const auto start = Clock::now();
@@ -62,23 +66,42 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::chrono:
     const bool pacing = !stalled && Clock::now() - start < slow;
     pollfd in{fd, POLLIN, 0};
     if (::poll(&in, 1, 100) <= 0) continue;
-    const ssize_t n = ::read(fd, buffer, pacing ? 100 : sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, pacing ? pace : sizeof buffer);
     if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
-    if (n == 0) break;
+    if (n == 0 || (n < 0 && errno == EIO)) break;  // EIO: a terminal's other side closed
     if (pacing) std::this_thread::sleep_for(100ms);
   }
   if (!ended) ::waitpid(writer, &status, 0);
   return read;
 }
 
+// The output that the writer writes to.
+enum class Kind { kPipe, kSocket, kTerminal };
+
+// Opens the two ends of an output of that kind: [0] read here, [1] given
+// to the writer. A terminal is a pseudo-terminal in raw mode (as a
+// 9600-baud console): its master side read here, its slave side written.
+bool OpenOutput(Kind kind, int (&ends)[2]) {
+  if (kind == Kind::kPipe) return ::pipe2(ends, O_CLOEXEC) == 0;
+  if (kind == Kind::kSocket) return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+  ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (ends[0] < 0 || ::grantpt(ends[0]) != 0 || ::unlockpt(ends[0]) != 0) return false;
+  ends[1] = ::open(::ptsname(ends[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  if (ends[1] < 0 || ::tcgetattr(ends[1], &modes) != 0) return false;
+  ::cfmakeraw(&modes);
+  return ::tcsetattr(ends[1], TCSANOW, &modes) == 0;
+}
+
 TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
   struct Case {
     const char* name;
-    int target;        // the standard descriptor that the pipe is
+    int target;        // the standard descriptor that the output is
     bool stalled;      // the reader takes nothing
-    bool nonblocking;  // the pipe is handed down with O_NONBLOCK
+    bool nonblocking;  // the output is handed down with O_NONBLOCK
     Written expected;
-    bool socket = false;  // a socket in place of the pipe
+    Kind kind = Kind::kPipe;
+    std::size_t pace = 100;  // bytes a slow reader takes each 100 ms
   };
   const Case cases[] = {
       {"standard output, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound},
@@ -87,9 +110,12 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       {"standard error, a slow reader", STDERR_FILENO, false, false, kWhole},
       {"standard output without blocking, a slow reader", STDOUT_FILENO, false, true, kWhole},
       {"standard error without blocking, a stalled reader", STDERR_FILENO, true, true, kStalledAfterTheBound},
-      // A socket is written once it says that it takes more, in pieces of
-      // PIPE_BUF, which it takes then without waiting.
-      {"standard output a socket, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound, true},
+      {"standard output a socket, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound, Kind::kSocket},
+      {"standard output a socket, 1000 bytes a second", STDOUT_FILENO, false, false, kWhole, Kind::kSocket},
+      {"standard output a socket, 100 bytes a second", STDOUT_FILENO, false, false, kWhole, Kind::kSocket, 10},
+      {"standard error a terminal, a stalled reader", STDERR_FILENO, true, false, kStalledAfterTheBound,
+       Kind::kTerminal},
+      {"standard error a terminal, 1000 bytes a second", STDERR_FILENO, false, false, kWhole, Kind::kTerminal},
   };
   std::string text;
   // More than a pipe or a socket holds.
@@ -103,7 +129,7 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     int ends[2];
-    ASSERT_EQ(c.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : ::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_TRUE(OpenOutput(c.kind, ends)) << std::strerror(errno);
     if (c.nonblocking) ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -119,8 +145,8 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       ::_exit(Clock::now() - start >= ddhost::kStalledReader ? kStalledAfterTheBound : kStalledTooSoon);
     }
     ::close(ends[1]);
-    readers.emplace_back([&seen, i, pid, fd = ends[0], stalled = c.stalled] {
-      seen[i].read = Read(fd, pid, stalled, 7s, seen[i].status);
+    readers.emplace_back([&seen, i, pid, fd = ends[0], stalled = c.stalled, pace = c.pace] {
+      seen[i].read = Read(fd, pid, stalled, pace, 7s, seen[i].status);
       ::close(fd);
     });
   }
