@@ -19,9 +19,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
@@ -163,6 +166,98 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
     } else {
       EXPECT_TRUE(text.starts_with(*seen[i].read));
       EXPECT_LT(seen[i].read->size(), text.size());
+    }
+  }
+}
+
+// After a signal, a standard output whose reader was given up is given up
+// for the rest of the process: each later write is dropped at once, so
+// that the bound holds once, not once a line. Before it, a line that fits
+// into the room left in a full pipe is written at once, also where the
+// pipe is handed down with O_NONBLOCK (no wait for a POLLOUT that a pipe
+// gives only once a whole page is free). In a child, which its alarm ends
+// where a write waits for ever.
+TEST(Writer, AStalledReaderIsGivenUpOnceAndALineGoesIntoTheRoomLeft) {
+  for (const bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "handed down with O_NONBLOCK" : "blocking");
+    const int failed_step = InChild([nonblocking] {
+      ::alarm(60);
+      Pipe err;
+      if (nonblocking && ::fcntl(err.fd[1], F_SETFL, O_NONBLOCK) != 0) return 10;
+      constexpr std::string_view kLine = "ddhost: a short line\n";
+      const std::string filler = err.Fill(kLine.size());
+      if (::dup2(err.fd[1], STDERR_FILENO) != STDERR_FILENO) return 11;
+      if (ddhost::WriteAll(STDERR_FILENO, kLine)) return 1;  // nobody reads: the room left takes it
+      std::string held(filler.size() + kLine.size(), '\0');
+      if (::read(err.fd[0], held.data(), held.size()) != static_cast<ssize_t>(held.size())) return 12;
+      if (held != filler + std::string(kLine)) return 2;
+      err.Fill();
+      ddhost::RunSignals signals;
+      std::raise(SIGTERM);
+      const auto first = ddhost::WriteAll(STDERR_FILENO, kLine);
+      if (!first || first->cause != ddhost::WriteFailure::Cause::kStalled) return 3;
+      const auto start = Clock::now();
+      const auto again = ddhost::WriteAll(STDERR_FILENO, kLine);
+      if (!again || again->cause != ddhost::WriteFailure::Cause::kStalled || again->error != SIGTERM) return 4;
+      return Clock::now() - start < ddhost::kStalledReader ? 0 : 5;
+    });
+    EXPECT_EQ(failed_step, 0) << "1, 2: the line not written into the room; 3: not given up; 4, 5: waited for again";
+  }
+}
+
+// An output that cannot be written (open for reading alone), whatever its
+// kind, is told so at once: a dump ends with exit code 1 and the line that
+// says why, a run whose standard error is such ends as it would (its JSON
+// whole). Nothing waits for a POLLOUT that never comes.
+TEST(Writer, AnOutputOpenForReadingAloneIsToldSoAtOnce) {
+  TempFolder temp;
+  struct Case {
+    const char* name;
+    std::function<int(Pipe&)> open;  // the descriptor, open for reading alone
+  };
+  const Case cases[] = {
+      {"the read end of a pipe", [](Pipe& p) { return ::fcntl(p.fd[0], F_DUPFD_CLOEXEC, 3); }},
+      {"the read end of a pipe, without blocking",
+       [](Pipe& p) {
+         const int fd = ::fcntl(p.fd[0], F_DUPFD_CLOEXEC, 3);
+         ::fcntl(fd, F_SETFL, O_NONBLOCK);
+         return fd;
+       }},
+      {"a terminal", [](Pipe&) {
+         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+         const int fd = ::open(::ptsname(master), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+         ::close(master);  // the slave side stays
+         return fd;
+       }},
+      {"/dev/null", [](Pipe&) { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool run : {false, true}) {
+      Pipe readable, said_pipe, written_pipe;
+      const int fd = c.open(readable);
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      std::string said, written;
+      int status = -1;
+      {
+        // A dump with that output; a run (that aborts at its first prompt,
+        // which it tells on standard error) with that standard error.
+        Ddhost ddhost({run ? std::vector<std::string>{"run", "loop_test"} : std::vector<std::string>{"dump"},
+                       "/dev/null", run ? written_pipe.fd[1] : fd, run ? fd : said_pipe.fd[1]});
+        ::close(fd);
+        said_pipe.Close(1);
+        written_pipe.Close(1);
+        ASSERT_TRUE(ddhost.ReadToEnd({{said_pipe.fd[0], &said}, {written_pipe.fd[0], &written}}, 60'000));
+        status = ddhost.Status();
+      }
+      ASSERT_TRUE(WIFEXITED(status));
+      if (run) {
+        EXPECT_TRUE(nlohmann::json::parse(written)["Outcome"]["Aborted"].get<bool>());
+      } else {
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(said, "ddhost: cannot write the output: " + std::string(std::strerror(EBADF)) + "\n");
+      }
     }
   }
 }
