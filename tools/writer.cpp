@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The pieces written where a reader's progress shows only by whole pieces
-// taken: a local socket frees the room of a piece once its reader has read
+// taken: a local stream socket frees the room of a piece once its reader has read
 // all of it (one that reads 100 bytes a second takes one well within the
 // bound), a pseudo-terminal takes more only as its buffers are read.
 constexpr std::size_t kSlowPiece = 128;
@@ -161,6 +161,11 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience pat
     return std::nullopt;
   }
   const bool socket = S_ISSOCK(status.st_mode);
+  int type = 0;
+  socklen_t type_size = sizeof type;
+  const bool stream =
+      socket && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 && type == SOCK_STREAM;
+  const bool line = text.size() <= PIPE_BUF;
   const Target target(fd, flags, socket);
   Stall stall(target.fd(), QueueRequest(status, fd));
   bool wait = !target.tries_first();
@@ -182,10 +187,12 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience pat
       if (ready == 0 && !target.tries_first()) continue;
     }
     // No more than PIPE_BUF at once: where the output said that it takes
-    // more, a pipe takes that much without waiting. A socket, and a
-    // terminal once the wait is bounded, take pieces of kSlowPiece: what
-    // they show of a reader's progress is a whole piece taken.
-    const std::size_t piece = socket || (bounded && S_ISCHR(status.st_mode)) ? kSlowPiece : PIPE_BUF;
+    // more, a pipe takes that much without waiting. A text longer than
+    // that (not a line, which goes in one write) goes to a stream socket,
+    // and to a terminal once the wait is bounded, in pieces of kSlowPiece:
+    // what they show of a reader's progress is a whole piece taken.
+    const bool slow = stream || (bounded && S_ISCHR(status.st_mode));
+    const std::size_t piece = slow && !line ? kSlowPiece : PIPE_BUF;
     const ssize_t n = target.Write(text.substr(0, piece));
     wait = n < 0 && errno == EAGAIN ? true : !target.tries_first();
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

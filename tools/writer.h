@@ -38,9 +38,10 @@
 //   and the wait looks at it every kProgressLook, and tries the write again
 //   there. A local socket frees the room of what was written, and a
 //   pseudo-terminal (whose queue is not told) takes more, only by whole
-//   pieces read: a socket is written in small pieces throughout, a
-//   terminal once the wait is bounded, so that a reader that still reads
-//   shows it within the bound: on a socket one of 100 bytes a second, on a
+//   pieces read: a text longer than PIPE_BUF (not a line, which goes in
+//   one write) is written in small pieces to a stream socket throughout,
+//   to a terminal once the wait is bounded, so that a reader that still
+//   reads shows it within the bound: on a socket one of 100 bytes a second, on a
 //   pseudo-terminal one of 1,000 (it takes more from its writer in bursts,
 //   seconds apart where its reader is slower).
 //
