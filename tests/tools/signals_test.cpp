@@ -503,6 +503,41 @@ TEST_F(DdhostSignalTest, AFaultInAnyCommandNamesTheSignalAndTheLibrary) {
                   " loaded\n");
 }
 
+// A background job at a terminal with `stty tostop` is stopped by SIGTTOU
+// at its first write; `kill %1` sends its group SIGTERM and SIGCONT. The
+// run is then aborted and ends as in the foreground: its writes to the
+// terminal go through, the JSON is whole, its line says why, and ddhost
+// ends by SIGTERM.
+TEST_F(DdhostSignalTest, ABackgroundJobAtATerminalWithTostopEndsAsInTheForeground) {
+  const int master = OpenTerminal();
+  ASSERT_GE(master, 0);
+  termios modes{};
+  ASSERT_EQ(::tcgetattr(master, &modes), 0);
+  modes.c_lflag |= TOSTOP;
+  modes.c_oflag &= ~OPOST;  // the text as written
+  ASSERT_EQ(::tcsetattr(master, TCSANOW, &modes), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  std::string said;
+  int status = -1;
+  {
+    Ddhost ddhost({.args = {"run", "loop_test", "--script", LongLoopTest()}, .in = ::ptsname(master),
+                   .out = terminal, .err = terminal, .background = true});
+    ::close(terminal);
+    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
+    ASSERT_TRUE(ddhost.Until([&] { return ReadText(stat).find(") T ") != std::string::npos; }));  // stopped
+    ::kill(-ddhost.pid(), SIGTERM);
+    ::kill(-ddhost.pid(), SIGCONT);
+    ASSERT_TRUE(ddhost.ReadToEnd({{master, &said}}, 60'000)) << said;
+    status = ddhost.Status();
+  }
+  ::close(master);
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_THAT(said, EndsWith("\n" + AbortedBy("SIGTERM")));
+  ExpectLoopReturned(Json::parse(said.substr(0, said.size() - AbortedBy("SIGTERM").size())));
+}
+
 // The line says what the signal did: where the run asked after it came, it
 // was aborted; where it did not, the run went to its end. Without a signal,
 // the signals' actions are put back as they were. In a child, which keeps
