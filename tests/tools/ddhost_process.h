@@ -237,6 +237,18 @@ class Ddhost {
     return end != std::string::npos && stat.compare(end, 4, ") S ") == 0;
   }
 
+  // Waits until the child has ended, not yet waited for (what it wrote
+  // stays unread), looking every 10 ms; false when the time limit passed
+  // first.
+  bool Ended(int time_limit_ms = kTimeLimitMs) const {
+    const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+    for (int waited_ms = 0; waited_ms < time_limit_ms; waited_ms += 10) {
+      if (ReadText(stat).find(") Z ") != std::string::npos) return true;
+      ::usleep(10'000);
+    }
+    return false;
+  }
+
   // Waits until `now` says so, looking every 10 ms; false when the child
   // ended or the time limit passed first.
   bool Until(const std::function<bool()>& now) {

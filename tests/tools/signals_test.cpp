@@ -344,13 +344,7 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAStandardErrorThatNobodyReads) 
     ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.InWait(); }));
     ::kill(ddhost.pid(), SIGTERM);
     // Nothing read until ddhost has ended, within a generous limit.
-    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
-    bool ended = false;
-    for (int waited_ms = 0; !ended && waited_ms < 60'000; waited_ms += 10) {
-      ended = ReadText(stat).find(") Z ") != std::string::npos;
-      if (!ended) ::usleep(10'000);
-    }
-    ASSERT_TRUE(ended) << "ddhost still waits for standard error";
+    ASSERT_TRUE(ddhost.Ended(60'000)) << "ddhost still waits for standard error";
     std::string after;
     ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &after}}));
     status = ddhost.Status();
@@ -470,13 +464,7 @@ TEST_F(DdhostSignalTest, AFaultWhileStandardErrorIsStalledEndsDdhostByItsSignal)
     ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGSEGV); }));
     ::kill(ddhost.pid(), SIGTERM);
     // Nothing read until ddhost has ended, within a generous limit.
-    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
-    bool ended = false;
-    for (int waited_ms = 0; !ended && waited_ms < 60'000; waited_ms += 10) {
-      ended = ReadText(stat).find(") Z ") != std::string::npos;
-      if (!ended) ::usleep(10'000);
-    }
-    ASSERT_TRUE(ended) << "ddhost still waits for standard error";
+    ASSERT_TRUE(ddhost.Ended(60'000)) << "ddhost still waits for standard error";
     status = ddhost.Status();
   }
   ASSERT_TRUE(WIFSIGNALED(status));
