@@ -77,7 +77,7 @@ RunInProgress::~RunInProgress() { in_progress.store(hidden_); }
 
 void RunInProgress::TellIfMayBeFixed(int fault) noexcept {
   const RunInProgress* run = in_progress.load();
-  if (run == nullptr) return;
+  if (run == nullptr || run->told_.load()) return;
   // A copy, taken at once: a signal may have come while the watch changed
   // it, and a size that does not match its text yet must not lead the line
   // past it.
@@ -94,6 +94,12 @@ void NameLibraryInFaults(const std::filesystem::path& path) noexcept {
   } catch (const std::bad_alloc&) {
     // Memory ran out: the fault's line names no library.
   }
+}
+
+void RunInProgress::Tell() const noexcept {
+  if (!fix_.may_be_fixed()) return;
+  TellOutputMayBeFixed(method_, fix_);
+  told_.store(true);
 }
 
 void SetLastResort() {

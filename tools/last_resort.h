@@ -30,6 +30,7 @@
 #include <signal.h>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <string_view>
 
@@ -59,14 +60,21 @@ class RunInProgress {
   RunInProgress& operator=(const RunInProgress&) = delete;
 
   // Tells the line that the output may still be fixed, where a run is in
-  // progress and its output may be; else says nothing. Safe in a signal
-  // handler: on a fault, `fault` is its signal (WriteOutputMayBeFixed).
+  // progress and its output may be, and this run has not told it yet
+  // (Tell); else says nothing. Safe in a signal handler: on a fault,
+  // `fault` is its signal (WriteOutputMayBeFixed).
   static void TellIfMayBeFixed(int fault = 0) noexcept;
+
+  // The run's own last line that its output may still be fixed
+  // (TellOutputMayBeFixed), where it may be: once it is written, a fault
+  // does not tell it again.
+  void Tell() const noexcept;
 
  private:
   std::string_view method_;
   const hart::OutputFix& fix_;
   const RunInProgress* hidden_;
+  mutable std::atomic<bool> told_{false};
 };
 
 }  // namespace ddhost

@@ -70,6 +70,16 @@ TEST(LastResort, AHalfWrittenCurrentIsToldNoFurtherThanItsText) {
   EXPECT_EQ(Told().first, Line("loop_test", "4.0000000000000000000001"));
 }
 
+// The run's own line, once written, is not told again by a fault that
+// comes after it; the fault's handler tells it where the run has not.
+TEST(LastResort, TheRunsOwnLineIsNotToldAgainOnAFault) {
+  const hart::OutputFix fix = Fixed("4");
+  const ddhost::RunInProgress run("loop_test", fix);
+  EXPECT_EQ(Told().first, Line("loop_test", "4"));
+  EXPECT_EQ(ToldOnError([&] { run.Tell(); }).first, Line("loop_test", "4"));
+  EXPECT_EQ(ToldOnError([] { ddhost::RunInProgress::TellIfMayBeFixed(SIGSEGV); }).first, "");
+}
+
 // Each line goes out in one write, so that a fault while it is written, or
 // another writer to the same standard error, cannot split it: standard
 // error a socket that keeps each write a record of its own. On a fault,
