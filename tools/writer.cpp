@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 // taken: a local stream socket frees the room of a piece once its reader has read
 // all of it (one that reads 100 bytes a second takes one well within the
 // bound), a pseudo-terminal takes more only as its buffers are read.
-constexpr std::size_t kSlowPiece = 128;
+constexpr std::size_t kSlowPiece = 64;
 
 timespec Timespec(std::chrono::nanoseconds span) {
   const auto whole = std::chrono::duration_cast<std::chrono::seconds>(span);
