@@ -241,7 +241,7 @@ Result RunCommand(Session& s) {
     if (!unwritten) unwritten = WriteFailure{WriteFailure::Cause::kOutOfMemory};
   }
   for (const std::string& notice : run.notices) Tell(notice);
-  if (run.output_fix.may_be_fixed()) TellOutputMayBeFixed(o.names.front(), run.output_fix);
+  ended.Tell();
   if (unwritten) TellWriteFailure(*unwritten);
   return {nullptr, run.ok() && !unwritten, true, run.unfit_answer};
 }

@@ -35,6 +35,7 @@ fs::path DefaultLibrary() {
 
 int Run(const Options& o) {
   Session session(o, DefaultLibrary());
+  NameLibraryInFaults(session.library().path());
   if (!o.command->uses_host && !o.settings.empty()) session.host();
   const Result result = o.command->handler(session);
   const bool written =

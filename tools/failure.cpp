@@ -33,10 +33,9 @@ void Tell(std::string_view text) noexcept {
 
 void TellOutOfMemory(std::string_view cut_short) noexcept {
   std::cerr.flush();
-  const std::string_view parts[] = {"ddhost: out of memory", cut_short.empty() ? "" : ": ", cut_short, "\n"};
-  for (std::string_view part : parts) {
-    if (WriteAll(STDERR_FILENO, part)) return;
-  }
+  FixedLine line;
+  line << "ddhost: out of memory" << (cut_short.empty() ? "" : ": ") << cut_short;
+  line.Write();
 }
 
 void TellWriteFailure(const WriteFailure& failure) noexcept {

@@ -1,5 +1,6 @@
 #include "tools/last_resort.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,11 +8,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <new>
 
 #include "tools/failure.h"
+#include "tools/printable.h"
 #include "tools/run_notices.h"
 #include "tools/signals.h"
+#include "tools/writer.h"
 
 namespace ddhost {
 namespace {
@@ -42,8 +46,20 @@ std::terminate_handler previous_terminate = nullptr;
 // sanitizer build, whose frames are larger.
 alignas(16) std::byte fault_stack[std::size_t{1} << 16];
 
+// The component library loaded, as the fault's line names it (printable),
+// and its size: 0 until one is loaded.
+char library[4 * PATH_MAX];
+std::atomic<std::size_t> library_size{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
 extern "C" void EndOnFault(int signal) {
-  RunInProgress::TellIfMayBeFixed();
+  RunInProgress::TellIfMayBeFixed(signal);
+  FixedLine line(Patience::kBounded);
+  line << "ddhost: SIG" << ::sigabbrev_np(signal) << " (" << ::sigdescr_np(signal) << ") ended ddhost";
+  if (const std::size_t size = library_size.load()) {
+    line << ", with the component library " << std::string_view(library, size) << " loaded";
+  }
+  line.Write();
   // Raised with its default action, the signal ends ddhost: a fault of the
   // hardware would come again where the handler returned, a signal that was
   // sent would not.
@@ -59,15 +75,31 @@ RunInProgress::RunInProgress(std::string_view method, const hart::OutputFix& fix
 
 RunInProgress::~RunInProgress() { in_progress.store(hidden_); }
 
-void RunInProgress::TellIfMayBeFixed() noexcept {
+void RunInProgress::TellIfMayBeFixed(int fault) noexcept {
   const RunInProgress* run = in_progress.load();
-  if (run == nullptr) return;
+  if (run == nullptr || run->told_.load()) return;
   // A copy, taken at once: a signal may have come while the watch changed
   // it, and a size that does not match its text yet must not lead the line
   // past it.
   hart::OutputFix fix = run->fix_;
   fix.current_size = static_cast<std::uint8_t>(std::min<std::size_t>(fix.current_size, fix.current_text.size()));
-  if (fix.may_be_fixed()) WriteOutputMayBeFixed(run->method_, fix);
+  if (fix.may_be_fixed()) WriteOutputMayBeFixed(run->method_, fix, fault);
+}
+
+void NameLibraryInFaults(const std::filesystem::path& path) noexcept {
+  try {
+    const std::string named = Printable(path.string());
+    library_size.store(0);
+    library_size.store(named.copy(library, sizeof library));
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the fault's line names no library.
+  }
+}
+
+void RunInProgress::Tell() const noexcept {
+  if (!fix_.may_be_fixed()) return;
+  TellOutputMayBeFixed(method_, fix_);
+  told_.store(true);
 }
 
 void SetLastResort() {

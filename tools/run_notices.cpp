@@ -1,5 +1,6 @@
 #include "tools/run_notices.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -31,9 +32,12 @@ std::string_view RequestUnread(Unread unread) noexcept {
 
 // The parts of the line after the method's name, in order (the empty ones
 // say nothing). They point into `fix`, `command` (where the reply to that
-// command is named) and constant texts: making them takes no memory.
-using Parts = std::array<std::string_view, 8>;
-Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& command) noexcept {
+// command is named) and constant texts: making them takes no memory. Told
+// after the fault `fault` (else 0), a current that memory left unread may
+// have been cut short by the fault instead (a stack that ran out), and the
+// line says so.
+using Parts = std::array<std::string_view, 10>;
+Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& command, int fault) noexcept {
   constexpr std::string_view told = " ended, and the output may still be fixed";
   constexpr std::string_view none_after = ", and no command 40 that leaves fixed-current mode was confirmed after it";
   const std::string_view current = fix.current();
@@ -68,6 +72,10 @@ Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& co
                                  : fix.reason == Reason::CommError
                                      ? " had a communication error, so it may have acted on it, and accepted none"
                                      : ", so it may have acted on it, and accepted none";
+  if (current.empty() && fault != 0 && fix.unread == Unread::NoMemory) {
+    return {told, how, "a current that is not known (memory ran out, or SIG", ::sigabbrev_np(fault),
+            " came, while the host read it)", acted, " known to leave fixed-current mode after it"};
+  }
   if (current.empty()) {
     return {told, how, "a current that is not known (", RequestUnread(fix.unread), ")", acted,
             " known to leave fixed-current mode after it"};
@@ -93,7 +101,7 @@ std::string BodyErrorNotice(const std::string& method, const hart::Status& body)
 std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFix& fix) {
   std::array<char, 12> command{};
   std::string line(method);
-  for (const std::string_view part : OutputMayBeFixedParts(fix, command)) line += part;
+  for (const std::string_view part : OutputMayBeFixedParts(fix, command, 0)) line += part;
   return line;
 }
 
@@ -102,26 +110,13 @@ void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) n
   WriteOutputMayBeFixed(method, fix);
 }
 
-void WriteOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept {
-  const auto write = [](std::string_view text) { return !WriteAll(STDERR_FILENO, text); };
-  if (!write("ddhost: ")) return;
-  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
-  for (std::size_t i = 0; i < method.size();) {
-    std::size_t end = i;
-    while (end < method.size() && printable(method[end])) ++end;
-    if (!write(method.substr(i, end - i))) return;
-    if (end == method.size()) break;
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(method[end]);
-    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
-    if (!write(std::string_view(escaped, sizeof escaped))) return;
-    i = end + 1;
-  }
+void WriteOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix, int fault) noexcept {
+  FixedLine line(fault != 0 ? Patience::kBounded : Patience::kUntilSignal);
+  line << "ddhost: ";
+  line.Escaped(method);
   std::array<char, 12> command{};
-  for (const std::string_view part : OutputMayBeFixedParts(fix, command)) {
-    if (!write(part)) return;
-  }
-  write("\n");
+  for (const std::string_view part : OutputMayBeFixedParts(fix, command, fault)) line << part;
+  line.Write();
 }
 
 }  // namespace ddhost

@@ -38,8 +38,12 @@ std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFi
 // byte as \xNN.
 void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
 
-// Writes that line as TellOutputMayBeFixed does, but with nothing before it
-// (standard error's stream is not flushed): safe in a signal handler.
-void WriteOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
+// Writes that line as TellOutputMayBeFixed does, in one write (FixedLine),
+// but with nothing before it (standard error's stream is not flushed): safe
+// in a signal handler. Told on the fault `fault` (a fault's handler), it
+// waits no longer than a stalled reader is waited for (Patience::kBounded),
+// and a current that memory left unread is told as unread by memory or by
+// that fault.
+void WriteOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix, int fault = 0) noexcept;
 
 }  // namespace ddhost

@@ -17,7 +17,16 @@ namespace {
 volatile std::sig_atomic_t caught_signal = 0;
 
 extern "C" void Catch(int signal) {
-  if (caught_signal == 0) caught_signal = signal;
+  if (caught_signal != 0) return;
+  caught_signal = signal;
+  // From now on a write to the terminal goes through, also from a
+  // background job at a terminal with `stty tostop`, which SIGTTOU would
+  // stop at each write, for good once the job has been sent SIGCONT: a
+  // process that ignores SIGTTOU may write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, nullptr);
 }
 
 sigset_t RunSignalSet() {

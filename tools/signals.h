@@ -62,6 +62,8 @@ class HeldSignals {
 
 // From its making, the run's signals (those of them that were not ignored
 // then) are caught instead of ending the process: the first one is kept,
+// and from then on SIGTTOU is ignored, so that a background job at a
+// terminal with `stty tostop` writes its last lines as in the foreground;
 // later ones change nothing, so that a second Ctrl-C does not cut the
 // clean-up short (SIGKILL still ends a run that hangs); where one came, they
 // stay caught until EndByCaughtSignal, else they are put back as they were

@@ -71,7 +71,11 @@ struct Pipe {
 // descriptors given (-1: closed, as with >&- and 2>&-). Every signal has its
 // default action there whatever this process does with it, except SIGHUP
 // where `ignoring_hangup` (as under nohup). A child of its own session takes
-// `in`, a terminal, as its controlling terminal. The resource limits are set
+// `in`, a terminal, as its controlling terminal. A `background` child is a
+// job started with & at a shell: a holder process leads a session of its
+// own with `in` as its controlling terminal, keeps its own group in the
+// foreground, and is the parent of ddhost, which is in a group of its own
+// (pid() is ddhost's; the holder tells how it ended). The resource limits are set
 // in the child before ddhost starts, and it starts in `folder` where one is
 // given. Its environment is this process's, with the variables of `env`
 // ("NAME=VALUE") set on top.
@@ -89,6 +93,7 @@ class Ddhost {
     bool closed_in = false;
     std::vector<std::string> env = {};
     std::string program = M4Q_DDHOST;
+    bool background = false;
   };
 
   // How long a read waits for output before the child is taken as hung.
@@ -115,11 +120,51 @@ class Ddhost {
     envp.push_back(nullptr);
     const std::string folder = setup.folder.string();
 
+    if (setup.background) {
+      if (::pipe2(holder_report_, O_CLOEXEC) != 0) ADD_FAILURE() << "cannot make a pipe: " << std::strerror(errno);
+      holder_ = ::fork();
+      if (holder_ < 0) ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+      if (holder_ == 0) {  // only calls that are safe after a fork
+        ::setsid();
+        const int terminal = ::open(setup.in.c_str(), O_RDWR);  // the controlling terminal, its group in front
+        const pid_t job = ::fork();
+        if (job == 0) {
+          ::setpgid(0, 0);
+          Exec(setup, argv, envp, folder);
+        }
+        ::setpgid(job, job);
+        ::close(terminal);
+        int status = -1;
+        if (::write(holder_report_[1], &job, sizeof job) != sizeof job) ::_exit(1);
+        while (job > 0 && ::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(::write(holder_report_[1], &status, sizeof status) == sizeof status ? 0 : 1);
+      }
+      ::close(holder_report_[1]);
+      holder_report_[1] = -1;
+      if (::read(holder_report_[0], &pid_, sizeof pid_) != sizeof pid_) ADD_FAILURE() << "no job from the holder";
+      return;
+    }
     pid_ = ::fork();
     if (pid_ < 0) ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
     if (pid_ != 0) return;
-    // The child: only calls that are safe after a fork.
     if (setup.own_session) ::setsid();
+    Exec(setup, argv, envp, folder);
+  }
+  ~Ddhost() {  // a child not waited for: a test that stopped half-way
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    Status();
+  }
+  Ddhost(const Ddhost&) = delete;
+  Ddhost& operator=(const Ddhost&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Runs ddhost in this child, as the setup says: only calls that are safe
+  // after a fork.
+  [[noreturn]] static void Exec(const Setup& setup, std::vector<char*>& argv, std::vector<char*>& envp,
+                                const std::string& folder) {
     const int out = setup.out >= 0 ? ::fcntl(setup.out, F_DUPFD_CLOEXEC, 3) : -1;
     const int err = setup.err >= 0 ? ::fcntl(setup.err, F_DUPFD_CLOEXEC, 3) : -1;
     ::close(STDIN_FILENO);
@@ -144,15 +189,8 @@ class Ddhost {
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(124);
   }
-  ~Ddhost() {  // a child not waited for: a test that stopped half-way
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    Status();
-  }
-  Ddhost(const Ddhost&) = delete;
-  Ddhost& operator=(const Ddhost&) = delete;
 
-  pid_t pid() const { return pid_; }
-
+ public:
   // Reads the pipe into `into` until it holds `text`; false when the pipe
   // ended or the time limit passed first.
   bool ReadUntil(int fd, std::string& into, std::string_view text) {
@@ -199,6 +237,18 @@ class Ddhost {
     return end != std::string::npos && stat.compare(end, 4, ") S ") == 0;
   }
 
+  // Waits until the child has ended, not yet waited for (what it wrote
+  // stays unread), looking every 10 ms; false when the time limit passed
+  // first.
+  bool Ended(int time_limit_ms = kTimeLimitMs) const {
+    const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+    for (int waited_ms = 0; waited_ms < time_limit_ms; waited_ms += 10) {
+      if (ReadText(stat).find(") Z ") != std::string::npos) return true;
+      ::usleep(10'000);
+    }
+    return false;
+  }
+
   // Waits until `now` says so, looking every 10 ms; false when the child
   // ended or the time limit passed first.
   bool Until(const std::function<bool()>& now) {
@@ -219,7 +269,15 @@ class Ddhost {
   int Status() {
     if (pid_ > 0) {
       if (timed_out_) ::kill(pid_, SIGKILL);
-      while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      if (holder_ > 0) {  // the holder tells, then ends
+        if (::read(holder_report_[0], &status_, sizeof status_) != sizeof status_) status_ = -1;
+        while (::waitpid(holder_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ::close(holder_report_[0]);
+        holder_ = -1;
+      } else {
+        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
       }
       pid_ = -1;
     }
@@ -251,6 +309,8 @@ class Ddhost {
   pid_t pid_ = -1;
   int status_ = -1;
   bool timed_out_ = false;
+  pid_t holder_ = -1;  // a background child's
+  int holder_report_[2] = {-1, -1};
 };
 
 // A file that a child writes into (given as its `out` or `err`), closed here

@@ -7,6 +7,9 @@
 // and counts its runs in thread-local data, as a library that keeps some
 // does (an image of initial values and a block zeroed for each thread). With
 // FAKE_COMPONENT_VARIABLE=NAME it also registers a variable of that name.
+// With FAKE_COMPONENT_FAULT set, a request of a variable's attributes
+// raises SIGSEGV: a library that faults when ddhost calls it.
+#include <csignal>
 #include <cstdlib>
 
 #include "host/dd_data_model_interface.h"
@@ -51,6 +54,7 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
   }
   Status ComputeVarAttrs(KernelRef, ModelRef model, BStr& Name, Ref<hart::HartVariable>& Obj,
                          Ref<hart::HartVariable>& result) override {
+    if (std::getenv("FAKE_COMPONENT_FAULT") != nullptr) std::raise(SIGSEGV);
     if (Name.view() == "broken_variable") return {hart::E_POINTER, "call on an empty HartArray reference"};
     Obj->Label("Reporting");
     model->ErrorSink()->ReportError(BStr("first message"));

@@ -344,13 +344,7 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAStandardErrorThatNobodyReads) 
     ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.InWait(); }));
     ::kill(ddhost.pid(), SIGTERM);
     // Nothing read until ddhost has ended, within a generous limit.
-    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
-    bool ended = false;
-    for (int waited_ms = 0; !ended && waited_ms < 60'000; waited_ms += 10) {
-      ended = ReadText(stat).find(") Z ") != std::string::npos;
-      if (!ended) ::usleep(10'000);
-    }
-    ASSERT_TRUE(ended) << "ddhost still waits for standard error";
+    ASSERT_TRUE(ddhost.Ended(60'000)) << "ddhost still waits for standard error";
     std::string after;
     ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &after}}));
     status = ddhost.Status();
@@ -427,27 +421,109 @@ TEST_F(DdhostSignalTest, ACtrlCWhileAPromptWaitsToBeWrittenKeepsTheLastLine) {
 // which is read soon after), changes nothing: ddhost ends by the first,
 // which aborted the run.
 TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
+  for (const auto& [first, second] : {std::pair{SIGINT, SIGTERM}, std::pair{SIGTERM, SIGUSR1}}) {
+    SCOPED_TRACE(std::string(::sigabbrev_np(first)) + ", then " + ::sigabbrev_np(second));
+    Pipe out, err;
+    const std::string run_line = AbortedBy(std::string("SIG") + ::sigabbrev_np(first));
+    const std::string filler = err.Fill(run_line.size());  // room for that line, and none after it
+    std::string written, said;
+    int status = -1;
+    {
+      Ddhost ddhost({{"run", "loop_test", "--script", LongLoopTest()}, "/dev/null", out.fd[1], err.fd[1]});
+      out.Close(1);
+      err.Close(1);
+      ASSERT_TRUE(ddhost.ReadUntil(out.fd[0], written, "\"Transcript\"")) << written;
+      ::kill(ddhost.pid(), first);
+      out.Close(0);  // the reader goes: the rest cannot be written
+      ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.Sleeps(); }));
+      ::kill(ddhost.pid(), second);
+      ASSERT_TRUE(ddhost.Until([&ddhost, second] { return !ddhost.Pending(second); }));
+      ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
+      status = ddhost.Status();
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    EXPECT_EQ(WTERMSIG(status), first);
+    EXPECT_EQ(said, filler + run_line + "ddhost: cannot write the output: " + std::strerror(EPIPE) + "\n");
+  }
+}
+
+// A fault while standard error is a pipe that nobody reads (full) during a
+// run with 4 mA fixed: the line that the output may still be fixed waits
+// no longer than a stalled reader is waited for, also where a SIGTERM
+// comes while it waits, and ddhost ends by the fault's signal.
+TEST_F(DdhostSignalTest, AFaultWhileStandardErrorIsStalledEndsDdhostByItsSignal) {
   Pipe out, err;
-  const std::string run_line = AbortedBy("SIGINT");
-  const std::string filler = err.Fill(run_line.size());  // room for that line, and none after it
-  std::string written, said;
+  err.Fill();
   int status = -1;
   {
     Ddhost ddhost({{"run", "loop_test", "--script", LongLoopTest()}, "/dev/null", out.fd[1], err.fd[1]});
     out.Close(1);
     err.Close(1);
-    ASSERT_TRUE(ddhost.ReadUntil(out.fd[0], written, "\"Transcript\"")) << written;
-    ::kill(ddhost.pid(), SIGINT);
-    out.Close(0);  // the reader goes: the rest cannot be written
-    ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.Sleeps(); }));
+    ASSERT_TRUE(ddhost.Until([&] { return out.Full() && ddhost.Sleeps(); }));
+    ::kill(ddhost.pid(), SIGSEGV);
+    ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGSEGV); }));
     ::kill(ddhost.pid(), SIGTERM);
-    ASSERT_TRUE(ddhost.Until([&ddhost] { return !ddhost.Pending(SIGTERM); }));
-    ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
+    // Nothing read until ddhost has ended, within a generous limit.
+    ASSERT_TRUE(ddhost.Ended(60'000)) << "ddhost still waits for standard error";
+    status = ddhost.Status();
+  }
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+}
+
+// A library that faults when a command other than a run calls it (a dump):
+// one line names the signal and the library, and ddhost ends by the signal.
+TEST_F(DdhostSignalTest, AFaultInAnyCommandNamesTheSignalAndTheLibrary) {
+  Pipe out, err;
+  std::string said, written;
+  int status = -1;
+  {
+    Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "dump"}, .out = out.fd[1], .err = err.fd[1],
+                   .env = {"FAKE_COMPONENT_FAULT=1"}});
+    out.Close(1);
+    err.Close(1);
+    ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
     status = ddhost.Status();
   }
   ASSERT_TRUE(WIFSIGNALED(status)) << said;
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_EQ(said, filler + run_line + "ddhost: cannot write the output: " + std::strerror(EPIPE) + "\n");
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_EQ(said, "ddhost: SIGSEGV (Segmentation fault) ended ddhost, with the component library " M4Q_FAKE_COMPONENT
+                  " loaded\n");
+}
+
+// A background job at a terminal with `stty tostop` is stopped by SIGTTOU
+// at its first write; `kill %1` sends its group SIGTERM and SIGCONT. The
+// run is then aborted and ends as in the foreground: its writes to the
+// terminal go through, the JSON is whole, its line says why, and ddhost
+// ends by SIGTERM.
+TEST_F(DdhostSignalTest, ABackgroundJobAtATerminalWithTostopEndsAsInTheForeground) {
+  const int master = OpenTerminal();
+  ASSERT_GE(master, 0);
+  termios modes{};
+  ASSERT_EQ(::tcgetattr(master, &modes), 0);
+  modes.c_lflag |= TOSTOP;
+  modes.c_oflag &= ~OPOST;  // the text as written
+  ASSERT_EQ(::tcsetattr(master, TCSANOW, &modes), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  std::string said;
+  int status = -1;
+  {
+    Ddhost ddhost({.args = {"run", "loop_test", "--script", LongLoopTest()}, .in = ::ptsname(master),
+                   .out = terminal, .err = terminal, .background = true});
+    ::close(terminal);
+    const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
+    ASSERT_TRUE(ddhost.Until([&] { return ReadText(stat).find(") T ") != std::string::npos; }));  // stopped
+    ::kill(-ddhost.pid(), SIGTERM);
+    ::kill(-ddhost.pid(), SIGCONT);
+    ASSERT_TRUE(ddhost.ReadToEnd({{master, &said}}, 60'000)) << said;
+    status = ddhost.Status();
+  }
+  ::close(master);
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_THAT(said, EndsWith("\n" + AbortedBy("SIGTERM")));
+  ExpectLoopReturned(Json::parse(said.substr(0, said.size() - AbortedBy("SIGTERM").size())));
 }
 
 // The line says what the signal did: where the run asked after it came, it
@@ -524,15 +600,16 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
 // output (a pipe that is full): a signal from outside whose default action
 // ends the process aborts the run as SIGTERM does, and ddhost ends by it; a
 // fault, sent from outside or raised inside ddhost (ddhost_faults), cannot
-// let the run go on, tells that the output may still be fixed, and ends
-// ddhost by its signal; memory that runs out where nothing can catch it
-// tells that line before its own. Where no run is in progress, a fault
-// says nothing more than it would anyway.
+// let the run go on, tells that the output may still be fixed and then the
+// fault's line, which names the signal and the library, and ends ddhost by
+// its signal; memory that runs out where nothing can catch it tells that
+// line before its own. Where no run is in progress, a fault tells its line
+// alone.
 enum class Ending {
   kAborted,            // the run was aborted by the signal: its line, and the leave sent
-  kMayBeFixed,         // the line that the output may still be fixed at 4 mA
+  kMayBeFixed,         // the line that the output may still be fixed at 4 mA, then the fault's
   kMayBeFixedNoMemory, // that line, then "ddhost: out of memory"
-  kNothing,            // no run in progress: nothing said
+  kFault,              // no run in progress: the fault's line
   kNoMemory,           // no run in progress: "ddhost: out of memory" alone
 };
 
@@ -577,8 +654,8 @@ std::vector<EndingCase> EndingCases() {
       {"an error that reaches std::terminate", SIGWINCH, Ending::kMayBeFixed, SIGABRT, "error"},
       {"memory that runs out in a destructor", SIGWINCH, Ending::kMayBeFixedNoMemory, std::nullopt, "out of memory"},
       // No run in progress.
-      {"SIGSEGV, no run", SIGSEGV, Ending::kNothing, SIGSEGV, nullptr, false},
-      {"a stack overflow, no run", SIGWINCH, Ending::kNothing, SIGSEGV, "stack overflow", false},
+      {"SIGSEGV, no run", SIGSEGV, Ending::kFault, SIGSEGV, nullptr, false},
+      {"a stack overflow, no run", SIGWINCH, Ending::kFault, SIGSEGV, "stack overflow", false},
       {"memory that runs out in a destructor, no run", SIGWINCH, Ending::kNoMemory, std::nullopt, "out of memory", false},
   };
   // The real-time signals between the bounds, named as kill -l names them.
@@ -601,6 +678,12 @@ std::string MayBeFixedAt4mA() {
   const std::string line = "ddhost: " + ddhost::OutputMayBeFixedNotice("loop_test", fix) + "\n";
   EXPECT_THAT(line, HasSubstr("may still be fixed at 4 mA"));
   return line;
+}
+
+// The line of a fault that ended ddhost with the component library loaded.
+std::string FaultLine(int signal) {
+  return std::string("ddhost: SIG") + ::sigabbrev_np(signal) + " (" + ::sigdescr_np(signal) +
+         ") ended ddhost, with the component library " M4Q_COMPONENT_LIBRARY " loaded\n";
 }
 
 // The children of a batch start side by side and wait, each at its full
@@ -667,15 +750,15 @@ TEST_F(DdhostSignalTest, EachSignalThatEndsARunTellsWhatTheUserMustKnowAndEndsDd
           // Only the C++ library's own words on an error that reaches
           // std::terminate may come before it.
           if (c.raised != nullptr && std::string_view(c.raised) == "error") {
-            EXPECT_THAT(said, EndsWith(may_be_fixed));
+            EXPECT_THAT(said, EndsWith(may_be_fixed + FaultLine(*c.ends_by)));
           } else {
-            EXPECT_EQ(said, may_be_fixed);
+            EXPECT_EQ(said, may_be_fixed + FaultLine(*c.ends_by));
           }
           break;
         case Ending::kMayBeFixedNoMemory:
           EXPECT_EQ(said, std::string(may_be_fixed) + "ddhost: out of memory\n");
           break;
-        case Ending::kNothing: EXPECT_EQ(said, ""); break;
+        case Ending::kFault: EXPECT_EQ(said, FaultLine(*c.ends_by)); break;
         case Ending::kNoMemory: EXPECT_EQ(said, "ddhost: out of memory\n"); break;
       }
     }

@@ -12,14 +12,19 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
@@ -37,12 +42,14 @@ using Clock = std::chrono::steady_clock;
 // What the child that writes tells by its exit code.
 enum Written : int { kWhole = 0, kStalledAfterTheBound = 1, kStalledTooSoon = 2, kOtherFailure = 3 };
 
-// Reads the pipe: a slow reader takes 100 bytes each 100 ms for `slow`
+// Reads the pipe: a slow reader takes `pace` bytes each 100 ms for `slow`
 // (a pipe says POLLOUT only once a whole page is free, which takes 4 s at
-// that pace), then all it can; a stalled one reads nothing until the
-// writer has ended. All that it read, or none once the time limit passed
-// (the writer is killed then).
-std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::chrono::seconds slow, int& status) {
+// 100 bytes; a local socket frees the room of a piece, and a
+// pseudo-terminal takes more, only once a whole piece is read), then all
+// it can; a stalled one reads nothing until the writer has ended. All that
+// it read, or none once the time limit passed (the writer is killed then).
+std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::size_t pace, std::chrono::seconds slow,
+                                int& status) {
   std::string read;
   char buffer[65536];
   const auto start = Clock::now();
@@ -62,23 +69,42 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::chrono:
     const bool pacing = !stalled && Clock::now() - start < slow;
     pollfd in{fd, POLLIN, 0};
     if (::poll(&in, 1, 100) <= 0) continue;
-    const ssize_t n = ::read(fd, buffer, pacing ? 100 : sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, pacing ? pace : sizeof buffer);
     if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
-    if (n == 0) break;
+    if (n == 0 || (n < 0 && errno == EIO)) break;  // EIO: a terminal's other side closed
     if (pacing) std::this_thread::sleep_for(100ms);
   }
   if (!ended) ::waitpid(writer, &status, 0);
   return read;
 }
 
+// The output that the writer writes to.
+enum class Kind { kPipe, kSocket, kTerminal };
+
+// Opens the two ends of an output of that kind: [0] read here, [1] given
+// to the writer. A terminal is a pseudo-terminal in raw mode (as a
+// 9600-baud console): its master side read here, its slave side written.
+bool OpenOutput(Kind kind, int (&ends)[2]) {
+  if (kind == Kind::kPipe) return ::pipe2(ends, O_CLOEXEC) == 0;
+  if (kind == Kind::kSocket) return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+  ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (ends[0] < 0 || ::grantpt(ends[0]) != 0 || ::unlockpt(ends[0]) != 0) return false;
+  ends[1] = ::open(::ptsname(ends[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  if (ends[1] < 0 || ::tcgetattr(ends[1], &modes) != 0) return false;
+  ::cfmakeraw(&modes);
+  return ::tcsetattr(ends[1], TCSANOW, &modes) == 0;
+}
+
 TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
   struct Case {
     const char* name;
-    int target;        // the standard descriptor that the pipe is
+    int target;        // the standard descriptor that the output is
     bool stalled;      // the reader takes nothing
-    bool nonblocking;  // the pipe is handed down with O_NONBLOCK
+    bool nonblocking;  // the output is handed down with O_NONBLOCK
     Written expected;
-    bool socket = false;  // a socket in place of the pipe
+    Kind kind = Kind::kPipe;
+    std::size_t pace = 100;  // bytes a slow reader takes each 100 ms
   };
   const Case cases[] = {
       {"standard output, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound},
@@ -87,9 +113,12 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       {"standard error, a slow reader", STDERR_FILENO, false, false, kWhole},
       {"standard output without blocking, a slow reader", STDOUT_FILENO, false, true, kWhole},
       {"standard error without blocking, a stalled reader", STDERR_FILENO, true, true, kStalledAfterTheBound},
-      // A socket is written once it says that it takes more, in pieces of
-      // PIPE_BUF, which it takes then without waiting.
-      {"standard output a socket, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound, true},
+      {"standard output a socket, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound, Kind::kSocket},
+      {"standard output a socket, 1000 bytes a second", STDOUT_FILENO, false, false, kWhole, Kind::kSocket},
+      {"standard output a socket, 100 bytes a second", STDOUT_FILENO, false, false, kWhole, Kind::kSocket, 10},
+      {"standard error a terminal, a stalled reader", STDERR_FILENO, true, false, kStalledAfterTheBound,
+       Kind::kTerminal},
+      {"standard error a terminal, 1000 bytes a second", STDERR_FILENO, false, false, kWhole, Kind::kTerminal},
   };
   std::string text;
   // More than a pipe or a socket holds.
@@ -103,7 +132,7 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     int ends[2];
-    ASSERT_EQ(c.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : ::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_TRUE(OpenOutput(c.kind, ends)) << std::strerror(errno);
     if (c.nonblocking) ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -119,8 +148,8 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       ::_exit(Clock::now() - start >= ddhost::kStalledReader ? kStalledAfterTheBound : kStalledTooSoon);
     }
     ::close(ends[1]);
-    readers.emplace_back([&seen, i, pid, fd = ends[0], stalled = c.stalled] {
-      seen[i].read = Read(fd, pid, stalled, 7s, seen[i].status);
+    readers.emplace_back([&seen, i, pid, fd = ends[0], stalled = c.stalled, pace = c.pace] {
+      seen[i].read = Read(fd, pid, stalled, pace, 7s, seen[i].status);
       ::close(fd);
     });
   }
@@ -137,6 +166,98 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
     } else {
       EXPECT_TRUE(text.starts_with(*seen[i].read));
       EXPECT_LT(seen[i].read->size(), text.size());
+    }
+  }
+}
+
+// After a signal, a standard output whose reader was given up is given up
+// for the rest of the process: each later write is dropped at once, so
+// that the bound holds once, not once a line. Before it, a line that fits
+// into the room left in a full pipe is written at once, also where the
+// pipe is handed down with O_NONBLOCK (no wait for a POLLOUT that a pipe
+// gives only once a whole page is free). In a child, which its alarm ends
+// where a write waits for ever.
+TEST(Writer, AStalledReaderIsGivenUpOnceAndALineGoesIntoTheRoomLeft) {
+  for (const bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "handed down with O_NONBLOCK" : "blocking");
+    const int failed_step = InChild([nonblocking] {
+      ::alarm(60);
+      Pipe err;
+      if (nonblocking && ::fcntl(err.fd[1], F_SETFL, O_NONBLOCK) != 0) return 10;
+      constexpr std::string_view kLine = "ddhost: a short line\n";
+      const std::string filler = err.Fill(kLine.size());
+      if (::dup2(err.fd[1], STDERR_FILENO) != STDERR_FILENO) return 11;
+      if (ddhost::WriteAll(STDERR_FILENO, kLine)) return 1;  // nobody reads: the room left takes it
+      std::string held(filler.size() + kLine.size(), '\0');
+      if (::read(err.fd[0], held.data(), held.size()) != static_cast<ssize_t>(held.size())) return 12;
+      if (held != filler + std::string(kLine)) return 2;
+      err.Fill();
+      ddhost::RunSignals signals;
+      std::raise(SIGTERM);
+      const auto first = ddhost::WriteAll(STDERR_FILENO, kLine);
+      if (!first || first->cause != ddhost::WriteFailure::Cause::kStalled) return 3;
+      const auto start = Clock::now();
+      const auto again = ddhost::WriteAll(STDERR_FILENO, kLine);
+      if (!again || again->cause != ddhost::WriteFailure::Cause::kStalled || again->error != SIGTERM) return 4;
+      return Clock::now() - start < ddhost::kStalledReader ? 0 : 5;
+    });
+    EXPECT_EQ(failed_step, 0) << "1, 2: the line not written into the room; 3: not given up; 4, 5: waited for again";
+  }
+}
+
+// An output that cannot be written (open for reading alone), whatever its
+// kind, is told so at once: a dump ends with exit code 1 and the line that
+// says why, a run whose standard error is such ends as it would (its JSON
+// whole). Nothing waits for a POLLOUT that never comes.
+TEST(Writer, AnOutputOpenForReadingAloneIsToldSoAtOnce) {
+  TempFolder temp;
+  struct Case {
+    const char* name;
+    std::function<int(Pipe&)> open;  // the descriptor, open for reading alone
+  };
+  const Case cases[] = {
+      {"the read end of a pipe", [](Pipe& p) { return ::fcntl(p.fd[0], F_DUPFD_CLOEXEC, 3); }},
+      {"the read end of a pipe, without blocking",
+       [](Pipe& p) {
+         const int fd = ::fcntl(p.fd[0], F_DUPFD_CLOEXEC, 3);
+         ::fcntl(fd, F_SETFL, O_NONBLOCK);
+         return fd;
+       }},
+      {"a terminal", [](Pipe&) {
+         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+         const int fd = ::open(::ptsname(master), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+         ::close(master);  // the slave side stays
+         return fd;
+       }},
+      {"/dev/null", [](Pipe&) { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool run : {false, true}) {
+      Pipe readable, said_pipe, written_pipe;
+      const int fd = c.open(readable);
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      std::string said, written;
+      int status = -1;
+      {
+        // A dump with that output; a run (that aborts at its first prompt,
+        // which it tells on standard error) with that standard error.
+        Ddhost ddhost({run ? std::vector<std::string>{"run", "loop_test"} : std::vector<std::string>{"dump"},
+                       "/dev/null", run ? written_pipe.fd[1] : fd, run ? fd : said_pipe.fd[1]});
+        ::close(fd);
+        said_pipe.Close(1);
+        written_pipe.Close(1);
+        ASSERT_TRUE(ddhost.ReadToEnd({{said_pipe.fd[0], &said}, {written_pipe.fd[0], &written}}, 60'000));
+        status = ddhost.Status();
+      }
+      ASSERT_TRUE(WIFEXITED(status));
+      if (run) {
+        EXPECT_TRUE(nlohmann::json::parse(written)["Outcome"]["Aborted"].get<bool>());
+      } else {
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(said, "ddhost: cannot write the output: " + std::string(std::strerror(EBADF)) + "\n");
+      }
     }
   }
 }
