@@ -164,7 +164,8 @@ constexpr Entry kExitCodes[] = {
     {"0", "the command did what it was asked; for run, the body returned and left the output free"},
     {"1", "a failure: a request failed, the library could not load, an output could not be\n"
           "written, memory ran out, or a run ended with an error or with the output possibly fixed"},
-    {"2", "the command line, or a script or value that cannot be used"},
+    {"2", "the command line, a script or value that cannot be used, or a name that is not\n"
+          "registered; or a script's answer that did not fit its prompt"},
     {"128+N", "a run aborted by signal N, or a fault (signal N) that ended ddhost"},
 };
 constexpr Entry kEnvironment[] = {
@@ -172,7 +173,8 @@ constexpr Entry kEnvironment[] = {
                                "the user's configuration folder)"},
     {"XDG_CONFIG_HOME", "the user's configuration folder, where it is an absolute path\n"
                         "(default: ~/.config)"},
-    {"TMPDIR", "the folder of a run's temporary file (default: /tmp)"},
+    {"TMPDIR", "the folder of a run's temporary file (default: /tmp); where none can be made\n"
+               "there, the run's messages wait in memory"},
 };
 
 // The options that every command takes, as the synopsis gives them: a

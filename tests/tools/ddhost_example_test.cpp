@@ -158,7 +158,10 @@ TEST(DdhostExample, EachExampleOfTheGuideGivesWhatTheGuideSays) {
        "is not known (its request names no variable that resolves), and none known to leave fixed-current mode after "
        "it\n",
        ""},
-      {"loop_test-unfit_answer.json", 0, "", "\"UnfitAnswer\""},
+      {"loop_test-unfit_answer.json", 2,
+       "ddhost: the script's answers[4], 9, does not fit SelectFromList in loop_test, which takes the index of an "
+       "option, from 0 to 4, or \"abort\": it was taken as the user's Abort\n",
+       "\"UnfitAnswer\""},
   };
   const std::string prose = Prose(kToolsReadme);
   for (const Case& c : cases) {

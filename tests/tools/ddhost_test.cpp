@@ -532,14 +532,16 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
       "  0      the command did what it was asked; for run, the body returned and left the output free\n"
       "  1      a failure: a request failed, the library could not load, an output could not be\n"
       "         written, memory ran out, or a run ended with an error or with the output possibly fixed\n"
-      "  2      the command line, or a script or value that cannot be used\n"
+      "  2      the command line, a script or value that cannot be used, or a name that is not\n"
+      "         registered; or a script's answer that did not fit its prompt\n"
       "  128+N  a run aborted by signal N, or a fault (signal N) that ended ddhost\n"
       "environment:\n"
       "  M4Q_REGISTRATION_STORE  the registration store's file (default: m4q/registrations.txt in\n"
       "                          the user's configuration folder)\n"
       "  XDG_CONFIG_HOME         the user's configuration folder, where it is an absolute path\n"
       "                          (default: ~/.config)\n"
-      "  TMPDIR                  the folder of a run's temporary file (default: /tmp)\n";
+      "  TMPDIR                  the folder of a run's temporary file (default: /tmp); where none can be made\n"
+      "                          there, the run's messages wait in memory\n";
   const std::vector<std::string> calls[] = {{"--help"}, {"--help", "info"}, {"list", "--help"}, {"show", "--help"},
                                             {"-h"},     {"run", "-h"}};
   for (const auto& args : calls) {
