@@ -7,7 +7,7 @@
 #include "server/dd_data_model.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/test_host.h"
-#include "tools/delivered.h"
+#include "tools/cli/delivered.h"
 
 namespace bench {
 

@@ -1,7 +1,7 @@
 // ddhost: loads the device description component the way a host does and
 // shows what it answers, as JSON.
 //
-// The commands and options are the tables of tools/command_line.cpp;
+// The commands and options are the tables of tools/cli/command_line.cpp;
 // `ddhost --help` prints the usage made from them.
 #include <exception>
 #include <filesystem>
@@ -9,13 +9,13 @@
 #include <string>
 #include <system_error>
 
-#include "tools/command_line.h"
-#include "tools/commands.h"
-#include "tools/failure.h"
-#include "tools/last_resort.h"
-#include "tools/output.h"
-#include "tools/session.h"
-#include "tools/signals.h"
+#include "tools/cli/command_line.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/session.h"
+#include "tools/io/failure.h"
+#include "tools/io/output.h"
+#include "tools/io/signals.h"
+#include "tools/run/last_resort.h"
 
 namespace ddhost {
 namespace {

@@ -14,8 +14,8 @@
 #include "tests/support/delivered_host.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/test_host.h"
-#include "tools/delivered.h"
-#include "tools/describe.h"
+#include "tools/cli/delivered.h"
+#include "tools/json/describe.h"
 
 namespace m4q {
 namespace {

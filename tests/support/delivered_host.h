@@ -5,7 +5,7 @@
 #include "host/journal.h"
 #include "host/memory/memory_host.h"
 #include "tests/support/test_host.h"
-#include "tools/delivered.h"
+#include "tools/cli/delivered.h"
 
 namespace m4q::testing {
 

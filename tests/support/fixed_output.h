@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/support/written_run.h"
-#include "tools/describe.h"
+#include "tools/json/describe.h"
 
 namespace m4q::testing {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tools/run_method.h"
+#include "tools/run/run_method.h"
 
 namespace m4q::testing {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "server/class_ids.h"
-#include "tools/command_line.h"
-#include "tools/failure.h"
+#include "tools/cli/command_line.h"
+#include "tools/io/failure.h"
 
 namespace m4q::testing {
 namespace {

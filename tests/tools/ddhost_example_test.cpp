@@ -20,7 +20,7 @@
 #include "server/dd_data_model.h"
 #include "tests/support/library_files.h"
 #include "tests/support/written_run.h"
-#include "tools/script.h"
+#include "tools/run/script.h"
 
 namespace m4q::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/test_host.h"
-#include "tools/delivered.h"
+#include "tools/cli/delivered.h"
 
 namespace m4q::testing {
 namespace {

@@ -1,5 +1,5 @@
 // ddhost's JSON view of the host objects: keys, order and code names.
-#include "tools/describe.h"
+#include "tools/json/describe.h"
 
 #include <gtest/gtest.h>
 

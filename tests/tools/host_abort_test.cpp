@@ -13,8 +13,8 @@
 #include "tests/support/delivered_host.h"
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
-#include "tools/host_abort.h"
-#include "tools/run_notices.h"
+#include "tools/run/host_abort.h"
+#include "tools/run/run_notices.h"
 
 namespace m4q::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "tools/json_text.h"
+#include "tools/json/json_text.h"
 
 namespace m4q::testing {
 namespace {

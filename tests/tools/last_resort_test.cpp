@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tests/tools/told_on_error.h"
-#include "tools/last_resort.h"
-#include "tools/failure.h"
-#include "tools/run_notices.h"
+#include "tools/io/failure.h"
+#include "tools/run/last_resort.h"
+#include "tools/run/run_notices.h"
 
 namespace m4q::testing {
 namespace {

@@ -13,10 +13,10 @@
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
 #include "tests/support/library_files.h"
-#include "tools/delivered.h"
-#include "tools/elf_file.h"
-#include "tools/loader.h"
-#include "tools/regular_file.h"
+#include "tools/cli/delivered.h"
+#include "tools/io/regular_file.h"
+#include "tools/library/elf_file.h"
+#include "tools/library/library.h"
 
 namespace m4q::testing {
 namespace {

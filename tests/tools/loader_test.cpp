@@ -30,8 +30,8 @@
 #include "server/kernel_information.h"
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
-#include "tools/loader.h"
-#include "tools/regular_file.h"
+#include "tools/io/regular_file.h"
+#include "tools/library/library.h"
 
 namespace m4q::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/tools/ddhost_process.h"
-#include "tools/describe.h"
+#include "tools/json/describe.h"
 
 namespace m4q::testing {
 namespace {

@@ -22,7 +22,7 @@
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
 #include "tests/tools/ddhost_process.h"
-#include "tools/script.h"
+#include "tools/run/script.h"
 
 namespace m4q::testing {
 namespace {

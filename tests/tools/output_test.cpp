@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/library_files.h"
 #include "host/com.h"
-#include "tools/output.h"
+#include "tests/support/library_files.h"
+#include "tools/io/output.h"
 
 namespace m4q::testing {
 namespace {

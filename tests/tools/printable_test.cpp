@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/printable.h"
+#include "tools/io/printable.h"
 
 namespace m4q::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/tools/told_on_error.h"
-#include "tools/run_notices.h"
+#include "tools/run/run_notices.h"
 
 namespace m4q::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/support/library_files.h"
-#include "tools/run_method.h"
+#include "tools/run/run_method.h"
 
 namespace m4q::testing {
 namespace {
@@ -25,7 +25,7 @@ using ::testing::HasSubstr;
 std::string ErrorOf(const std::string& text) {
   try {
     ddhost::ParseScript(text);
-  } catch (const ddhost::ScriptError& e) {
+  } catch (const ddhost::RunRefused& e) {
     return e.what();
   }
   return "";
@@ -396,7 +396,7 @@ TEST(ScriptSize, ReadingGrowsInProportionToTheText) {
     const auto start = std::chrono::steady_clock::now();
     try {
       ddhost::ParseScript(text);
-    } catch (const ddhost::ScriptError&) {
+    } catch (const ddhost::RunRefused&) {
     }
     return Seconds(std::chrono::steady_clock::now() - start);
   };
@@ -458,7 +458,7 @@ TEST(ScriptFile, OnlyARegularFileOfAtMost1MiBIsRead) {
   try {
     ddhost::ParseScript(ReadText(large));
     ADD_FAILURE() << "parsed";
-  } catch (const ddhost::ScriptError& e) {
+  } catch (const ddhost::RunRefused& e) {
     EXPECT_STREQ(e.what(), "the script is larger than 1 MiB");
   }
   struct Case {
@@ -477,7 +477,7 @@ TEST(ScriptFile, OnlyARegularFileOfAtMost1MiBIsRead) {
     try {
       ddhost::ReadScript(c.path.string());
       ADD_FAILURE() << "read";
-    } catch (const ddhost::ScriptError& e) {
+    } catch (const ddhost::RunRefused& e) {
       EXPECT_EQ(e.what(), c.says);
     }
   }

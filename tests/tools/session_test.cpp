@@ -9,8 +9,8 @@
 
 #include "server/registration_store.h"
 #include "tests/support/library_files.h"
-#include "tools/failure.h"
-#include "tools/session.h"
+#include "tools/cli/session.h"
+#include "tools/io/failure.h"
 
 namespace m4q::testing {
 namespace {

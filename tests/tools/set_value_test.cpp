@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tools/failure.h"
-#include "tools/set_value.h"
+#include "tools/cli/set_value.h"
+#include "tools/io/failure.h"
 
 namespace m4q::testing {
 namespace {

@@ -35,9 +35,9 @@
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
-#include "tools/input.h"
-#include "tools/run_notices.h"
-#include "tools/signals.h"
+#include "tools/io/signals.h"
+#include "tools/run/run_notices.h"
+#include "tools/run/terminal_input.h"
 
 namespace m4q::testing {
 namespace {

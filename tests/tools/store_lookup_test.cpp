@@ -9,8 +9,8 @@
 #include "server/class_ids.h"
 #include "server/registration_store.h"
 #include "tests/support/library_files.h"
-#include "tools/failure.h"
-#include "tools/store_lookup.h"
+#include "tools/io/failure.h"
+#include "tools/library/store_lookup.h"
 
 namespace m4q::testing {
 namespace {

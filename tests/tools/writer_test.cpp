@@ -28,10 +28,10 @@
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
-#include "tools/input.h"
-#include "tools/signals.h"
-#include "tools/temporary_file.h"
-#include "tools/writer.h"
+#include "tools/io/signals.h"
+#include "tools/io/temporary_file.h"
+#include "tools/io/writer.h"
+#include "tools/run/terminal_input.h"
 
 namespace m4q::testing {
 namespace {

@@ -1,0 +1,54 @@
+// ddhost's command line: one table of its commands and one of its options
+// drive the parsing, the usage text and the dispatch.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/com.h"
+#include "tools/cli/set_value.h"
+
+namespace ddhost {
+
+class Session;
+struct Result;
+
+// The item names or the method name that follow a command.
+enum class Arity { kNone, kOne, kOneOrMore };
+
+struct Command {
+  std::string_view name;
+  Arity arity;
+  std::string_view argument;  // as the usage names it
+  std::string_view what;      // what the argument is, as the errors name it
+  unsigned options;           // the options it accepts (Bit)
+  // Works on the prepared host. One that does not has the host prepared all
+  // the same when --set is given: every command checks --set alike.
+  bool uses_host;
+  Result (*handler)(Session&);
+  std::string_view help;
+};
+
+// What the command line gives.
+struct Options {
+  std::optional<std::filesystem::path> library;
+  std::optional<hart::Guid> class_id;
+  std::vector<Setting> settings;
+  std::optional<std::string> script;
+  std::string language;
+  const Command* command = nullptr;
+  std::vector<std::string> names;
+  bool help = false;
+};
+
+// The usage, made from the tables.
+std::string Usage();
+
+// Reads the command line; a UsageError tells what is wrong with it. With
+// --help or -h anywhere before "--", only the options are checked and `help` is set.
+Options ParseOptions(int argc, char** argv);
+
+}  // namespace ddhost

@@ -1,0 +1,153 @@
+#include "tools/io/signals.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace ddhost {
+namespace {
+
+// The first of the run's signals that came; 0 while none has.
+volatile std::sig_atomic_t caught_signal = 0;
+
+extern "C" void Catch(int signal) {
+  if (caught_signal != 0) return;
+  caught_signal = signal;
+  // From now on a write to the terminal goes through, also from a
+  // background job at a terminal with `stty tostop`, which SIGTTOU would
+  // stop at each write, for good once the job has been sent SIGCONT: a
+  // process that ignores SIGTTOU may write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, nullptr);
+}
+
+sigset_t RunSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : RunSignalNumbers()) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+std::span<const int> RunSignalNumbers() {
+  static const auto list = [] {
+    std::array<int, NSIG> numbers{};
+    std::size_t size = 0;
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
+                             SIGIO, SIGPWR, SIGSTKFLT}) {
+      numbers[size++] = signal;
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) numbers[size++] = signal;
+    return std::pair{numbers, size};
+  }();
+  return {list.first.data(), list.second};
+}
+
+void IgnoreWriteSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+int CaughtSignal() noexcept { return caught_signal; }
+
+std::string SignalName(int signal) {
+  if (signal < SIGRTMIN || signal > SIGRTMAX) return std::string("SIG") + ::sigabbrev_np(signal);
+  if (signal == SIGRTMIN) return "SIGRTMIN";
+  if (signal == SIGRTMAX) return "SIGRTMAX";
+  if (signal - SIGRTMIN <= (SIGRTMAX - SIGRTMIN) / 2) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  return "SIGRTMAX-" + std::to_string(SIGRTMAX - signal);
+}
+
+HeldSignals::HeldSignals() noexcept {
+  const sigset_t held = RunSignalSet();
+  pthread_sigmask(SIG_BLOCK, &held, &outside_);
+}
+
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
+
+int HeldSignals::Wait(pollfd& what, const timespec* limit) noexcept {
+  const int ready = ::ppoll(&what, 1, limit, &outside_);
+  return ready < 0 && errno == EINTR ? 0 : ready;
+}
+
+RunSignals::RunSignals() {
+  // The waits that a signal must end are ppoll's, which a signal ends
+  // whatever the flags; any other call that it interrupts is restarted, so
+  // that a write to standard error that waits (a full pipe, a terminal on
+  // hold) does not fail for it, and standard error does not go bad before
+  // the last line.
+  struct sigaction catching {};
+  catching.sa_handler = Catch;
+  catching.sa_flags = SA_RESTART;
+  catching.sa_mask = RunSignalSet();
+  for (const int signal : RunSignalNumbers()) {
+    sigaction(signal, nullptr, &previous_[signal]);
+    // A signal ignored when ddhost started (nohup, a background job) stays ignored.
+    if (previous_[signal].sa_handler != SIG_IGN) sigaction(signal, &catching, nullptr);
+  }
+}
+
+RunSignals::~RunSignals() {
+  // Once one came, ddhost ends by it: until then, later ones still change nothing.
+  if (caught_signal != 0) return;
+  for (const int signal : RunSignalNumbers()) sigaction(signal, &previous_[signal], nullptr);
+}
+
+bool RunSignals::Requested() {
+  if (caught_signal == 0) return false;
+  noticed_ = true;
+  return true;
+}
+
+std::optional<std::string> RunSignals::Notice(const std::string& method) const {
+  const int signal = caught_signal;
+  if (signal == 0) return std::nullopt;
+  const std::string name = SignalName(signal);
+  if (noticed_) return "the run of " + method + " was aborted by " + name + ", as by the user's Abort";
+  return name + " came when " + method + " had no prompt or abort check left: the run went to its end";
+}
+
+void EndByCaughtSignal() {
+  const int signal = caught_signal;
+  if (signal == 0) return;
+  PrepareToEndBy(signal);
+  std::raise(signal);
+}
+
+void PrepareToEndBy(int signal) noexcept {
+  // A core file of a process that did nothing wrong (SIGQUIT's and
+  // SIGXCPU's default action) is left by no way: a core limit of 0 does
+  // not stop a core pattern that pipes it to a program, a process that
+  // cannot be dumped does.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = 0;
+  ::setrlimit(RLIMIT_CORE, &core);
+  LetThroughByDefault(signal);
+}
+
+void LetThroughByDefault(int signal) noexcept {
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(signal, &by_default, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+}  // namespace ddhost

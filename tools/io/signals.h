@@ -1,0 +1,114 @@
+// The signals that end ddhost: during a method run, each of the run signals
+// (RunSignalNumbers, their one list) aborts the run as the user's Abort
+// does, and ddhost ends by the signal once the run has ended and what can be
+// written is written; a closed output, or a file grown to its size
+// limit, is a failure to write, never a death by SIGPIPE or SIGXFSZ. The
+// signals of a fault are tools/run/last_resort.h's. This unit keeps the signal
+// state alone: the writer (tools/io/writer.h) and the terminal's reader
+// (tools/run/terminal_input.h) wait through HeldSignals and ask CaughtSignal.
+#pragma once
+
+#include <poll.h>
+#include <time.h>
+
+#include <signal.h>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace ddhost {
+
+// The signals that abort a run: every asynchronous signal whose default
+// action ends the process, but SIGKILL, which nothing catches, and SIGPIPE
+// and SIGXFSZ (IgnoreWriteSignals). SIGINT, SIGQUIT, SIGTERM, SIGHUP,
+// SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGIO (SIGPOLL),
+// SIGPWR, SIGSTKFLT, and the real-time signals SIGRTMIN to SIGRTMAX, whose
+// bounds the C library sets when the process starts.
+std::span<const int> RunSignalNumbers();
+
+// SIGPIPE and SIGXFSZ are ignored: a write to a pipe whose reader has gone
+// fails with EPIPE, and one past the limit of a file's size with EFBIG, and
+// each is told as any other failure to write.
+void IgnoreWriteSignals();
+
+// The first of the run's signals that came while a RunSignals lived, or 0.
+int CaughtSignal() noexcept;
+
+// "SIGTERM"; a real-time signal as `kill -l` names it, by its distance from
+// the nearer bound: "SIGRTMIN", "SIGRTMIN+3", "SIGRTMAX-2", "SIGRTMAX".
+std::string SignalName(int signal);
+
+// The run's signals held (blocked) for the life of the object, but for its
+// waits: a signal that comes while CaughtSignal is looked at stays pending
+// until the wait lets it in, and then ends that wait, so that no wait
+// begins after a signal that it would miss.
+class HeldSignals {
+ public:
+  HeldSignals() noexcept;
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  // ppoll with the signals let in: the number of ready descriptors, 0 when
+  // the time ran out or a signal (or nothing) ended the wait, -1 with errno.
+  int Wait(pollfd& what, const timespec* limit) noexcept;
+
+ private:
+  sigset_t outside_;
+};
+
+// From its making, the run's signals (those of them that were not ignored
+// then) are caught instead of ending the process: the first one is kept,
+// and from then on SIGTTOU is ignored, so that a background job at a
+// terminal with `stty tostop` writes its last lines as in the foreground;
+// later ones change nothing, so that a second Ctrl-C does not cut the
+// clean-up short (SIGKILL still ends a run that hangs); where one came, they
+// stay caught until EndByCaughtSignal, else they are put back as they were
+// when it goes.
+class RunSignals {
+ public:
+  RunSignals();
+  ~RunSignals();
+  RunSignals(const RunSignals&) = delete;
+  RunSignals& operator=(const RunSignals&) = delete;
+
+  // Whether a signal came: the run asks at each prompt and abort check, and
+  // is then aborted.
+  bool Requested();
+  // The line that tells what the signal did to the run of `method`, or none
+  // when none came.
+  std::optional<std::string> Notice(const std::string& method) const;
+
+ private:
+  std::array<struct sigaction, NSIG> previous_{};  // by signal number
+  bool noticed_ = false;
+};
+
+// When a signal aborted a run, ends ddhost by that signal, with its
+// default action and no core file (SIGQUIT and SIGXCPU would leave one of a
+// process that did nothing wrong): a shell sees 128 plus its number, a
+// parent process the signal. Returns when no signal came.
+void EndByCaughtSignal();
+
+// All that EndByCaughtSignal does before it raises the signal: ddhost made
+// one that cannot be dumped, with a core limit of 0, the signal's action
+// its default and the signal let through (it may be held, as in a wait).
+void PrepareToEndBy(int signal) noexcept;
+
+// The signal's action its default, and the signal let through where it is
+// held: raised after this, it ends ddhost. Safe in a signal handler.
+void LetThroughByDefault(int signal) noexcept;
+
+// Calls EndByCaughtSignal as it goes: made first in main, it goes last, on
+// every way out, after the last line has been told.
+struct EndBySignal {
+  EndBySignal() = default;
+  EndBySignal(const EndBySignal&) = delete;
+  EndBySignal& operator=(const EndBySignal&) = delete;
+  ~EndBySignal() { EndByCaughtSignal(); }
+};
+
+}  // namespace ddhost

@@ -1,0 +1,111 @@
+// Loads a component library the way a host does: opens the file, finds its
+// exports, and hands out its classes as counted interfaces.
+//
+// It is meant for a single-threaded process, as ddhost is: it loads the
+// library in a forked child first (a trial load), and a child forked while
+// other threads run may find a lock of the system loader or the allocator
+// held for ever, and is killed when the thread that forked it ends rather
+// than the process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/com.h"
+#include "server/exports.h"
+#include "tools/library/elf_file.h"
+
+namespace ddhost {
+
+// How long a trial load may take: a library loads in milliseconds, but one
+// that the system loader waits on (a needed library that names a FIFO) never
+// ends. Long enough for a slow, busy machine and a sanitizer build.
+inline constexpr std::chrono::milliseconds kTrialLoadLimit{5000};
+
+// How the trial load's child ends: loaded (and unloaded again), refused by
+// the system loader (which says why on the child's output), or at once,
+// before loading anything, having found that the process that forked it had
+// already ended (a code of its own, which neither a load nor a refusal
+// gives; no one waits for it then). Any other end is the library's own
+// doing, or a fault.
+inline constexpr int kTrialLoaded = 0;
+inline constexpr int kTrialRefused = 3;
+inline constexpr int kTrialParentGone = 4;
+static_assert(kTrialParentGone != kTrialLoaded && kTrialParentGone != kTrialRefused);
+
+// The trial load's child: loads the file by `link`, looks up the exports and
+// unloads it, saying what the system loader says on `channel`; ends with one
+// of the codes above. `parent` is the process that forked it.
+[[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, int channel);
+
+// What ddhost loads is not the file at the path but a copy of it, made once
+// (RegularFile::SealedCopy, at most 256 MiB of data) and checked with libelf
+// (ElfFile::CheckLoadable); the copy is then loaded through a link to its
+// descriptor, /proc/self/fd/N, so a file put at the path, or written over
+// or cut short in place, meanwhile or while the library runs, changes
+// nothing that runs. The system loader's own messages name that link; every
+// line that the user sees names the path given instead. The component still
+// names the file itself: the host library is told which file the copy was
+// made from, ddhost keeps that file open, and ServerPath and register use it.
+class Library {
+ public:
+  // Copies the file into a sealed memory file, checks the copy
+  // (tools/library/elf_file.h), loads it in a child process first, then loads the
+  // copy that was checked: a file put in the file's place, or written over
+  // it, meanwhile or while it is loaded, is not what runs. The component
+  // still tells the file it was copied from (host/module_source.h).
+  // Fails with a HostError (E_FAIL) that says why when the file cannot be
+  // loaded, makes the system loader fail, fault or not finish within a
+  // time limit in the child (`trial_limit`; the child dies with this
+  // process), or lacks DllGetClassObject. Unloads it at the end when
+  // DllCanUnloadNow allows.
+  explicit Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit = kTrialLoadLimit);
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library();
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  // The copy of the file as it was checked and loaded.
+  const ElfFile& file() const noexcept { return *file_; }
+
+  // A new instance of the class, as interface I; fails with a HostError that
+  // carries the library's result code.
+  template <class I>
+  hart::ComPtr<I> Create(const hart::Guid& class_id) const {
+    hart::ComPtr<I> out;
+    Check(ClassFactory(class_id)->CreateInstance(nullptr, I::kIid, out.put()), "create an instance of", class_id);
+    if (!out) throw hart::HostError(hart::E_POINTER, "the class factory of " + path_.string() + " handed out nothing");
+    return out;
+  }
+  hart::ComPtr<hart::IClassFactory> ClassFactory(const hart::Guid& class_id) const;
+
+  // DllGetClassObject itself, with its result code.
+  hart::HResult GetClassObject(const hart::Guid& class_id, const hart::Guid& iid, void** object) const {
+    return get_class_object_(class_id, iid, object);
+  }
+
+  // The other three exports; each fails with a HostError when the library
+  // lacks it.
+  hart::HResult RegisterServer() const;
+  hart::HResult UnregisterServer() const;
+  hart::HResult CanUnloadNow() const;
+
+ private:
+  void* Symbol(const char* name) const;
+  void Check(hart::HResult hr, const char* what, const hart::Guid& class_id) const;
+  // Lets go of the copy's record and of the descriptors below.
+  void Release() noexcept;
+
+  std::filesystem::path path_;
+  std::optional<ElfFile> file_;
+  int link_fd_ = -1;    // the descriptor that the loader opened the copy through
+  int source_fd_ = -1;  // the file copied, by which the component tells its file
+  void* handle_ = nullptr;
+  m4q::exports::GetClassObject get_class_object_ = nullptr;
+};
+
+}  // namespace ddhost

@@ -1,0 +1,37 @@
+#include "tools/run/host_abort.h"
+
+#include "tools/json/hex_code.h"
+
+namespace ddhost {
+
+std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDDataModel& description,
+                                         hart::ScriptedRun& run) {
+  if (body.ok() || run.abort_list().empty()) return std::nullopt;
+  HostAbort done;
+  run.Abort();
+  for (const std::string& name : run.abort_list()) {
+    const hart::Status status = run.Execute(description, name, true);
+    if (!status.ok()) {
+      done.not_run = name;
+      done.error = status;
+      break;
+    }
+    done.ran.push_back(name);
+  }
+  return done;
+}
+
+void DescribeError(const hart::Status& error, JsonText& out) {
+  out.Open('{').Key("Code").String(HexCode(error.code)).Key("Text").String(error.text).Close();
+}
+
+void DescribeHostAbort(const HostAbort& done, JsonText& outcome) {
+  outcome.Key("AbortMethodsRunByHost").Strings(done.ran);
+  if (done.not_run) {
+    outcome.Key("AbortMethodNotRun").Open('{').Key("Method").String(*done.not_run).Key("Error");
+    DescribeError(*done.error, outcome);
+    outcome.Close();
+  }
+}
+
+}  // namespace ddhost
