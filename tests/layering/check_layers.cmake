@@ -11,6 +11,11 @@ cmake_minimum_required(VERSION 3.25)
 # The in-memory host (host/memory/) sits on the host layer but is the host
 # programs' own: only ddhost (tools/), the tests and the benchmarks include
 # or link it, never a folder of the component or the rest of host/.
+# Inside tools/, ddhost's folders have an order of their own, lowest first:
+#   json/  <-  io/  <-  library/  <-  run/  <-  cli/  <-  tools/ddhost.cpp (main)
+# A file of tools/ includes, and a library of tools/ links, only its own
+# folder's and those below; a folder of tools/ that the order does not name
+# is a fault until it is given its place.
 # Run as: cmake -DROOT=<top folder> -DLINKS=<links file> -P check_layers.cmake
 # where the links file (written when the build is configured) holds one link
 # a line: "FOLDER TARGET LINKED-FOLDER LINKED-TARGET".
@@ -25,6 +30,33 @@ set(rank_server 3)
 set(rank_tools 4)
 set(tools_level_tests fault_sweep fuzz golden)
 set(memory_host "host/memory")
+set(tools_folders json io library run cli)
+
+# The place in the order of tools' folders of a folder (relative to the top;
+# a file's own folder): tools/ itself is on top, a folder of tools/ that the
+# order does not name is -1, and a folder outside tools/ has none (empty).
+function(tools_place_of folder out)
+  set(place "")
+  if(folder STREQUAL "tools")
+    list(LENGTH tools_folders place)
+  elseif(folder MATCHES "^tools/([^/]+)")
+    list(FIND tools_folders "${CMAKE_MATCH_1}" place)
+  endif()
+  set(${out} "${place}" PARENT_SCOPE)
+endfunction()
+
+# Whether `path` (its folder `path_folder`) is out of the order of tools'
+# folders for `own_folder`: one of them in no place, or it above.
+function(against_tools_order own_folder path_folder out)
+  tools_place_of("${own_folder}" own)
+  tools_place_of("${path_folder}" place)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT own STREQUAL "" AND NOT place STREQUAL "")
+    if(own EQUAL -1 OR place EQUAL -1 OR place GREATER own)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
 
 # Whether a folder (relative to the top) may use the in-memory host: its own,
 # tools/ and tests/.
@@ -99,10 +131,15 @@ foreach(source IN LISTS sources)
   endif()
   includes_of("${source}" paths)
   may_use_memory_host("${where}" memory_host_allowed)
+  get_filename_component(where_folder "${where}" DIRECTORY)
   foreach(path IN LISTS paths)
     rank_of("${path}" rank)
+    get_filename_component(path_folder "${path}" DIRECTORY)
+    against_tools_order("${where_folder}" "${path_folder}" against)
     if(rank STREQUAL "" OR rank GREATER own)
       string(APPEND faults "  ${where} includes \"${path}\" from a layer above or beside it\n")
+    elseif(against)
+      string(APPEND faults "  ${where} includes \"${path}\" from a folder of tools/ above it or in no place\n")
     elseif(NOT memory_host_allowed AND path MATCHES "^${memory_host}/")
       string(APPEND faults "  ${where} includes \"${path}\" of the in-memory host\n")
     endif()
@@ -121,9 +158,13 @@ foreach(link IN LISTS links)
   list(GET link 3 linked_target)
   rank_of("${folder}" own)
   rank_of("${linked_folder}" rank)
+  against_tools_order("${folder}" "${linked_folder}" against)
   if(NOT own STREQUAL "" AND (rank STREQUAL "" OR rank GREATER own))
     string(APPEND faults
            "  ${target} (${folder}) links ${linked_target} (${linked_folder}) from a layer above or beside it\n")
+  elseif(against)
+    string(APPEND faults
+           "  ${target} (${folder}) links ${linked_target} (${linked_folder}) from a folder of tools/ above it or in no place\n")
   elseif(NOT own STREQUAL "" AND linked_folder STREQUAL memory_host)
     may_use_memory_host("${folder}" memory_host_allowed)
     if(NOT memory_host_allowed)
