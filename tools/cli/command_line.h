@@ -2,14 +2,10 @@
 // drive the parsing, the usage text and the dispatch.
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "host/com.h"
-#include "tools/cli/set_value.h"
+#include "tools/cli/options.h"
 
 namespace ddhost {
 
@@ -30,18 +26,6 @@ struct Command {
   bool uses_host;
   Result (*handler)(Session&);
   std::string_view help;
-};
-
-// What the command line gives.
-struct Options {
-  std::optional<std::filesystem::path> library;
-  std::optional<hart::Guid> class_id;
-  std::vector<Setting> settings;
-  std::optional<std::string> script;
-  std::string language;
-  const Command* command = nullptr;
-  std::vector<std::string> names;
-  bool help = false;
 };
 
 // The usage, made from the tables.

@@ -7,7 +7,7 @@
 
 #include "host/dd_data_model_interface.h"
 #include "host/memory/memory_host.h"
-#include "tools/cli/command_line.h"
+#include "tools/cli/options.h"
 #include "tools/library/library.h"
 #include "tools/library/store_lookup.h"
 
