@@ -1,4 +1,8 @@
-// How ddhost fails: the kinds of failure and the one line that tells each.
+// How ddhost fails: bad command-line input (UsageError), a failure as a
+// HostError (Fail, Check), and the one line on standard error that tells a
+// failure. The failures that a part raises of its own are that part's:
+// RunRefused (tools/run/script.h), FileError (tools/io/regular_file.h) and
+// WriteFailure (tools/io/writer.h).
 #pragma once
 
 #include <stdexcept>

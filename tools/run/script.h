@@ -31,7 +31,8 @@
 
 namespace ddhost {
 
-// A script that cannot be used: told in one line, exit code 2, nothing runs.
+// A run refused before it starts: its script cannot be used, or its method
+// is not there. Told in one line, exit code 2; nothing runs.
 class RunRefused : public InputError {
  public:
   using InputError::InputError;
