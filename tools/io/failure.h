@@ -1,6 +1,6 @@
-// How ddhost fails: bad command-line input (UsageError), a failure as a
-// HostError (Fail, Check), and the one line on standard error that tells a
-// failure. The failures that a part raises of its own are that part's:
+// How ddhost fails: input that cannot be used (InputError; UsageError for
+// the command line), a failure as a HostError (Fail, Check), and the one
+// line on standard error that tells a failure. The failures that a part raises of its own are that part's:
 // RunRefused (tools/run/script.h), FileError (tools/io/regular_file.h) and
 // WriteFailure (tools/io/writer.h).
 #pragma once
