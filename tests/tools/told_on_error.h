@@ -2,32 +2,24 @@
 // for meanwhile, in a test program that links m4q_test_allocator.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "tests/support/standard_error_of.h"
 #include "tests/support/test_allocator.h"
 
 namespace m4q::testing {
 
 template <typename Tell>
 std::pair<std::string, std::size_t> ToldOnError(const Tell& tell) {
-  std::FILE* file = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(file), STDERR_FILENO);
-  const std::size_t before = AllocationsAsked();
-  tell();
-  const std::size_t allocations = AllocationsAsked() - before;
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string text(4096, '\0');
-  std::rewind(file);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
-  return {text, allocations};
+  std::size_t allocations = 0;
+  std::string text = StandardErrorOf([&] {
+    const std::size_t before = AllocationsAsked();
+    tell();
+    allocations = AllocationsAsked() - before;
+  });
+  return {std::move(text), allocations};
 }
 
 }  // namespace m4q::testing

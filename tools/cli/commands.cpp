@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/kernel_information_interface.h"
@@ -18,9 +19,7 @@
 #include "tools/io/writer.h"
 #include "tools/json/hex_code.h"
 #include "tools/library/elf_file.h"
-#include "tools/run/last_resort.h"
 #include "tools/run/run_method.h"
-#include "tools/run/run_notices.h"
 #include "tools/run/script.h"
 #include "tools/run/terminal_input.h"
 #include "tools/run/terminal_prompts.h"
@@ -213,37 +212,18 @@ Result UnregisterCommand(Session& s) { return {Registration(s.library(), false)}
 Result RunCommand(Session& s) {
   const Options& o = s.options();
   hart::Script script = o.script ? ReadScript(*o.script) : hart::Script{};
-  script.language = o.language;
   const bool ask = !o.script && isatty(STDIN_FILENO);
   hart::MemoryHost& host = s.host();  // until the run begins, a signal ends ddhost as usual
   RunSignals signals;
   std::optional<TerminalInput> input;  // prompts wait for no line past a signal
   if (ask) input.emplace();
   Output output;
-  const MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script), std::ref(output),
-                                  ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
-                                  ask ? TerminalDisplay() : hart::ScriptedRun::Display{},
-                                  [&signals] { return signals.Requested(); });
-  const RunInProgress ended(o.names.front(), run.output_fix);  // until its last line is told
-  // How the run ended is told also when its output could not be written or
-  // memory ran out, before the line that says so; where the JSON is cut
-  // short, the rest of it is dropped.
-  std::optional<WriteFailure> unwritten = run.unwritten;
-  try {
-    if (!unwritten) output("\n");
-  } catch (const std::bad_alloc&) {
-    unwritten = WriteFailure{WriteFailure::Cause::kOutOfMemory};
-  }
-  if (const auto failure = output.Finish(); failure && !unwritten) unwritten = failure;
-  try {
-    if (const auto told = signals.Notice(o.names.front())) Tell(*told);
-  } catch (const std::bad_alloc&) {
-    if (!unwritten) unwritten = WriteFailure{WriteFailure::Cause::kOutOfMemory};
-  }
-  for (const std::string& notice : run.notices) Tell(notice);
-  ended.Tell();
-  if (unwritten) TellWriteFailure(*unwritten);
-  return {nullptr, run.ok() && !unwritten, true, run.unfit_answer};
+  const MethodRun run =
+      RunMethod(host, s.description(), o.names.front(), std::move(script), o.language,
+                {std::ref(output), [&output] { return output.Finish(); }},
+                ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
+                ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, &signals);
+  return {nullptr, run.ok(), true, run.unfit_answer};
 }
 
 }  // namespace ddhost

@@ -39,7 +39,6 @@ void TellOutOfMemory(std::string_view cut_short) noexcept {
 }
 
 void TellWriteFailure(const WriteFailure& failure) noexcept {
-  if (failure.cause == WriteFailure::Cause::kOutOfMemory) return TellOutOfMemory(WriteFailure::kCutShort);
   try {
     Tell(failure.Line());
   } catch (const std::bad_alloc&) {

@@ -17,7 +17,6 @@
 #include <cstring>
 
 #include "tools/io/signals.h"
-#include "tools/io/temporary_file.h"
 
 namespace ddhost {
 namespace {
@@ -238,19 +237,11 @@ std::optional<WriteFailure> FixedLine::Flush() noexcept {
 }
 
 std::string WriteFailure::Line() const {
-  using C = Cause;
-  const std::string why = error != 0 ? std::strerror(error) : "it is cut short";
-  switch (cause) {
-    case C::kSystem: return "cannot write the output: " + why;
-    case C::kStalled:
-      return "cannot write the output: the reader took none of it for " + std::to_string(kStalledReader.count()) +
-             " seconds after " + SignalName(error) + ", so the rest is dropped";
-    case C::kTemporaryReadBack:
-      return "cannot write the output: the temporary file for the run's messages in " + TemporaryFolder() +
-             " cannot be read back: " + why;
-    case C::kOutOfMemory: break;
+  if (cause == Cause::kStalled) {
+    return "cannot write the output: the reader took none of it for " + std::to_string(kStalledReader.count()) +
+           " seconds after " + SignalName(error) + ", so the rest is dropped";
   }
-  return std::string(kCutShort);
+  return "cannot write the output: " + std::string(error != 0 ? std::strerror(error) : "it is cut short");
 }
 
 }  // namespace ddhost

@@ -22,6 +22,16 @@ namespace ddhost {
 // Takes the text of a run's JSON, piece by piece, in order.
 using TextSink = std::function<void(std::string_view)>;
 
+// The messages of a run written out into their temporary file could not be
+// read back: `error` says why, 0 where the file was cut short.
+struct ReadBackFailure {
+  int error = 0;
+
+  // "cannot write the output: the temporary file for the run's messages in
+  // FOLDER cannot be read back: " and why.
+  std::string Line() const;
+};
+
 // One builtin call: Method, Builtin, Arguments, and what of Shown, Options,
 // Answer, Command, Reply, Result and AbortsTheRun it has. Written as text
 // (JsonText), so that no JSON tree is destroyed on a run's path.
@@ -75,7 +85,7 @@ class RunDocumentWriter {
   void End(std::string_view outcome);
 
   // Why the messages written out could not be read back, once End found it.
-  const std::optional<WriteFailure>& failure() const noexcept { return failure_; }
+  const std::optional<ReadBackFailure>& failure() const noexcept { return failure_; }
 
   // The bytes of the messages' text held in memory: less than kBlock while
   // they can be written out.
@@ -95,7 +105,7 @@ class RunDocumentWriter {
   std::size_t spilled_ = 0;   // the bytes written into it
   bool in_memory_ = false;    // the file cannot be had or takes no more: the rest is held
   std::string held_;          // the messages' text after those
-  std::optional<WriteFailure> failure_;
+  std::optional<ReadBackFailure> failure_;
 };
 
 }  // namespace ddhost
