@@ -1,5 +1,6 @@
 // The loader of ddhost: the file it loads is the file it checked, and
 // nothing done to the file since changes what runs.
+#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,14 +20,17 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "host/dd_data_model_interface.h"
 #include "host/kernel_information_interface.h"
 #include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
+#include "server/exports.h"
 #include "server/kernel_information.h"
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
@@ -183,7 +187,6 @@ class ProgramHeaders {
   }
   const std::string& bytes() const { return bytes_; }
 
- private:
   // Where the byte loaded at the address lies in the file.
   std::uint64_t FileOffset(std::uint64_t address) const {
     for (std::size_t i = 0; i < header_.e_phnum; ++i) {
@@ -196,6 +199,7 @@ class ProgramHeaders {
     return 0;
   }
 
+ private:
   std::size_t Offset(std::size_t i) const { return header_.e_phoff + i * sizeof(Elf64_Phdr); }
   Elf64_Phdr At(std::size_t i) const {
     Elf64_Phdr segment;
@@ -286,6 +290,123 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
                 c.refused.empty() ? "loads" : "cannot load the component library " + file.string() + ": " + said);
     }
   }
+}
+
+// How a child that loads the library at `file` by its path ends, where it
+// loads it and looks its exports up: 0 when it returns, -1 by a signal; with
+// `first_calls`, after the calls that `info` makes first, as ddhost made
+// them before it tried them in a child of its own (the class factory of the
+// KernelInformation, an instance, its manufacturer's name; the class
+// factory of the DDDataModel, an instance), and without unloading it.
+int LoadedInAChild(const fs::path& file, bool first_calls) {
+  return InChild([&] {
+    const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
+    if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return 9;
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return 10;
+    const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
+    if (get_class_object == nullptr) return 11;
+    if (!first_calls) return ::dlclose(handle) == 0 ? 0 : 12;
+    for (const hart::Guid& class_id : {KernelInformation::kClassId, DDDataModel::kClassId}) {
+      hart::ComPtr<hart::IClassFactory> factory;
+      if (hart::Failed(get_class_object(class_id, hart::IClassFactory::kIid, factory.put())) || !factory) return 13;
+      hart::ComPtr<hart::IUnknown> instance;
+      const hart::Guid& iid =
+          class_id == KernelInformation::kClassId ? hart::IKernelInformation::kIid : hart::IDDDataModel::kIid;
+      if (hart::Failed(factory->CreateInstance(nullptr, iid, instance.put())) || !instance) return 14;
+      if (class_id == KernelInformation::kClassId) {
+        hart::BStr name;
+        static_cast<hart::IKernelInformation*>(static_cast<void*>(instance.get()))->ManufacturerName(name);
+      }
+    }
+    return 0;
+  });
+}
+
+// The instruction that faults wherever it runs, as bytes.
+std::string FaultingInstruction() {
+#if defined(__x86_64__)
+  return "\x0f\x0b";  // ud2
+#elif defined(__aarch64__)
+  return std::string(4, '\0');  // udf #0
+#else
+  return {};
+#endif
+}
+
+// A library that loads but faults in the calls that every command makes
+// first, as one byte changed in its first 64 KiB can make it (a relocation
+// or code that those calls take), is refused by ddhost before any output,
+// in one line, with exit code 1: the trial load makes those calls in its
+// child. The corruptions are found with a fixed seed among those that leave
+// the load as it was and make the first calls fault in a child; the good
+// library still loads.
+TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
+  const std::string good = ReadText(M4Q_COMPONENT_LIBRARY);
+  ASSERT_GT(good.size(), std::size_t{1} << 16);
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string call;  // that the line names; empty: any
+  };
+  std::vector<Case> cases;
+  const fs::path probe = temp_ / "probe.so";
+  std::mt19937 seeded(20261215);
+  std::uniform_int_distribution<std::size_t> offsets(0, (std::size_t{1} << 16) - 1);
+  std::uniform_int_distribution<int> flips(1, 255);
+  constexpr int kCorruptions = 3, kTries = 4000;
+  int tried = 0;
+  for (; tried < kTries && cases.size() < kCorruptions; ++tried) {
+    const std::size_t at = offsets(seeded);
+    const int flip = flips(seeded);
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ flip);
+    WriteText(probe, bytes);
+    if (LoadedInAChild(probe, true) != -1 || LoadedInAChild(probe, false) != 0) continue;
+    std::ostringstream what;
+    what << "byte " << at << " xor " << flip;
+    cases.push_back({what.str(), std::move(bytes), ""});
+  }
+  RecordProperty("tries", tried);
+  EXPECT_EQ(cases.size(), std::size_t{kCorruptions}) << "too few corruptions found in " << kTries << " tries";
+  // Exports that fault at their first instruction.
+  const ProgramHeaders headers(good);
+  void* loaded = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(loaded, nullptr) << ::dlerror();
+  const std::pair<const char*, const char*> exports[] = {
+      {"DllGetClassObject", "DllGetClassObject for class KernelInformation"},
+      {"DllCanUnloadNow", "DllCanUnloadNow"},
+  };
+  for (const auto& [name, call] : exports) {
+    Dl_info info{};
+    void* symbol = ::dlsym(loaded, name);
+    ASSERT_TRUE(symbol != nullptr && ::dladdr(symbol, &info) != 0) << name;
+    const auto address = static_cast<std::uint64_t>(static_cast<char*>(symbol) - static_cast<char*>(info.dli_fbase));
+    std::string bytes = good;
+    const std::string fault = FaultingInstruction();
+    if (fault.empty()) break;
+    bytes.replace(headers.FileOffset(address), fault.size(), fault);
+    cases.push_back({std::string("an export that faults, ") + name, std::move(bytes), call});
+  }
+  ::dlclose(loaded);
+
+  const fs::path file = temp_ / "damaged.so";
+  const std::string head = "ddhost: cannot load the component library " + file.string() + ": ";
+  const std::string tail = " when tried in a process of its own\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(file, c.bytes);
+    const Outcome outcome = Run({"--library", file.string(), "info"});
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(outcome.err.starts_with(head) && outcome.err.ends_with(tail)) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    if (!c.call.empty()) EXPECT_NE(outcome.err.find(": " + c.call + " crashed ("), std::string::npos) << outcome.err;
+  }
+  WriteText(file, good);
+  const Outcome outcome = Run({"--library", file.string(), "info"});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
 }
 
 // A library whose first needed library names a FIFO in its folder, and that
