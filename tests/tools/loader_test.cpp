@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -407,6 +409,54 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   const Outcome outcome = Run({"--library", file.string(), "info"});
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
+}
+
+// Where /proc holds no process file system (an empty tmpfs over it, in a
+// mount namespace of the test's own), a command that loads the library says
+// that ddhost needs /proc, in one line, with exit code 1: with --library,
+// and where ddhost looks for the library beside itself. Skipped where no
+// mount namespace may be made.
+TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
+  const std::string needs = ": ddhost needs /proc, and no process file system is mounted there\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--library", M4Q_COMPONENT_LIBRARY, "info"},
+       "ddhost: cannot load the component library " + std::string(M4Q_COMPONENT_LIBRARY) + needs},
+      {{"items"}, "ddhost: cannot find the component library beside ddhost" + needs},
+  };
+  constexpr int kNotPermitted = 77;
+  const int code = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      // Not root: root of a user namespace of its own.
+      const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNotPermitted;
+      WriteText("/proc/self/setgroups", "deny");
+      WriteText("/proc/self/uid_map", "0 " + uid + " 1");
+      WriteText("/proc/self/gid_map", "0 " + gid + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return kNotPermitted;
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string name = std::to_string(i);
+      const OutputFile out = OpenOutput(temp_ / (name + ".out")), err = OpenOutput(temp_ / (name + ".err"));
+      if (out == nullptr || err == nullptr) return 1;
+      Ddhost ddhost({.args = cases[i].first, .out = ::fileno(out.get()), .err = ::fileno(err.get())});
+      const int status = ddhost.Status();
+      WriteText(temp_ / (name + ".status"), std::to_string(status));
+    }
+    return 0;
+  });
+  if (code == kNotPermitted) GTEST_SKIP() << "no mount namespace may be made here";
+  ASSERT_EQ(code, 0);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first.back());
+    const std::string name = std::to_string(i);
+    const int status = std::stoi(ReadText(temp_ / (name + ".status")));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadText(temp_ / (name + ".out")), "");
+    EXPECT_EQ(ReadText(temp_ / (name + ".err")), cases[i].second);
+  }
 }
 
 // A library whose first needed library names a FIFO in its folder, and that
