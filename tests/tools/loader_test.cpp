@@ -325,15 +325,33 @@ int LoadedInAChild(const fs::path& file, bool first_calls) {
   });
 }
 
-// The instruction that faults wherever it runs, as bytes.
-std::string FaultingInstruction() {
+// Instructions, as bytes: one that faults wherever it runs, and one that
+// jumps to itself.
 #if defined(__x86_64__)
-  return "\x0f\x0b";  // ud2
+const std::string kFaulting = "\x0f\x0b";  // ud2
+const std::string kLooping = "\xeb\xfe";    // jmp .
 #elif defined(__aarch64__)
-  return std::string(4, '\0');  // udf #0
+const std::string kFaulting(4, '\0');                         // udf #0
+const std::string kLooping = std::string(3, '\0') + "\x14";  // b .
 #else
-  return {};
+const std::string kFaulting, kLooping;
 #endif
+
+// The built library with the export's first instructions replaced by `code`.
+std::string WithExportStartingWith(const char* name, const std::string& code) {
+  std::string bytes = ReadText(M4Q_COMPONENT_LIBRARY);
+  void* loaded = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(loaded, nullptr) << ::dlerror();
+  if (loaded == nullptr) return bytes;
+  Dl_info info{};
+  void* symbol = ::dlsym(loaded, name);
+  EXPECT_TRUE(symbol != nullptr && ::dladdr(symbol, &info) != 0) << name;
+  if (symbol != nullptr) {
+    const auto address = static_cast<std::uint64_t>(static_cast<char*>(symbol) - static_cast<char*>(info.dli_fbase));
+    bytes.replace(ProgramHeaders(bytes).FileOffset(address), code.size(), code);
+  }
+  ::dlclose(loaded);
+  return bytes;
 }
 
 // A library that loads but faults in the calls that every command makes
@@ -372,25 +390,11 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   RecordProperty("tries", tried);
   EXPECT_EQ(cases.size(), std::size_t{kCorruptions}) << "too few corruptions found in " << kTries << " tries";
   // Exports that fault at their first instruction.
-  const ProgramHeaders headers(good);
-  void* loaded = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(loaded, nullptr) << ::dlerror();
-  const std::pair<const char*, const char*> exports[] = {
-      {"DllGetClassObject", "DllGetClassObject for class KernelInformation"},
-      {"DllCanUnloadNow", "DllCanUnloadNow"},
-  };
-  for (const auto& [name, call] : exports) {
-    Dl_info info{};
-    void* symbol = ::dlsym(loaded, name);
-    ASSERT_TRUE(symbol != nullptr && ::dladdr(symbol, &info) != 0) << name;
-    const auto address = static_cast<std::uint64_t>(static_cast<char*>(symbol) - static_cast<char*>(info.dli_fbase));
-    std::string bytes = good;
-    const std::string fault = FaultingInstruction();
-    if (fault.empty()) break;
-    bytes.replace(headers.FileOffset(address), fault.size(), fault);
-    cases.push_back({std::string("an export that faults, ") + name, std::move(bytes), call});
+  if (!kFaulting.empty()) {
+    cases.push_back({"DllGetClassObject faults", WithExportStartingWith("DllGetClassObject", kFaulting),
+                     "DllGetClassObject for class KernelInformation"});
+    cases.push_back({"DllCanUnloadNow faults", WithExportStartingWith("DllCanUnloadNow", kFaulting), "DllCanUnloadNow"});
   }
-  ::dlclose(loaded);
 
   const fs::path file = temp_ / "damaged.so";
   const std::string head = "ddhost: cannot load the component library " + file.string() + ": ";
@@ -459,6 +463,48 @@ TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
   }
 }
 
+// A first call that does not return is given up at the trial's time
+// limit, and told in one line; nothing is loaded.
+TEST(Loader, AFirstCallThatDoesNotReturnIsGivenUpAtTheTimeLimit) {
+  if (kLooping.empty()) GTEST_SKIP() << "no looping instruction known for this processor";
+  TempFolder temp;
+  const fs::path file = temp / "looping.so";
+  WriteText(file, WithExportStartingWith("DllGetClassObject", kLooping));
+  try {
+    ddhost::Library load(file, std::chrono::milliseconds(200));
+    ADD_FAILURE() << "loaded";
+  } catch (const hart::HostError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot load the component library " + file.string() +
+                                         ": DllGetClassObject for class KernelInformation did not finish within 200 "
+                                         "milliseconds when tried in a process of its own");
+  }
+}
+
+// The state of the process ('S', 'Z' ...), or none when there is none.
+std::optional<char> ProcessState(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
+  return stat[name_end + 2];
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadText(entry.path() / "stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
 // A library whose first needed library names a FIFO in its folder, and that
 // folder as the working folder: the system loader waits for a writer to the
 // FIFO, for ever.
@@ -491,6 +537,7 @@ TEST_F(BlockingLibrary, ATrialLoadThatBlocksEndsAtItsTimeLimit) {
   fs::current_path(before);
   EXPECT_GE(took, kLimit);
   EXPECT_LT(took, ddhost::kTrialLoadLimit);
+  EXPECT_TRUE(ChildrenOf(::getpid()).empty()) << "the killed trial load was not reaped";
 }
 
 // A trial load's child that finds the process that forked it already gone
@@ -506,7 +553,9 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     if (parent == 0) {
       const pid_t me = ::getpid();
       if (::fork() == 0) {
-        for (int i = 0; i < 5000 && ::getppid() == me; ++i) ::usleep(1000);
+        // Until the parent has ended; the bound, far off, only ends a test
+        // that went wrong.
+        for (int i = 0; i < 60000 && ::getppid() == me; ++i) ::usleep(1000);
         ddhost::TrialLoadChild(M4Q_COMPONENT_LIBRARY, me, STDERR_FILENO);
       }
       ::_exit(0);
@@ -544,13 +593,13 @@ TEST(Loader, LoadsWhateverAParentDidWithSigchld) {
       if (::sigaction(SIGCHLD, &action, nullptr) != 0) return 10;
       try {
         ddhost::Library load(M4Q_COMPONENT_LIBRARY);
-        return 0;
+        return ChildrenOf(::getpid()).empty() ? 0 : 12;
       } catch (const hart::HostError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 11;
       }
     });
-    EXPECT_EQ(code, 0) << "10: cannot set SIGCHLD, 11: not loaded (the line is above)";
+    EXPECT_EQ(code, 0) << "10: cannot set SIGCHLD, 11: not loaded (the line is above), 12: the trial load not reaped";
   }
 }
 
@@ -586,31 +635,6 @@ TEST(Loader, AProcessThatCannotStartIsToldWithTheLibrary) {
     });
     EXPECT_EQ(code, 0) << "10: cannot become nobody, 11: cannot set the limit, 12: loaded, 13: another line (above)";
   }
-}
-
-// The state of the process ('S', 'Z' ...), or none when there is none.
-std::optional<char> ProcessState(pid_t pid) {
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
-  return stat[name_end + 2];
-}
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadText(entry.path() / "stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream rest(stat.substr(name_end + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
-  }
-  return children;
 }
 
 // ddhost killed while its trial load waits: the child that loads dies with
