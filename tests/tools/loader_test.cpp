@@ -294,28 +294,31 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
   }
 }
 
-// How a child that loads the library at `file` by its path ends, where it
-// loads it and looks its exports up: 0 when it returns, -1 by a signal; with
-// `first_calls`, after the calls that `info` makes first, as ddhost made
-// them before it tried them in a child of its own (the class factory of the
-// KernelInformation, an instance, its manufacturer's name; the class
-// factory of the DDDataModel, an instance), and without unloading it.
-int LoadedInAChild(const fs::path& file, bool first_calls) {
-  return InChild([&] {
+// How a child that loads the library at `file` by its path and looks its
+// exports up ends; with `first_calls`, after the calls that `info` makes
+// first, as ddhost made them before it tried them in a child of its own
+// (the class factory of the KernelInformation, an instance, its
+// manufacturer's name; the class factory of the DDDataModel, an instance),
+// and without unloading it. A fault ends it by a signal, or in a sanitizer
+// build by the sanitizer's report and its exit code.
+enum class ChildEnd { kReturned, kFailed, kFaulted };
+ChildEnd LoadedInAChild(const fs::path& file, bool first_calls) {
+  constexpr int kFailed = 100;  // no code of a sanitizer's
+  const int code = InChild([&] {
     const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
-    if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return 9;
+    if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return kFailed;
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return 10;
+    if (handle == nullptr) return kFailed;
     const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
-    if (get_class_object == nullptr) return 11;
-    if (!first_calls) return ::dlclose(handle) == 0 ? 0 : 12;
+    if (get_class_object == nullptr) return kFailed;
+    if (!first_calls) return ::dlclose(handle) == 0 ? 0 : kFailed;
     for (const hart::Guid& class_id : {KernelInformation::kClassId, DDDataModel::kClassId}) {
       hart::ComPtr<hart::IClassFactory> factory;
-      if (hart::Failed(get_class_object(class_id, hart::IClassFactory::kIid, factory.put())) || !factory) return 13;
+      if (hart::Failed(get_class_object(class_id, hart::IClassFactory::kIid, factory.put())) || !factory) return kFailed;
       hart::ComPtr<hart::IUnknown> instance;
       const hart::Guid& iid =
           class_id == KernelInformation::kClassId ? hart::IKernelInformation::kIid : hart::IDDDataModel::kIid;
-      if (hart::Failed(factory->CreateInstance(nullptr, iid, instance.put())) || !instance) return 14;
+      if (hart::Failed(factory->CreateInstance(nullptr, iid, instance.put())) || !instance) return kFailed;
       if (class_id == KernelInformation::kClassId) {
         hart::BStr name;
         static_cast<hart::IKernelInformation*>(static_cast<void*>(instance.get()))->ManufacturerName(name);
@@ -323,6 +326,7 @@ int LoadedInAChild(const fs::path& file, bool first_calls) {
     }
     return 0;
   });
+  return code == 0 ? ChildEnd::kReturned : code == kFailed ? ChildEnd::kFailed : ChildEnd::kFaulted;
 }
 
 // Instructions, as bytes: one that faults wherever it runs, and one that
@@ -370,23 +374,29 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
     std::string call;  // that the line names; empty: any
   };
   std::vector<Case> cases;
+  // One byte changed at a time in a copy, and changed back.
   const fs::path probe = temp_ / "probe.so";
+  WriteText(probe, good);
+  const int probe_fd = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(probe_fd, 0);
   std::mt19937 seeded(20261215);
   std::uniform_int_distribution<std::size_t> offsets(0, (std::size_t{1} << 16) - 1);
   std::uniform_int_distribution<int> flips(1, 255);
-  constexpr int kCorruptions = 3, kTries = 4000;
+  constexpr int kCorruptions = 3, kTries = 10000;
   int tried = 0;
   for (; tried < kTries && cases.size() < kCorruptions; ++tried) {
     const std::size_t at = offsets(seeded);
     const int flip = flips(seeded);
-    std::string bytes = good;
-    bytes[at] = static_cast<char>(bytes[at] ^ flip);
-    WriteText(probe, bytes);
-    if (LoadedInAChild(probe, true) != -1 || LoadedInAChild(probe, false) != 0) continue;
-    std::ostringstream what;
-    what << "byte " << at << " xor " << flip;
-    cases.push_back({what.str(), std::move(bytes), ""});
+    const char changed = static_cast<char>(good[at] ^ flip);
+    ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
+    if (LoadedInAChild(probe, true) == ChildEnd::kFaulted && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
+      std::string bytes = good;
+      bytes[at] = changed;
+      cases.push_back({"byte " + std::to_string(at) + " xor " + std::to_string(flip), std::move(bytes), ""});
+    }
+    ASSERT_EQ(::pwrite(probe_fd, &good[at], 1, static_cast<off_t>(at)), 1);
   }
+  ::close(probe_fd);
   RecordProperty("tries", tried);
   EXPECT_EQ(cases.size(), std::size_t{kCorruptions}) << "too few corruptions found in " << kTries << " tries";
   // Exports that fault at their first instruction.
@@ -398,16 +408,17 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
 
   const fs::path file = temp_ / "damaged.so";
   const std::string head = "ddhost: cannot load the component library " + file.string() + ": ";
-  const std::string tail = " when tried in a process of its own\n";
+  const std::string tried_apart = " when tried in a process of its own";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteText(file, c.bytes);
     const Outcome outcome = Run({"--library", file.string(), "info"});
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(outcome.err.starts_with(head) && outcome.err.ends_with(tail)) << outcome.err;
+    // A sanitizer's report of the fault ends the line, in a sanitizer build.
+    EXPECT_TRUE(outcome.err.starts_with(head) && outcome.err.find(tried_apart) != std::string::npos) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-    if (!c.call.empty()) EXPECT_NE(outcome.err.find(": " + c.call + " crashed ("), std::string::npos) << outcome.err;
+    if (!c.call.empty()) EXPECT_TRUE(outcome.err.starts_with(head + c.call + " ")) << outcome.err;
   }
   WriteText(file, good);
   const Outcome outcome = Run({"--library", file.string(), "info"});
