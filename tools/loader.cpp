@@ -230,15 +230,16 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path, const
   const std::optional<int> status = WaitAtMost(child, channel[0], said, limit, path);
   said = LoaderMessage(said, link, path);
   const std::string also_said = said.empty() ? "" : ": " + said;
-  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialLoaded) return;
-  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialRefused) {
+  // A call that ends the process, whatever its code, leaves its name.
+  const std::string call = step.Name();
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialLoaded && call.empty()) return;
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialRefused && call.empty()) {
     Fail("cannot load the component library " + path.string() + ": " + said);
   }
   const std::string how =
       !status                 ? "did not finish within " + DurationText(limit)
       : WIFSIGNALED(*status) ? std::string("crashed (") + ::strsignal(WTERMSIG(*status)) + ")"
                               : "stopped (exit code " + std::to_string(WEXITSTATUS(*status)) + ")";
-  const std::string call = step.Name();
   if (call.empty()) Fail("the system loader " + how + " on the component library " + path.string() + also_said);
   Fail("cannot load the component library " + path.string() + ": " + call + " " + how +
        " when tried in a process of its own" + also_said);
