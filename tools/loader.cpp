@@ -266,7 +266,6 @@ constexpr IdentityAnswer kIdentityAnswers[] = {
     {"IKernelInformation::DeviceName", &hart::IKernelInformation::DeviceName},
     {"IKernelInformation::DeviceDescription", &hart::IKernelInformation::DeviceDescription},
     {"IKernelInformation::ServerName", &hart::IKernelInformation::ServerName},
-    {"IKernelInformation::ServerPath", &hart::IKernelInformation::ServerPath},
     {"IKernelInformation::GetLocalVersion", &hart::IKernelInformation::GetLocalVersion},
 };
 
