@@ -314,7 +314,9 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls) {
     if (!first_calls) return ::dlclose(handle) == 0 ? 0 : kFailed;
     for (const hart::Guid& class_id : {KernelInformation::kClassId, DDDataModel::kClassId}) {
       hart::ComPtr<hart::IClassFactory> factory;
-      if (hart::Failed(get_class_object(class_id, hart::IClassFactory::kIid, factory.put())) || !factory) return kFailed;
+      if (hart::Failed(get_class_object(class_id, hart::IClassFactory::kIid, factory.put())) || !factory) {
+        return kFailed;
+      }
       hart::ComPtr<hart::IUnknown> instance;
       const hart::Guid& iid =
           class_id == KernelInformation::kClassId ? hart::IKernelInformation::kIid : hart::IDDDataModel::kIid;
@@ -403,7 +405,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   if (!kFaulting.empty()) {
     cases.push_back({"DllGetClassObject faults", WithExportStartingWith("DllGetClassObject", kFaulting),
                      "DllGetClassObject for class KernelInformation"});
-    cases.push_back({"DllCanUnloadNow faults", WithExportStartingWith("DllCanUnloadNow", kFaulting), "DllCanUnloadNow"});
+    cases.push_back(
+        {"DllCanUnloadNow faults", WithExportStartingWith("DllCanUnloadNow", kFaulting), "DllCanUnloadNow"});
   }
 
   const fs::path file = temp_ / "damaged.so";
