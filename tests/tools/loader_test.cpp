@@ -435,6 +435,9 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
 // and where ddhost looks for the library beside itself. Skipped where no
 // mount namespace may be made.
 TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build: the sanitizer's runtime itself needs /proc to find the stack";
+#endif
   const std::string needs = ": ddhost needs /proc, and no process file system is mounted there\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--library", M4Q_COMPONENT_LIBRARY, "info"},
