@@ -255,8 +255,9 @@ void NeedProcessFileSystem(const std::string& what) {
 
 namespace {
 
-// The identity answers of a KernelInformation, which every command's first
-// request of the class (info) reads.
+// The identity answers of a KernelInformation, the first that `info` asks
+// for. (Not ServerPath, which reads the process's map, in an allocation
+// count that differs from run to run.)
 struct IdentityAnswer {
   const char* name;
   hart::Status (hart::IKernelInformation::*member)(hart::BStr&);
