@@ -2,6 +2,7 @@
 // nothing done to the file since changes what runs.
 #include <dlfcn.h>
 #include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -343,20 +344,34 @@ const std::string kLooping = std::string(3, '\0') + "\x14";  // b .
 const std::string kFaulting, kLooping;
 #endif
 
+// Where the code of the built library's export lies in its file, and its
+// size.
+struct Code {
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+};
+Code ExportCode(const char* name) {
+  void* loaded = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(loaded, nullptr) << ::dlerror();
+  if (loaded == nullptr) return {};
+  Code code;
+  Dl_info info{};
+  void* symbol = nullptr;
+  void* address = ::dlsym(loaded, name);
+  if (address != nullptr && ::dladdr1(address, &info, &symbol, RTLD_DL_SYMENT) != 0 && symbol != nullptr) {
+    const auto at = static_cast<std::uint64_t>(static_cast<char*>(address) - static_cast<char*>(info.dli_fbase));
+    code = {ProgramHeaders(ReadText(M4Q_COMPONENT_LIBRARY)).FileOffset(at),
+            static_cast<const ElfW(Sym)*>(symbol)->st_size};
+  }
+  ::dlclose(loaded);
+  EXPECT_GT(code.size, 0u) << name;
+  return code;
+}
+
 // The built library with the export's first instructions replaced by `code`.
 std::string WithExportStartingWith(const char* name, const std::string& code) {
   std::string bytes = ReadText(M4Q_COMPONENT_LIBRARY);
-  void* loaded = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(loaded, nullptr) << ::dlerror();
-  if (loaded == nullptr) return bytes;
-  Dl_info info{};
-  void* symbol = ::dlsym(loaded, name);
-  EXPECT_TRUE(symbol != nullptr && ::dladdr(symbol, &info) != 0) << name;
-  if (symbol != nullptr) {
-    const auto address = static_cast<std::uint64_t>(static_cast<char*>(symbol) - static_cast<char*>(info.dli_fbase));
-    bytes.replace(ProgramHeaders(bytes).FileOffset(address), code.size(), code);
-  }
-  ::dlclose(loaded);
+  bytes.replace(ExportCode(name).offset, code.size(), code);
   return bytes;
 }
 
@@ -376,31 +391,38 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
     std::string call;  // that the line names; empty: any
   };
   std::vector<Case> cases;
-  // One byte changed at a time in a copy, and changed back.
+  // One byte changed at a time in a copy, and changed back: in the first
+  // 64 KiB (the symbols and relocations, in a build of this layout) and in
+  // the code of DllGetClassObject.
   const fs::path probe = temp_ / "probe.so";
   WriteText(probe, good);
   const int probe_fd = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(probe_fd, 0);
   std::mt19937 seeded(20261215);
-  std::uniform_int_distribution<std::size_t> offsets(0, (std::size_t{1} << 16) - 1);
   std::uniform_int_distribution<int> flips(1, 255);
-  constexpr int kCorruptions = 3, kTries = 10000;
-  int tried = 0;
-  for (; tried < kTries && cases.size() < kCorruptions; ++tried) {
-    const std::size_t at = offsets(seeded);
-    const int flip = flips(seeded);
-    const char changed = static_cast<char>(good[at] ^ flip);
-    ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
-    if (LoadedInAChild(probe, true) == ChildEnd::kFaulted && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
-      std::string bytes = good;
-      bytes[at] = changed;
-      cases.push_back({"byte " + std::to_string(at) + " xor " + std::to_string(flip), std::move(bytes), ""});
+  const auto find = [&](const char* where, Code code, std::size_t wanted) {
+    std::uniform_int_distribution<std::size_t> offsets(code.offset, code.offset + code.size - 1);
+    constexpr int kTries = 10000;
+    std::size_t found = 0;
+    for (int tried = 0; tried < kTries && found < wanted; ++tried) {
+      const std::size_t at = offsets(seeded);
+      const int flip = flips(seeded);
+      const char changed = static_cast<char>(good[at] ^ flip);
+      ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
+      if (LoadedInAChild(probe, true) == ChildEnd::kFaulted && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
+        std::string bytes = good;
+        bytes[at] = changed;
+        cases.push_back({std::string(where) + ": byte " + std::to_string(at) + " xor " + std::to_string(flip),
+                         std::move(bytes), ""});
+        ++found;
+      }
+      ASSERT_EQ(::pwrite(probe_fd, &good[at], 1, static_cast<off_t>(at)), 1);
     }
-    ASSERT_EQ(::pwrite(probe_fd, &good[at], 1, static_cast<off_t>(at)), 1);
-  }
+    EXPECT_EQ(found, wanted) << "too few corruptions found in " << where << " in " << kTries << " tries";
+  };
+  find("the first 64 KiB", {0, std::size_t{1} << 16}, 3);
+  find("DllGetClassObject's code", ExportCode("DllGetClassObject"), 2);
   ::close(probe_fd);
-  RecordProperty("tries", tried);
-  EXPECT_EQ(cases.size(), std::size_t{kCorruptions}) << "too few corruptions found in " << kTries << " tries";
   // Exports that fault at their first instruction.
   if (!kFaulting.empty()) {
     cases.push_back({"DllGetClassObject faults", WithExportStartingWith("DllGetClassObject", kFaulting),
