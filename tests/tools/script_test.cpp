@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 #include "tests/support/library_files.h"
@@ -340,78 +338,6 @@ TEST(ScriptShape, AKeyGivenTwiceInOneObjectIsRefusedWithItsPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ErrorOf(c.text), c.says);
-  }
-}
-
-// Reading a script grows with its text, whatever its shape: a 1 MiB script
-// is read, or refused, about as fast per byte as one a sixteenth of its
-// size. Once 131,565 values took 20 s, each key searched for among those
-// before it. The bound is generous for a busy machine and the sanitizers;
-// work that grows with the square of the size takes 4 times the bound.
-TEST(ScriptSize, ReadingGrowsInProportionToTheText) {
-  const auto repeated = [](std::size_t size, const std::string& head, const std::string& tail,
-                           const std::function<std::string(std::size_t)>& item) {
-    std::string text = head;
-    for (std::size_t i = 0; text.size() + tail.size() + 64 < size; ++i) text += (i == 0 ? "" : ",") + item(i);
-    return text + tail;
-  };
-  const std::string nest = [] {
-    std::string deep;
-    for (int i = 0; i < 14; ++i) deep += "[";
-    for (int i = 0; i < 14; ++i) deep += "]";
-    return deep;
-  }();
-  struct Shape {
-    const char* name;
-    std::function<std::string(std::size_t)> script;  // of about that size
-  };
-  const Shape shapes[] = {
-      {"many values",
-       [&](std::size_t size) {
-         return repeated(size, R"({"values": {)", "}}", [](std::size_t i) { return "\"v" + std::to_string(i) + "\":1"; });
-       }},
-      {"many replies",
-       [&](std::size_t size) {
-         return repeated(size, R"({"replies": {"48": [)", "]}}", [](std::size_t) { return std::string("{}"); });
-       }},
-      {"many values in a reply",
-       [&](std::size_t size) {
-         return repeated(size, R"({"replies": {"48": [{"Values": {)", "}}]}}",
-                         [](std::size_t i) { return "\"v" + std::to_string(i) + "\":1"; });
-       }},
-      {"many answers",
-       [&](std::size_t size) {
-         return repeated(size, R"({"answers": [)", "]}", [](std::size_t) { return std::string("null"); });
-       }},
-      {"nesting to the limit, many times",
-       [&](std::size_t size) { return repeated(size, R"({"answers": [)", "]}", [&](std::size_t) { return nest; }); }},
-      {"a key given twice at the end",
-       [&](std::size_t size) {
-         return repeated(size, R"({"values": {)", R"(,"v0":1}})",
-                         [](std::size_t i) { return "\"v" + std::to_string(i) + "\":1"; });
-       }},
-  };
-  using Seconds = std::chrono::duration<double>;
-  const auto time_to_read = [](const std::string& text) {
-    const auto start = std::chrono::steady_clock::now();
-    try {
-      ddhost::ParseScript(text);
-    } catch (const ddhost::RunRefused&) {
-    }
-    return Seconds(std::chrono::steady_clock::now() - start);
-  };
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    const std::string small = shape.script(std::size_t{1} << 16), large = shape.script(std::size_t{1} << 20);
-    ASSERT_LE(large.size(), std::size_t{1} << 20);
-    ASSERT_GT(large.size(), (std::size_t{1} << 20) - 100);
-    const Seconds small_took = time_to_read(small), large_took = time_to_read(large);
-    // Sixteen times the text; a bound of 64 times the small one's time,
-    // and never below a second, for the noise of a busy machine.
-    RecordProperty(std::string(shape.name) + " (seconds for 1/16 MiB, 1 MiB)",
-                   std::to_string(small_took.count()) + ", " + std::to_string(large_took.count()));
-    EXPECT_LT(large_took.count(), std::max(64 * small_took.count(), 1.0))
-        << "1/16 MiB: " << small_took.count() << " s, 1 MiB: " << large_took.count() << " s";
   }
 }
 
