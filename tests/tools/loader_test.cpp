@@ -440,8 +440,14 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
     const Outcome outcome = Run({"--library", file.string(), "info"});
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.out, "");
-    // A sanitizer's report of the fault ends the line, in a sanitizer build.
-    EXPECT_TRUE(outcome.err.starts_with(head) && outcome.err.find(tried_apart) != std::string::npos) << outcome.err;
+    // The trial tells the call that faulted (a sanitizer's report of the
+    // fault ends the line, in a sanitizer build). A changed byte that makes
+    // ddhost's own calls fail rather than fault, where they differ from the
+    // test's, is told by the call that failed: refused all the same.
+    const bool tried = outcome.err.starts_with(head) && outcome.err.find(tried_apart) != std::string::npos;
+    const bool failed = outcome.err.starts_with("ddhost: ") && outcome.err.find(file.string()) != std::string::npos &&
+                        outcome.err.find(" (0x") != std::string::npos;
+    EXPECT_TRUE(tried || (c.call.empty() && failed)) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     if (!c.call.empty()) EXPECT_TRUE(outcome.err.starts_with(head + c.call + " ")) << outcome.err;
   }
