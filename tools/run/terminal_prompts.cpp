@@ -5,7 +5,7 @@
 
 #include "host/memory/excerpt.h"
 #include "tools/io/printable.h"
-#include "tools/run/script.h"
+#include "tools/json/decimal.h"
 
 namespace ddhost {
 
