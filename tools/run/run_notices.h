@@ -34,8 +34,7 @@ std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFi
 // Tells that line on standard error, "ddhost: " before it, taking no
 // memory, as the out-of-memory line is told: where memory ran out at the end
 // of a run, the user still learns that the output may be fixed. The
-// method's name is written as it is where it is printable ASCII, each other
-// byte as \xNN.
+// method's name is written printable (host/memory/printable.h).
 void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
 
 // Writes that line as TellOutputMayBeFixed does, in one write (FixedLine),
