@@ -51,7 +51,8 @@ std::optional<std::int32_t> CommandNumber(const std::string& key) {
       ", column " + std::to_string(at - line_start + 1) + ": a NUL byte, which JSON allows nowhere");
 }
 
-// A short excerpt of a value for an error line, as JSON with every character
+// A short excerpt of a value for an error line: a text as a refusal quotes
+// it (host/memory/excerpt.h), any other value as JSON with every character
 // outside printable ASCII escaped: no control character reaches a terminal.
 std::string Excerpt(const Json& value) {
   if (value.is_string()) return hart::Excerpt(value.get_ref<const std::string&>());
