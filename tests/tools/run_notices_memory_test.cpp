@@ -113,8 +113,9 @@ TEST(RunNoticesMemory, TheLineNamesWhyTheCurrentIsNotKnown) {
   }
 }
 
-// A name is written as it is where it is printable ASCII (space to tilde),
-// each other byte as \xNN: control bytes, DEL and bytes past ASCII.
+// A name is written as host/memory/printable.h shows it: UTF-8 text as it
+// is, a line break as \n, each control byte, DEL and byte that is no UTF-8
+// as \xNN.
 TEST(RunNoticesMemory, TheMethodsNameIsWrittenPrintable) {
   const struct {
     std::string_view name;
@@ -124,16 +125,18 @@ TEST(RunNoticesMemory, TheMethodsNameIsWrittenPrintable) {
       {"a\x1f", "a\\x1F"},
       {"a\x7f", "a\\x7F"},
       {"\x7f\x7f", "\\x7F\\x7F"},
-      {"a\x1b]0;\xc3\xa9", "a\\x1B]0;\\xC3\\xA9"},
+      {"a\x1b]0;\xc3\xa9", "a\\x1B]0;\xc3\xa9"},
+      {"a\nb\r", "a\\nb\\x0D"},
       {"\x80\xff", "\\x80\\xFF"},
       {std::string_view("a\0b", 3), "a\\x00b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.written));
-    EXPECT_EQ(Told(c.name, Fix(Reason::LeaveUnconfirmed)).first,
-              "ddhost: " + std::string(c.written) +
-                  " ended, and the output may still be fixed: the device did not confirm the command 40 that leaves "
-                  "fixed-current mode\n");
+    const auto [told, allocations] = Told(c.name, Fix(Reason::LeaveUnconfirmed));
+    EXPECT_EQ(told, "ddhost: " + std::string(c.written) +
+                        " ended, and the output may still be fixed: the device did not confirm the command 40 that "
+                        "leaves fixed-current mode\n");
+    EXPECT_EQ(allocations, 0U);
   }
 }
 

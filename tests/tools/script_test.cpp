@@ -268,7 +268,7 @@ TEST(ScriptShape, NoByteFollowsTheJsonNotEvenANul) {
       {R"({"answers": [nul)" + "\0"s + "]}", not_json + "line 1, column 17" + nul},
       {"\0"s, not_json + "line 1, column 1" + nul},
       {R"({"answers": x)" + "\0"s,
-       not_json + R"(line 1, column 13: syntax error while parsing value - invalid literal; last read: "\"answers\": x")"},
+       not_json + R"(line 1, column 13: syntax error while parsing value - invalid literal; last read: ""answers": x")"},
       {R"({"answers": [], "answers": [])" + "\0"s, "the script gives the key answers twice"},
   };
   for (const Case& c : cases) {
@@ -330,7 +330,7 @@ TEST(ScriptShape, AKeyGivenTwiceInOneObjectIsRefusedWithItsPlace) {
        "the script gives the key replies.48[0].Values.tag twice"},
       {R"({"values": {"tag": 1, "tag": 1}})", "the script gives the key values.tag twice"},
       {R"({"answers": [null, [0, {"a": 1, "a": 2}]]})", "the script gives the key answers[1][1].a twice"},
-      {R"({"values": {"\u001b[2J": 1, "\u001b[2J": 2}})", R"(the script gives the key values."\u001b[2J" twice)"},
+      {R"({"values": {"\u001b[2J": 1, "\u001b[2J": 2}})", R"(the script gives the key values."\x1B[2J" twice)"},
       {R"({"answers": [], "answers": []})", "the script gives the key answers twice"},
       {R"({"replies": {"40": [{"ResponseCode": 0}], "48": [{"ResponseCode": 0}]}, "values": {"tag": 1}})", ""},
       {R"({"values": {"tag": 1, "Tag": 2, "tag ": 3}})", ""},
@@ -352,10 +352,10 @@ TEST(ScriptShape, AnErrorLineQuotesAShortPrintableExcerpt) {
   };
   const Case cases[] = {
       {R"({"answers": [{"x": ")" + big + "\"}]}", "answers[0] is null, a number, a text or \"abort\", not {\"x\":\"aaaa"},
-      {R"({"\u001b[2J": 1})", "the script has an unknown key \"\\u001b[2J\""},
-      {R"({"values": {"\u001b[31m": true}})", "values.\"\\u001b[31m\" is a number or a text, not true"},
-      {R"({"replies": {"48": [{"\u0000Code": 1}]}})", "unknown key \"\\u0000Code\""},
-      {R"({"replies": {"\u009b2J": []}})", "\"\\u009b2J\", which is no command number"},
+      {R"({"\u001b[2J": 1})", "the script has an unknown key \"\\x1B[2J\""},
+      {R"({"values": {"\u001b[31m": true}})", "values.\"\\x1B[31m\" is a number or a text, not true"},
+      {R"({"replies": {"48": [{"\u0000Code": 1}]}})", "unknown key \"\\x00Code\""},
+      {R"({"replies": {"\u009b2J": []}})", "\"\\xC2\\x9B2J\", which is no command number"},
       {R"({"values": {"write_protect": ")" + big + "\u0007", "the script is not JSON"},
       {"{\"answers\": [\x1b[31m]}", "the script is not JSON"},
       {std::string("{\"answers\": [\"a\0b\x1b\"]}", 20), "the script is not JSON"},

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/memory/printable.h"
 #include "tools/io/signals.h"
 
 namespace ddhost {
@@ -215,12 +216,7 @@ FixedLine& FixedLine::operator<<(std::string_view text) noexcept {
 }
 
 FixedLine& FixedLine::Escaped(std::string_view text) noexcept {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
-    *this << (byte >= 0x20 && byte < 0x7F ? std::string_view(&c, 1) : std::string_view(escaped, sizeof escaped));
-  }
+  hart::WritePrintable(text, [this](std::string_view shown) { *this << shown; });
   return *this;
 }
 
