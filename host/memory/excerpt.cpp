@@ -25,7 +25,12 @@ std::string Excerpt(std::string_view text) {
   PrintableRoom room;
   while (!text.empty()) {
     std::string_view shown;
-    text.remove_prefix(FirstPrintable(text, room, shown));
+    if (text.front() == '"' || text.front() == '\\') {  // inside the quotes, so that they end the text alone
+      shown = text.front() == '"' ? std::string_view("\\\"") : std::string_view("\\\\");
+      text.remove_prefix(1);
+    } else {
+      text.remove_prefix(FirstPrintable(text, room, shown));
+    }
     const std::size_t wide = shown.front() == '\\' ? shown.size() : 1;  // an escape, or one character
     if (width + wide > kExcerptSize) return out + "...";
     out += shown;

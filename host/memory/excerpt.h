@@ -14,7 +14,8 @@ inline constexpr std::size_t kExcerptSize = 40;
 
 // The text in double quotes, shown as host/memory/printable.h shows it (a
 // NUL as \x00, ESC as \x1B, a line break as \n, an e with an acute accent
-// as it is, a byte that is no UTF-8 as \xNN), cut after kExcerptSize
+// as it is, a byte that is no UTF-8 as \xNN) and with a double quote and a
+// backslash of its own as \" and \\, cut after kExcerptSize
 // characters (the opening quote and each character one, an escape its
 // length), never inside an escape or a character, with "..." after.
 std::string Excerpt(std::string_view text);

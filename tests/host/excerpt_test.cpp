@@ -23,7 +23,10 @@ TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
       {"empty", "", "\"\""},
       {"a NUL does not end it", "a\0b"s, "\"a\\x00b\""},
       {"an escape sequence", "\x1b]0;title\x07", "\"\\x1B]0;title\\x07\""},
-      {"quotes, backslashes and a line break as they are shown", "\"\\\n\r\t", "\"\"\\\\n\\x0D\\x09\""},
+      {"a quote and a backslash escaped, so that only the last quote ends it", "\"\\", "\"\\\"\\\\\""},
+      {"a backslash that looks like an escape stays apart from one", "\\x1B", "\"\\\\x1B\""},
+      {"a line break and other controls as they are shown", "\n\r\t", "\"\\n\\x0D\\x09\""},
+      {"an escaped quote at the cut is kept whole or left out", std::string(38, 'a') + "\"", "\"" + a38 + "..."},
       {"DEL, and UTF-8 as it is", "\x7f" "caf\xc3\xa9", "\"\\x7Fcaf\xc3\xa9\""},
       {"bytes that are no UTF-8, a C1 control", "\xff\xc2\x9b", "\"\\xFF\\xC2\\x9B\""},
       // At most 40 characters with the opening quote, then "...".

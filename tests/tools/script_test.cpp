@@ -268,7 +268,7 @@ TEST(ScriptShape, NoByteFollowsTheJsonNotEvenANul) {
       {R"({"answers": [nul)" + "\0"s + "]}", not_json + "line 1, column 17" + nul},
       {"\0"s, not_json + "line 1, column 1" + nul},
       {R"({"answers": x)" + "\0"s,
-       not_json + R"(line 1, column 13: syntax error while parsing value - invalid literal; last read: ""answers": x")"},
+       not_json + R"(line 1, column 13: syntax error while parsing value - invalid literal; last read: "\"answers\": x")"},
       {R"({"answers": [], "answers": [])" + "\0"s, "the script gives the key answers twice"},
   };
   for (const Case& c : cases) {
