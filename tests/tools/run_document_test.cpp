@@ -58,9 +58,12 @@ using ddhost::Json;
 
 // A step as the document holds it, read back.
 Json Described(const hart::TranscriptStep& step) {
-  ddhost::JsonText text;
-  ddhost::DescribeStep(step, text);
-  return Json::parse(text.text());
+  std::string written;
+  const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
+  ddhost::RunDocumentWriter document(writer, step.method, "en");
+  document.Step(step);
+  document.End("null");
+  return Json::parse(written)["Transcript"].at(0);
 }
 
 // The outcome's text, as a run makes it.

@@ -47,8 +47,7 @@ void WriteReply(const hart::ScriptReply& reply, JsonText& out) {
   out.Close();
 }
 
-}  // namespace
-
+// One builtin call, as the run's document holds it (RunDocumentWriter).
 void DescribeStep(const hart::TranscriptStep& step, JsonText& out) {
   out.Open('{').Key("Method").String(step.method).Key("Builtin").String(step.builtin);
   out.Key("Arguments").Strings(step.arguments);
@@ -61,6 +60,8 @@ void DescribeStep(const hart::TranscriptStep& step, JsonText& out) {
   if (step.aborted_run) out.Key("AbortsTheRun").Scalar(true);
   out.Close();
 }
+
+}  // namespace
 
 RunDocumentWriter::RunDocumentWriter(const TextSink& writer, const std::string& method, const std::string& language)
     : writer_(writer), folder_(TemporaryFolder()) {

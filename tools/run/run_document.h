@@ -19,14 +19,12 @@ namespace ddhost {
 // Takes the text of a run's JSON, piece by piece, in order.
 using TextSink = std::function<void(std::string_view)>;
 
-// One builtin call: Method, Builtin, Arguments, and what of Shown, Options,
-// Answer, Command, Reply, Result and AbortsTheRun it has. Written as text
-// (JsonText), so that no JSON tree is destroyed on a run's path.
-void DescribeStep(const hart::TranscriptStep& step, JsonText& out);
-
 // Writes the JSON of a run, {"Method", "Language", "Transcript", "Messages",
 // "Outcome"}, to the writer as dump(2) writes the whole document: the
-// opening at once, each step of the transcript as it is given, and the
+// opening at once, each step of the transcript as it is given (a builtin
+// call: Method, Builtin, Arguments, and what of Shown, Options, Answer,
+// Command, Reply, Result and AbortsTheRun it has, written as text, JsonText,
+// so that no JSON tree is destroyed on a run's path), and the
 // rest at the end. Nothing is kept in memory but a block (kBlock): the
 // messages, which the document holds after the transcript, are given as the
 // run sends them and held; once they pass a block, they are written out
