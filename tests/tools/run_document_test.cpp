@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,33 +22,10 @@
 #include "tests/support/library_files.h"
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/temporary_file.h"
 #include "tools/run/run_document.h"
 #include "tools/run/run_method.h"
-
-// tools_test links with --wrap=open: every open of the product's code and
-// of the tests comes here. While refuse_unnamed_files is set, an unnamed
-// file (O_TMPFILE) is refused, as on a filesystem that has none.
-namespace {
-bool refuse_unnamed_files = false;
-}  // namespace
-
-extern "C" int __real_open(const char* path, int flags, ...);
-
-extern "C" int __wrap_open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  if (refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return __real_open(path, flags, mode);
-}
 
 namespace m4q::testing {
 namespace {

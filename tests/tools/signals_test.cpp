@@ -35,6 +35,7 @@
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
 #include "tools/run/run_notices.h"
 #include "tools/run/terminal_input.h"
@@ -556,17 +557,16 @@ TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
 // then, and the wait begins again. In a child, which a wait that does not
 // end leaves to its alarm.
 TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
-  using ddhost::InputStep;
   struct Case {
     const char* name;
-    std::optional<InputStep> signal_at;
+    std::optional<WaitStep> signal_at;
     bool typed;        // a line is typed before the wait
     bool taken;        // another reader takes it where the signal comes
   };
   const Case cases[] = {
       {"a line typed", std::nullopt, true, false},
-      {"a signal before the wait", InputStep::kBeforeWait, false, false},
-      {"a line taken by another reader, then a signal", InputStep::kBeforeRead, true, true},
+      {"a signal before the wait", WaitStep::kBeforeWait, false, false},
+      {"a line taken by another reader, then a signal", WaitStep::kFoundReady, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -578,13 +578,14 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
       if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
       bool stepped = false;
       ddhost::RunSignals signals;
-      const ddhost::TerminalInput input([&](InputStep step) {
+      wait_step = [&](WaitStep step) {
         if (step != c.signal_at || stepped) return;
         stepped = true;
         char line[64];
         if (c.taken && ::read(slave, line, sizeof line) <= 0) ::_exit(12);
         std::raise(SIGTERM);
-      });
+      };
+      const ddhost::TerminalInput input;
       if (c.typed && ::write(master, "4.5\n", 4) != 4) return 13;
       std::string line;
       const bool read = static_cast<bool>(std::getline(std::cin, line));

@@ -29,6 +29,7 @@
 
 #include "tests/support/library_files.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
 #include "tools/io/temporary_file.h"
 #include "tools/io/writer.h"
@@ -315,15 +316,17 @@ TEST(TerminalInput, AReadThatFindsNothingWaitsAgain) {
   ASSERT_EQ(::write(ends[1], "4.5\n", 4), 4);
   int taken = 0, typed = 0;
   char line[16] = {};
-  const std::size_t n = ddhost::ReadWhenReady(ends[0], line, [&](ddhost::InputStep step) {
+  wait_step = [&](WaitStep step) {
     char other[16];
-    if (step == ddhost::InputStep::kBeforeRead && taken++ == 0) {
+    if (step == WaitStep::kFoundReady && taken++ == 0) {
       EXPECT_EQ(::read(ends[0], other, sizeof other), 4);
     }
-    if (step == ddhost::InputStep::kBeforeWait && taken > 0 && typed++ == 0) {
+    if (step == WaitStep::kBeforeWait && taken > 0 && typed++ == 0) {
       EXPECT_EQ(::write(ends[1], "7\n", 2), 2);
     }
-  });
+  };
+  const std::size_t n = ddhost::ReadWhenReady(ends[0], line);
+  wait_step = nullptr;
   EXPECT_EQ(std::string(line, n), "7\n");
   ::close(ends[0]);
   ::close(ends[1]);
