@@ -10,19 +10,20 @@
 #include <utility>
 
 #include "tests/support/test_allocator.h"
+#include "tests/tools/redirected.h"
 
 namespace m4q::testing {
 
 template <typename Tell>
 std::pair<std::string, std::size_t> ToldOnError(const Tell& tell) {
   std::FILE* file = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(file), STDERR_FILENO);
-  const std::size_t before = AllocationsAsked();
-  tell();
-  const std::size_t allocations = AllocationsAsked() - before;
-  dup2(saved, STDERR_FILENO);
-  close(saved);
+  std::size_t allocations = 0;
+  {
+    const Redirected to_file(STDERR_FILENO, fileno(file));
+    const std::size_t before = AllocationsAsked();
+    tell();
+    allocations = AllocationsAsked() - before;
+  }
   std::string text(4096, '\0');
   std::rewind(file);
   text.resize(std::fread(text.data(), 1, text.size(), file));
