@@ -572,8 +572,8 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
     SCOPED_TRACE(c.name);
     const int failed_step = InChild([&c] {
       ::alarm(10);
-      const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-      if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 10;
+      const int master = OpenTerminal();
+      if (master < 0) return 10;
       const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
       if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
       bool stepped = false;
