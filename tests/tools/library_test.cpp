@@ -12,7 +12,7 @@
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tools/cli/delivered.h"
 #include "tools/io/regular_file.h"
 #include "tools/library/elf_file.h"

@@ -28,7 +28,7 @@
 #include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tools/io/regular_file.h"
 #include "tools/library/library.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/com.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/tools/redirected.h"
 #include "tools/io/output.h"
 

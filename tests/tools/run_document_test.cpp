@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
 #include "tests/tools/wrapped_calls.h"

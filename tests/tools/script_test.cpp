@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tools/run/run_method.h"
 
 namespace m4q::testing {

@@ -27,7 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
