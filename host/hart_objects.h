@@ -184,8 +184,6 @@ class HartEnumValue : public HostObject {
   const std::optional<std::int32_t>& value() const noexcept { return value_; }
   const std::optional<std::string>& description() const noexcept { return description_; }
   const std::optional<std::string>& help() const noexcept { return help_; }
-  // The host's own editing of an entry it holds; records nothing.
-  void set_description(std::string text) { description_ = std::move(text); }
 
  private:
   std::optional<std::int32_t> value_;

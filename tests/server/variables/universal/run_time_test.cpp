@@ -56,8 +56,11 @@ TEST_P(CopiedEntries, FollowWhatTheHostsCodeTableHoldsAtEachRequest) {
   EXPECT_EQ(Held(), expected) << "only the description is copied, never the table's help";
 
   // The host edits its code table; the next request reads the new texts.
-  for (const std::int32_t v : c.values) {
-    table->var_type()->state().enum_values.at(v)->set_description("edited " + std::to_string(v));
+  {
+    const hart::JournalPause pause;  // the host's own work, no call of the component
+    for (const std::int32_t v : c.values) {
+      table->var_type()->state().enum_values.at(v)->Description("edited " + std::to_string(v));
+    }
   }
   var_ = UsedVariable();
   ASSERT_TRUE(Request(c.variable).ok());
