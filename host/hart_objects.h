@@ -164,7 +164,6 @@ class HartClassFlags : public HostObject {
   bool Flag(std::int32_t index) const;
 
   bool flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
-  std::vector<std::int32_t> set_indices() const;
 
  private:
   std::vector<bool> flags_ = std::vector<bool>(HartClassIndex::Count, false);
@@ -219,8 +218,6 @@ class HartStatusClasses : public HostObject {
 
   // A flag as set, or nothing when never set.
   std::optional<bool> flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
-  // The indices of the flags set to True, ascending.
-  std::vector<std::int32_t> set_indices() const;
   // Nothing when never set.
   const Ref<HartOutputClassList>& output_classes() const noexcept { return output_classes_; }
 
