@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 fs::path DefaultLibrary() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) NeedProcessFileSystem("cannot find the component library beside ddhost");
   if (!ec) {
     const fs::path beside = self.parent_path() / "KVXWQZH997A0101.so";
     if (fs::exists(beside, ec)) return beside;
@@ -34,7 +35,8 @@ fs::path DefaultLibrary() {
 }
 
 int Run(const Options& o) {
-  Session session(o, DefaultLibrary());
+  // The library beside ddhost is looked for only where no other is named.
+  Session session(o, o.library || o.class_id ? fs::path() : DefaultLibrary());
   NameLibraryInFaults(session.library().path());
   if (!o.command->uses_host && !o.settings.empty()) session.host();
   const Result result = o.command->handler(session);

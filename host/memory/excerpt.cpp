@@ -1,7 +1,8 @@
 #include "host/memory/excerpt.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+
+#include "host/memory/printable.h"
 
 namespace hart {
 
@@ -19,7 +20,18 @@ std::string Shortened(std::string_view printable) {
 }
 
 std::string Excerpt(std::string_view text) {
-  return Shortened(nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+  std::string out = "\"";
+  std::size_t width = 1;  // the opening quote
+  PrintableRoom room;
+  while (!text.empty()) {
+    std::string_view shown;
+    text.remove_prefix(FirstPrintable(text, room, shown));
+    const std::size_t wide = shown.front() == '\\' ? shown.size() : 1;  // an escape, or one character
+    if (width + wide > kExcerptSize) return out + "...";
+    out += shown;
+    width += wide;
+  }
+  return width < kExcerptSize ? out + "\"" : out + "...";
 }
 
 std::string NameExcerpt(std::string_view name) {

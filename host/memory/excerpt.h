@@ -12,10 +12,11 @@ namespace hart {
 // How many characters of a text a refusal quotes.
 inline constexpr std::size_t kExcerptSize = 40;
 
-// The text as a JSON string, in double quotes, with every character outside
-// printable ASCII escaped (a NUL as \u0000, ESC as \u001b, an e with an
-// acute accent as \u00e9, a byte that is no UTF-8 as \ufffd), cut after
-// kExcerptSize characters, never inside an escape, with "..." after.
+// The text in double quotes, shown as host/memory/printable.h shows it (a
+// NUL as \x00, ESC as \x1B, a line break as \n, an e with an acute accent
+// as it is, a byte that is no UTF-8 as \xNN), cut after kExcerptSize
+// characters (the opening quote and each character one, an escape its
+// length), never inside an escape or a character, with "..." after.
 std::string Excerpt(std::string_view text);
 
 // A name as a refusal quotes it: as it is where it is plain (1 to

@@ -3,6 +3,7 @@
 #include "host/dd_data_model_interface.h"
 #include "host/memory/command_lookup.h"
 #include "host/memory/excerpt.h"
+#include "host/memory/prompt_texts.h"
 #include "host/memory/value_fit.h"
 #include "host/text.h"
 
@@ -20,7 +21,7 @@ struct ScriptedRunState {
   MemoryHost* host = nullptr;
   Script script;
   std::size_t next_answer = 0;
-  std::map<std::int32_t, std::size_t> next_reply;
+  DeviceReplies replies{script};
   bool aborted = false;
   std::vector<std::string> abort_list;
   std::vector<TranscriptStep> transcript;
@@ -28,49 +29,12 @@ struct ScriptedRunState {
   ScriptedRun::Display display;
   ScriptedRun::StepSink step_sink;
   ScriptedRun::AbortRequest abort_request;
-  bool offers_ex = true;
   std::optional<UnfitAnswer> unfit;
   CommandLookup commands;
   FixedCurrentWatch fixed_current;
 };
 
 namespace {
-
-const ScriptReply kSilentReply{};  // a command without replies answers code 0
-
-// Numbers as the transcript shows them: the shortest text that reads back
-// as the same number, a single as a single ("4.31", "4.0000001").
-std::string NumberText(double value) { return ShortestNumber(value); }
-std::string NumberText(float value) { return ShortestNumber(value); }
-std::string NumberText(const Variant& value, double number) {
-  return value.kind() == VariantKind::R4 ? NumberText(static_cast<float>(number)) : NumberText(number);
-}
-
-std::string ByteHex(std::int32_t value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(value));
-  return buf;
-}
-
-// A value as the user sees it: numbers in decimal, texts as they are.
-std::string ValueText(const Variant& value) {
-  if (const auto text = value.text()) return std::string(*text);
-  if (const auto* array = value.array()) {
-    std::string out;
-    for (std::size_t i = 0; i < (*array)->size(); ++i) out += (i ? ", " : "") + std::to_string((**array)[i]);
-    return out;
-  }
-  if (const auto* object = value.object()) {
-    if (const auto bytes = TryAs<HartByteArray>(*object)) {
-      const auto& b = bytes->bytes();
-      return std::string(b.begin(), std::find(b.begin(), b.end(), std::uint8_t{0}));
-    }
-    return *object ? (*object)->id() : "Nothing";
-  }
-  if (const auto integer = value.integer()) return std::to_string(*integer);
-  if (const auto number = value.number()) return NumberText(value, *number);
-  return "";
-}
 
 Ref<HartVariable> FindVariable(const MemoryHost& host, std::string_view name) {
   return TryAs<HartVariable>(host.Find(name, HartItemKind::Variable));
@@ -86,66 +50,7 @@ Variant EditedValue(const ScriptAnswer& answer) {
   return whole ? Variant::I4(static_cast<std::int32_t>(n)) : Variant::R8(n);
 }
 
-std::vector<std::string> SplitOptions(std::string_view text) {
-  std::vector<std::string> out;
-  while (true) {
-    const std::size_t semicolon = text.find(';');
-    out.emplace_back(text.substr(0, semicolon));
-    if (semicolon == std::string_view::npos) return out;
-    text.remove_prefix(semicolon + 1);
-  }
-}
-
-void SetBits(std::uint8_t& bits, std::uint8_t mask, bool on) {
-  bits = static_cast<std::uint8_t>(on ? (bits | mask) : (bits & ~mask));
-}
-
-// "|xx|" with two lower-case letters at the position.
-bool IsTag(std::string_view text, std::size_t at) {
-  return at + 4 <= text.size() && text[at] == '|' && text[at + 3] == '|' && std::islower(static_cast<unsigned char>(text[at + 1])) &&
-         std::islower(static_cast<unsigned char>(text[at + 2]));
-}
-
 }  // namespace
-
-std::string SelectLanguage(std::string_view text, std::string_view language) {
-  struct Section {
-    std::string_view language;
-    std::string_view text;
-  };
-  std::vector<Section> sections;
-  std::string_view current = "en";
-  std::size_t begin = 0;
-  if (IsTag(text, 0)) {
-    current = text.substr(1, 2);
-    begin = 4;
-  }
-  for (std::size_t i = begin; i <= text.size(); ++i) {
-    if (i == text.size() || IsTag(text, i)) {
-      sections.push_back({current, text.substr(begin, i - begin)});
-      if (i == text.size()) break;
-      current = text.substr(i + 1, 2);
-      begin = i + 4;
-      i += 3;
-    }
-  }
-  for (const std::string_view wanted : {language, std::string_view("en")}) {
-    for (const auto& s : sections) {
-      if (s.language == wanted) return std::string(s.text);
-    }
-  }
-  return sections.empty() ? std::string() : std::string(sections.front().text);
-}
-
-std::string ScriptAnswer::describe() const {
-  switch (kind) {
-    case Kind::Confirm: return "confirm";
-    case Kind::Number: return NumberText(number);
-    case Kind::Text: return Quote(text);
-    case Kind::Abort: return "abort";
-  }
-  return "?";
-}
 
 // --- ScriptedRun ---------------------------------------------------------------
 
@@ -154,8 +59,7 @@ ScriptedRun::ScriptedRun(MemoryHost& host, Script script) : host_(host), state_(
   state_->script = std::move(script);
   for (const auto& [name, value] : state_->script.values) host.SetValue(name, value);
   host.model()->set_context_factory([state = state_](const Ref<HartItem>&, std::string_view name) -> Ref<HostObject> {
-    if (state->offers_ex) return MakeHostObject<ScriptedContextEx>(state, std::string(name));
-    return MakeHostObject<ScriptedContext>(state, std::string(name));
+    return MakeHostObject<ScriptedContextEx>(state, std::string(name));
   });
 }
 
@@ -218,7 +122,6 @@ void ScriptedRun::Finish() {
   state_->transcript.clear();
 }
 
-void ScriptedRun::set_offers_ex(bool offers) { state_->offers_ex = offers; }
 const std::vector<TranscriptStep>& ScriptedRun::transcript() const { return state_->transcript; }
 bool ScriptedRun::aborted() const { return state_->aborted; }
 std::vector<std::string> ScriptedRun::abort_list() const { return state_->abort_list; }
@@ -255,77 +158,8 @@ TranscriptStep& ScriptedContext::Step(std::string_view builtin, std::vector<std:
   return run_->transcript.back();
 }
 
-void ScriptedContext::CheckAction(std::int32_t action) {
-  if (action != HartStatusAction::Ignore && action != HartStatusAction::Abort) {
-    throw HostError(E_INVALIDARG, "status action " + std::to_string(action) + " is neither Ignore (0) nor Abort (1)");
-  }
-}
-
 std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const {
-  const std::string text = SelectLanguage(prompt.view(), run_->script.language);
-  auto id_value = [&](std::string_view digits) -> std::optional<std::string> {
-    const auto* array = ids.array();
-    if (!array || digits.empty() || digits.size() > 4) return std::nullopt;
-    const std::size_t k = static_cast<std::size_t>(std::stoi(std::string(digits)));
-    if (k >= (*array)->size()) return std::nullopt;
-    const std::int32_t id = (**array)[k];
-    std::int32_t n = 0;
-    for (const auto& item : run_->host->items()->items()) {
-      if (!item->item_ref() || item->item_ref()->kind() != HartItemKind::Variable) continue;
-      if (++n != id) continue;
-      const auto variable = ComputedVariable(*run_->host, item->item_ref()->name());
-      if (!variable) return std::nullopt;
-      const auto code = variable->value().integer();
-      const auto& type = variable->var_type();
-      if (code && type) {
-        const auto& entries = type->state().enum_values;
-        if (const auto entry = entries.find(*code); entry != entries.end() && entry->second &&
-                                                    entry->second->description()) {
-          return SelectLanguage(*entry->second->description(), run_->script.language);
-        }
-      }
-      return ValueText(variable->value());
-    }
-    return std::nullopt;
-  };
-  auto local_value = [&](std::string_view name) -> std::optional<std::string> {
-    if (!locals_) return std::nullopt;
-    for (const auto& [key, value] : locals_->entries()) {
-      if (key == name) return ValueText(value);
-    }
-    return std::nullopt;
-  };
-  auto all_digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-  };
-
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%' || i + 1 >= text.size()) {
-      out += text[i];
-      continue;
-    }
-    std::optional<std::string> value;
-    std::size_t end = i + 1;
-    if (text[i + 1] == '{') {
-      const std::size_t close = text.find('}', i + 2);
-      if (close != std::string::npos) {
-        const std::string_view name = std::string_view(text).substr(i + 2, close - i - 2);
-        value = all_digits(name) ? id_value(name) : local_value(name);
-        end = close + 1;
-      }
-    } else if (std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
-      end = i + 2;
-      value = id_value(std::string_view(text).substr(i + 1, 1));
-    }
-    if (value) {
-      out += *value;
-      i = end - 1;
-    } else {
-      out += text[i];  // not a placeholder, or one that names nothing: shown as it stands
-    }
-  }
-  return out;
+  return PromptText(*run_->host, prompt.view(), ids, locals_.get(), run_->script.language);
 }
 
 void ScriptedContext::Display(std::string_view builtin, const std::string& shown) const {
@@ -372,20 +206,14 @@ std::optional<ScriptAnswer> ScriptedContext::Ask(TranscriptStep& step, PromptVie
 }
 
 const ScriptReply& ScriptedContext::Exchange(TranscriptStep& step, std::int32_t number) {
-  const auto found = run_->script.replies.find(number);
-  const ScriptReply* reply = &kSilentReply;
-  if (found != run_->script.replies.end() && !found->second.empty()) {
-    std::size_t& next = run_->next_reply[number];
-    reply = &found->second[std::min(next, found->second.size() - 1)];
-    ++next;
-  }
+  const ScriptReply& reply = run_->replies.Next(number);
   // The watch first: the device has the command, and what its reply tells
   // is not lost where copying the reply fails.
-  run_->fixed_current.Exchanged(*run_->host, run_->commands, number, *reply);
+  run_->fixed_current.Exchanged(*run_->host, run_->commands, number, reply);
   step.command = number;
-  step.reply = *reply;
-  for (const auto& [name, value] : reply->values) run_->host->SetValue(name, value);
-  return *reply;
+  step.reply = reply;
+  for (const auto& [name, value] : reply.values) run_->host->SetValue(name, value);
+  return reply;
 }
 
 VariantBool ScriptedContext::IsAborted() {
@@ -433,37 +261,31 @@ void ScriptedContext::RemoveAbortMethod(const BStr& method) {
 void ScriptedContext::SetCommStatusAction(std::uint8_t mask, std::int32_t action) {
   RecordCall(*this, "SetCommStatusAction", mask, action);
   Step("SetCommStatusAction", {std::to_string(mask), std::to_string(action)});
-  CheckAction(action);
-  SetBits(actions_.comm_abort, mask, action == HartStatusAction::Abort);
+  actions_.SetComm(mask, action);
 }
 
 void ScriptedContext::SetDeviceStatusAction(std::uint8_t mask, std::int32_t action) {
   RecordCall(*this, "SetDeviceStatusAction", mask, action);
   Step("SetDeviceStatusAction", {std::to_string(mask), std::to_string(action)});
-  CheckAction(action);
-  SetBits(actions_.device_abort, mask, action == HartStatusAction::Abort);
+  actions_.SetDevice(mask, action);
 }
 
 void ScriptedContext::SetAllResponseCodesAction(std::int32_t action) {
   RecordCall(*this, "SetAllResponseCodesAction", action);
   Step("SetAllResponseCodesAction", {std::to_string(action)});
-  CheckAction(action);
-  actions_.codes.clear();
-  for (int code = 1; code <= 255; ++code) actions_.codes[static_cast<std::uint8_t>(code)] = action;
+  actions_.SetAllCodes(action);
 }
 
 void ScriptedContext::SetResponseCodeAction(std::uint8_t code, std::int32_t action) {
   RecordCall(*this, "SetResponseCodeAction", code, action);
   Step("SetResponseCodeAction", {std::to_string(code), std::to_string(action)});
-  CheckAction(action);
-  actions_.codes[code] = action;
+  actions_.SetCode(code, action);
 }
 
 void ScriptedContext::SetNoDeviceAction(std::int32_t action) {
   RecordCall(*this, "SetNoDeviceAction", action);
   Step("SetNoDeviceAction", {std::to_string(action)});
-  CheckAction(action);
-  actions_.no_device_abort = action == HartStatusAction::Abort;
+  actions_.SetNoDevice(action);
 }
 
 void ScriptedContext::Acknowledge(const BStr& prompt, Variant& ids) {
@@ -588,39 +410,11 @@ void ScriptedContext::AssignFloat(const BStr& variable, float value) {
   run_->host->SetValue(variable.view(), Variant::R4(value));
 }
 
-namespace {
-
-bool Aborts(const ScriptReply& reply, bool no_device_abort, std::uint8_t comm_abort, std::uint8_t device_abort,
-            const std::map<std::uint8_t, std::int32_t>& codes) {
-  if (reply.no_device) return no_device_abort;
-  if (reply.comm_status & comm_abort) return true;
-  if (reply.device_status & device_abort) return true;
-  if (reply.response_code == 0) return false;
-  const auto found = codes.find(reply.response_code);
-  return found != codes.end() && found->second == HartStatusAction::Abort;
-}
-
-// The reply's three status bytes into the array: response code, device
-// status, communication status; for a device that does not answer,
-// kNoReply, 0, kNoReply.
-void WriteStatus(Ref<HartByteArray>& array, const ScriptReply& reply) {
-  if (!array) array = MakeHostObject<HartByteArray>();  // the host fills in an array of its own
-  const std::array<std::uint8_t, 3> status =
-      reply.no_device ? std::array<std::uint8_t, 3>{kNoReply, 0, kNoReply}
-                      : std::array<std::uint8_t, 3>{reply.response_code, reply.device_status, reply.comm_status};
-  std::vector<std::uint8_t> bytes = array->bytes();
-  if (bytes.size() < status.size()) bytes.resize(status.size(), 0);
-  std::copy(status.begin(), status.end(), bytes.begin());
-  array->set_bytes(std::move(bytes));
-}
-
-}  // namespace
-
 void ScriptedContext::SendCommand(std::int32_t number) {
   RecordCall(*this, "SendCommand", number);
   TranscriptStep& step = Step("SendCommand", {std::to_string(number)});
   const ScriptReply& reply = Exchange(step, number);
-  if (Aborts(reply, actions_.no_device_abort, actions_.comm_abort, actions_.device_abort, actions_.codes)) {
+  if (actions_.Abort(reply)) {
     AbortRunAt(step);
   }
 }
@@ -630,7 +424,7 @@ void ScriptedContext::SendCommandWithStatus(std::int32_t number, Ref<HartByteArr
   TranscriptStep& step = Step("SendCommandWithStatus", {std::to_string(number), detail::Describe(status)});
   const ScriptReply& reply = Exchange(step, number);
   WriteStatus(status, reply);
-  if (Aborts(reply, actions_.no_device_abort, actions_.comm_abort, actions_.device_abort, actions_.codes)) {
+  if (actions_.Abort(reply)) {
     AbortRunAt(step);
   }
 }
@@ -640,35 +434,13 @@ void ScriptedContext::GetMoreStatus(Ref<HartByteArray>& status, Ref<HartByteArra
   TranscriptStep& step = Step("GetMoreStatus", {detail::Describe(status), detail::Describe(more)});
   const ScriptReply& reply = Exchange(step, 48);
   WriteStatus(status, reply);
-  if (!more) more = MakeHostObject<HartByteArray>();
-  const std::vector<std::uint8_t> none;
-  const std::vector<std::uint8_t>& additional = reply.no_device ? none : reply.more_status;
-  std::vector<std::uint8_t> bytes = more->bytes();
-  if (bytes.size() < additional.size()) bytes.resize(additional.size(), 0);
-  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-  std::copy(additional.begin(), additional.end(), bytes.begin());
-  more->set_bytes(std::move(bytes));
+  WriteMoreStatus(more, reply);
 }
 
 void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t code) {
   RecordCall(*this, "DisplayResponseStatus", command, code);
   TranscriptStep& step = Step("DisplayResponseStatus", {std::to_string(command), std::to_string(code)});
-  std::string shown = "Command " + std::to_string(command) + ": response code " + std::to_string(code);
-  if ((code & kNoReply) != 0) {
-    shown = "Command " + std::to_string(command) + ": communication error " + ByteHex(code) + ", no response code";
-  } else {
-    // Only this command is made, as the description makes it now; one that
-    // cannot be made is read as it stands.
-    Ref<HartCommand> found = run_->commands.Made(*run_->host, command);
-    if (!found) found = TryAs<HartCommand>(run_->commands.Registered(*run_->host, command));
-    if (found && found->response_codes()) {
-      for (const auto& entry : found->response_codes()->elements()) {
-        if (entry && entry->code() == code && entry->description()) {
-          shown = SelectLanguage(*entry->description(), run_->script.language);
-        }
-      }
-    }
-  }
+  const std::string shown = ResponseStatusText(*run_->host, run_->commands, command, code, run_->script.language);
   run_->transcript.back().shown = shown;
   (void)step;
   Display("DisplayResponseStatus", shown);
@@ -677,13 +449,7 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
 void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_t mask) {
   RecordCall(*this, "DisplayTransmitterStatus", variable, mask);
   TranscriptStep& step = Step("DisplayTransmitterStatus", {detail::Describe(variable), std::to_string(mask)});
-  std::string shown = std::string(variable.view()) + ": bit " + ByteHex(mask);
-  if (const auto v = ComputedVariable(*run_->host, variable.view()); v && v->var_type()) {
-    const auto& bits = v->var_type()->state().bit_enum_values;
-    if (const auto entry = bits.find(mask); entry != bits.end() && entry->second && entry->second->description()) {
-      shown = SelectLanguage(*entry->second->description(), run_->script.language);
-    }
-  }
+  const std::string shown = TransmitterStatusText(*run_->host, variable.view(), mask, run_->script.language);
   run_->transcript.back().shown = shown;
   (void)step;
   Display("DisplayTransmitterStatus", shown);
@@ -692,13 +458,7 @@ void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_
 std::int16_t ScriptedContext::GetVariableId(const BStr& variable) {
   RecordCall(*this, "GetVariableId", variable);
   TranscriptStep& step = Step("GetVariableId", {detail::Describe(variable)});
-  std::int16_t id = 0;
-  std::int16_t n = 0;
-  for (const auto& item : run_->host->items()->items()) {
-    if (!item->item_ref() || item->item_ref()->kind() != HartItemKind::Variable) continue;
-    ++n;
-    if (item->item_ref()->name() == variable.view()) id = n;
-  }
+  const auto id = static_cast<std::int16_t>(VariableId(*run_->host, variable.view()));
   step.result = std::to_string(id);
   return id;
 }

@@ -33,26 +33,13 @@
 //   answer and a status action that aborts make IsAborted true for the rest
 //   of the run. Builtins keep answering while the run is aborted.
 // - A command sent by number takes the script's next reply for that number
-//   (the last one repeats; without replies it answers response code 0) and
-//   sets the variable values the reply names. The status actions of the
-//   method's context decide whether the reply aborts the run: a response
-//   code other than 0 aborts when its action is Abort (a single-code preset
-//   made after the all-codes one overrides it), a set device or
-//   communication status bit aborts when its action is Abort, and a device
-//   that does not answer when the no-device action is Abort. Before any
-//   preset nothing aborts. SendCommandWithStatus always writes the response
-//   code into status byte 0, the device status into byte 1 and the
-//   communication status into byte 2. A device that does not answer sends
-//   no status bytes at all; this host tells a body so by writing 0x80
-//   (kNoReply) into bytes 0 and 2 and 0 into byte 1. That is this host's
-//   own mark, not bytes a device sends (from a device, a first status byte
-//   with bit 7 set says that it heard a corrupted request, with the error
-//   flags in bits 6 to 0); it is kept because 0x80 can never read as
-//   response code 0, so a body that tests byte 0 for 0 never takes silence
-//   for success. GetMoreStatus takes the next reply to command 48:
-//   its status bytes, written the same way, into the first array, its
-//   additional status bytes (all 0 when the device does not answer) into
-//   the second. DisplayResponseStatus shows a code with bit 7 set as a
+//   and sets the variable values the reply names; the status actions of the
+//   method's context decide whether the reply aborts the run
+//   (host/memory/device_exchange.h). SendCommandWithStatus writes the
+//   reply's status bytes into its array (WriteStatus there); GetMoreStatus
+//   takes the next reply to command 48 and writes its status bytes into the
+//   first array and its additional status bytes into the second
+//   (WriteMoreStatus). DisplayResponseStatus shows a code with bit 7 set as a
 //   communication error, any other with the text that the command's
 //   response codes give it, as the description makes the command at the
 //   time: the command is found by its number (host/memory/command_lookup.h,
@@ -68,10 +55,8 @@
 // - GetIntegerValue gives the value without its fraction (2.5 gives 2); a
 //   value that is not a number, is infinite or lies outside the 16-bit range
 //   fails with E_INVALIDARG and a text that names the variable.
-// - Texts are shown in the script's language (SelectLanguage); option lists
-//   are split on ";" after that. "%0" and "%{0}" show the value
-//   of the variable whose id is in that element of the ids; "%{name}" shows
-//   the registered local of that name.
+// - Texts are shown in the script's language, option lists split on ";"
+//   after that, placeholders filled in (host/memory/prompt_texts.h).
 #pragma once
 
 #include <cstdint>
@@ -85,46 +70,12 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "host/memory/device_exchange.h"
 #include "host/memory/fixed_current.h"
 #include "host/memory/memory_host.h"
+#include "host/memory/script.h"
 
 namespace hart {
-
-// One answer of a script to a prompt that waits for the user.
-struct ScriptAnswer {
-  enum class Kind { Confirm, Number, Text, Abort };
-  Kind kind = Kind::Confirm;
-  double number = 0;
-  std::string text;
-
-  static ScriptAnswer Confirm() { return {}; }
-  static ScriptAnswer Number(double n) { return {Kind::Number, n, {}}; }
-  static ScriptAnswer Text(std::string t) { return {Kind::Text, 0, std::move(t)}; }
-  static ScriptAnswer Abort() { return {Kind::Abort, 0, {}}; }
-  // "confirm", "2", "\"text\"", "abort"
-  std::string describe() const;
-};
-
-// What the device answers to one command.
-struct ScriptReply {
-  std::uint8_t response_code = 0;
-  std::uint8_t device_status = 0;
-  std::uint8_t comm_status = 0;
-  bool no_device = false;
-  std::vector<std::uint8_t> more_status = {};
-  // The variables that the reply sets, in order.
-  std::vector<std::pair<std::string, Variant>> values = {};
-};
-
-struct Script {
-  std::vector<ScriptAnswer> answers;
-  // Per command number, the replies taken in turn; the last one repeats.
-  std::map<std::int32_t, std::vector<ScriptReply>> replies;
-  // Variable values set before the run.
-  std::vector<std::pair<std::string, Variant>> values;
-  // The language of the texts shown (SelectLanguage).
-  std::string language = "en";
-};
 
 // A prompt that waits for the user, as shown.
 struct PromptView {
@@ -145,11 +96,6 @@ struct UnfitAnswer {
   std::string prompt;     // the builtin that asked
   std::string expected;   // what would have fitted
 };
-
-// This host's mark, in status bytes 0 and 2, of a command that no device
-// answered: a silent device sends no status bytes, and 0x80 is no response
-// code.
-inline constexpr std::uint8_t kNoReply = 0x80;
 
 // One builtin call of a run.
 struct TranscriptStep {
@@ -204,9 +150,6 @@ class ScriptedRun {
   void set_step_sink(StepSink sink);
   // Hands the last step to the sink: the run has ended.
   void Finish();
-  // Contexts given out from now on offer HartMethodContextEx (the default)
-  // or not.
-  void set_offers_ex(bool offers);
 
   // Aborts the run now, as a user pressing Abort.
   void Abort();
@@ -228,9 +171,10 @@ class ScriptedRun {
   // The device's analog output as the commands 40 of this run left it
   // (host/memory/fixed_current.h).
   const OutputFix& output_fix() const;
-  const std::shared_ptr<ScriptedRunState>& state() const { return state_; }
 
  private:
+  friend class ScriptedRunSeam;  // a test's own contexts of the run: tests/support/scripted_run_seam.h
+
   MemoryHost& host_;
   std::shared_ptr<ScriptedRunState> state_;
 };
@@ -282,13 +226,6 @@ class ScriptedContext : public HartMethodContext {
   void AbortRun();
 
  private:
-  struct Actions {
-    std::map<std::uint8_t, std::int32_t> codes;  // response code -> action
-    std::uint8_t comm_abort = 0;                 // bits whose action is Abort
-    std::uint8_t device_abort = 0;
-    bool no_device_abort = false;
-  };
-
   TranscriptStep& Step(std::string_view builtin, std::vector<std::string> arguments);
   std::string Show(const BStr& prompt, const Variant& ids) const;
   void Display(std::string_view builtin, const std::string& shown) const;
@@ -305,11 +242,10 @@ class ScriptedContext : public HartMethodContext {
   // aborted it unless the run was aborted before.
   void AbortRunAt(TranscriptStep& step);
   const ScriptReply& Exchange(TranscriptStep& step, std::int32_t number);
-  static void CheckAction(std::int32_t action);
 
   std::shared_ptr<ScriptedRunState> run_;
   std::string method_;
-  Actions actions_;
+  StatusActions actions_;
   Ref<MethodLocals> locals_;
 };
 
@@ -318,12 +254,5 @@ class ScriptedContextEx : public ScriptedContext, public HartMethodContextEx {
  public:
   using ScriptedContext::ScriptedContext;
 };
-
-// The languages of the description's texts, and the one rule of which is
-// shown: a multilingual text ("English|fr|...|de|...|kt|...", or one section
-// after a leading tag such as "|en|") has sections for "en" (English, the
-// first), "fr", "de" and "kt"; this gives the section of the language, the
-// English one where the text has none of that language.
-std::string SelectLanguage(std::string_view text, std::string_view language);
 
 }  // namespace hart

@@ -21,17 +21,18 @@ TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
   const Case cases[] = {
       {"plain", "4 mA", "\"4 mA\""},
       {"empty", "", "\"\""},
-      {"a NUL does not end it", "a\0b"s, "\"a\\u0000b\""},
-      {"an escape sequence", "\x1b]0;title\x07", "\"\\u001b]0;title\\u0007\""},
-      {"quotes, backslashes, line breaks", "\"\\\n\r\t", "\"\\\"\\\\\\n\\r\\t\""},
-      {"DEL and beyond ASCII", "\x7f" "caf\xc3\xa9", "\"\\u007fcaf\\u00e9\""},
-      {"a byte that is no UTF-8", "\xff\xc2\x9b", "\"\\ufffd\\u009b\""},
+      {"a NUL does not end it", "a\0b"s, "\"a\\x00b\""},
+      {"an escape sequence", "\x1b]0;title\x07", "\"\\x1B]0;title\\x07\""},
+      {"quotes, backslashes and a line break as they are shown", "\"\\\n\r\t", "\"\"\\\\n\\x0D\\x09\""},
+      {"DEL, and UTF-8 as it is", "\x7f" "caf\xc3\xa9", "\"\\x7Fcaf\xc3\xa9\""},
+      {"bytes that are no UTF-8, a C1 control", "\xff\xc2\x9b", "\"\\xFF\\xC2\\x9B\""},
       // At most 40 characters with the opening quote, then "...".
       {"38 characters: 40 with the quotes", a38, "\"" + a38 + "\""},
       {"39 characters: cut", a38 + "b", "\"" + a38 + "b..."},
       {"100 KB", std::string(100000, 'x'), "\"" + std::string(39, 'x') + "..."},
+      {"a character of two bytes counts one", a38 + "\xc3\xa9", "\"" + a38 + "\xc3\xa9..."},
       {"an escape that would cross the cut is left out whole", a38 + "\x1b", "\"" + a38 + "..."},
-      {"an escape that ends at the cut is kept", std::string(33, 'a') + "\x1b" "b", "\"" + std::string(33, 'a') + "\\u001b..."},
+      {"an escape that ends at the cut is kept", std::string(35, 'a') + "\x1b" "b", "\"" + std::string(35, 'a') + "\\x1B..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -39,10 +40,10 @@ TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
   }
 }
 
-// An escape of six characters (\u001b) that starts N characters into the
+// An escape of four characters (\x1B) that starts N characters into the
 // quoted text, its opening quote counted: kept whole where it ends by the
 // cut after 40 characters, else cut off before it, never inside it.
-TEST(ExcerptTest, AUnicodeEscapeAtTheCutIsKeptWholeOrLeftOut) {
+TEST(ExcerptTest, AnEscapeAtTheCutIsKeptWholeOrLeftOut) {
   const auto quoted_as = [](std::size_t letters, std::string_view rest) {
     return "\"" + std::string(letters, 'a') + std::string(rest);
   };
@@ -51,9 +52,7 @@ TEST(ExcerptTest, AUnicodeEscapeAtTheCutIsKeptWholeOrLeftOut) {
     std::string quoted;
   };
   const Case cases[] = {
-      {34, quoted_as(33, "\\u001b...")},  // ends at the cut
-      {35, quoted_as(34, "...")},
-      {36, quoted_as(35, "...")},
+      {36, quoted_as(35, "\\x1B...")},  // ends at the cut
       {37, quoted_as(36, "...")},
       {38, quoted_as(37, "...")},
       {39, quoted_as(38, "...")},
@@ -79,8 +78,8 @@ TEST(ExcerptTest, ANameStaysAsItIsOnlyWhereItIsPlain) {
       {std::string(41, 'n'), "\"" + std::string(39, 'n') + "..."},
       {"", "\"\""},
       {"two words", "\"two words\""},
-      {"a\0b"s, "\"a\\u0000b\""},
-      {"caf\xc3\xa9", "\"caf\\u00e9\""},
+      {"a\0b"s, "\"a\\x00b\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
       {"a/b", "\"a/b\""},
   };
   for (const Case& c : cases) {

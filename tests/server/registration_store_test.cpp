@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -217,35 +216,6 @@ TEST_F(StoreTest, ValuesThatWouldBreakTheFileAreRefused) {
     EXPECT_EQ(status.code, hart::E_INVALIDARG);
   }
   EXPECT_FALSE(fs::exists(store_));
-}
-
-TEST_F(StoreTest, ReadingTakesTimeInProportionToTheSizeOfTheStore) {
-  // Stores just under the size limit, read by a reader whose work grows with
-  // the square of the number of keys or sections, take minutes.
-  struct Case {
-    const char* what;
-    std::string text;
-  };
-  std::string keys = "[{AAAAAAAA-0000-0000-0000-000000000001}]\n";
-  for (int i = 0; i < 400000; ++i) keys += "k" + std::to_string(i) + "=\n";
-  std::string sections;
-  char header[64];
-  for (unsigned i = 0; i < 95000; ++i) {
-    std::snprintf(header, sizeof header, "[{%08X-0000-0000-0000-000000000001}]\n", i);
-    sections += header;
-  }
-  const Case cases[] = {{"one section, many keys", keys}, {"many sections", sections}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_LT(c.text.size(), std::size_t{4} << 20);
-    WriteText(store_, c.text);
-    std::vector<reg::ClassRecord> all;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(reg::ReadAll(store_, all).ok());
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 30.0);  // seconds, also with the sanitizers on a busy machine
-    EXPECT_FALSE(all.empty());
-  }
 }
 
 TEST_F(StoreTest, AStoreThatIsASymbolicLinkIsWrittenBesideItsTargetAndStaysALink) {

@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/written_run.h"
 #include "tools/json/describe.h"
@@ -129,14 +131,23 @@ inline void ExpectEndTold(const WrittenRun& written) {
   EXPECT_EQ(run.ok(), run.returned && !fixed) << "exit code 0 with the output possibly fixed";
   const std::string method = written.document.at("Method");
   EXPECT_EQ(run.unfit_answer, outcome.contains("UnfitAnswer"));
-  const std::size_t unfit = run.unfit_answer ? 1U : 0U;
-  EXPECT_EQ(run.notices.size(), unfit + (run.returned ? 0U : 1U));
-  if (unfit && !run.notices.empty()) {
-    EXPECT_THAT(run.notices.front(), ::testing::StartsWith("the script's answers["));
-  }
-  if (!run.returned && run.notices.size() > unfit) {
-    EXPECT_THAT(run.notices[unfit], ::testing::StartsWith(method + " ended with an error"));
-  }
+  // The lines in the order ddhost tells them: the unfit answer's, the
+  // error's, the fixed output's.
+  const std::vector<std::string> lines = written.Lines();
+  std::size_t at = 0;
+  auto next = [&](std::string_view start, bool told) {
+    if (!told) return;
+    if (at < lines.size()) {
+      EXPECT_THAT(lines[at], ::testing::StartsWith(std::string(start)));
+    } else {
+      ADD_FAILURE() << "no line that starts \"" << start << "\" is told";
+    }
+    ++at;
+  };
+  next("the script's answers[", run.unfit_answer);
+  next(method + " ended with an error", !run.returned);
+  next(method + " ended, and the output may still be fixed", fixed);
+  EXPECT_EQ(lines.size(), at) << written.told;
 }
 
 }  // namespace m4q::testing

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "tests/support/standard_error_of.h"
 #include "tools/json/json_text.h"
 #include "tools/run/run_method.h"
 
@@ -38,19 +40,37 @@ inline std::string TreeText(const ddhost::Json& value, std::size_t depth = 0) {
 
 struct WrittenRun {
   ddhost::MethodRun run;
-  std::string text;       // what the run wrote
+  std::string text;       // what the run wrote, a line break after the JSON
+  std::string told;       // what it told on standard error
   ddhost::Json document;  // the text read as JSON; null where the run cut it short
+
+  // The lines told, each without "ddhost: " before it.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = told.substr(at, end - at);
+      lines.push_back(line.starts_with("ddhost: ") ? line.substr(8) : line);
+    }
+    return lines;
+  }
 };
 
-// Runs the method on the host as ddhost runs it and reads what it wrote.
+// Runs the method on the host as ddhost runs it, in English, and reads what
+// it wrote and told.
 // A document written whole must be JSON, and the very text that dump(2)
 // gives of it.
 inline WrittenRun RunWritten(hart::MemoryHost& host, hart::IDDDataModel& description, const std::string& method,
                              hart::Script script, const hart::ScriptedRun::Asker& asker = {}) {
   WrittenRun out;
   const ddhost::TextSink writer = [&out](std::string_view text) { out.text += text; };
-  out.run = ddhost::RunMethod(host, description, method, std::move(script), writer, asker);
+  out.told = StandardErrorOf(
+      [&] { out.run = ddhost::RunMethod(host, description, method, std::move(script), "en", {writer, {}}, asker); });
   if (out.run.unwritten) return out;
+  if (!out.text.ends_with("\n")) {
+    ADD_FAILURE() << "the written run does not end with a line break";
+    return out;
+  }
+  out.text.pop_back();
   out.document = ddhost::Json::parse(out.text, nullptr, false);
   if (out.document.is_discarded()) {
     ADD_FAILURE() << "the written run is no JSON:\n" << out.text;

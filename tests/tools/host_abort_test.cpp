@@ -57,13 +57,15 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
     const Json& outcome = written.document["Outcome"];
     EXPECT_EQ(outcome["Returned"], false);
     EXPECT_TRUE(outcome.contains("Error"));
-    EXPECT_THAT(run.notices, ::testing::ElementsAreArray(c.notices));
-    EXPECT_EQ(run.output_fix.may_be_fixed(), c.clean_up_missing);
-    if (c.clean_up_missing) {  // told after the error's line
-      EXPECT_EQ(ddhost::OutputMayBeFixedNotice("loop_test", run.output_fix),
-                "loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with that "
-                "current, and none that leaves fixed-current mode after it");
+    // The notice, then, where the clean-up could not run, the line that the
+    // output may still be fixed, after it.
+    std::vector<::testing::Matcher<std::string>> lines = c.notices;
+    if (c.clean_up_missing) {
+      lines.push_back("loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 "
+                      "with that current, and none that leaves fixed-current mode after it");
     }
+    EXPECT_THAT(written.Lines(), ::testing::ElementsAreArray(lines));
+    EXPECT_EQ(run.output_fix.may_be_fixed(), c.clean_up_missing);
     EXPECT_EQ(outcome.value("OutputMayBeFixed", false), c.clean_up_missing);
     if (!c.ran) {
       EXPECT_FALSE(outcome.contains("AbortMethodsRunByHost"));

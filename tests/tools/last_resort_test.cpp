@@ -35,8 +35,11 @@ hart::OutputFix Fixed(std::string_view current) {
   return fix;
 }
 
+// The line that ddhost writes for a run whose output the device accepted
+// at that current (Fixed).
 std::string Line(std::string_view method, std::string_view current) {
-  return "ddhost: " + ddhost::OutputMayBeFixedNotice(method, Fixed(current)) + "\n";
+  return "ddhost: " + std::string(method) + " ended, and the output may still be fixed at " + std::string(current) +
+         " mA: the device accepted command 40 with that current, and none that leaves fixed-current mode after it\n";
 }
 
 TEST(LastResort, TellsTheRunInProgressThatMadeItLastAsItsWatchHoldsIt) {
@@ -98,7 +101,7 @@ TEST(LastResort, EachLineGoesOutInOneWrite) {
   const hart::OutputFix fixed = Fixed("4");
   const Case cases[] = {
       {"the output may still be fixed", [&] { ddhost::TellOutputMayBeFixed("loop\x01test", fixed); },
-       "ddhost: loop\\x01test" + ddhost::OutputMayBeFixedNotice("", fixed) + "\n"},
+       "ddhost: loop\\x01test" + Line("", "4").substr(std::size("ddhost: ") - 1)},
       {"the same on a fault",
        [&] {
          const ddhost::RunInProgress run("loop_test", unread);

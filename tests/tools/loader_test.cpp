@@ -1,10 +1,14 @@
 // The loader of ddhost: the file it loads is the file it checked, and
 // nothing done to the file since changes what runs.
+#include <dlfcn.h>
 #include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,14 +23,17 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "host/dd_data_model_interface.h"
 #include "host/kernel_information_interface.h"
 #include "host/memory/memory_host.h"
 #include "server/dd_data_model.h"
+#include "server/exports.h"
 #include "server/kernel_information.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
@@ -183,7 +190,6 @@ class ProgramHeaders {
   }
   const std::string& bytes() const { return bytes_; }
 
- private:
   // Where the byte loaded at the address lies in the file.
   std::uint64_t FileOffset(std::uint64_t address) const {
     for (std::size_t i = 0; i < header_.e_phnum; ++i) {
@@ -196,6 +202,7 @@ class ProgramHeaders {
     return 0;
   }
 
+ private:
   std::size_t Offset(std::size_t i) const { return header_.e_phoff + i * sizeof(Elf64_Phdr); }
   Elf64_Phdr At(std::size_t i) const {
     Elf64_Phdr segment;
@@ -288,6 +295,261 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
   }
 }
 
+// How a child that loads the library at `file` by its path and looks its
+// exports up ends; with `first_calls`, after the calls that `info` makes
+// first, as ddhost made them before it tried them in a child of its own
+// (the class factory of the KernelInformation, an instance, its
+// manufacturer's name; the class factory of the DDDataModel, an instance),
+// and without unloading it. A fault ends it by a signal, or in a sanitizer
+// build by the sanitizer's report and its exit code.
+enum class ChildEnd { kReturned, kFailed, kFaulted };
+ChildEnd LoadedInAChild(const fs::path& file, bool first_calls) {
+  constexpr int kFailed = 100;  // no code of a sanitizer's
+  const int code = InChild([&] {
+    const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
+    if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return kFailed;
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return kFailed;
+    const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
+    if (get_class_object == nullptr) return kFailed;
+    if (!first_calls) return ::dlclose(handle) == 0 ? 0 : kFailed;
+    for (const hart::Guid& class_id : {KernelInformation::kClassId, DDDataModel::kClassId}) {
+      hart::ComPtr<hart::IClassFactory> factory;
+      if (hart::Failed(get_class_object(class_id, hart::IClassFactory::kIid, factory.put())) || !factory) {
+        return kFailed;
+      }
+      hart::ComPtr<hart::IUnknown> instance;
+      const hart::Guid& iid =
+          class_id == KernelInformation::kClassId ? hart::IKernelInformation::kIid : hart::IDDDataModel::kIid;
+      if (hart::Failed(factory->CreateInstance(nullptr, iid, instance.put())) || !instance) return kFailed;
+      if (class_id == KernelInformation::kClassId) {
+        hart::BStr name;
+        static_cast<hart::IKernelInformation*>(static_cast<void*>(instance.get()))->ManufacturerName(name);
+      }
+    }
+    return 0;
+  });
+  return code == 0 ? ChildEnd::kReturned : code == kFailed ? ChildEnd::kFailed : ChildEnd::kFaulted;
+}
+
+// Instructions, as bytes: one that faults wherever it runs, and one that
+// jumps to itself.
+#if defined(__x86_64__)
+const std::string kFaulting = "\x0f\x0b";  // ud2
+const std::string kLooping = "\xeb\xfe";    // jmp .
+#elif defined(__aarch64__)
+const std::string kFaulting(4, '\0');                         // udf #0
+const std::string kLooping = std::string(3, '\0') + "\x14";  // b .
+#else
+const std::string kFaulting, kLooping;
+#endif
+
+// Where the code of the built library's export lies in its file, and its
+// size.
+struct Code {
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+};
+Code ExportCode(const char* name) {
+  void* loaded = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(loaded, nullptr) << ::dlerror();
+  if (loaded == nullptr) return {};
+  Code code;
+  Dl_info info{};
+  void* symbol = nullptr;
+  void* address = ::dlsym(loaded, name);
+  if (address != nullptr && ::dladdr1(address, &info, &symbol, RTLD_DL_SYMENT) != 0 && symbol != nullptr) {
+    const auto at = static_cast<std::uint64_t>(static_cast<char*>(address) - static_cast<char*>(info.dli_fbase));
+    code = {ProgramHeaders(ReadText(M4Q_COMPONENT_LIBRARY)).FileOffset(at),
+            static_cast<const ElfW(Sym)*>(symbol)->st_size};
+  }
+  ::dlclose(loaded);
+  EXPECT_GT(code.size, 0u) << name;
+  return code;
+}
+
+// The built library with the export's first instructions replaced by `code`.
+std::string WithExportStartingWith(const char* name, const std::string& code) {
+  std::string bytes = ReadText(M4Q_COMPONENT_LIBRARY);
+  bytes.replace(ExportCode(name).offset, code.size(), code);
+  return bytes;
+}
+
+// A library that loads but faults in the calls that every command makes
+// first, as one byte changed in its first 64 KiB can make it (a relocation
+// or code that those calls take), is refused by ddhost before any output,
+// in one line, with exit code 1: the trial load makes those calls in its
+// child. The corruptions are found with a fixed seed among those that leave
+// the load as it was and make the first calls fault in a child; the good
+// library still loads.
+TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
+  const std::string good = ReadText(M4Q_COMPONENT_LIBRARY);
+  ASSERT_GT(good.size(), std::size_t{1} << 16);
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string call;  // that the line names; empty: any
+  };
+  std::vector<Case> cases;
+  // One byte changed at a time in a copy, and changed back: in the first
+  // 64 KiB (the symbols and relocations, in a build of this layout) and in
+  // the code of DllGetClassObject.
+  const fs::path probe = temp_ / "probe.so";
+  WriteText(probe, good);
+  const int probe_fd = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(probe_fd, 0);
+  std::mt19937 seeded(20261215);
+  std::uniform_int_distribution<int> flips(1, 255);
+  const auto find = [&](const char* where, Code code, std::size_t wanted) {
+    std::uniform_int_distribution<std::size_t> offsets(code.offset, code.offset + code.size - 1);
+    constexpr int kTries = 10000;
+    std::size_t found = 0;
+    for (int tried = 0; tried < kTries && found < wanted; ++tried) {
+      const std::size_t at = offsets(seeded);
+      const int flip = flips(seeded);
+      const char changed = static_cast<char>(good[at] ^ flip);
+      ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
+      if (LoadedInAChild(probe, true) == ChildEnd::kFaulted && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
+        std::string bytes = good;
+        bytes[at] = changed;
+        cases.push_back({std::string(where) + ": byte " + std::to_string(at) + " xor " + std::to_string(flip),
+                         std::move(bytes), ""});
+        ++found;
+      }
+      ASSERT_EQ(::pwrite(probe_fd, &good[at], 1, static_cast<off_t>(at)), 1);
+    }
+    EXPECT_EQ(found, wanted) << "too few corruptions found in " << where << " in " << kTries << " tries";
+  };
+  find("the first 64 KiB", {0, std::size_t{1} << 16}, 3);
+  find("DllGetClassObject's code", ExportCode("DllGetClassObject"), 2);
+  ::close(probe_fd);
+  // Exports that fault at their first instruction.
+  if (!kFaulting.empty()) {
+    cases.push_back({"DllGetClassObject faults", WithExportStartingWith("DllGetClassObject", kFaulting),
+                     "DllGetClassObject for class KernelInformation"});
+    cases.push_back(
+        {"DllCanUnloadNow faults", WithExportStartingWith("DllCanUnloadNow", kFaulting), "DllCanUnloadNow"});
+  }
+
+  const fs::path file = temp_ / "damaged.so";
+  const std::string head = "ddhost: cannot load the component library " + file.string() + ": ";
+  const std::string tried_apart = " when tried in a process of its own";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(file, c.bytes);
+    const Outcome outcome = Run({"--library", file.string(), "info"});
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.out, "");
+    // The trial tells the call that faulted (a sanitizer's report of the
+    // fault ends the line, in a sanitizer build). A changed byte that makes
+    // ddhost's own calls fail rather than fault, where they differ from the
+    // test's, is told by the call that failed: refused all the same.
+    const bool tried = outcome.err.starts_with(head) && outcome.err.find(tried_apart) != std::string::npos;
+    const bool failed = outcome.err.starts_with("ddhost: ") && outcome.err.find(file.string()) != std::string::npos &&
+                        outcome.err.find(" (0x") != std::string::npos;
+    EXPECT_TRUE(tried || (c.call.empty() && failed)) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    if (!c.call.empty()) EXPECT_TRUE(outcome.err.starts_with(head + c.call + " ")) << outcome.err;
+  }
+  WriteText(file, good);
+  const Outcome outcome = Run({"--library", file.string(), "info"});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+}
+
+// Where /proc holds no process file system (an empty tmpfs over it, in a
+// mount namespace of the test's own), a command that loads the library says
+// that ddhost needs /proc, in one line, with exit code 1: with --library,
+// and where ddhost looks for the library beside itself. Skipped where no
+// mount namespace may be made.
+TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build: the sanitizer's runtime itself needs /proc to find the stack";
+#endif
+  const std::string needs = ": ddhost needs /proc, and no process file system is mounted there\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--library", M4Q_COMPONENT_LIBRARY, "info"},
+       "ddhost: cannot load the component library " + std::string(M4Q_COMPONENT_LIBRARY) + needs},
+      {{"items"}, "ddhost: cannot find the component library beside ddhost" + needs},
+  };
+  constexpr int kNotPermitted = 77;
+  const int code = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      // Not root: root of a user namespace of its own.
+      const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNotPermitted;
+      WriteText("/proc/self/setgroups", "deny");
+      WriteText("/proc/self/uid_map", "0 " + uid + " 1");
+      WriteText("/proc/self/gid_map", "0 " + gid + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return kNotPermitted;
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string name = std::to_string(i);
+      const OutputFile out = OpenOutput(temp_ / (name + ".out")), err = OpenOutput(temp_ / (name + ".err"));
+      if (out == nullptr || err == nullptr) return 1;
+      Ddhost ddhost({.args = cases[i].first, .out = ::fileno(out.get()), .err = ::fileno(err.get())});
+      const int status = ddhost.Status();
+      WriteText(temp_ / (name + ".status"), std::to_string(status));
+    }
+    return 0;
+  });
+  if (code == kNotPermitted) GTEST_SKIP() << "no mount namespace may be made here";
+  ASSERT_EQ(code, 0);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first.back());
+    const std::string name = std::to_string(i);
+    const int status = std::stoi(ReadText(temp_ / (name + ".status")));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadText(temp_ / (name + ".out")), "");
+    EXPECT_EQ(ReadText(temp_ / (name + ".err")), cases[i].second);
+  }
+}
+
+// A first call that does not return is given up at the trial's time
+// limit, and told in one line; nothing is loaded.
+TEST(Loader, AFirstCallThatDoesNotReturnIsGivenUpAtTheTimeLimit) {
+  if (kLooping.empty()) GTEST_SKIP() << "no looping instruction known for this processor";
+  TempFolder temp;
+  const fs::path file = temp / "looping.so";
+  WriteText(file, WithExportStartingWith("DllGetClassObject", kLooping));
+  try {
+    ddhost::Library load(file, std::chrono::milliseconds(200));
+    ADD_FAILURE() << "loaded";
+  } catch (const hart::HostError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot load the component library " + file.string() +
+                                         ": DllGetClassObject for class KernelInformation did not finish within 200 "
+                                         "milliseconds when tried in a process of its own");
+  }
+}
+
+// The state of the process ('S', 'Z' ...), or none when there is none.
+std::optional<char> ProcessState(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
+  return stat[name_end + 2];
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadText(entry.path() / "stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
 // A library whose first needed library names a FIFO in its folder, and that
 // folder as the working folder: the system loader waits for a writer to the
 // FIFO, for ever.
@@ -320,6 +582,7 @@ TEST_F(BlockingLibrary, ATrialLoadThatBlocksEndsAtItsTimeLimit) {
   fs::current_path(before);
   EXPECT_GE(took, kLimit);
   EXPECT_LT(took, ddhost::kTrialLoadLimit);
+  EXPECT_TRUE(ChildrenOf(::getpid()).empty()) << "the killed trial load was not reaped";
 }
 
 // A trial load's child that finds the process that forked it already gone
@@ -335,7 +598,9 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     if (parent == 0) {
       const pid_t me = ::getpid();
       if (::fork() == 0) {
-        for (int i = 0; i < 5000 && ::getppid() == me; ++i) ::usleep(1000);
+        // Until the parent has ended; the bound, far off, only ends a test
+        // that went wrong.
+        for (int i = 0; i < 60000 && ::getppid() == me; ++i) ::usleep(1000);
         ddhost::TrialLoadChild(M4Q_COMPONENT_LIBRARY, me, STDERR_FILENO);
       }
       ::_exit(0);
@@ -373,13 +638,13 @@ TEST(Loader, LoadsWhateverAParentDidWithSigchld) {
       if (::sigaction(SIGCHLD, &action, nullptr) != 0) return 10;
       try {
         ddhost::Library load(M4Q_COMPONENT_LIBRARY);
-        return 0;
+        return ChildrenOf(::getpid()).empty() ? 0 : 12;
       } catch (const hart::HostError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 11;
       }
     });
-    EXPECT_EQ(code, 0) << "10: cannot set SIGCHLD, 11: not loaded (the line is above)";
+    EXPECT_EQ(code, 0) << "10: cannot set SIGCHLD, 11: not loaded (the line is above), 12: the trial load not reaped";
   }
 }
 
@@ -415,31 +680,6 @@ TEST(Loader, AProcessThatCannotStartIsToldWithTheLibrary) {
     });
     EXPECT_EQ(code, 0) << "10: cannot become nobody, 11: cannot set the limit, 12: loaded, 13: another line (above)";
   }
-}
-
-// The state of the process ('S', 'Z' ...), or none when there is none.
-std::optional<char> ProcessState(pid_t pid) {
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
-  return stat[name_end + 2];
-}
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadText(entry.path() / "stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream rest(stat.substr(name_end + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
-  }
-  return children;
 }
 
 // ddhost killed while its trial load waits: the child that loads dies with

@@ -118,7 +118,7 @@ TEST_F(DdhostRunTest, AnUnfitAnswerAbortsTheRunAndIsBadInput) {
        "ddhost: the script's answers[3], 5, does not fit SelectFromList in loop_test" + fits},
       {"a text, quoted short and printable", R"({"answers": [null, "\u001b]0;title\u0007)" + std::string(100, 'x') + "\"]}",
        2,
-       R"(ddhost: the script's answers[1], "\u001b]0;title\u0007xxxxxxxxxxxxxxxxxxx..., does not fit )"
+       R"(ddhost: the script's answers[1], "\x1B]0;title\x07xxxxxxxxxxxxxxxxxxxxxxx..., does not fit )"
        "SelectFromList in loop_test" + fits},
       {"the clean-up then gives up", R"({"answers": [null, 0, null, 5], "replies": {"40": [{}, {"ResponseCode": 16}]}})",
        1,

@@ -12,7 +12,7 @@
 
 #include "host/com.h"
 #include "tests/support/test_environment.h"
-#include "tests/tools/redirected.h"
+#include "tests/support/redirected.h"
 #include "tools/io/output.h"
 
 namespace m4q::testing {

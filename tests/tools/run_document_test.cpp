@@ -432,7 +432,8 @@ TEST(WrittenRun, WritesEachStepAsItIsMade) {
     if (written_at_prompts.size() >= 3) return std::nullopt;
     return written_at_prompts.size() % 2 ? hart::ScriptAnswer::Confirm() : hart::ScriptAnswer::Number(0);
   };
-  ddhost::RunMethod(t.host(), t.dd(), "loop_test", {}, [&](std::string_view text) { written += text.size(); }, asker);
+  const ddhost::TextSink writer = [&](std::string_view text) { written += text.size(); };
+  ddhost::RunMethod(t.host(), t.dd(), "loop_test", {}, "en", {writer, {}}, asker);
   ASSERT_GE(written_at_prompts.size(), 3u);  // the abort method asks as well
   EXPECT_GT(written_at_prompts[0], 0u);  // the steps before the first prompt
   EXPECT_LT(written_at_prompts[0], written_at_prompts[1]);

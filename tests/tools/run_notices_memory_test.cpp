@@ -33,23 +33,42 @@ std::pair<std::string, std::size_t> Told(std::string_view method, const hart::Ou
   return ToldOnError([&] { ddhost::TellOutputMayBeFixed(method, fix); });
 }
 
+// Each reason, with the line that ddhost writes for it.
 TEST(RunNoticesMemory, TheFixedOutputLineTakesNoMemory) {
-  const hart::OutputFix cases[] = {
-      Fix(Reason::Accepted, "4"),
-      Fix(Reason::Accepted, "-1.17549435e-38"),  // the longest a single is written
-      Fix(Reason::NoAnswer, "22.3"),
-      Fix(Reason::CommError, "20"),
-      Fix(Reason::StatusBit, {}, 48),
-      Fix(Reason::LeaveUnconfirmed),
-      Fix(Reason::ReplyCurrent, "4"),
-      Fix(Reason::ReplyCurrent, {}, 0, Unread::NotASingle),
-      Fix(Reason::ReplyCurrent, {}, 0, Unread::NoNumber),
+  constexpr std::string_view told = "ddhost: dac_trim ended, and the output may still be fixed";
+  constexpr std::string_view none_after = ", and no command 40 that leaves fixed-current mode was confirmed after it";
+  constexpr std::string_view leave_accepted =
+      ": the device accepted the command 40 that leaves fixed-current mode, but its reply gave the output's current as ";
+  const struct {
+    hart::OutputFix fix;
+    std::string line;
+  } cases[] = {
+      {Fix(Reason::Accepted, "4"),
+       " at 4 mA: the device accepted command 40 with that current, and none that leaves fixed-current mode after it"},
+      {Fix(Reason::Accepted, "-1.17549435e-38"),  // the longest a single is written
+       " at -1.17549435e-38 mA: the device accepted command 40 with that current, and none that leaves fixed-current "
+       "mode after it"},
+      {Fix(Reason::NoAnswer, "22.3"),
+       " at 22.3 mA: the device did not answer command 40 with that current, so it may have acted on it, and "
+       "accepted none that leaves fixed-current mode after it"},
+      {Fix(Reason::CommError, "20"),
+       " at 20 mA: the device's reply to command 40 with that current had a communication error, so it may have "
+       "acted on it, and accepted none that leaves fixed-current mode after it"},
+      {Fix(Reason::StatusBit, {}, 48),
+       ": the device's status said so (bit 0x08: analog output 1 and its digital representation are in fixed mode) "
+       "in its reply to command 48" + std::string(none_after)},
+      {Fix(Reason::LeaveUnconfirmed), ": the device did not confirm the command 40 that leaves fixed-current mode"},
+      {Fix(Reason::ReplyCurrent, "4"), " at 4 mA" + std::string(leave_accepted) + "that" + std::string(none_after)},
+      {Fix(Reason::ReplyCurrent, {}, 0, Unread::NotASingle),
+       std::string(leave_accepted) + "a number that no single holds" + std::string(none_after)},
+      {Fix(Reason::ReplyCurrent, {}, 0, Unread::NoNumber),
+       std::string(leave_accepted) + "a value that is no number" + std::string(none_after)},
   };
-  for (const hart::OutputFix& fix : cases) {
-    const std::string line = "ddhost: " + ddhost::OutputMayBeFixedNotice("dac_trim", fix) + "\n";
+  for (const auto& c : cases) {
+    const std::string line = std::string(told) + c.line + "\n";
     SCOPED_TRACE(line);
-    const auto [told, allocations] = Told("dac_trim", fix);
-    EXPECT_EQ(told, line);
+    const auto [written, allocations] = Told("dac_trim", c.fix);
+    EXPECT_EQ(written, line);
     EXPECT_EQ(allocations, 0U);
   }
 }
@@ -89,14 +108,14 @@ TEST(RunNoticesMemory, TheLineNamesWhyTheCurrentIsNotKnown) {
       const hart::OutputFix fix = Fix(answer.reason, {}, 0, cause.unread);
       const auto [told, allocations] = Told("dac_trim", fix);
       EXPECT_EQ(told, line);
-      EXPECT_EQ(told, "ddhost: " + ddhost::OutputMayBeFixedNotice("dac_trim", fix) + "\n");
       EXPECT_EQ(allocations, 0U);
     }
   }
 }
 
-// A name is written as it is where it is printable ASCII (space to tilde),
-// each other byte as \xNN: control bytes, DEL and bytes past ASCII.
+// A name is written as host/memory/printable.h shows it: UTF-8 text as it
+// is, a line break as \n, each control byte, DEL and byte that is no UTF-8
+// as \xNN.
 TEST(RunNoticesMemory, TheMethodsNameIsWrittenPrintable) {
   const struct {
     std::string_view name;
@@ -106,16 +125,18 @@ TEST(RunNoticesMemory, TheMethodsNameIsWrittenPrintable) {
       {"a\x1f", "a\\x1F"},
       {"a\x7f", "a\\x7F"},
       {"\x7f\x7f", "\\x7F\\x7F"},
-      {"a\x1b]0;\xc3\xa9", "a\\x1B]0;\\xC3\\xA9"},
+      {"a\x1b]0;\xc3\xa9", "a\\x1B]0;\xc3\xa9"},
+      {"a\nb\r", "a\\nb\\x0D"},
       {"\x80\xff", "\\x80\\xFF"},
       {std::string_view("a\0b", 3), "a\\x00b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.written));
-    EXPECT_EQ(Told(c.name, Fix(Reason::LeaveUnconfirmed)).first,
-              "ddhost: " + std::string(c.written) +
-                  " ended, and the output may still be fixed: the device did not confirm the command 40 that leaves "
-                  "fixed-current mode\n");
+    const auto [told, allocations] = Told(c.name, Fix(Reason::LeaveUnconfirmed));
+    EXPECT_EQ(told, "ddhost: " + std::string(c.written) +
+                        " ended, and the output may still be fixed: the device did not confirm the command 40 that "
+                        "leaves fixed-current mode\n");
+    EXPECT_EQ(allocations, 0U);
   }
 }
 

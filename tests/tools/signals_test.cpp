@@ -672,13 +672,8 @@ std::vector<EndingCase> EndingCases() {
 // The line that says that loop_test left the output possibly fixed at 4 mA,
 // by a command 40 that the device accepted.
 std::string MayBeFixedAt4mA() {
-  hart::OutputFix fix;
-  fix.reason = hart::OutputFix::Reason::Accepted;
-  fix.current_text[0] = '4';
-  fix.current_size = 1;
-  const std::string line = "ddhost: " + ddhost::OutputMayBeFixedNotice("loop_test", fix) + "\n";
-  EXPECT_THAT(line, HasSubstr("may still be fixed at 4 mA"));
-  return line;
+  return "ddhost: loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with "
+         "that current, and none that leaves fixed-current mode after it\n";
 }
 
 // The line of a fault that ended ddhost with the component library loaded.

@@ -193,10 +193,10 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
       {"an ended line", "\n\n\n4.0\n", "4", ""},
       {"a line cut off by the end of input", "\n\n\n4.0", nullptr, ""},
       {"no line at all", "\n\n\n", nullptr, ""},
-      {"a NUL in the line", "\n\n\n4\0junk\n"s, nullptr, "\"4\\u0000junk\" does not fit here"},
+      {"a NUL in the line", "\n\n\n4\0junk\n"s, nullptr, "\"4\\x00junk\" does not fit here"},
       {"a NUL, then the line again", "\n\n\n4\0junk\n4.5\n"s, "4.5", "does not fit here"},
-      {"a tab", "\n\n\n4\t\n", nullptr, "\"4\\t\" does not fit here"},
-      {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\u007f\\ufffd\" does not fit here"},
+      {"a tab", "\n\n\n4\t\n", nullptr, "\"4\\x09\" does not fit here"},
+      {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\x7F\\x9B\" does not fit here"},
       // What was typed is echoed short, however long the line.
       {"100 KB and a NUL", "\n\n\n" + std::string(100000, 'x') + "\0\n"s, nullptr,
        "\"" + std::string(39, 'x') + "... does not fit here: a line of text"},

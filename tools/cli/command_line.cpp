@@ -4,6 +4,7 @@
 #include <span>
 
 #include "host/memory/excerpt.h"
+#include "host/memory/prompt_texts.h"
 #include "tools/cli/commands.h"
 #include "tools/io/failure.h"
 
@@ -50,9 +51,7 @@ void TakeSetting(Options& o, std::string_view value) { o.settings.push_back(Pars
 void TakeScript(Options& o, std::string_view value) { o.script = std::string(value); }
 void TakeLanguage(Options& o, std::string_view value) { o.language = value; }
 
-// The languages of a description's texts (hart::SelectLanguage,
-// host/memory/scripted_context.h), the default first.
-constexpr std::string_view kLanguages[] = {"en", "fr", "de", "kt"};
+using hart::kLanguages;  // the default first
 
 constexpr Option kOptions[] = {
     {kLibrary, "--library", "PATH", Times::kOnce, 1, {}, TakeLibrary,

@@ -10,7 +10,7 @@ Session::Session(const Options& options, const std::filesystem::path& default_li
     : options_(options),
       component_(options.class_id ? FromStore(*options.class_id)
                                   : Component{options.library.value_or(default_library)}),
-      library_(component_.library) {}
+      library_(component_) {}
 
 void Session::Prepare() {
   if (host_) return;

@@ -7,7 +7,7 @@
 #include "host/memory/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "tools/io/failure.h"
-#include "tools/run/script.h"
+#include "tools/json/decimal.h"
 
 namespace ddhost {
 

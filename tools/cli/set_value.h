@@ -17,7 +17,7 @@ struct Setting {
 };
 
 // VALUE as a number variable reads it: a number by the number syntax
-// (ReadDecimal, tools/run/script.h), as an integer where it is one that fits 32
+// (ReadDecimal, tools/json/decimal.h), as an integer where it is one that fits 32
 // bits, else as a double; any other text as the text itself, which the
 // variable then refuses. What is meant as a number must be one that a double
 // holds: a number beyond the range of a double, and infinity or NaN in any

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "host/memory/excerpt.h"
-#include "tools/io/printable.h"
+#include "host/memory/printable.h"
 #include "tools/io/writer.h"
 #include "tools/json/hex_code.h"
 
@@ -24,7 +24,7 @@ void Check(const hart::Status& status, const std::string& what) {
 
 void Tell(std::string_view text) noexcept {
   try {
-    const std::string line = "ddhost: " + Printable(text) + "\n";
+    const std::string line = "ddhost: " + hart::Printable(text) + "\n";
     std::cerr << line;
   } catch (const std::bad_alloc&) {
     TellOutOfMemory();
@@ -39,7 +39,6 @@ void TellOutOfMemory(std::string_view cut_short) noexcept {
 }
 
 void TellWriteFailure(const WriteFailure& failure) noexcept {
-  if (failure.cause == WriteFailure::Cause::kOutOfMemory) return TellOutOfMemory(WriteFailure::kCutShort);
   try {
     Tell(failure.Line());
   } catch (const std::bad_alloc&) {

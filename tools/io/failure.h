@@ -49,7 +49,7 @@ void Tell(std::string_view text) noexcept;
 void TellOutOfMemory(std::string_view cut_short = {}) noexcept;
 
 // Tells that an output could not be written, in one line: "ddhost: " and
-// WriteFailure::Line, the out-of-memory line for one that memory cut short.
+// WriteFailure::Line.
 void TellWriteFailure(const WriteFailure& failure) noexcept;
 
 }  // namespace ddhost

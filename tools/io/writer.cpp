@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/memory/printable.h"
 #include "tools/io/signals.h"
-#include "tools/io/temporary_file.h"
 
 namespace ddhost {
 namespace {
@@ -216,12 +216,7 @@ FixedLine& FixedLine::operator<<(std::string_view text) noexcept {
 }
 
 FixedLine& FixedLine::Escaped(std::string_view text) noexcept {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
-    *this << (byte >= 0x20 && byte < 0x7F ? std::string_view(&c, 1) : std::string_view(escaped, sizeof escaped));
-  }
+  hart::WritePrintable(text, [this](std::string_view shown) { *this << shown; });
   return *this;
 }
 
@@ -238,19 +233,11 @@ std::optional<WriteFailure> FixedLine::Flush() noexcept {
 }
 
 std::string WriteFailure::Line() const {
-  using C = Cause;
-  const std::string why = error != 0 ? std::strerror(error) : "it is cut short";
-  switch (cause) {
-    case C::kSystem: return "cannot write the output: " + why;
-    case C::kStalled:
-      return "cannot write the output: the reader took none of it for " + std::to_string(kStalledReader.count()) +
-             " seconds after " + SignalName(error) + ", so the rest is dropped";
-    case C::kTemporaryReadBack:
-      return "cannot write the output: the temporary file for the run's messages in " + TemporaryFolder() +
-             " cannot be read back: " + why;
-    case C::kOutOfMemory: break;
+  if (cause == Cause::kStalled) {
+    return "cannot write the output: the reader took none of it for " + std::to_string(kStalledReader.count()) +
+           " seconds after " + SignalName(error) + ", so the rest is dropped";
   }
-  return std::string(kCutShort);
+  return "cannot write the output: " + std::string(error != 0 ? std::strerror(error) : "it is cut short");
 }
 
 }  // namespace ddhost

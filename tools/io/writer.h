@@ -82,19 +82,14 @@ inline constexpr std::size_t kBlock = std::size_t{1} << 16;
 // memory ran out.
 struct WriteFailure {
   enum class Cause : std::uint8_t {
-    kSystem,             // a write failed: `error` says why (EIO: it took nothing)
-    kStalled,            // `error` is the signal after which the reader took none
-    kTemporaryReadBack,  // the run's messages' temporary file: `error` says why, 0: it was cut short
-    kOutOfMemory,        // the text could not be made: the JSON of the run is cut short
+    kSystem,   // a write failed: `error` says why (EIO: it took nothing)
+    kStalled,  // `error` is the signal after which the reader took none
   };
   Cause cause = Cause::kSystem;
   int error = 0;
 
-  // The line's text: "cannot write the output: " and why; for kOutOfMemory,
-  // kCutShort, which TellOutOfMemory says after "out of memory".
+  // The line's text: "cannot write the output: " and why.
   std::string Line() const;
-
-  static constexpr std::string_view kCutShort = "the JSON of the run is cut short";
 };
 
 // Writes all of the text to the descriptor as the header says: none, or
@@ -111,7 +106,7 @@ class FixedLine {
  public:
   explicit FixedLine(Patience patience = Patience::kUntilSignal) noexcept : patience_(patience) {}
   FixedLine& operator<<(std::string_view text) noexcept;
-  // Appends the text, each byte that is not printable ASCII as \xNN.
+  // Appends the text as host/memory/printable.h shows it.
   FixedLine& Escaped(std::string_view text) noexcept;
   // Writes what is held, with a line break after it.
   std::optional<WriteFailure> Write() noexcept;

@@ -3,9 +3,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +19,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
+#include "host/dd_data_model_interface.h"
+#include "host/kernel_information_interface.h"
 #include "host/module_source.h"
 #include "tools/io/failure.h"
 #include "tools/json/hex_code.h"
@@ -36,6 +43,19 @@ constexpr std::size_t kSaidKept = 4096;
 constexpr std::size_t kLargestLibrary = std::size_t{256} << 20;
 
 std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// What the system loader is given, checked: the link leads to the copy
+// open as `fd`.
+void CheckLink(const std::string& link, int fd, const std::filesystem::path& path) {
+  struct stat by_link {}, copy {};
+  if (::stat(link.c_str(), &by_link) == 0 && ::fstat(fd, &copy) == 0 && by_link.st_dev == copy.st_dev &&
+      by_link.st_ino == copy.st_ino) {
+    return;
+  }
+  const std::string what = "cannot load the component library " + path.string();
+  NeedProcessFileSystem(what);
+  Fail(what + ": ddhost needs /proc, and " + link + " there does not lead to the library's copy");
+}
 
 // Whether a loaded object bears the name: the loader hands out that object
 // again for the name, whatever file the name leads to now.
@@ -128,7 +148,13 @@ std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::
     if (ended == 0) ::usleep(1000);
   }
   ::kill(child, SIGKILL);
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  // A killed child ends at once, unless the kernel holds it in a wait of
+  // its own (a file system that does not answer): it is not waited for
+  // longer than a second then, and the system reaps it when ddhost ends.
+  for (int waited_ms = 0; waited_ms < 1000; ++waited_ms) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) break;
+    ::usleep(1000);
   }
   return std::nullopt;
 }
@@ -154,15 +180,40 @@ void KeepChildrenToWaitFor() {
   ::sigaction(SIGCHLD, &standard, nullptr);
 }
 
-// Loads the file in a child process first: a file that makes the system
-// loader fault, stop the process or wait for ever ends the child instead of
-// this one and is told as an error. The child looks up the exports and
-// unloads the file again, as the real load will; it dies with this process.
-void TrialLoad(const std::string& link, const std::filesystem::path& path, std::chrono::milliseconds limit) {
+// Memory that the trial load's child shares with this process, for the name
+// of the call it is in; unmapped at the end.
+class SharedStep {
+ public:
+  SharedStep()
+      : at_(static_cast<char*>(
+            ::mmap(nullptr, kTrialStepSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    if (at_ == MAP_FAILED) at_ = nullptr;
+  }
+  SharedStep(const SharedStep&) = delete;
+  SharedStep& operator=(const SharedStep&) = delete;
+  ~SharedStep() {
+    if (at_ != nullptr) ::munmap(at_, kTrialStepSize);
+  }
+  char* at() const noexcept { return at_; }
+  // The call named last, ended by its NUL (the child writes it so).
+  std::string Name() const { return at_ == nullptr ? std::string() : std::string(at_, ::strnlen(at_, kTrialStepSize)); }
+
+ private:
+  char* at_;
+};
+
+// Loads the file in a child process first, and makes there the calls that
+// every command makes first: a file that makes the system loader fault,
+// stop the process or wait for ever, or whose first calls do, ends the child
+// instead of this one and is told as an error. The child unloads the file
+// again, as the real load will; it dies with this process.
+void TrialLoad(const std::string& link, const std::filesystem::path& path, const Component& classes,
+               std::chrono::milliseconds limit) {
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) {
     Fail("cannot try to load the component library " + path.string() + ": " + std::strerror(errno));
   }
+  const SharedStep step;
   KeepChildrenToWaitFor();
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
@@ -173,28 +224,115 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path, std::
     Fail("cannot start the process that tries to load the component library " + path.string() + ": " +
          std::strerror(error));
   }
-  if (child == 0) TrialLoadChild(link, parent, channel[1]);
+  if (child == 0) TrialLoadChild(link, parent, channel[1], classes, step.at());
   ::close(channel[1]);
   std::string said;
   const std::optional<int> status = WaitAtMost(child, channel[0], said, limit, path);
   said = LoaderMessage(said, link, path);
   const std::string also_said = said.empty() ? "" : ": " + said;
-  if (!status) {
-    Fail("the system loader did not finish within " + DurationText(limit) + " on the component library " + path.string() +
-         also_said);
-  }
-  if (WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialLoaded) return;
-  if (WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialRefused) {
+  // A call that ends the process, whatever its code, leaves its name.
+  const std::string call = step.Name();
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialLoaded && call.empty()) return;
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kTrialRefused && call.empty()) {
     Fail("cannot load the component library " + path.string() + ": " + said);
   }
-  const std::string how = WIFSIGNALED(*status) ? std::string("crashed (") + ::strsignal(WTERMSIG(*status)) + ")"
-                                               : "stopped (exit code " + std::to_string(WEXITSTATUS(*status)) + ")";
-  Fail("the system loader " + how + " on the component library " + path.string() + also_said);
+  const std::string how =
+      !status                 ? "did not finish within " + DurationText(limit)
+      : WIFSIGNALED(*status) ? std::string("crashed (") + ::strsignal(WTERMSIG(*status)) + ")"
+                              : "stopped (exit code " + std::to_string(WEXITSTATUS(*status)) + ")";
+  if (call.empty()) Fail("the system loader " + how + " on the component library " + path.string() + also_said);
+  Fail("cannot load the component library " + path.string() + ": " + call + " " + how +
+       " when tried in a process of its own" + also_said);
 }
 
 }  // namespace
 
-void TrialLoadChild(const std::string& link, pid_t parent, int channel) {
+void NeedProcessFileSystem(const std::string& what) {
+  struct statfs proc {};
+  if (::statfs("/proc", &proc) == 0 && proc.f_type == PROC_SUPER_MAGIC) return;
+  Fail(what + ": ddhost needs /proc, and no process file system is mounted there");
+}
+
+namespace {
+
+// The identity answers of a KernelInformation, the first that `info` asks
+// for. (Not ServerPath, which reads the process's map, in an allocation
+// count that differs from run to run.)
+struct IdentityAnswer {
+  const char* name;
+  hart::Status (hart::IKernelInformation::*member)(hart::BStr&);
+};
+constexpr IdentityAnswer kIdentityAnswers[] = {
+    {"IKernelInformation::ManufacturerName", &hart::IKernelInformation::ManufacturerName},
+    {"IKernelInformation::DeviceName", &hart::IKernelInformation::DeviceName},
+    {"IKernelInformation::DeviceDescription", &hart::IKernelInformation::DeviceDescription},
+    {"IKernelInformation::ServerName", &hart::IKernelInformation::ServerName},
+    {"IKernelInformation::GetLocalVersion", &hart::IKernelInformation::GetLocalVersion},
+};
+
+// The trial's calls, each named in `step` before it is made. A call that
+// fails ends that class's calls: the real load tells the failure.
+class TrialCalls {
+ public:
+  explicit TrialCalls(char* step) : step_(step) {}
+
+  void Make(void* handle, const Component& classes) {
+    const auto get_class_object = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle, kGetClassObject));
+    const auto can_unload = reinterpret_cast<m4q::exports::CanUnloadNow>(::dlsym(handle, kCanUnloadNow));
+    if (get_class_object != nullptr) {
+      Class<hart::IKernelInformation>(get_class_object, classes.kernel_information, "KernelInformation");
+      Class<hart::IDDDataModel>(get_class_object, classes.data_model, "DDDataModel");
+    }
+    if (can_unload != nullptr) {
+      At(kCanUnloadNow);
+      can_unload();
+    }
+    At("");  // the system loader's, again
+  }
+
+ private:
+  void At(const char* name, const char* of = nullptr) {
+    if (step_ == nullptr) return;
+    if (of == nullptr) {
+      std::snprintf(step_, kTrialStepSize, "%s", name);
+    } else {
+      std::snprintf(step_, kTrialStepSize, "%s for class %s", name, of);
+    }
+  }
+
+  template <class I>
+  void Class(m4q::exports::GetClassObject get_class_object, const hart::Guid& class_id, const char* class_name) {
+    hart::ComPtr<hart::IClassFactory> factory;
+    At(kGetClassObject, class_name);
+    if (hart::Failed(get_class_object(class_id, hart::IClassFactory::kIid, factory.put())) || !factory) return;
+    hart::ComPtr<I> instance;
+    At("IClassFactory::CreateInstance", class_name);
+    const hart::HResult created = factory->CreateInstance(nullptr, I::kIid, instance.put());
+    At("IClassFactory::Release", class_name);
+    factory.reset();
+    if (hart::Failed(created) || !instance) return;
+    hart::ComPtr<hart::IUnknown> identity;
+    At("IUnknown::QueryInterface", class_name);
+    instance->QueryInterface(hart::IUnknown::kIid, identity.put());
+    At("IUnknown::Release", class_name);
+    identity.reset();
+    if constexpr (std::is_same_v<I, hart::IKernelInformation>) {
+      for (const IdentityAnswer& answer : kIdentityAnswers) {
+        hart::BStr text;
+        At(answer.name);
+        (instance.get()->*answer.member)(text);
+      }
+    }
+    At("IUnknown::Release", class_name);
+    instance.reset();
+  }
+
+  char* step_;
+};
+
+}  // namespace
+
+void TrialLoadChild(const std::string& link, pid_t parent, int channel, const Component& classes, char* step) {
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
   // the parent having changed.
@@ -214,11 +352,14 @@ void TrialLoadChild(const std::string& link, pid_t parent, int channel) {
     ::_exit(kTrialRefused);
   }
   for (const char* name : kExports) ::dlsym(handle, name);
+  TrialCalls(step).Make(handle, classes);
   ::dlclose(handle);
   ::_exit(kTrialLoaded);
 }
 
-Library::Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit) : path_(path) {
+Library::Library(const Component& component, std::chrono::milliseconds trial_limit) : path_(component.library) {
+  const std::filesystem::path& path = component.library;
+  NeedProcessFileSystem("cannot load the component library " + path.string());
   // The loader trusts the file: a file cut short faults inside it, a FIFO
   // blocks it, and a file changed in place under a loaded library faults the
   // code that runs from it. So the file is copied once into a sealed memory
@@ -244,7 +385,8 @@ Library::Library(const std::filesystem::path& path, std::chrono::milliseconds tr
     // copy.
     link_fd_ = LinkDescriptor(file_->descriptor());
     const std::string link = LinkName(link_fd_);
-    TrialLoad(link, path, trial_limit);
+    CheckLink(link, file_->descriptor(), path);
+    TrialLoad(link, path, component, trial_limit);
     handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();

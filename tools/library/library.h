@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,13 +19,22 @@
 #include "host/com.h"
 #include "server/exports.h"
 #include "tools/library/elf_file.h"
+#include "tools/library/store_lookup.h"
 
 namespace ddhost {
 
 // How long a trial load may take: a library loads in milliseconds, but one
-// that the system loader waits on (a needed library that names a FIFO) never
-// ends. Long enough for a slow, busy machine and a sanitizer build.
+// that the system loader waits on (a needed library that names a FIFO), or
+// whose first calls do not return, never ends. Long enough for a slow, busy
+// machine and a sanitizer build.
 inline constexpr std::chrono::milliseconds kTrialLoadLimit{5000};
+
+// ddhost loads the library through a link to a descriptor,
+// /proc/self/fd/N, and finds the library beside itself through
+// /proc/self/exe: it needs the process file system mounted at /proc. Where
+// /proc holds none, fails with a HostError, "`what`: ddhost needs /proc, and
+// no process file system is mounted there".
+void NeedProcessFileSystem(const std::string& what);
 
 // How the trial load's child ends: loaded (and unloaded again), refused by
 // the system loader (which says why on the child's output), or at once,
@@ -37,10 +47,19 @@ inline constexpr int kTrialRefused = 3;
 inline constexpr int kTrialParentGone = 4;
 static_assert(kTrialParentGone != kTrialLoaded && kTrialParentGone != kTrialRefused);
 
-// The trial load's child: loads the file by `link`, looks up the exports and
-// unloads it, saying what the system loader says on `channel`; ends with one
-// of the codes above. `parent` is the process that forked it.
-[[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, int channel);
+// The trial load's child: loads the file by `link`, looks up the exports,
+// makes the calls that every command makes first (the class factory of each
+// of the component's `classes`, an instance of each, its identity as
+// IUnknown, the identity answers of its KernelInformation, their release,
+// and DllCanUnloadNow) and unloads the file, saying what the system loader
+// says on `channel`; ends with one of the codes above. Before each call it
+// writes the call's name, up to kTrialStepSize bytes with its end, into
+// `step` (memory shared with the parent, which names the call where the
+// child ends otherwise; an empty name is the system loader's own work).
+// `parent` is the process that forked it.
+inline constexpr std::size_t kTrialStepSize = 128;
+[[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, int channel, const Component& classes = {},
+                                 char* step = nullptr);
 
 // What ddhost loads is not the file at the path but a copy of it, made once
 // (RegularFile::SealedCopy, at most 256 MiB of data) and checked with libelf
@@ -58,12 +77,15 @@ class Library {
   // copy that was checked: a file put in the file's place, or written over
   // it, meanwhile or while it is loaded, is not what runs. The component
   // still tells the file it was copied from (host/module_source.h).
-  // Fails with a HostError (E_FAIL) that says why when the file cannot be
-  // loaded, makes the system loader fail, fault or not finish within a
-  // time limit in the child (`trial_limit`; the child dies with this
-  // process), or lacks DllGetClassObject. Unloads it at the end when
-  // DllCanUnloadNow allows.
-  explicit Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit = kTrialLoadLimit);
+  // Fails with a HostError (E_FAIL) that says why when /proc holds no
+  // process file system, the file cannot be loaded, makes the system loader
+  // fail, or the system loader or one of the first calls (TrialLoadChild)
+  // fault, end the child or not finish within a time limit there
+  // (`trial_limit`; the child dies with this process), or lacks
+  // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
+  explicit Library(const Component& component, std::chrono::milliseconds trial_limit = kTrialLoadLimit);
+  explicit Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit = kTrialLoadLimit)
+      : Library(Component{path}, trial_limit) {}
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
   ~Library();

@@ -1,7 +1,5 @@
 #include "tools/run/host_abort.h"
 
-#include "tools/json/hex_code.h"
-
 namespace ddhost {
 
 std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDDataModel& description,
@@ -19,10 +17,6 @@ std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDData
     done.ran.push_back(name);
   }
   return done;
-}
-
-void DescribeError(const hart::Status& error, JsonText& out) {
-  out.Open('{').Key("Code").String(HexCode(error.code)).Key("Text").String(error.text).Close();
 }
 
 void DescribeHostAbort(const HostAbort& done, JsonText& outcome) {

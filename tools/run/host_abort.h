@@ -10,6 +10,7 @@
 
 #include "host/dd_data_model_interface.h"
 #include "host/memory/scripted_context.h"
+#include "tools/json/error_object.h"
 #include "tools/json/json_text.h"
 
 namespace ddhost {
@@ -30,9 +31,6 @@ struct HostAbort {
 // pending.
 std::optional<HostAbort> AbortAfterError(const hart::Status& body, hart::IDDDataModel& description,
                                          hart::ScriptedRun& run);
-
-// An error in a run's outcome: {"Code": "0x...", "Text": ...}.
-void DescribeError(const hart::Status& error, JsonText& out);
 
 // Adds to a run's outcome the abort methods that the host ran
 // (AbortMethodsRunByHost) and the one that could not run, with its error

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <new>
 
+#include "host/memory/printable.h"
 #include "tools/io/failure.h"
-#include "tools/io/printable.h"
 #include "tools/io/signals.h"
 #include "tools/io/writer.h"
 #include "tools/run/run_notices.h"
@@ -88,7 +88,7 @@ void RunInProgress::TellIfMayBeFixed(int fault) noexcept {
 
 void NameLibraryInFaults(const std::filesystem::path& path) noexcept {
   try {
-    const std::string named = Printable(path.string());
+    const std::string named = hart::Printable(path.string());
     library_size.store(0);
     library_size.store(named.copy(library, sizeof library));
   } catch (const std::bad_alloc&) {

@@ -63,6 +63,11 @@ void DescribeStep(const hart::TranscriptStep& step, JsonText& out) {
 
 }  // namespace
 
+std::string ReadBackFailure::Line() const {
+  return "cannot write the output: the temporary file for the run's messages in " + TemporaryFolder() +
+         " cannot be read back: " + (error != 0 ? std::strerror(error) : "it is cut short");
+}
+
 RunDocumentWriter::RunDocumentWriter(const TextSink& writer, const std::string& method, const std::string& language)
     : writer_(writer), folder_(TemporaryFolder()) {
   JsonText opening;
@@ -112,7 +117,7 @@ void RunDocumentWriter::End(std::string_view outcome) {
       const ssize_t n = ::pread(spool_, block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        failure_ = WriteFailure{WriteFailure::Cause::kTemporaryReadBack, n < 0 ? errno : 0};
+        failure_ = ReadBackFailure{n < 0 ? errno : 0};
         return;
       }
       writer_(std::string_view(block.data(), static_cast<std::size_t>(n)));

@@ -19,6 +19,16 @@ namespace ddhost {
 // Takes the text of a run's JSON, piece by piece, in order.
 using TextSink = std::function<void(std::string_view)>;
 
+// The messages of a run written out into their temporary file could not be
+// read back: `error` says why, 0 where the file was cut short.
+struct ReadBackFailure {
+  int error = 0;
+
+  // "cannot write the output: the temporary file for the run's messages in
+  // FOLDER cannot be read back: " and why.
+  std::string Line() const;
+};
+
 // Writes the JSON of a run, {"Method", "Language", "Transcript", "Messages",
 // "Outcome"}, to the writer as dump(2) writes the whole document: the
 // opening at once, each step of the transcript as it is given (a builtin
@@ -61,7 +71,7 @@ class RunDocumentWriter {
   void End(std::string_view outcome);
 
   // Why the messages written out could not be read back, once End found it.
-  const std::optional<WriteFailure>& failure() const noexcept { return failure_; }
+  const std::optional<ReadBackFailure>& failure() const noexcept { return failure_; }
 
  private:
   // Writes what is held into the temporary file, made at the first call;
@@ -76,7 +86,7 @@ class RunDocumentWriter {
   std::size_t spilled_ = 0;   // the bytes written into it
   bool in_memory_ = false;    // the file cannot be had or takes no more: the rest is held
   std::string held_;          // the messages' text after those
-  std::optional<WriteFailure> failure_;
+  std::optional<ReadBackFailure> failure_;
 };
 
 }  // namespace ddhost

@@ -98,13 +98,6 @@ std::string BodyErrorNotice(const std::string& method, const hart::Status& body)
   return method + " ended with an error, with no abort method pending: " + body.text + " (" + HexCode(body.code) + ")";
 }
 
-std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFix& fix) {
-  std::array<char, 12> command{};
-  std::string line(method);
-  for (const std::string_view part : OutputMayBeFixedParts(fix, command, 0)) line += part;
-  return line;
-}
-
 void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept {
   std::cerr.flush();
   WriteOutputMayBeFixed(method, fix);

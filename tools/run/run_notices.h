@@ -22,20 +22,16 @@ std::string HostAbortNotice(const std::string& method, const hart::Status& body,
 // while no abort method was pending.
 std::string BodyErrorNotice(const std::string& method, const hart::Status& body);
 
-// The line that tells the user that the run of `method` ended with the
-// device's output possibly fixed, and why (host/memory/fixed_current.h):
-// at what current a command 40 fixed it and how the device answered that
-// command (where the current is not known, the one cause that the host
-// found), the device's own status bit and the command whose reply had it,
-// the current that the reply to an accepted leave gave, or a leave that the
-// device did not confirm.
-std::string OutputMayBeFixedNotice(std::string_view method, const hart::OutputFix& fix);
-
-// Tells that line on standard error, "ddhost: " before it, taking no
+// Tells on standard error, "ddhost: " before it, the line that the run of
+// `method` ended with the device's output possibly fixed, and why
+// (host/memory/fixed_current.h): at what current a command 40 fixed it and
+// how the device answered that command (where the current is not known,
+// the one cause that the host found), the device's own status bit and the
+// command whose reply had it, the current that the reply to an accepted
+// leave gave, or a leave that the device did not confirm. It takes no
 // memory, as the out-of-memory line is told: where memory ran out at the end
 // of a run, the user still learns that the output may be fixed. The
-// method's name is written as it is where it is printable ASCII, each other
-// byte as \xNN.
+// method's name is written printable (host/memory/printable.h).
 void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
 
 // Writes that line as TellOutputMayBeFixed does, in one write (FixedLine),

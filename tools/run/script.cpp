@@ -11,6 +11,7 @@
 
 #include "host/memory/excerpt.h"
 #include "tools/io/regular_file.h"
+#include "tools/json/decimal.h"
 #include "tools/json/describe.h"
 
 namespace ddhost {
@@ -50,7 +51,8 @@ std::optional<std::int32_t> CommandNumber(const std::string& key) {
       ", column " + std::to_string(at - line_start + 1) + ": a NUL byte, which JSON allows nowhere");
 }
 
-// A short excerpt of a value for an error line, as JSON with every character
+// A short excerpt of a value for an error line: a text as a refusal quotes
+// it (host/memory/excerpt.h), any other value as JSON with every character
 // outside printable ASCII escaped: no control character reaches a terminal.
 std::string Excerpt(const Json& value) {
   if (value.is_string()) return hart::Excerpt(value.get_ref<const std::string&>());
@@ -293,30 +295,6 @@ LibraryMessage Message(const Json::exception& e) {
 }
 
 }  // namespace
-
-DecimalReading ReadDecimal(std::string_view text) {
-  // A number from its first character to its last (no space around it, no
-  // text, list or object), and JSON, whose reader refuses a number beyond
-  // the largest double as out of range.
-  double number = 0;
-  const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (read.ptr != text.data() + text.size() || text.empty()) return {};
-  try {
-    if (!Json::parse(text).is_number()) return {};
-  } catch (const Json::out_of_range&) {
-    return {DecimalReading::Kind::kBeyondDouble};
-  } catch (const Json::exception&) {
-    return {};
-  }
-  if (read.ec != std::errc()) return {DecimalReading::Kind::kBeyondDouble};
-  return {DecimalReading::Kind::kNumber, number};
-}
-
-std::optional<double> DecimalNumber(std::string_view text) {
-  const DecimalReading read = ReadDecimal(text);
-  if (read.kind != DecimalReading::Kind::kNumber) return std::nullopt;
-  return read.number;
-}
 
 hart::Script ParseScript(std::string_view text) {
   if (text.size() > kMaxScriptSize) Bad("the script is larger than " + std::to_string(kMaxScriptSize >> 20) + " MiB");

@@ -15,7 +15,8 @@
 // The script is a regular file of at most 1 MiB (kMaxScriptSize), its lists
 // and objects nested at most 16 deep; a key given twice, at any level, is
 // refused with the key and its place ("replies.40"). A value keeps its JSON
-// kind ("123" is a text, 123 a number): an integer within 32 bits is a
+// kind ("123" is a text, 123 a number; what a number is: the number syntax,
+// tools/json/decimal.h): an integer within 32 bits is a
 // 32-bit integer, any other number (1.0, 1e1) a double; an answer, of any
 // kind of number, is a double. A number that a double does not hold (1e400,
 // and 1e-400, which a double holds only as 0) is refused, as is a value that
@@ -37,25 +38,6 @@ class RunRefused : public InputError {
  public:
   using InputError::InputError;
 };
-
-// The number syntax, the one rule of what ddhost reads as a number, in a
-// script, a --set value (tools/cli/set_value.h) and a line typed at the terminal
-// (tools/run/terminal_prompts.h): the JSON way, an optional minus, digits without a
-// leading zero, an optional fraction and an optional exponent ("4.5", "-1",
-// "-0", "1e5"). "+1", "05", ".5", "5.", "0x1", " 1", "3abc", "inf" and "nan"
-// are texts. A text reads as a number that a double holds, one written so
-// that a double does not hold it (beyond the largest double, or so small
-// that a double holds it only as 0: "1e400", "1e-400"), or a text.
-struct DecimalReading {
-  enum class Kind { kText, kNumber, kBeyondDouble };
-  Kind kind = Kind::kText;
-  double number = 0;  // of kNumber
-};
-DecimalReading ReadDecimal(std::string_view text);
-
-// The number that the text writes by ReadDecimal, where a double holds it;
-// nothing for any other text.
-std::optional<double> DecimalNumber(std::string_view text);
 
 // Reads a script; raises RunRefused for text that is no JSON or a JSON of
 // the wrong shape.

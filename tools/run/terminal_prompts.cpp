@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/memory/excerpt.h"
-#include "tools/io/printable.h"
-#include "tools/run/script.h"
+#include "host/memory/printable.h"
+#include "tools/json/decimal.h"
 
 namespace ddhost {
 
@@ -14,7 +14,7 @@ hart::ScriptedRun::Asker TerminalAsker() {
     std::string refusal = prompt.refusal;
     while (true) {
       // What the user typed comes back in the refusal: shown escaped.
-      if (!refusal.empty()) std::cerr << "\n" << Printable(refusal) << ": asked again.";
+      if (!refusal.empty()) std::cerr << "\n" << hart::Printable(refusal) << ": asked again.";
       std::cerr << "\n[" << prompt.method << "] " << prompt.builtin << ":\n" << prompt.text << "\n";
       for (std::size_t i = 0; i < prompt.options.size(); ++i) std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
       if (!prompt.options.empty()) {
@@ -28,7 +28,7 @@ hart::ScriptedRun::Asker TerminalAsker() {
       // the prompt or in the middle of a line, aborts.
       std::string line;
       if (!std::getline(std::cin, line) || std::cin.eof()) return std::nullopt;
-      if (Printable(line) != line) {
+      if (hart::Printable(line) != line) {
         refusal = hart::Excerpt(line) + " does not fit here: a line of text without control characters";
         continue;
       }

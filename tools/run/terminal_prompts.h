@@ -8,7 +8,7 @@ namespace ddhost {
 
 // Asks each prompt on standard error and reads the answer from standard
 // input: an empty line confirms, "abort" aborts, a number by the number
-// syntax (DecimalNumber, tools/run/script.h) is a number (a selection's index),
+// syntax (DecimalNumber, tools/json/decimal.h) is a number (a selection's index),
 // anything else a text. Only
 // an ended line is an answer: input that ends, even in the middle of a line,
 // aborts. A line with a control character (or a byte that is no UTF-8), or

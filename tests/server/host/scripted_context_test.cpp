@@ -8,6 +8,7 @@
 #include <optional>
 #include <limits>
 
+#include "host/memory/prompt_texts.h"
 #include "tests/support/method_run.h"
 
 namespace m4q::testing {

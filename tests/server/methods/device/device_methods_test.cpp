@@ -5,6 +5,7 @@
 
 #include "tests/support/journal_text.h"
 #include "tests/support/method_run.h"
+#include "tests/support/scripted_run_seam.h"
 
 namespace m4q::testing {
 namespace {
@@ -91,7 +92,7 @@ Scenario StatusRun(std::string_view name, const std::vector<std::uint8_t>& busy,
   Scenario s(name, std::move(script), std::move(expected));
   if (abort_on_delay) {
     s.prepare = [abort_on_delay](MethodHost& host) {
-      auto state = host.run().state();
+      auto state = hart::ScriptedRunSeam::State(host.run());
       host.test().model()->set_context_factory(
           [state, abort_on_delay](const Ref<hart::HartItem>&, std::string_view method) {
             return Ref<hart::HostObject>(

@@ -15,6 +15,7 @@
 #include "server/dispatch.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/method_run.h"
+#include "tests/support/scripted_run_seam.h"
 
 namespace m4q::testing {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(MethodFrameTest, PrologueSizesCharacterArraysThenObtainsBothInterfaces) {
 }
 
 TEST_F(MethodFrameTest, AContextWithoutTheSecondInterfaceEndsTheBodyBeforeItsFirstStatement) {
-  host.Begin().set_offers_ex(false);
+  hart::ScriptedRunSeam::OfferNoEx(host.Begin());
   const hart::Status status = host.Execute("self_test").status;
   EXPECT_EQ(status.code, hart::E_NOINTERFACE) << status.text;
   EXPECT_EQ(NormalizedLines(t.journal()).back(),
@@ -272,7 +273,7 @@ class MeddlingContext : public hart::ScriptedContextEx {
 TEST_F(MethodFrameTest, IdsReferToTheArrayItselfAndAClearedCharacterArrayIsCreatedAnew) {
   auto& r = host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
   t.model()->set_context_factory([&r](const Ref<hart::HartItem>&, std::string_view name) -> Ref<hart::HostObject> {
-    return hart::MakeHostObject<MeddlingContext>(r.state(), std::string(name));
+    return hart::MakeHostObject<MeddlingContext>(hart::ScriptedRunSeam::State(r), std::string(name));
   });
   std::int32_t seen = 0;
   ASSERT_TRUE(Body([&](MethodFrame& m) {

@@ -1,11 +1,11 @@
 // The one filter between what a file, an argument or the user gave and the
-// terminal: UTF-8 text passes as it is, and every byte that could start an
-// escape sequence, or that is no UTF-8, shows as \xNN.
+// terminal: UTF-8 text passes as it is, a line break shows as \n, and every
+// byte that could start an escape sequence, or that is no UTF-8, as \xNN.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tools/io/printable.h"
+#include "host/memory/printable.h"
 
 namespace m4q::testing {
 namespace {
@@ -22,12 +22,12 @@ TEST(PrintableTest, PassesUtf8TextAndEscapesEverythingElse) {
     std::string shown;
   };
   const Case cases[] = {
-      // ASCII: the controls, a line break as \n and \r, DEL.
+      // ASCII: the controls, a line break as \n, a carriage return as any other control, DEL.
       {"printable ASCII, space to tilde", " A~", " A~"},
       {"NUL and ESC, neither the end of the text", "a\0b\x1b[2J"s, "a\\x00b\\x1B[2J"},
       {"US, the last C0 control", "\x1f", "\\x1F"},
       {"a tab", "\t", "\\x09"},
-      {"line breaks", "a\r\nb", "a\\r\\nb"},
+      {"a line break and a carriage return", "a\r\nb", "a\\x0D\\nb"},
       {"DEL, U+007F", "\x7f", "\\x7F"},
       // Two bytes: C1 controls (U+0080 to U+009F) escaped, U+00A0 on passes.
       {"U+0080, the first C1 control", "\xc2\x80", "\\xC2\\x80"},
@@ -63,7 +63,11 @@ TEST(PrintableTest, PassesUtf8TextAndEscapesEverythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ddhost::Printable(c.text), c.shown);
+    EXPECT_EQ(hart::Printable(c.text), c.shown);
+    // Character by character, each piece whole, as a line that takes no memory writes it.
+    std::string pieces;
+    hart::WritePrintable(c.text, [&pieces](std::string_view shown) { pieces += shown; });
+    EXPECT_EQ(pieces, c.shown);
   }
 }
 

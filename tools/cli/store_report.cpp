@@ -1,0 +1,57 @@
+#include "tools/cli/store_report.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "server/registration_store.h"
+#include "tools/io/failure.h"
+#include "tools/json/hex_code.h"
+
+namespace ddhost {
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = m4q::registration;
+
+// Why the component may have refused to record the library's path, or none.
+std::optional<std::string> UnrecordablePath(const fs::path& library) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(library, ec);
+  const std::string text = absolute.string();
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    return "the library's path holds a line break, which the registration store cannot hold";
+  }
+  if (!fs::is_regular_file(absolute, ec)) return "the library file " + text + " is gone";
+  return std::nullopt;
+}
+
+}  // namespace
+
+Json Registration(const Library& library, bool add) {
+  fs::path store;
+  hart::Status status = reg::StorePath(store);
+  if (!status.ok()) throw hart::HostError(status.code, status.text);
+  const hart::HResult hr = add ? library.RegisterServer() : library.UnregisterServer();
+  if (hart::Failed(hr)) {
+    std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
+    if (hr == reg::kLocked) {  // the check would wait as long again
+      text += ": " + reg::LockedText(store);
+    } else if (const hart::Status writable = reg::CheckWritable(store); !writable.ok()) {
+      text += ": " + writable.text;
+    } else if (const std::optional<int> error = reg::SystemErrorOf(hr)) {
+      text += ": cannot write the registration store " + store.string() + ": " + std::strerror(*error);
+    } else if (const auto why = UnrecordablePath(library.path())) {
+      text += ": " + *why;
+    } else if (hr == reg::kTooLarge) {
+      text += ": the change would take the registration store " + store.string() + " past the " +
+              std::string(reg::kMaxStoreSizeText) + " that can be read back; it is left as it was";
+    } else {
+      text += ", though the registration store " + store.string() + " can be written";
+    }
+    throw hart::HostError(hr, text);
+  }
+  return {{add ? "Registered" : "Unregistered", library.path().string()}, {"Store", store.string()}};
+}
+
+}  // namespace ddhost

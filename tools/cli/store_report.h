@@ -1,0 +1,20 @@
+// What ddhost register and unregister write, and why the store refused: the
+// diagnostics of the registration store (server/registration_store.h) that
+// a failed DllRegisterServer or DllUnregisterServer does not give.
+#pragma once
+
+#include "tools/json/describe.h"
+#include "tools/library/library.h"
+
+namespace ddhost {
+
+// Runs the library's own DllRegisterServer (`add`) or DllUnregisterServer,
+// which report a result code only, and gives the library's path and the
+// store's. Where the call fails, raises HostError with the code and why:
+// where the store itself is at fault, its reader tells why, and where the
+// store's own system call failed in a step that the check does not take
+// (writing the new store on a full filesystem), the error that the code
+// carries does.
+Json Registration(const Library& library, bool add);
+
+}  // namespace ddhost
