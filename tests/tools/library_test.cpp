@@ -1,7 +1,10 @@
 // The component library as a host loads it: a copy under another name in a
 // folder of its own, so that every test has fresh object and lock counts.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <gelf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -16,7 +19,6 @@
 #include "tests/support/test_environment.h"
 #include "tools/cli/delivered.h"
 #include "tools/io/regular_file.h"
-#include "tools/library/elf_file.h"
 #include "tools/library/library.h"
 
 namespace m4q::testing {
@@ -25,6 +27,33 @@ namespace {
 namespace fs = std::filesystem;
 using hart::ComPtr;
 using hart::Guid;
+
+// The names of the global and weak symbols that the file defines in its
+// dynamic symbol table, as the system loader finds them: what the library
+// exports. Read with libelf; a file it cannot read fails the test.
+std::vector<std::string> ExportedSymbols(const fs::path& path) {
+  std::vector<std::string> names;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  if (fd < 0 || elf_version(EV_CURRENT) == EV_NONE) return names;
+  Elf* elf = elf_begin(fd, ELF_C_READ, nullptr);
+  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_DYNSYM || header.sh_entsize == 0) continue;
+    Elf_Data* data = elf_getdata(section, nullptr);
+    for (std::size_t i = 0; data != nullptr && i < header.sh_size / header.sh_entsize; ++i) {
+      GElf_Sym symbol;
+      if (gelf_getsym(data, static_cast<int>(i), &symbol) == nullptr) break;
+      const int binding = GELF_ST_BIND(symbol.st_info);
+      if ((binding != STB_GLOBAL && binding != STB_WEAK) || symbol.st_shndx == SHN_UNDEF) continue;
+      if (const char* name = elf_strptr(elf, header.sh_link, symbol.st_name)) names.emplace_back(name);
+    }
+  }
+  EXPECT_NE(elf, nullptr) << elf_errmsg(-1);
+  elf_end(elf);
+  ::close(fd);
+  return names;
+}
 
 constexpr Guid kUnknownClass{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
@@ -48,7 +77,7 @@ class LoadedCopy : public ::testing::Test {
 };
 
 TEST_F(LoadedCopy, ExportsExactlyTheFourServerFunctions) {
-  std::vector<std::string> symbols = ddhost::ElfFile(copy_).ExportedSymbols();
+  std::vector<std::string> symbols = ExportedSymbols(copy_);
   std::sort(symbols.begin(), symbols.end());
   EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
                                                "DllUnregisterServer"}));
@@ -57,7 +86,7 @@ TEST_F(LoadedCopy, ExportsExactlyTheFourServerFunctions) {
 // The check lists what the loader hands out for a name: a weak definition
 // is an export, a weak reference that the library does not define is none.
 TEST(ExportCheck, ListsWeakDefinitionsButNotWeakReferencesOrHiddenFunctions) {
-  std::vector<std::string> symbols = ddhost::ElfFile(M4Q_WEAK_EXPORTS).ExportedSymbols();
+  std::vector<std::string> symbols = ExportedSymbols(M4Q_WEAK_EXPORTS);
   std::sort(symbols.begin(), symbols.end());
   EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllUnregisterServer", "RegisterIfThere"}));
   void* handle = ::dlopen(M4Q_WEAK_EXPORTS, RTLD_NOW | RTLD_LOCAL);
