@@ -450,8 +450,4 @@ hart::HResult Library::RegisterServer() const {
 hart::HResult Library::UnregisterServer() const {
   return reinterpret_cast<m4q::exports::UnregisterServer>(Symbol(kUnregisterServer))();
 }
-hart::HResult Library::CanUnloadNow() const {
-  return reinterpret_cast<m4q::exports::CanUnloadNow>(Symbol(kCanUnloadNow))();
-}
-
 }  // namespace ddhost

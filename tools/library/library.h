@@ -105,16 +105,10 @@ class Library {
   }
   hart::ComPtr<hart::IClassFactory> ClassFactory(const hart::Guid& class_id) const;
 
-  // DllGetClassObject itself, with its result code.
-  hart::HResult GetClassObject(const hart::Guid& class_id, const hart::Guid& iid, void** object) const {
-    return get_class_object_(class_id, iid, object);
-  }
-
-  // The other three exports; each fails with a HostError when the library
-  // lacks it.
+  // DllRegisterServer and DllUnregisterServer; each fails with a HostError
+  // when the library lacks it.
   hart::HResult RegisterServer() const;
   hart::HResult UnregisterServer() const;
-  hart::HResult CanUnloadNow() const;
 
  private:
   void* Symbol(const char* name) const;
