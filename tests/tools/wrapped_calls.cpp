@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdarg>
 
@@ -11,6 +12,7 @@ namespace m4q::testing {
 
 bool refuse_unnamed_files = false;
 std::function<void(WaitStep)> wait_step;
+std::function<void(pid_t)> after_fork;
 
 }  // namespace m4q::testing
 
@@ -18,6 +20,7 @@ extern "C" {
 
 int __real_open(const char* path, int flags, ...);
 int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
+pid_t __real_fork();
 
 int __wrap_open(const char* path, int flags, ...) {
   mode_t mode = 0;
@@ -40,6 +43,12 @@ int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_
   const int ready = __real_ppoll(fds, count, limit, mask);
   if (ready > 0 && m4q::testing::wait_step) m4q::testing::wait_step(WaitStep::kFoundReady);
   return ready;
+}
+
+pid_t __wrap_fork() {
+  const pid_t forked = __real_fork();
+  if (forked >= 0 && m4q::testing::after_fork) m4q::testing::after_fork(forked);
+  return forked;
 }
 
 }  // extern "C"

@@ -1,8 +1,10 @@
 // System calls of tools_test that a test steps into: the program is linked
-// with --wrap=open and --wrap=ppoll, so that every call of the product's
+// with --wrap=open, --wrap=ppoll and --wrap=fork, so that every call of the product's
 // code and of the tests comes through wrapped_calls.cpp, which makes the
 // call itself unless a test has set one of these for a while.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 
@@ -18,5 +20,9 @@ enum class WaitStep { kBeforeWait, kFoundReady };
 
 // While set, called at each WaitStep of every ppoll.
 extern std::function<void(WaitStep)> wait_step;
+
+// While set, called after each fork, in the child (0) and in the parent
+// (the child's process ID), before fork returns.
+extern std::function<void(pid_t forked)> after_fork;
 
 }  // namespace m4q::testing
