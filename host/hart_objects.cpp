@@ -26,14 +26,6 @@ const Field& Get(const HostObject& self, std::string_view member, const Field& f
   return Returned(field);
 }
 
-std::vector<std::int32_t> SetIndices(const std::vector<bool>& flags) {
-  std::vector<std::int32_t> out;
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    if (flags[i]) out.push_back(static_cast<std::int32_t>(i));
-  }
-  return out;
-}
-
 }  // namespace
 
 // --- HostObject ------------------------------------------------------------
@@ -144,8 +136,6 @@ bool HartClassFlags::Flag(std::int32_t index) const {
   return flags_[static_cast<std::size_t>(index)];
 }
 
-std::vector<std::int32_t> HartClassFlags::set_indices() const { return SetIndices(flags_); }
-
 // --- HartEnumValue -----------------------------------------------------------
 
 void HartEnumValue::Value(std::int32_t value) { Set(*this, "Value", value_, value); }
@@ -175,13 +165,6 @@ void HartStatusClasses::OutputClasses(const Ref<HartOutputClassList>& list) { Se
 
 Ref<HartOutputClassList> HartStatusClasses::OutputClasses() const { return Get(*this, "OutputClasses", output_classes_); }
 
-std::vector<std::int32_t> HartStatusClasses::set_indices() const {
-  std::vector<std::int32_t> out;
-  for (std::size_t i = 0; i < flags_.size(); ++i) {
-    if (flags_[i] == true) out.push_back(static_cast<std::int32_t>(i));
-  }
-  return out;
-}
 
 void HartBitEnumValue::Value(std::int32_t mask) { Set(*this, "Value", value_, mask); }
 void HartBitEnumValue::Description(std::string_view text) { Set(*this, "Description", description_, text); }

@@ -164,7 +164,6 @@ class HartClassFlags : public HostObject {
   bool Flag(std::int32_t index) const;
 
   bool flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
-  std::vector<std::int32_t> set_indices() const;
 
  private:
   std::vector<bool> flags_ = std::vector<bool>(HartClassIndex::Count, false);
@@ -184,8 +183,6 @@ class HartEnumValue : public HostObject {
   const std::optional<std::int32_t>& value() const noexcept { return value_; }
   const std::optional<std::string>& description() const noexcept { return description_; }
   const std::optional<std::string>& help() const noexcept { return help_; }
-  // The host's own editing of an entry it holds; records nothing.
-  void set_description(std::string text) { description_ = std::move(text); }
 
  private:
   std::optional<std::int32_t> value_;
@@ -221,8 +218,6 @@ class HartStatusClasses : public HostObject {
 
   // A flag as set, or nothing when never set.
   std::optional<bool> flag(std::int32_t index) const { return flags_.at(static_cast<std::size_t>(index)); }
-  // The indices of the flags set to True, ascending.
-  std::vector<std::int32_t> set_indices() const;
   // Nothing when never set.
   const Ref<HartOutputClassList>& output_classes() const noexcept { return output_classes_; }
 

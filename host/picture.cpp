@@ -73,7 +73,6 @@ Ref<Picture> Picture::FromIcon(std::span<const std::uint8_t> data) {
     if (!standard && width == 32 && height == 32) standard = i;
   }
   picture->shown_ = standard.value_or(0);
-  picture->bytes_.assign(data.begin(), data.end());
   return picture;
 }
 

@@ -1,6 +1,5 @@
 // A picture as the component runtime hands out an icon resource (the stand-in
-// for an automation picture): the icon's images, the one it shows, and the
-// icon bytes it was made from.
+// for an automation picture): the icon's images and the one it shows.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +33,12 @@ class Picture : public HostObject {
   std::int32_t bit_depth() const noexcept { return shown().bit_depth; }
 
   const std::vector<Image>& images() const noexcept { return images_; }
-  const std::vector<std::uint8_t>& icon_bytes() const noexcept { return bytes_; }
 
  private:
   Image shown() const noexcept { return shown_ < images_.size() ? images_[shown_] : Image{}; }
 
   std::vector<Image> images_;
   std::size_t shown_ = 0;
-  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace hart

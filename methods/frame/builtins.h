@@ -68,13 +68,6 @@ constexpr std::size_t BuiltinIndex(std::string_view name) {
   return i;
 }
 
-// The row of the builtin of that name, or null; the tests read the names off
-// a run.
-constexpr const BuiltinRow* FindBuiltin(std::string_view name) {
-  const std::size_t i = BuiltinIndex(name);
-  return i < std::size(kBuiltins) ? &kBuiltins[i] : nullptr;
-}
-
 // The row of the builtin of that name; a name that no row has fails the build.
 consteval const BuiltinRow& Builtin(std::string_view name) {
   const std::size_t i = BuiltinIndex(name);

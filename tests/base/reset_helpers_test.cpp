@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/host_items.h"
 #include "base/reset_helpers.h"
 #include "tests/support/journal_text.h"
 
@@ -24,7 +25,7 @@ TEST(ResetHelpers, ClassFlagsAreClearedOneByOneFrom0To12) {
   std::vector<std::string> expected;
   for (int i = 0; i <= 12; ++i) expected.push_back("HartClassFlags#1.Flag(" + std::to_string(i) + ") = False");
   EXPECT_EQ(NormalizedLines(journal), expected);
-  EXPECT_TRUE(flags->set_indices().empty());
+  EXPECT_TRUE(testing::SetIndices(*flags).empty());
 }
 
 TEST(ResetHelpers, HandlingIsClearedWriteThenRead) {
@@ -46,7 +47,7 @@ TEST(ResetHelpers, AFailureHalfWayLeavesTheEarlierFlagsClearedAndTheLaterOnesAsT
   hart::JournalScope scope(journal);
   journal.FailAt(7);  // the call that clears flag 6
   EXPECT_THROW(ResetClassFlags(nullptr, nullptr, flags), hart::HostError);
-  EXPECT_EQ(flags->set_indices(), (std::vector<std::int32_t>{6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(testing::SetIndices(*flags), (std::vector<std::int32_t>{6, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST(ResetHelpers, AMissingObjectFailsAtTheFirstCall) {

@@ -9,7 +9,7 @@
 #include "server/item_lists.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/method_input.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 
 namespace m4q::fuzz {
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/support/host_items.h"
 #include "host/memory/memory_host.h"
 
 namespace hart {
@@ -137,7 +138,7 @@ TEST(HostObjects, EntriesBitsAndOutputClassesTellNeverSetFromSet) {
   classes->Flag(HartStatusClassIndex::StatusMore, false);
   classes->Flag(HartStatusClassIndex::StatusMisc, true);
   EXPECT_EQ(classes->flag(HartStatusClassIndex::StatusMore), false);
-  EXPECT_EQ(classes->set_indices(), std::vector<std::int32_t>{HartStatusClassIndex::StatusMisc});
+  EXPECT_EQ(m4q::testing::SetIndices(*classes), std::vector<std::int32_t>{HartStatusClassIndex::StatusMisc});
 
   auto output = MakeHostObject<HartOutputClass>();
   EXPECT_FALSE(output->kind() || output->flag(HartOutputClassFlag::OutputManual));

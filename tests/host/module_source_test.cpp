@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/error.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 
 namespace m4q::testing {
 namespace {

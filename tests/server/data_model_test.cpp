@@ -49,7 +49,7 @@ TEST(DataModel, VarTypeAnswersExactlyAsVarAttrs) {
   EXPECT_EQ(sa.type_code, sb.type_code);
   EXPECT_EQ(sa.enum_upper_bound, sb.enum_upper_bound);
   EXPECT_EQ(sa.enum_values.size(), sb.enum_values.size());
-  EXPECT_EQ(by_attrs->class_flags()->set_indices(), by_type->class_flags()->set_indices());
+  EXPECT_EQ(testing::SetIndices(*by_attrs->class_flags()), testing::SetIndices(*by_type->class_flags()));
 }
 
 TEST(DataModel, CompilerAttrsAreANewEmptyCollectionEachTime) {

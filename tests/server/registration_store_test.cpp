@@ -16,7 +16,7 @@
 #include <cstring>
 #include <functional>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 
 namespace m4q::testing {
 namespace {

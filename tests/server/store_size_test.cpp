@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "server/registration_store.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/store_shapes.h"
 #include "tests/support/test_allocator.h"
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "host/journal.h"
 #include "host/memory/memory_host.h"
@@ -26,6 +27,23 @@ hart::Ref<T> MakeItem(std::string_view name, std::int32_t kind) {
   auto item = hart::MakeHostObject<T>();
   item->ItemRef(ItemRefTo(name, kind));
   return item;
+}
+
+// The indices of the flags set (to True), ascending, read without a journal
+// line.
+inline std::vector<std::int32_t> SetIndices(const hart::HartClassFlags& flags) {
+  std::vector<std::int32_t> out;
+  for (std::int32_t i = 0; i < hart::HartClassIndex::Count; ++i) {
+    if (flags.flag(i)) out.push_back(i);
+  }
+  return out;
+}
+inline std::vector<std::int32_t> SetIndices(const hart::HartStatusClasses& classes) {
+  std::vector<std::int32_t> out;
+  for (std::int32_t i = 0; i < hart::HartStatusClassIndex::Count; ++i) {
+    if (classes.flag(i) == true) out.push_back(i);
+  }
+  return out;
 }
 
 }  // namespace m4q::testing

@@ -20,11 +20,19 @@
 #include <vector>
 
 #include "host/memory/scripted_context.h"
+#include "methods/frame/builtins.h"
 #include "tests/support/lines.h"
 #include "tests/support/script_replies.h"
 #include "tests/support/test_host.h"
 
 namespace m4q::testing {
+
+// The row of kBuiltins of the builtin of that name, read off a run's
+// transcript, or null.
+constexpr const BuiltinRow* FindBuiltin(std::string_view name) {
+  const std::size_t i = BuiltinIndex(name);
+  return i < std::size(kBuiltins) ? &kBuiltins[i] : nullptr;
+}
 
 // Which transmitter variable is mapped to the primary variable (the value of
 // primary_variable_code, from which the description works out what

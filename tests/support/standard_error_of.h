@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/redirected.h"
+
 namespace m4q::testing {
 
 // Where the call throws, standard error is put back, and the exception goes
@@ -14,16 +16,8 @@ namespace m4q::testing {
 template <typename Call>
 std::string StandardErrorOf(const Call& call) {
   std::FILE* file = std::tmpfile();
-  struct PutBack {
-    int saved = dup(STDERR_FILENO);
-    ~PutBack() {
-      dup2(saved, STDERR_FILENO);
-      close(saved);
-    }
-  };
   {
-    const PutBack put_back;
-    dup2(fileno(file), STDERR_FILENO);
+    const Redirected to_file(STDERR_FILENO, fileno(file));
     call();
   }
   std::string text;

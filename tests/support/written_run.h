@@ -4,15 +4,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/support/standard_error_of.h"
+#include "tools/json/json_text.h"
 #include "tools/run/run_method.h"
 
 namespace m4q::testing {
+
+// A JSON tree written through JsonText element by element, as the run
+// writes its values: arrays and objects opened and closed, scalars given
+// one by one. TreeText: its text at `depth` levels in the document.
+inline void WriteTree(const ddhost::Json& value, ddhost::JsonText& out) {
+  if (!value.is_structured()) {
+    out.Scalar(value);
+    return;
+  }
+  out.Open(value.is_object() ? '{' : '[');
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (value.is_object()) out.Key(it.key());
+    WriteTree(*it, out);
+  }
+  out.Close();
+}
+
+inline std::string TreeText(const ddhost::Json& value, std::size_t depth = 0) {
+  ddhost::JsonText out(depth);
+  WriteTree(value, out);
+  return out.text();
+}
 
 struct WrittenRun {
   ddhost::MethodRun run;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "server/dd_data_model.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/written_run.h"
 #include "tools/run/script.h"
 

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 
 extern char** environ;
 

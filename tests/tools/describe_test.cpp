@@ -198,7 +198,8 @@ TEST(Describe, UnbuiltItemsKeepTheirNameAndKind) {
              R"({"Name": "self_test", "Kind": "Method"})");
   ExpectJson(MakeItem<hart::HartVariable>("tag", hart::HartItemKind::Variable),
              R"({"Name": "tag", "Kind": "Variable", "Class": [], "Handling": [], "VarType": {}})");
-  EXPECT_EQ(ddhost::KindName(5), 5);  // a kind the host has no name for
+  // a kind the host has no name for
+  EXPECT_EQ(ddhost::DescribeReference(ItemRefTo("odd", 5)), Json::parse(R"({"Name": "odd", "Kind": 5})"));
 }
 
 }  // namespace

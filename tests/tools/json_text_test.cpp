@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "tools/json/json_text.h"
+#include "tests/support/written_run.h"
 
 namespace m4q::testing {
 namespace {
@@ -46,7 +46,7 @@ TEST(JsonText, IsTheTextThatDumpGivesOfTheWhole) {
   for (const Case& c : cases) {
     for (const std::size_t depth : {0, 1, 2}) {
       SCOPED_TRACE(std::string(c.name) + " at depth " + std::to_string(depth));
-      EXPECT_EQ(ddhost::JsonText(depth).Value(c.value).text(), DumpedAt(c.value, depth));
+      EXPECT_EQ(TreeText(c.value, depth), DumpedAt(c.value, depth));
     }
   }
 }

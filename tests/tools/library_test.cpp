@@ -1,9 +1,14 @@
 // The component library as a host loads it: a copy under another name in a
 // folder of its own, so that every test has fresh object and lock counts.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <gelf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 
 #include "host/dd_data_model_interface.h"
 #include "host/kernel_information_interface.h"
@@ -12,11 +17,10 @@
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
-#include "tests/support/library_files.h"
 #include "tests/support/scripted_run_seam.h"
+#include "tests/support/test_environment.h"
 #include "tools/cli/delivered.h"
 #include "tools/io/regular_file.h"
-#include "tools/library/elf_file.h"
 #include "tools/library/library.h"
 
 namespace m4q::testing {
@@ -26,6 +30,55 @@ namespace fs = std::filesystem;
 using hart::ComPtr;
 using hart::Guid;
 
+// The names of the global and weak symbols that the file defines in its
+// dynamic symbol table, as the system loader finds them: what the library
+// exports. Read with libelf; a file it cannot read fails the test.
+std::vector<std::string> ExportedSymbols(const fs::path& path) {
+  std::vector<std::string> names;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  if (fd < 0 || elf_version(EV_CURRENT) == EV_NONE) return names;
+  Elf* elf = elf_begin(fd, ELF_C_READ, nullptr);
+  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_DYNSYM || header.sh_entsize == 0) continue;
+    Elf_Data* data = elf_getdata(section, nullptr);
+    for (std::size_t i = 0; data != nullptr && i < header.sh_size / header.sh_entsize; ++i) {
+      GElf_Sym symbol;
+      if (gelf_getsym(data, static_cast<int>(i), &symbol) == nullptr) break;
+      const int binding = GELF_ST_BIND(symbol.st_info);
+      if ((binding != STB_GLOBAL && binding != STB_WEAK) || symbol.st_shndx == SHN_UNDEF) continue;
+      if (const char* name = elf_strptr(elf, header.sh_link, symbol.st_name)) names.emplace_back(name);
+    }
+  }
+  EXPECT_NE(elf, nullptr) << elf_errmsg(-1);
+  elf_end(elf);
+  ::close(fd);
+  return names;
+}
+
+// The exports of the copy that a Library loaded, looked up with dlsym as a
+// host does, in the copy that holds the code of a class factory it hands
+// out: dladdr1 gives that copy's link map, which glibc's dlsym takes as its
+// handle.
+struct LoadedExports {
+  exports::GetClassObject get_class_object = nullptr;
+  exports::CanUnloadNow can_unload_now = nullptr;
+
+  explicit LoadedExports(const ddhost::Library& library) {
+    const auto factory = library.ClassFactory(KernelInformation::kClassId);
+    Dl_info info;
+    void* map = nullptr;
+    const void* code = *reinterpret_cast<void* const*>(factory.get());  // its table of functions
+    if (::dladdr1(code, &info, &map, RTLD_DL_LINKMAP) == 0 || map == nullptr) {
+      throw std::runtime_error("no loaded copy holds the class factory");
+    }
+    get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(map, "DllGetClassObject"));
+    can_unload_now = reinterpret_cast<exports::CanUnloadNow>(::dlsym(map, "DllCanUnloadNow"));
+    if (!get_class_object || !can_unload_now) throw std::runtime_error("the loaded copy lacks its exports");
+  }
+};
+
 constexpr Guid kUnknownClass{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
 class LoadedCopy : public ::testing::Test {
@@ -34,21 +87,23 @@ class LoadedCopy : public ::testing::Test {
     fs::create_directories(temp_ / "copy");
     fs::copy_file(M4Q_COMPONENT_LIBRARY, copy_);
     library_ = std::make_unique<ddhost::Library>(copy_);
+    exports_ = std::make_unique<LoadedExports>(*library_);
   }
 
   ComPtr<hart::IClassFactory> Factory(const Guid& class_id) {
     ComPtr<hart::IClassFactory> factory;
-    EXPECT_EQ(hart::S_OK, library_->GetClassObject(class_id, hart::IClassFactory::kIid, factory.put()));
+    EXPECT_EQ(hart::S_OK, exports_->get_class_object(class_id, hart::IClassFactory::kIid, factory.put()));
     return factory;
   }
 
   TempFolder temp_;
   const fs::path copy_ = temp_ / "copy" / "renamed_component.so";
   std::unique_ptr<ddhost::Library> library_;
+  std::unique_ptr<LoadedExports> exports_;
 };
 
 TEST_F(LoadedCopy, ExportsExactlyTheFourServerFunctions) {
-  std::vector<std::string> symbols = ddhost::ElfFile(copy_).ExportedSymbols();
+  std::vector<std::string> symbols = ExportedSymbols(copy_);
   std::sort(symbols.begin(), symbols.end());
   EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
                                                "DllUnregisterServer"}));
@@ -57,7 +112,7 @@ TEST_F(LoadedCopy, ExportsExactlyTheFourServerFunctions) {
 // The check lists what the loader hands out for a name: a weak definition
 // is an export, a weak reference that the library does not define is none.
 TEST(ExportCheck, ListsWeakDefinitionsButNotWeakReferencesOrHiddenFunctions) {
-  std::vector<std::string> symbols = ddhost::ElfFile(M4Q_WEAK_EXPORTS).ExportedSymbols();
+  std::vector<std::string> symbols = ExportedSymbols(M4Q_WEAK_EXPORTS);
   std::sort(symbols.begin(), symbols.end());
   EXPECT_EQ(symbols, (std::vector<std::string>{"DllCanUnloadNow", "DllUnregisterServer", "RegisterIfThere"}));
   void* handle = ::dlopen(M4Q_WEAK_EXPORTS, RTLD_NOW | RTLD_LOCAL);
@@ -143,37 +198,37 @@ TEST_F(LoadedCopy, FactoryRefusesAggregationAndUnknownInterfaces) {
 
 TEST_F(LoadedCopy, UnknownClassIdentityIsNotAvailable) {
   void* object = this;
-  EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE, library_->GetClassObject(kUnknownClass, hart::IClassFactory::kIid, &object));
+  EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE, exports_->get_class_object(kUnknownClass, hart::IClassFactory::kIid, &object));
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE,
-            library_->GetClassObject(DDDataModel::kDefaultInterfaceIid, hart::IClassFactory::kIid, &object));
-  EXPECT_EQ(hart::E_POINTER, library_->GetClassObject(DDDataModel::kClassId, hart::IClassFactory::kIid, nullptr));
+            exports_->get_class_object(DDDataModel::kDefaultInterfaceIid, hart::IClassFactory::kIid, &object));
+  EXPECT_EQ(hart::E_POINTER, exports_->get_class_object(DDDataModel::kClassId, hart::IClassFactory::kIid, nullptr));
   EXPECT_THROW(library_->ClassFactory(kUnknownClass), hart::HostError);
 }
 
 TEST_F(LoadedCopy, CanUnloadOnlyWithNoLiveObjectAndNoLock) {
-  EXPECT_EQ(hart::S_OK, library_->CanUnloadNow());
+  EXPECT_EQ(hart::S_OK, exports_->can_unload_now());
   {
     auto factory = Factory(KernelInformation::kClassId);
-    EXPECT_EQ(hart::S_FALSE, library_->CanUnloadNow());  // the factory lives
+    EXPECT_EQ(hart::S_FALSE, exports_->can_unload_now());  // the factory lives
     ComPtr<hart::IUnknown> instance;
     ASSERT_EQ(hart::S_OK, factory->CreateInstance(nullptr, hart::IUnknown::kIid, instance.put()));
     factory.reset();
-    EXPECT_EQ(hart::S_FALSE, library_->CanUnloadNow());  // the instance lives
+    EXPECT_EQ(hart::S_FALSE, exports_->can_unload_now());  // the instance lives
   }
-  EXPECT_EQ(hart::S_OK, library_->CanUnloadNow());
+  EXPECT_EQ(hart::S_OK, exports_->can_unload_now());
 
   auto factory = Factory(DDDataModel::kClassId);
   ASSERT_EQ(hart::S_OK, factory->LockServer(true));
   ASSERT_EQ(hart::S_OK, factory->LockServer(true));
   factory.reset();
-  EXPECT_EQ(hart::S_FALSE, library_->CanUnloadNow());  // two locks, no object
+  EXPECT_EQ(hart::S_FALSE, exports_->can_unload_now());  // two locks, no object
   factory = Factory(DDDataModel::kClassId);
   ASSERT_EQ(hart::S_OK, factory->LockServer(false));
   ASSERT_EQ(hart::S_OK, factory->LockServer(false));
   EXPECT_EQ(hart::E_UNEXPECTED, factory->LockServer(false));  // no lock left to release
   factory.reset();
-  EXPECT_EQ(hart::S_OK, library_->CanUnloadNow());
+  EXPECT_EQ(hart::S_OK, exports_->can_unload_now());
 }
 
 // --- Registration ------------------------------------------------------------
@@ -259,7 +314,7 @@ TEST(Unloading, TheItemsOutliveTheUnloadedComponent) {
     ASSERT_TRUE(host.RegisterAll().ok());
     for (const auto& item : host.items()->items()) host.Compute(item);
     host.Attach({});  // the host lets go of the component's object
-    EXPECT_EQ(hart::S_OK, library.CanUnloadNow());
+    EXPECT_EQ(hart::S_OK, LoadedExports(library).can_unload_now());
     ASSERT_TRUE(Mapped(copy));
   }
   ASSERT_FALSE(Mapped(copy)) << "the component library was not unloaded";
@@ -316,7 +371,7 @@ TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
     }
     description = {};
     host.Attach({});
-    EXPECT_EQ(hart::S_OK, library.CanUnloadNow());
+    EXPECT_EQ(hart::S_OK, LoadedExports(library).can_unload_now());
   }
   ASSERT_FALSE(Mapped(copy)) << "the component library was not unloaded";
   ASSERT_EQ(ids.size(), 2u);  // the two match questions

@@ -35,8 +35,9 @@
 #include "server/dd_data_model.h"
 #include "server/exports.h"
 #include "server/kernel_information.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/regular_file.h"
 #include "tools/library/library.h"
 
@@ -596,21 +597,27 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     const pid_t parent = ::fork();
     if (parent < 0) return 21;
     if (parent == 0) {
+      // A process that loads the library and ends as soon as it has forked
+      // the trial load's child, which starts only once it has ended.
       const pid_t me = ::getpid();
-      if (::fork() == 0) {
+      after_fork = [me](pid_t forked) {
+        if (forked > 0) ::_exit(0);
         // Until the parent has ended; the bound, far off, only ends a test
         // that went wrong.
         for (int i = 0; i < 60000 && ::getppid() == me; ++i) ::usleep(1000);
-        ddhost::TrialLoadChild(M4Q_COMPONENT_LIBRARY, me, STDERR_FILENO);
-      }
-      ::_exit(0);
+        after_fork = nullptr;
+      };
+      const ddhost::Library library(std::filesystem::path(M4Q_COMPONENT_LIBRARY));
+      ::_exit(24);
     }
     int status = 0;
-    if (::waitpid(parent, &status, 0) != parent) return 22;
+    if (::waitpid(parent, &status, 0) != parent || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 22;
     if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
     return WEXITSTATUS(status);
   });
-  EXPECT_EQ(code, ddhost::kTrialParentGone) << "20 to 23: the test's own processes failed";
+  // The trial's own code (kTrialParentGone in tools/library/library.cpp):
+  // neither a load (0) nor a refusal (3).
+  EXPECT_EQ(code, 4) << "20 to 24: the test's own processes failed";
 }
 
 // A parent may hand SIGCHLD down ignored through exec, or a process may ask

@@ -11,34 +11,14 @@
 #include <string>
 
 #include "host/com.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/redirected.h"
 #include "tools/io/output.h"
 
 namespace m4q::testing {
 namespace {
 
 using ddhost::Output;
-
-// Standard output sent to the file for the life of the object.
-class StdoutTo {
- public:
-  explicit StdoutTo(const std::filesystem::path& file) {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDOUT_FILENO);
-    ::close(fd);
-  }
-  StdoutTo(const StdoutTo&) = delete;
-  StdoutTo& operator=(const StdoutTo&) = delete;
-  ~StdoutTo() {
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 // The text of the HostError that the call fails with, or none.
 template <class Call>
@@ -62,7 +42,7 @@ TEST(OutputTest, TextGoesOutInOrderOnceABlockIsFullAndTheRestAtTheEnd) {
   const std::string almost(ddhost::kBlock - 1, 'a');
   std::string held, after_block, at_end;
   {
-    StdoutTo redirect(file);
+    const Redirected redirect(STDOUT_FILENO, file);
     Output output;
     output("<");
     output(almost.substr(1));
@@ -84,7 +64,7 @@ TEST(OutputTest, AFailureToWriteIsKeptAndToldAtTheEnd) {
   const std::string no_space = "cannot write the output: " + std::string(std::strerror(ENOSPC));
   std::optional<std::string> while_running, at_end, again, whole;
   {
-    StdoutTo redirect("/dev/full");
+    const Redirected redirect(STDOUT_FILENO, std::filesystem::path("/dev/full"));
     Output output;
     while_running = Failure([&] {
       output(std::string(ddhost::kBlock, 'a'));

@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/temporary_file.h"
 #include "tools/run/run_document.h"
 #include "tools/run/run_method.h"
@@ -33,13 +34,42 @@ using ddhost::Json;
 
 // A step as the document holds it, read back.
 Json Described(const hart::TranscriptStep& step) {
-  ddhost::JsonText text;
-  ddhost::DescribeStep(step, text);
-  return Json::parse(text.text());
+  std::string written;
+  const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
+  ddhost::RunDocumentWriter document(writer, step.method, "en");
+  document.Step(step);
+  document.End("null");
+  return Json::parse(written)["Transcript"].at(0);
 }
 
 // The outcome's text, as a run makes it.
-std::string OutcomeText(const Json& outcome) { return ddhost::JsonText(1).Value(outcome).text(); }
+std::string OutcomeText(const Json& outcome) { return TreeText(outcome, 1); }
+
+// The descriptor of this process that is open on a file in the folder (the
+// messages' temporary file, which has no name there: "FOLDER/#INODE
+// (deleted)"), or -1.
+int OpenIn(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.parent_path() == folder) return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// The bytes of the messages' text that the writer holds in memory: their
+// elements as the document writes them ("\n    " or ",\n    " and the
+// quoted text, none here to escape) less what the temporary file took.
+std::size_t HeldOf(std::size_t text, const std::filesystem::path& folder) {
+  const int fd = OpenIn(folder);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return text;
+  return text - static_cast<std::size_t>(st.st_size);
+}
+
+std::size_t ElementSize(std::size_t index, std::string_view message) {
+  return (index == 0 ? 5 : 6) + message.size() + 2;
+}
 
 // A step shows what it has, in a fixed order, and leaves out the rest: the
 // status bytes of a reply always, its other parts where they are set.
@@ -162,11 +192,13 @@ TEST(RunDocumentWriter, HoldsLessThanABlockOfMessagesWhereTheyCanBeWrittenOut) {
     ddhost::RunDocumentWriter document(writer, "loop_test", "en");
     Json messages = Json::array();
     std::size_t most_held = 0;
-    for (std::size_t i = 0, sent = 0; sent < c.sent; ++i) {
+    for (std::size_t i = 0, sent = 0, text = 0; sent < c.sent; ++i) {
       messages.push_back("message " + std::to_string(i) + ": reference evaluates to Nothing");
-      document.Message(messages.back().get<std::string>());
-      sent += messages.back().get<std::string>().size();
-      most_held = std::max(most_held, document.held());
+      const std::string& message = messages.back().get_ref<const std::string&>();
+      document.Message(message);
+      sent += message.size();
+      text += ElementSize(i, message);
+      most_held = std::max(most_held, HeldOf(text, c.folder));
     }
     EXPECT_EQ(most_held < ddhost::kBlock, c.written_out);
     const std::size_t before_end = written.size();
@@ -217,30 +249,38 @@ TEST(RunDocumentWriter, AStepThatCouldNotBeWrittenIsNotCounted) {
 }
 
 // Messages that cannot be read back from their temporary file cut the
-// document short where they begin, and the end says why: a failed read, and
-// a file found shorter than what was written into it.
+// document short where they begin, and the end says why: a failed read (the
+// file's descriptor now one that cannot be read), and a file found shorter
+// than what was written into it.
 TEST(RunDocumentWriter, MessagesThatCannotBeReadBackAreAnOutputFailure) {
+  TempFolder temp;
+  const ScopedEnv tmpdir("TMPDIR", temp.path().string());
   struct Case {
     const char* name;
-    ddhost::RunDocumentWriter::ReadAt read_at;
-    const char* reason;
+    bool (*spoil)(int fd);
+    std::string reason;
   } const cases[] = {
       {"a failed read",
-       [](int, void*, std::size_t, off_t) -> ssize_t {
-         errno = EIO;
-         return -1;
+       [](int fd) {
+         const int write_only = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+         const bool done = write_only >= 0 && ::dup3(write_only, fd, O_CLOEXEC) == fd;
+         ::close(write_only);
+         return done;
        },
-       "Input/output error"},
-      {"cut short", [](int, void*, std::size_t, off_t) -> ssize_t { return 0; }, "it is cut short"},
+       std::strerror(EBADF)},
+      {"cut short", [](int fd) { return ::ftruncate(fd, 0) == 0; }, "it is cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string written;
     const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
-    ddhost::RunDocumentWriter document(writer, "loop_test", "en", c.read_at);
+    ddhost::RunDocumentWriter document(writer, "loop_test", "en");
     for (std::size_t sent = 0; sent <= ddhost::kBlock; sent += 100) {
       document.Message(std::string(100, 'm'));
     }
+    const int spool = OpenIn(temp.path());
+    ASSERT_GE(spool, 0) << "no temporary file";
+    ASSERT_TRUE(c.spoil(spool));
     document.End(OutcomeText({{"Returned", true}}));
     ASSERT_TRUE(document.failure()) << "the end did not fail";
     EXPECT_EQ(document.failure()->Line(), "cannot write the output: the temporary file for the run's messages in " +
@@ -262,11 +302,14 @@ TEST(RunDocumentWriter, MessagesThatCannotBeWrittenOutAreHeld) {
     const ddhost::TextSink writer = [&written](std::string_view text) { written += text; };
     ddhost::RunDocumentWriter document(writer, "loop_test", "en");
     Json messages = Json::array();
+    std::size_t text = 0;
     for (std::size_t sent = 0; sent <= 3 * ddhost::kBlock; sent += 100) {
       messages.push_back(std::string(99, 'm') + std::to_string(sent));
-      document.Message(messages.back().get<std::string>());
+      const std::string& message = messages.back().get_ref<const std::string&>();
+      document.Message(message);
+      text += ElementSize(messages.size() - 1, message);
     }
-    if (document.held() < 2 * ddhost::kBlock) return 11;
+    if (HeldOf(text, temp.path()) < 2 * ddhost::kBlock) return 11;
     document.End(OutcomeText({{"Returned", true}}));
     if (document.failure()) return 13;
     const Json whole = {{"Method", "loop_test"},
@@ -301,7 +344,9 @@ TEST(TemporaryFile, HasNoNameAndIsClosedOnExec) {
     for (const bool unnamed : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
       errno = 0;
-      const int fd = ddhost::MakeTemporaryFile(c.folder, unnamed);
+      refuse_unnamed_files = !unnamed;
+      const int fd = ddhost::MakeTemporaryFile(c.folder);
+      refuse_unnamed_files = false;
       if (c.error != 0) {
         EXPECT_EQ(fd, -1);
         EXPECT_EQ(errno, c.error);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tools/run/run_method.h"
 
 namespace m4q::testing {

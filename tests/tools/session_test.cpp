@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "server/registration_store.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tools/cli/session.h"
 #include "tools/io/failure.h"
 

@@ -33,8 +33,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
 #include "tools/run/run_notices.h"
 #include "tools/run/terminal_input.h"
@@ -556,35 +557,35 @@ TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
 // then, and the wait begins again. In a child, which a wait that does not
 // end leaves to its alarm.
 TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
-  using ddhost::InputStep;
   struct Case {
     const char* name;
-    std::optional<InputStep> signal_at;
+    std::optional<WaitStep> signal_at;
     bool typed;        // a line is typed before the wait
     bool taken;        // another reader takes it where the signal comes
   };
   const Case cases[] = {
       {"a line typed", std::nullopt, true, false},
-      {"a signal before the wait", InputStep::kBeforeWait, false, false},
-      {"a line taken by another reader, then a signal", InputStep::kBeforeRead, true, true},
+      {"a signal before the wait", WaitStep::kBeforeWait, false, false},
+      {"a line taken by another reader, then a signal", WaitStep::kFoundReady, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int failed_step = InChild([&c] {
       ::alarm(10);
-      const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-      if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 10;
+      const int master = OpenTerminal();
+      if (master < 0) return 10;
       const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
       if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
       bool stepped = false;
       ddhost::RunSignals signals;
-      const ddhost::TerminalInput input([&](InputStep step) {
+      wait_step = [&](WaitStep step) {
         if (step != c.signal_at || stepped) return;
         stepped = true;
         char line[64];
         if (c.taken && ::read(slave, line, sizeof line) <= 0) ::_exit(12);
         std::raise(SIGTERM);
-      });
+      };
+      const ddhost::TerminalInput input;
       if (c.typed && ::write(master, "4.5\n", 4) != 4) return 13;
       std::string line;
       const bool read = static_cast<bool>(std::getline(std::cin, line));

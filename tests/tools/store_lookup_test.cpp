@@ -8,7 +8,7 @@
 
 #include "server/class_ids.h"
 #include "server/registration_store.h"
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tools/io/failure.h"
 #include "tools/library/store_lookup.h"
 

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,8 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/library_files.h"
+#include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
 #include "tools/io/temporary_file.h"
 #include "tools/io/writer.h"
@@ -262,29 +264,47 @@ TEST(Writer, AnOutputOpenForReadingAloneIsToldSoAtOnce) {
   }
 }
 
-// Before ddhost raises the signal that aborted a run, it is made one that
-// cannot be dumped, with no core limit, the signal's action is its default
-// and the signal is let through, also where it was held: for each signal.
-TEST(EndBySignal, EachSignalFindsDdhostReadyToEndByIt) {
+// A signal that aborted a run ends ddhost by that signal: its default
+// action, let through also where it was held, with a core limit of 0 and no
+// core file, even where the limit allowed one before (a pattern that
+// writes "core" in the current folder leaves none): for each signal.
+TEST(EndBySignal, EachSignalEndsDdhostByItWithNoCoreFile) {
+  rlimit core{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
   for (const int signal : ddhost::RunSignalNumbers()) {
     SCOPED_TRACE(ddhost::SignalName(signal));
-    const int failed_step = InChild([signal] {
+    TempFolder temp;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit allowed{core.rlim_max, core.rlim_max};
+      if (::chdir(temp.path().c_str()) != 0 || ::setrlimit(RLIMIT_CORE, &allowed) != 0 ||
+          ::prctl(PR_SET_DUMPABLE, 1) != 0 || ::signal(signal, SIG_DFL) == SIG_ERR) {
+        ::_exit(10);
+      }
       ddhost::RunSignals signals;
+      if (::raise(signal) != 0 || ddhost::CaughtSignal() != signal) ::_exit(11);
       sigset_t held;
       sigemptyset(&held);
       sigaddset(&held, signal);
-      if (::pthread_sigmask(SIG_BLOCK, &held, nullptr) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0) return 10;
-      ddhost::PrepareToEndBy(signal);
-      if (::prctl(PR_GET_DUMPABLE) != 0) return 1;
-      rlimit core{};
-      if (::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0) return 2;
-      struct sigaction action {};
-      if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return 3;
-      sigset_t now;
-      if (::pthread_sigmask(SIG_BLOCK, nullptr, &now) != 0 || sigismember(&now, signal)) return 4;
-      return 0;
-    });
-    EXPECT_EQ(failed_step, 0) << "1: dumpable, 2: a core limit, 3: not the default action, 4: held";
+      if (::pthread_sigmask(SIG_BLOCK, &held, nullptr) != 0) ::_exit(10);
+      ddhost::EndByCaughtSignal();
+      ::_exit(12);
+    }
+    // Its core limit as it ended, read while it is not yet waited for.
+    siginfo_t ended{};
+    while (::waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    const std::string limits = ReadText("/proc/" + std::to_string(pid) + "/limits");
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_NE(limits.find("Max core file size        0 "), std::string::npos) << limits;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status)
+                                     << " (10: not set up, 11: not caught, 12: not ended by the signal)";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(WCOREDUMP(status));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
   }
 }
 
@@ -296,15 +316,17 @@ TEST(TerminalInput, AReadThatFindsNothingWaitsAgain) {
   ASSERT_EQ(::write(ends[1], "4.5\n", 4), 4);
   int taken = 0, typed = 0;
   char line[16] = {};
-  const std::size_t n = ddhost::ReadWhenReady(ends[0], line, [&](ddhost::InputStep step) {
+  wait_step = [&](WaitStep step) {
     char other[16];
-    if (step == ddhost::InputStep::kBeforeRead && taken++ == 0) {
+    if (step == WaitStep::kFoundReady && taken++ == 0) {
       EXPECT_EQ(::read(ends[0], other, sizeof other), 4);
     }
-    if (step == ddhost::InputStep::kBeforeWait && taken > 0 && typed++ == 0) {
+    if (step == WaitStep::kBeforeWait && taken > 0 && typed++ == 0) {
       EXPECT_EQ(::write(ends[1], "7\n", 2), 2);
     }
-  });
+  };
+  const std::size_t n = ddhost::ReadWhenReady(ends[0], line);
+  wait_step = nullptr;
   EXPECT_EQ(std::string(line, n), "7\n");
   ::close(ends[0]);
   ::close(ends[1]);

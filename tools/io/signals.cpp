@@ -122,11 +122,6 @@ std::optional<std::string> RunSignals::Notice(const std::string& method) const {
 void EndByCaughtSignal() {
   const int signal = caught_signal;
   if (signal == 0) return;
-  PrepareToEndBy(signal);
-  std::raise(signal);
-}
-
-void PrepareToEndBy(int signal) noexcept {
   // A core file of a process that did nothing wrong (SIGQUIT's and
   // SIGXCPU's default action) is left by no way: a core limit of 0 does
   // not stop a core pattern that pipes it to a program, a process that
@@ -136,7 +131,9 @@ void PrepareToEndBy(int signal) noexcept {
   ::getrlimit(RLIMIT_CORE, &core);
   core.rlim_cur = 0;
   ::setrlimit(RLIMIT_CORE, &core);
+  // Let through also where it is held, as in a wait.
   LetThroughByDefault(signal);
+  std::raise(signal);
 }
 
 void LetThroughByDefault(int signal) noexcept {

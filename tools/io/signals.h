@@ -93,11 +93,6 @@ class RunSignals {
 // parent process the signal. Returns when no signal came.
 void EndByCaughtSignal();
 
-// All that EndByCaughtSignal does before it raises the signal: ddhost made
-// one that cannot be dumped, with a core limit of 0, the signal's action
-// its default and the signal let through (it may be held, as in a wait).
-void PrepareToEndBy(int signal) noexcept;
-
 // The signal's action its default, and the signal let through where it is
 // held: raised after this, it ends ddhost. Safe in a signal handler.
 void LetThroughByDefault(int signal) noexcept;

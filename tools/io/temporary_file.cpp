@@ -18,11 +18,9 @@ std::string TemporaryFolder() {
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
-int MakeTemporaryFile(const std::string& folder, bool unnamed) noexcept {
-  if (unnamed) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-  }
+int MakeTemporaryFile(const std::string& folder) noexcept {
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
   // A filesystem without O_TMPFILE: a file with a name, for a moment.
   static constexpr std::string_view kName = "/ddhost-messages-XXXXXX";
   std::array<char, PATH_MAX> path;

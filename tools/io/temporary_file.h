@@ -11,10 +11,9 @@ std::string TemporaryFolder();
 
 // Makes a temporary file in the folder that has no name, open for reading
 // and writing, closed on exec, that only its owner may read or write:
-// opened with O_TMPFILE where the folder's filesystem has it (`unnamed`),
-// else made with mkostemp (mode 0600) and removed at once, so that it has a
-// name for a moment only. Its descriptor, or -1 with errno set. Takes no
-// memory.
-int MakeTemporaryFile(const std::string& folder, bool unnamed = true) noexcept;
+// opened with O_TMPFILE where the folder's filesystem has it, else made
+// with mkostemp (mode 0600) and removed at once, so that it has a name for
+// a moment only. Its descriptor, or -1 with errno set. Takes no memory.
+int MakeTemporaryFile(const std::string& folder) noexcept;
 
 }  // namespace ddhost

@@ -248,9 +248,9 @@ void DescribeRelation(const hart::HartRelation& r, Json& out) {
   List(out, "Dependents", r.dependents(), DescribeReference);
 }
 
-}  // namespace
-
 Json KindName(std::int32_t kind) { return CodeName(kKinds, kind); }
+
+}  // namespace
 
 Json DescribeReference(const Ref<hart::HartItemRef>& ref) {
   if (!ref) return nullptr;

@@ -14,9 +14,8 @@ namespace ddhost {
 
 using Json = nlohmann::ordered_json;
 
-// "Variable", "Command" ...; the number for a kind without a name.
-Json KindName(std::int32_t kind);
-// {"Name": ..., "Kind": ...}, or null for Nothing.
+// {"Name": ..., "Kind": ...}, or null for Nothing; Kind "Variable",
+// "Command" ..., the number for a kind without a name.
 Json DescribeReference(const hart::Ref<hart::HartItemRef>& ref);
 Json DescribeValue(const hart::Variant& value);
 // The item's Name and Kind, then its attributes as the host holds them.

@@ -58,14 +58,4 @@ JsonText& JsonText::Strings(const std::vector<std::string>& texts) {
   return Close();
 }
 
-JsonText& JsonText::Value(const Json& value) {
-  if (!value.is_structured()) return Scalar(value);
-  Open(value.is_object() ? '{' : '[');
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    if (value.is_object()) Key(it.key());
-    Value(*it);
-  }
-  return Close();
-}
-
 }  // namespace ddhost

@@ -36,9 +36,6 @@ class JsonText {
   JsonText& Scalar(const Json& value);
   JsonText& String(std::string_view text);
   JsonText& Strings(const std::vector<std::string>& texts);
-  // Any value, arrays and objects element by element (for values that are
-  // already a tree, and for tests).
-  JsonText& Value(const Json& value);
 
   const std::string& text() const noexcept { return text_; }
 

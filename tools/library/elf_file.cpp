@@ -21,14 +21,6 @@ hart::HostError Refusal(const std::filesystem::path& path, const std::string& wh
   return hart::HostError(hart::E_INVALIDARG, path.string() + ": " + why);
 }
 
-RegularFile Open(const std::filesystem::path& path) {
-  try {
-    return RegularFile(path);
-  } catch (const FileError& e) {
-    throw Refusal(path, e.what());
-  }
-}
-
 // The loader gives every thread that touches a library's thread-local data
 // a block of p_memsz bytes aligned to p_align, and copies the first
 // p_filesz bytes into it from the image at p_vaddr: a header that is wrong
@@ -55,8 +47,6 @@ std::string ThreadLocalFault(const GElf_Phdr& tls, const std::vector<GElf_Phdr>&
 }  // namespace
 
 void ElfFile::Fail(const std::string& why) const { throw Refusal(path_, why); }
-
-ElfFile::ElfFile(const std::filesystem::path& path) : ElfFile(path, Open(path)) {}
 
 ElfFile::ElfFile(const std::filesystem::path& path, RegularFile file) : path_(path), file_(std::move(file)) {
   if (elf_version(EV_CURRENT) == EV_NONE) Fail("libelf is out of date: " + ElfError());
@@ -93,29 +83,6 @@ void ElfFile::CheckLoadable() const {
     if (segment.p_type != PT_TLS) continue;
     if (const std::string fault = ThreadLocalFault(segment, segments); !fault.empty()) Fail(fault);
   }
-}
-
-std::vector<std::string> ElfFile::ExportedSymbols() const {
-  std::vector<std::string> names;
-  for (Elf_Scn* section = elf_nextscn(elf_, nullptr); section != nullptr; section = elf_nextscn(elf_, section)) {
-    GElf_Shdr header;
-    if (gelf_getshdr(section, &header) == nullptr) Fail("a bad section header: " + ElfError());
-    if (header.sh_type != SHT_DYNSYM) continue;
-    Elf_Data* data = elf_getdata(section, nullptr);
-    if (data == nullptr) Fail("a bad dynamic symbol table: " + ElfError());
-    const std::size_t count = header.sh_entsize == 0 ? 0 : header.sh_size / header.sh_entsize;
-    for (std::size_t i = 0; i < count; ++i) {
-      GElf_Sym symbol;
-      if (gelf_getsym(data, static_cast<int>(i), &symbol) == nullptr) Fail("a bad symbol: " + ElfError());
-      const int binding = GELF_ST_BIND(symbol.st_info);
-      if ((binding == STB_GLOBAL || binding == STB_WEAK) && symbol.st_shndx != SHN_UNDEF) {
-        const char* name = elf_strptr(elf_, header.sh_link, symbol.st_name);
-        if (name == nullptr) Fail("a bad symbol name: " + ElfError());
-        names.emplace_back(name);
-      }
-    }
-  }
-  return names;
 }
 
 std::optional<std::string> ElfFile::Section(std::string_view name, std::size_t limit) const {

@@ -1,6 +1,6 @@
 // Reads what a host reads of a library file without running it, through
-// libelf: whether the loader can map it safely, the symbols it exports and
-// the contents of a named section. Only the parts asked for are read.
+// libelf: whether the loader can map it safely, and the contents of a named
+// section. Only the parts asked for are read.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,8 @@ namespace ddhost {
 
 class ElfFile {
  public:
-  // Opens the file; fails with a HostError (E_INVALIDARG) that says why when
-  // it is no regular file or no ELF file. Never waits on a file that is
-  // something else (a FIFO, a device).
-  explicit ElfFile(const std::filesystem::path& path);
-  // Reads the open file, which `path` names in every error.
+  // Reads the open file, which `path` names in every error; fails with a
+  // HostError (E_INVALIDARG) that says why when it is no ELF file.
   ElfFile(const std::filesystem::path& path, RegularFile file);
   ElfFile(const ElfFile&) = delete;
   ElfFile& operator=(const ElfFile&) = delete;
@@ -42,9 +39,6 @@ class ElfFile {
   // here with its reason instead.
   void CheckLoadable() const;
 
-  // The names of the global and weak symbols that the file defines in its
-  // dynamic symbol table, in table order.
-  std::vector<std::string> ExportedSymbols() const;
   // A copy of the contents of the section of that name, or none; fails for a
   // section larger than `limit` bytes.
   std::optional<std::string> Section(std::string_view name, std::size_t limit = 1 << 20) const;

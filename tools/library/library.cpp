@@ -37,6 +37,31 @@ constexpr const char* kUnregisterServer = "DllUnregisterServer";
 constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
 constexpr const char* kExports[] = {kGetClassObject, kRegisterServer, kUnregisterServer, kCanUnloadNow};
 
+// How the trial load's child ends: loaded (and unloaded again), refused by
+// the system loader (which says why on the child's output), or at once,
+// before loading anything, having found that the process that forked it had
+// already ended (a code of its own, which neither a load nor a refusal
+// gives; no one waits for it then). Any other end is the library's own
+// doing, or a fault.
+constexpr int kTrialLoaded = 0;
+constexpr int kTrialRefused = 3;
+constexpr int kTrialParentGone = 4;
+static_assert(kTrialParentGone != kTrialLoaded && kTrialParentGone != kTrialRefused);
+
+// The trial load's child: loads the file by `link`, looks up the exports,
+// makes the calls that every command makes first (the class factory of each
+// of the component's `classes`, an instance of each, its identity as
+// IUnknown, the identity answers of its KernelInformation, their release,
+// and DllCanUnloadNow) and unloads the file, saying what the system loader
+// says on `channel`; ends with one of the codes above. Before each call it
+// writes the call's name, up to kTrialStepSize bytes with its end, into
+// `step` (memory shared with the parent, which names the call where the
+// child ends otherwise; an empty name is the system loader's own work).
+// `parent` is the process that forked it.
+constexpr std::size_t kTrialStepSize = 128;
+[[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, int channel, const Component& classes,
+                                 char* step);
+
 // How much of what the loader says in a trial load is kept.
 constexpr std::size_t kSaidKept = 4096;
 // The largest library file that is loaded (a copy of it is kept in memory).
@@ -330,8 +355,6 @@ class TrialCalls {
   char* step_;
 };
 
-}  // namespace
-
 void TrialLoadChild(const std::string& link, pid_t parent, int channel, const Component& classes, char* step) {
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
@@ -356,6 +379,8 @@ void TrialLoadChild(const std::string& link, pid_t parent, int channel, const Co
   ::dlclose(handle);
   ::_exit(kTrialLoaded);
 }
+
+}  // namespace
 
 Library::Library(const Component& component, std::chrono::milliseconds trial_limit) : path_(component.library) {
   const std::filesystem::path& path = component.library;
@@ -450,8 +475,4 @@ hart::HResult Library::RegisterServer() const {
 hart::HResult Library::UnregisterServer() const {
   return reinterpret_cast<m4q::exports::UnregisterServer>(Symbol(kUnregisterServer))();
 }
-hart::HResult Library::CanUnloadNow() const {
-  return reinterpret_cast<m4q::exports::CanUnloadNow>(Symbol(kCanUnloadNow))();
-}
-
 }  // namespace ddhost

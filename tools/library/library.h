@@ -36,31 +36,6 @@ inline constexpr std::chrono::milliseconds kTrialLoadLimit{5000};
 // no process file system is mounted there".
 void NeedProcessFileSystem(const std::string& what);
 
-// How the trial load's child ends: loaded (and unloaded again), refused by
-// the system loader (which says why on the child's output), or at once,
-// before loading anything, having found that the process that forked it had
-// already ended (a code of its own, which neither a load nor a refusal
-// gives; no one waits for it then). Any other end is the library's own
-// doing, or a fault.
-inline constexpr int kTrialLoaded = 0;
-inline constexpr int kTrialRefused = 3;
-inline constexpr int kTrialParentGone = 4;
-static_assert(kTrialParentGone != kTrialLoaded && kTrialParentGone != kTrialRefused);
-
-// The trial load's child: loads the file by `link`, looks up the exports,
-// makes the calls that every command makes first (the class factory of each
-// of the component's `classes`, an instance of each, its identity as
-// IUnknown, the identity answers of its KernelInformation, their release,
-// and DllCanUnloadNow) and unloads the file, saying what the system loader
-// says on `channel`; ends with one of the codes above. Before each call it
-// writes the call's name, up to kTrialStepSize bytes with its end, into
-// `step` (memory shared with the parent, which names the call where the
-// child ends otherwise; an empty name is the system loader's own work).
-// `parent` is the process that forked it.
-inline constexpr std::size_t kTrialStepSize = 128;
-[[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, int channel, const Component& classes = {},
-                                 char* step = nullptr);
-
 // What ddhost loads is not the file at the path but a copy of it, made once
 // (RegularFile::SealedCopy, at most 256 MiB of data) and checked with libelf
 // (ElfFile::CheckLoadable); the copy is then loaded through a link to its
@@ -79,7 +54,7 @@ class Library {
   // still tells the file it was copied from (host/module_source.h).
   // Fails with a HostError (E_FAIL) that says why when /proc holds no
   // process file system, the file cannot be loaded, makes the system loader
-  // fail, or the system loader or one of the first calls (TrialLoadChild)
+  // fail, or the system loader or one of the first calls (the trial load, library.cpp)
   // fault, end the child or not finish within a time limit there
   // (`trial_limit`; the child dies with this process), or lacks
   // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
@@ -105,16 +80,10 @@ class Library {
   }
   hart::ComPtr<hart::IClassFactory> ClassFactory(const hart::Guid& class_id) const;
 
-  // DllGetClassObject itself, with its result code.
-  hart::HResult GetClassObject(const hart::Guid& class_id, const hart::Guid& iid, void** object) const {
-    return get_class_object_(class_id, iid, object);
-  }
-
-  // The other three exports; each fails with a HostError when the library
-  // lacks it.
+  // DllRegisterServer and DllUnregisterServer; each fails with a HostError
+  // when the library lacks it.
   hart::HResult RegisterServer() const;
   hart::HResult UnregisterServer() const;
-  hart::HResult CanUnloadNow() const;
 
  private:
   void* Symbol(const char* name) const;

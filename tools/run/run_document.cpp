@@ -47,13 +47,7 @@ void WriteReply(const hart::ScriptReply& reply, JsonText& out) {
   out.Close();
 }
 
-}  // namespace
-
-std::string ReadBackFailure::Line() const {
-  return "cannot write the output: the temporary file for the run's messages in " + TemporaryFolder() +
-         " cannot be read back: " + (error != 0 ? std::strerror(error) : "it is cut short");
-}
-
+// One builtin call, as the run's document holds it (RunDocumentWriter).
 void DescribeStep(const hart::TranscriptStep& step, JsonText& out) {
   out.Open('{').Key("Method").String(step.method).Key("Builtin").String(step.builtin);
   out.Key("Arguments").Strings(step.arguments);
@@ -67,9 +61,15 @@ void DescribeStep(const hart::TranscriptStep& step, JsonText& out) {
   out.Close();
 }
 
-RunDocumentWriter::RunDocumentWriter(const TextSink& writer, const std::string& method, const std::string& language,
-                                   ReadAt read_at)
-    : writer_(writer), read_at_(read_at), folder_(TemporaryFolder()) {
+}  // namespace
+
+std::string ReadBackFailure::Line() const {
+  return "cannot write the output: the temporary file for the run's messages in " + TemporaryFolder() +
+         " cannot be read back: " + (error != 0 ? std::strerror(error) : "it is cut short");
+}
+
+RunDocumentWriter::RunDocumentWriter(const TextSink& writer, const std::string& method, const std::string& language)
+    : writer_(writer), folder_(TemporaryFolder()) {
   JsonText opening;
   opening.Open('{').Key("Method").String(method).Key("Language").String(language).Key("Transcript");
   writer_(opening.text() + "[");
@@ -114,7 +114,7 @@ void RunDocumentWriter::End(std::string_view outcome) {
   if (messages_ > 0) {
     std::array<char, 16384> block;  // on the stack: the read-back takes no new block of memory
     for (std::size_t at = 0; at < spilled_;) {
-      const ssize_t n = read_at_(spool_, block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
+      const ssize_t n = ::pread(spool_, block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         failure_ = ReadBackFailure{n < 0 ? errno : 0};

@@ -2,9 +2,6 @@
 // and the whole run written as text while it goes on.
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -32,26 +29,19 @@ struct ReadBackFailure {
   std::string Line() const;
 };
 
-// One builtin call: Method, Builtin, Arguments, and what of Shown, Options,
-// Answer, Command, Reply, Result and AbortsTheRun it has. Written as text
-// (JsonText), so that no JSON tree is destroyed on a run's path.
-void DescribeStep(const hart::TranscriptStep& step, JsonText& out);
-
 // Writes the JSON of a run, {"Method", "Language", "Transcript", "Messages",
 // "Outcome"}, to the writer as dump(2) writes the whole document: the
-// opening at once, each step of the transcript as it is given, and the
+// opening at once, each step of the transcript as it is given (a builtin
+// call: Method, Builtin, Arguments, and what of Shown, Options, Answer,
+// Command, Reply, Result and AbortsTheRun it has, written as text, JsonText,
+// so that no JSON tree is destroyed on a run's path), and the
 // rest at the end. Nothing is kept in memory but a block (kBlock): the
 // messages, which the document holds after the transcript, are given as the
 // run sends them and held; once they pass a block, they are written out
 // into a temporary file (tools/io/temporary_file.h, in TemporaryFolder(), made
 // then), which End copies into the document through a buffer of its own on
-// the stack. A run whose messages fit the block makes no file. A long run
-// holds little (largest resident size, /usr/bin/time -f %M): loop_test with
-// a 1 MiB script whose answers alternate null and 0 writes 386 MB of JSON
-// in about 30 MB (Debug build); with --set primary_variable_code=250 and a
-// 1 MiB script that chooses "Simulate Alarm" again and again while command
-// 40 answers 3, it writes 1.1 GB of JSON in 94 s, in 41 MB at most (Release
-// build).
+// the stack. A run whose messages fit the block makes no file. What a long
+// run holds, measured: bench/README.md.
 // The writer must outlive this object.
 //
 // Where that file cannot be made (the folder is missing, no folder, not
@@ -67,11 +57,7 @@ void DescribeStep(const hart::TranscriptStep& step, JsonText& out);
 // counted, so that the document stays whole when it is given again.
 class RunDocumentWriter {
  public:
-  // Reads the temporary file back, as pread does.
-  using ReadAt = ssize_t (*)(int fd, void* buffer, std::size_t size, off_t offset);
-
-  RunDocumentWriter(const TextSink& writer, const std::string& method, const std::string& language,
-                   ReadAt read_at = ::pread);
+  RunDocumentWriter(const TextSink& writer, const std::string& method, const std::string& language);
   ~RunDocumentWriter();
   RunDocumentWriter(const RunDocumentWriter&) = delete;
   RunDocumentWriter& operator=(const RunDocumentWriter&) = delete;
@@ -87,17 +73,12 @@ class RunDocumentWriter {
   // Why the messages written out could not be read back, once End found it.
   const std::optional<ReadBackFailure>& failure() const noexcept { return failure_; }
 
-  // The bytes of the messages' text held in memory: less than kBlock while
-  // they can be written out.
-  std::size_t held() const noexcept { return held_.size(); }
-
  private:
   // Writes what is held into the temporary file, made at the first call;
   // where it cannot be made or written, keeps it held, and all that comes.
   void Spill() noexcept;
 
   const TextSink& writer_;
-  const ReadAt read_at_;
   const std::string folder_;  // where the temporary file is made
   std::size_t steps_ = 0;
   std::size_t messages_ = 0;

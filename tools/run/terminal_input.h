@@ -3,33 +3,26 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <span>
 #include <streambuf>
 
 namespace ddhost {
-
-// The places of a wait for standard input where a test may step in: after
-// the signals have been looked at and before the wait, and after the wait
-// has found input and before it is read.
-enum class InputStep { kBeforeWait, kBeforeRead };
 
 // Reads what the file descriptor `fd`, opened without blocking (O_NONBLOCK),
 // has once it has some, into `buffer`: the number of bytes read, 0 at the
 // end of input, or once a run signal came (also one that comes in the
 // instant before the wait). A read that finds nothing (EAGAIN: another
 // reader of the terminal took the line in between) goes back to the wait.
-// `step`, where given, is called at each InputStep.
-std::size_t ReadWhenReady(int fd, std::span<char> buffer, const std::function<void(InputStep)>& step = {});
+std::size_t ReadWhenReady(int fd, std::span<char> buffer);
 
 // For its life, std::cin reads standard input through ReadWhenReady, on a
 // description of the terminal of its own that does not block (opened
 // through /proc/self/fd/0; the shell's, shared with standard input, stays
 // as it is), so that no prompt waits past a signal; the end of input once
-// a signal came. `step`, for tests, steps in where ReadWhenReady says.
+// a signal came.
 class TerminalInput : public std::streambuf {
  public:
-  explicit TerminalInput(std::function<void(InputStep)> step = {});
+  TerminalInput();
   ~TerminalInput() override;
   TerminalInput(const TerminalInput&) = delete;
   TerminalInput& operator=(const TerminalInput&) = delete;
@@ -38,7 +31,6 @@ class TerminalInput : public std::streambuf {
   int_type underflow() override;
 
  private:
-  std::function<void(InputStep)> step_;
   int fd_;
   std::streambuf* previous_;
   char buffer_[4096];

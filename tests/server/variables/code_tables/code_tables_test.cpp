@@ -169,7 +169,7 @@ TEST_P(EveryCodeTable, AnswersWithItsWholeTableAndClassFlag12Alone) {
   // Every entry gets its help, the empty text included.
   EXPECT_EQ(host_.journal().count("Help"), table.codes.size());
 
-  EXPECT_THAT(var_->class_flags()->set_indices(), ElementsAre(hart::HartClassIndex::ClassLocal));
+  EXPECT_THAT(testing::SetIndices(*var_->class_flags()), ElementsAre(hart::HartClassIndex::ClassLocal));
   EXPECT_TRUE(var_->handling(hart::HartHandlingIndex::HandlingWrite));
   EXPECT_TRUE(var_->handling(hart::HartHandlingIndex::HandlingRead));
   EXPECT_EQ(var_->label(), "earlier label");
@@ -251,7 +251,7 @@ TEST_F(CodeTableRequest, ARepeatedRequestStoresNewEntriesWithTheSameTexts) {
     EXPECT_EQ(again->description(), entry->description());
     EXPECT_EQ(again->help(), entry->help());
   }
-  EXPECT_THAT(var_->class_flags()->set_indices(), ElementsAre(hart::HartClassIndex::ClassLocal));
+  EXPECT_THAT(testing::SetIndices(*var_->class_flags()), ElementsAre(hart::HartClassIndex::ClassLocal));
 }
 
 // --- failures ------------------------------------------------------------------
@@ -273,7 +273,7 @@ TEST_F(CodeTableRequest, AFailedStoreEndsTheRequestAndKeepsTheEntriesStoredBefor
   EXPECT_TRUE(last.failed);
   EXPECT_EQ(last.member, "EnumValue");
   EXPECT_EQ(last.args.at(0), "34");
-  EXPECT_THAT(var_->class_flags()->set_indices(),
+  EXPECT_THAT(testing::SetIndices(*var_->class_flags()),
               ElementsAre(hart::HartClassIndex::ClassAnalogOutput, hart::HartClassIndex::ClassDynamic));
 }
 
@@ -281,7 +281,7 @@ TEST_F(CodeTableRequest, AFailureAfterTheResetLeavesAllClassFlagsClearedAndEvery
   host_.journal().FailWhen(hart::Journal::Text("Flag(12) = True"));
   EXPECT_FALSE(Request("write_protect_code").ok());
   EXPECT_EQ(type().enum_values.size(), 6u);
-  EXPECT_TRUE(var_->class_flags()->set_indices().empty());
+  EXPECT_TRUE(testing::SetIndices(*var_->class_flags()).empty());
 }
 
 TEST_F(CodeTableRequest, AMissingVariableFailsTheRequestWithoutTouchingAnything) {

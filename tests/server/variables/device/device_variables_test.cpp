@@ -256,7 +256,7 @@ TEST_P(EveryDeviceVariable, EndsWithExactlyItsOwnAttributes) {
   EXPECT_EQ(SetInOrder("HartClassFlags", "Flag"), c.classes);
   Ints sorted = c.classes;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(var_->class_flags()->set_indices(), sorted);
+  EXPECT_EQ(SetIndices(*var_->class_flags()), sorted);
   EXPECT_EQ(SetInOrder("HartVariable", "Handling"), c.handling);
   for (const std::int32_t index : {kWrite, kRead}) {
     EXPECT_EQ(var_->handling(index), std::count(c.handling.begin(), c.handling.end(), index) == 1) << index;
@@ -298,10 +298,10 @@ TEST_P(EveryDeviceVariable, EndsWithExactlyItsOwnAttributes) {
 
   // A second request leaves the same attributes.
   const auto label = var_->label();
-  const auto classes = var_->class_flags()->set_indices();
+  const auto classes = SetIndices(*var_->class_flags());
   ASSERT_TRUE(Request(c.name).ok());
   EXPECT_EQ(var_->label(), label);
-  EXPECT_EQ(var_->class_flags()->set_indices(), classes);
+  EXPECT_EQ(SetIndices(*var_->class_flags()), classes);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EveryDeviceVariable, ::testing::ValuesIn(Cases()),
@@ -590,7 +590,7 @@ TEST(SensorUnitsFailure, AMissingSensorTypeOrUnitEndsTheRequestBeforeHandlingAnd
     EXPECT_TRUE(type.enum_values.empty());
     // Handling, class flags and edit action as the earlier request left them.
     EXPECT_TRUE(var->handling(kRead) && var->handling(kWrite));
-    EXPECT_EQ(var->class_flags()->set_indices().size(), 13u);
+    EXPECT_EQ(SetIndices(*var->class_flags()).size(), 13u);
     EXPECT_FALSE(var->edit_actions());
     EXPECT_TRUE(t.messages().empty());
   }
@@ -602,7 +602,7 @@ TEST_F(DeviceRequest, AMissingUnitsTableEndsTheTerminalUnitsWithTheEntriesSoFar)
   Ints held;
   for (const auto& [value, entry] : type().enum_values) held.push_back(value);
   EXPECT_EQ(held, (Ints{32, 33}));
-  EXPECT_EQ(var_->class_flags()->set_indices().size(), 13u);
+  EXPECT_EQ(SetIndices(*var_->class_flags()).size(), 13u);
   EXPECT_FALSE(var_->edit_actions());
 }
 

@@ -56,8 +56,11 @@ TEST_P(CopiedEntries, FollowWhatTheHostsCodeTableHoldsAtEachRequest) {
   EXPECT_EQ(Held(), expected) << "only the description is copied, never the table's help";
 
   // The host edits its code table; the next request reads the new texts.
-  for (const std::int32_t v : c.values) {
-    table->var_type()->state().enum_values.at(v)->set_description("edited " + std::to_string(v));
+  {
+    const hart::JournalPause pause;  // the host's own work, no call of the component
+    for (const std::int32_t v : c.values) {
+      table->var_type()->state().enum_values.at(v)->Description("edited " + std::to_string(v));
+    }
   }
   var_ = UsedVariable();
   ASSERT_TRUE(Request(c.variable).ok());
@@ -82,7 +85,7 @@ TEST_F(UniversalRequest, AMissingCodeTableFailsTheRequestAfterTheStepsBeforeTheF
   EXPECT_NE(var_->label(), "earlier label");
   EXPECT_TRUE(var_->handling(hart::HartHandlingIndex::HandlingRead) &&
               var_->handling(hart::HartHandlingIndex::HandlingWrite));
-  EXPECT_THAT(var_->class_flags()->set_indices(), ElementsAre(C::ClassDevice));
+  EXPECT_THAT(SetIndices(*var_->class_flags()), ElementsAre(C::ClassDevice));
   EXPECT_EQ(type().type_code, hart::HartTypeCode::TypeEnumerated);
   EXPECT_EQ(type().size, 1);
   EXPECT_EQ(type().enum_upper_bound, 1);
@@ -176,7 +179,7 @@ TEST_F(UniversalRequest, AMissingArrayFailsTheRequestWithoutAMessageAfterTheType
     EXPECT_EQ(status.code, hart::E_POINTER) << c.variable;
     EXPECT_NE(var_->help(), "earlier help");
     EXPECT_EQ(var_->label() != "earlier label", c.labelled) << c.variable;
-    EXPECT_EQ(var_->class_flags()->set_indices(), c.classes) << c.variable;
+    EXPECT_EQ(SetIndices(*var_->class_flags()), c.classes) << c.variable;
     EXPECT_EQ(var_->var_type(), before);
     EXPECT_EQ(type().type_code, hart::HartTypeCode::TypeIndex) << c.variable;
     EXPECT_EQ(type().size, 1) << c.variable;
@@ -226,7 +229,7 @@ TEST_F(UniversalRequest, AFailingHostCallEndsTheRequestWithItsErrorAndKeepsWhatW
     EXPECT_EQ(status.code, hart::E_FAIL) << c.variable;
     EXPECT_NE(status.text.find(c.failing), std::string::npos) << status.text;
     EXPECT_EQ(type().bit_enum_values.size(), c.bits_stored) << c.variable;
-    EXPECT_EQ(var_->class_flags()->set_indices().size(), 3u) << "set before the entries: " << c.variable;
+    EXPECT_EQ(SetIndices(*var_->class_flags()).size(), 3u) << "set before the entries: " << c.variable;
   }
   // The last failure, inside the first bit of comm_status: nothing of the
   // unfinished bit is stored, and none of its objects is still held.

@@ -189,7 +189,7 @@ TEST_F(UniversalRequest, EveryStatusBitHoldsExactlyItsOwnEntry) {
 
       ASSERT_TRUE(entry.status_classes() && *entry.status_classes());
       const hart::HartStatusClasses& classes = **entry.status_classes();
-      EXPECT_EQ(classes.set_indices(), bit.classes);
+      EXPECT_EQ(SetIndices(classes), bit.classes);
       for (std::int32_t index = 0; index < hart::HartStatusClassIndex::Count; ++index) {
         EXPECT_NE(classes.flag(index), false) << "no status class is ever set to False: " << index;
       }

@@ -178,7 +178,7 @@ TEST_P(EveryUniversalVariable, EndsWithExactlyItsOwnAttributes) {
 
   // Class flags and handling, in the order set.
   EXPECT_EQ(SetInOrder("HartClassFlags", "Flag"), c.classes);
-  EXPECT_EQ(var_->class_flags()->set_indices(), [&] {
+  EXPECT_EQ(SetIndices(*var_->class_flags()), [&] {
     Ints sorted = c.classes;
     std::sort(sorted.begin(), sorted.end());
     return sorted;

@@ -1,6 +1,6 @@
-// What the component's tests share: a temporary folder, file and
-// environment helpers, work in a child process, and host strings printed as
-// text.
+// What a test sets up around itself: a temporary folder and the files in
+// it, the environment, work in a child process; and host strings printed as
+// text in its messages.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,28 @@
+// System calls of tools_test that a test steps into: the program is linked
+// with --wrap=open, --wrap=ppoll and --wrap=fork, so that every call of the product's
+// code and of the tests comes through wrapped_calls.cpp, which makes the
+// call itself unless a test has set one of these for a while.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+
+namespace m4q::testing {
+
+// While set, an unnamed file (open with O_TMPFILE) is refused
+// (EOPNOTSUPP), as on a filesystem that has none.
+extern bool refuse_unnamed_files;
+
+// Where a wait with ppoll stands: before the wait, and after a wait that
+// found a descriptor ready (the signals are still held there).
+enum class WaitStep { kBeforeWait, kFoundReady };
+
+// While set, called at each WaitStep of every ppoll.
+extern std::function<void(WaitStep)> wait_step;
+
+// While set, called after each fork, in the child (0) and in the parent
+// (the child's process ID), before fork returns.
+extern std::function<void(pid_t forked)> after_fork;
+
+}  // namespace m4q::testing
