@@ -45,8 +45,6 @@ struct Script {
   std::map<std::int32_t, std::vector<ScriptReply>> replies;
   // Variable values set before the run.
   std::vector<std::pair<std::string, Variant>> values;
-  // The language of the texts shown (host/memory/prompt_texts.h).
-  std::string language = "en";
 };
 
 }  // namespace hart

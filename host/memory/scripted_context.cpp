@@ -20,6 +20,7 @@ namespace hart {
 struct ScriptedRunState {
   MemoryHost* host = nullptr;
   Script script;
+  std::string language;  // of the texts shown
   std::size_t next_answer = 0;
   DeviceReplies replies{script};
   bool aborted = false;
@@ -54,12 +55,14 @@ Variant EditedValue(const ScriptAnswer& answer) {
 
 // --- ScriptedRun ---------------------------------------------------------------
 
-ScriptedRun::ScriptedRun(MemoryHost& host, Script script) : host_(host), state_(std::make_shared<ScriptedRunState>()) {
+ScriptedRun::ScriptedRun(MemoryHost& host, Script script, std::string_view language)
+    : host_(host), state_(std::make_shared<ScriptedRunState>()) {
   state_->host = &host;
   state_->script = std::move(script);
+  state_->language = language;
   for (const auto& [name, value] : state_->script.values) host.SetValue(name, value);
-  host.model()->set_context_factory([state = state_](const Ref<HartItem>&, std::string_view name) -> Ref<HostObject> {
-    return MakeHostObject<ScriptedContextEx>(state, std::string(name));
+  UseContexts([](const std::shared_ptr<ScriptedRunState>& run, std::string_view method) -> Ref<HostObject> {
+    return MakeHostObject<ScriptedContextEx>(run, std::string(method));
   });
 }
 
@@ -99,6 +102,13 @@ std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& sc
 }
 
 void ScriptedRun::Abort() { state_->aborted = true; }
+
+void ScriptedRun::UseContexts(ContextMaker make) {
+  host_.model()->set_context_factory(
+      [state = state_, make = std::move(make)](const Ref<HartItem>&, std::string_view method) -> Ref<HostObject> {
+        return make(state, method);
+      });
+}
 
 Status ScriptedRun::Execute(IDDDataModel& description, std::string_view method, bool in_abort) {
   try {
@@ -159,7 +169,7 @@ TranscriptStep& ScriptedContext::Step(std::string_view builtin, std::vector<std:
 }
 
 std::string ScriptedContext::Show(const BStr& prompt, const Variant& ids) const {
-  return PromptText(*run_->host, prompt.view(), ids, locals_.get(), run_->script.language);
+  return PromptText(*run_->host, prompt.view(), ids, locals_.get(), run_->language);
 }
 
 void ScriptedContext::Display(std::string_view builtin, const std::string& shown) const {
@@ -440,7 +450,7 @@ void ScriptedContext::GetMoreStatus(Ref<HartByteArray>& status, Ref<HartByteArra
 void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t code) {
   RecordCall(*this, "DisplayResponseStatus", command, code);
   TranscriptStep& step = Step("DisplayResponseStatus", {std::to_string(command), std::to_string(code)});
-  const std::string shown = ResponseStatusText(*run_->host, run_->commands, command, code, run_->script.language);
+  const std::string shown = ResponseStatusText(*run_->host, run_->commands, command, code, run_->language);
   run_->transcript.back().shown = shown;
   (void)step;
   Display("DisplayResponseStatus", shown);
@@ -449,7 +459,7 @@ void ScriptedContext::DisplayResponseStatus(std::int32_t command, std::int16_t c
 void ScriptedContext::DisplayTransmitterStatus(const BStr& variable, std::int32_t mask) {
   RecordCall(*this, "DisplayTransmitterStatus", variable, mask);
   TranscriptStep& step = Step("DisplayTransmitterStatus", {detail::Describe(variable), std::to_string(mask)});
-  const std::string shown = TransmitterStatusText(*run_->host, variable.view(), mask, run_->script.language);
+  const std::string shown = TransmitterStatusText(*run_->host, variable.view(), mask, run_->language);
   run_->transcript.back().shown = shown;
   (void)step;
   Display("DisplayTransmitterStatus", shown);
@@ -466,7 +476,7 @@ std::int16_t ScriptedContext::GetVariableId(const BStr& variable) {
 BStr ScriptedContext::GetDictionaryString(const BStr& text) {
   RecordCall(*this, "GetDictionaryString", text);
   TranscriptStep& step = Step("GetDictionaryString", {detail::Describe(text)});
-  std::string out = SelectLanguage(text.view(), run_->script.language);
+  std::string out = SelectLanguage(text.view(), run_->language);
   step.result = out;
   return BStr(out);
 }

@@ -55,7 +55,7 @@
 // - GetIntegerValue gives the value without its fraction (2.5 gives 2); a
 //   value that is not a number, is infinite or lies outside the 16-bit range
 //   fails with E_INVALIDARG and a text that names the variable.
-// - Texts are shown in the script's language, option lists split on ";"
+// - Texts are shown in the run's language, option lists split on ";"
 //   after that, placeholders filled in (host/memory/prompt_texts.h).
 #pragma once
 
@@ -73,6 +73,7 @@
 #include "host/memory/device_exchange.h"
 #include "host/memory/fixed_current.h"
 #include "host/memory/memory_host.h"
+#include "host/memory/prompt_texts.h"
 #include "host/memory/script.h"
 
 namespace hart {
@@ -122,9 +123,14 @@ class ScriptedRun {
   using Display = std::function<void(const PromptView&)>;
   using StepSink = std::function<void(const TranscriptStep&)>;
   using AbortRequest = std::function<bool()>;
+  // Makes the context of one method of a run from the run's state and the
+  // method's name.
+  using ContextMaker =
+      std::function<Ref<HostObject>(const std::shared_ptr<ScriptedRunState>& run, std::string_view method)>;
 
-  // Sets the script's values on the host and attaches the run to it.
-  ScriptedRun(MemoryHost& host, Script script);
+  // Sets the script's values on the host and attaches the run to it; the
+  // run's texts are shown in `language` (one of the kLanguages).
+  ScriptedRun(MemoryHost& host, Script script, std::string_view language = kLanguages[0]);
   ~ScriptedRun();
   ScriptedRun(const ScriptedRun&) = delete;
   ScriptedRun& operator=(const ScriptedRun&) = delete;
@@ -154,6 +160,11 @@ class ScriptedRun {
   // Aborts the run now, as a user pressing Abort.
   void Abort();
 
+  // From now on, the host's GetMethodContext gives out the contexts that
+  // `make` makes of this run. The run gives out its ScriptedContextEx so,
+  // from the start.
+  void UseContexts(ContextMaker make);
+
   // Runs the method's body once on this run, as a host does:
   // ExecuteMethodBody with the method that the host registered last under
   // that name as Obj, and InAbort as given. A method that is not registered
@@ -173,8 +184,6 @@ class ScriptedRun {
   const OutputFix& output_fix() const;
 
  private:
-  friend class ScriptedRunSeam;  // a test's own contexts of the run: tests/support/scripted_run_seam.h
-
   MemoryHost& host_;
   std::shared_ptr<ScriptedRunState> state_;
 };

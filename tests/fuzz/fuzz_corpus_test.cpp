@@ -57,7 +57,7 @@ TEST(FuzzCorpus, MethodSeedsAreTheMainPathsOfEveryMethod) {
         << "the seed is missing or out of date: run make_method_seeds tests/fuzz/corpus/method";
     const testing::MethodPath decoded = DecodeMethodInput(bytes);
     EXPECT_EQ(decoded.method, path.method);
-    EXPECT_EQ(decoded.script.language, path.script.language);
+    EXPECT_EQ(decoded.language, path.language);
     EXPECT_EQ(decoded.intents, path.intents);
     EXPECT_EQ(decoded.script.values, path.script.values);
     ASSERT_EQ(decoded.script.replies.size(), path.script.replies.size());

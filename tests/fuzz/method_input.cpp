@@ -50,7 +50,7 @@ testing::MethodPath DecodeMethodInput(std::span<const std::uint8_t> data) {
   Reader in(data);
   testing::MethodPath path;
   path.method = kMethods[in.byte() % std::size(kMethods)].name;
-  path.script.language = kLanguages[in.byte() % std::size(kLanguages)];
+  path.language = kLanguages[in.byte() % std::size(kLanguages)];
   while (!in.done()) {
     switch (in.byte() % 3) {
       case kAnswer:
@@ -92,7 +92,7 @@ testing::MethodPath DecodeMethodInput(std::span<const std::uint8_t> data) {
 std::vector<std::uint8_t> EncodeMethodInput(const testing::MethodPath& path) {
   Writer out;
   out.byte(static_cast<std::uint8_t>(ItemIndex<kMethods>(path.method, "method of the device")));
-  out.byte(IndexIn(kLanguages, path.script.language, "language of the host"));
+  out.byte(IndexIn(kLanguages, path.language, "language of the host"));
   for (const auto& [name, value] : path.script.values) {
     out.byte(kValue);
     WriteVariable(out, name);

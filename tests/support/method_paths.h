@@ -71,13 +71,15 @@ inline hart::ScriptedRun::Asker FittingAnswers(std::vector<Intent> intents) {
   };
 }
 
-// One scripted run of a method: its intents, and the replies and values of
-// its script (the script's own answers stay empty).
+// One scripted run of a method: its intents, the replies and values of its
+// script (the script's own answers stay empty), and the language of the
+// texts shown.
 struct MethodPath {
   std::string method;
   std::string name;
   std::vector<Intent> intents;
   hart::Script script;
+  std::string language{hart::kLanguages[0]};
 };
 
 inline void PrintTo(const MethodPath& path, std::ostream* os) { *os << path.method << " " << path.name; }
@@ -87,7 +89,7 @@ inline void PrintTo(const MethodPath& path, std::ostream* os) { *os << path.meth
 // asked to.
 inline hart::Status RunPath(hart::MemoryHost& host, hart::IDDDataModel& description, const MethodPath& path,
                             std::vector<hart::TranscriptStep>* transcript = nullptr) {
-  hart::ScriptedRun run(host, path.script);
+  hart::ScriptedRun run(host, path.script, path.language);
   run.set_asker(FittingAnswers(path.intents));
   const hart::Status status = run.Execute(description, path.method);
   if (transcript) *transcript = run.transcript();

@@ -101,9 +101,9 @@ MethodHost::MethodHost(Primary primary) : primary_(primary) {
   MapPrimaryVariable(t_, primary);
 }
 
-hart::ScriptedRun& MethodHost::Begin(hart::Script script) {
+hart::ScriptedRun& MethodHost::Begin(hart::Script script, std::string_view language) {
   run_.reset();
-  run_ = std::make_unique<hart::ScriptedRun>(t_.host(), std::move(script));
+  run_ = std::make_unique<hart::ScriptedRun>(t_.host(), std::move(script), language);
   messages_before_ = t_.messages().size();
   return *run_;
 }

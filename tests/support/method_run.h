@@ -89,8 +89,9 @@ class MethodHost {
 
   TestHost& test() { return t_; }
 
-  // A new run with the script; the previous one ends.
-  hart::ScriptedRun& Begin(hart::Script script = {});
+  // A new run with the script, its texts shown in the language; the
+  // previous one ends.
+  hart::ScriptedRun& Begin(hart::Script script = {}, std::string_view language = hart::kLanguages[0]);
   // The run of the moment; one with an empty script if none was begun.
   hart::ScriptedRun& run();
   // ExecuteMethodBody as the host calls it, on the run of the moment, with

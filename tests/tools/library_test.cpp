@@ -17,7 +17,6 @@
 #include "server/dd_data_model.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
-#include "tests/support/scripted_run_seam.h"
 #include "tests/support/test_environment.h"
 #include "tools/cli/delivered.h"
 #include "tools/io/regular_file.h"
@@ -361,8 +360,8 @@ TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
       }
       script.answers.insert(script.answers.begin(), 2, hart::ScriptAnswer::Confirm());
       hart::ScriptedRun run(host, script);
-      host.model()->set_context_factory([&](const hart::Ref<hart::HartItem>&, std::string_view method) {
-        contexts.push_back(hart::MakeHostObject<KeptContext>(hart::ScriptedRunSeam::State(run), std::string(method), ids));
+      run.UseContexts([&](const auto& state, std::string_view method) {
+        contexts.push_back(hart::MakeHostObject<KeptContext>(state, std::string(method), ids));
         return contexts.back();
       });
       const hart::Status status = run.Execute(*description.get(), "dac_trim");

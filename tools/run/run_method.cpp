@@ -46,8 +46,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
   if (!host.Find(method, hart::HartItemKind::Method)) throw NotRegistered("method", method);
   if (const auto fault = hart::ScriptedRun::Check(host, script)) throw RunRefused("the script " + *fault);
 
-  script.language = language;  // the host shows its texts in it
-  hart::ScriptedRun run(host, std::move(script));
+  hart::ScriptedRun run(host, std::move(script), language);
   // Until the run's last line is told.
   const RunInProgress in_progress(method, run.output_fix());
   if (asker) run.set_asker(asker);

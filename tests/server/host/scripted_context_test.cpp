@@ -20,8 +20,8 @@ using ::testing::ElementsAreArray;
 
 class ScriptedContextTest : public MethodTest {
  protected:
-  Ref<hart::HartMethodContext> Context(hart::Script script = {}) {
-    host.Begin(std::move(script));
+  Ref<hart::HartMethodContext> Context(hart::Script script = {}, std::string_view language = hart::kLanguages[0]) {
+    host.Begin(std::move(script), language);
     Ref<hart::HartItem> obj;
     return hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, BStr("probe")));
   }
@@ -478,9 +478,8 @@ TEST_P(ShownTextTest, ShowsTheLanguagesSectionWithPlaceholdersFilled) {
   const ShownCase& c = GetParam();
   hart::Script script;
   script.answers = {ScriptAnswer::Confirm()};
-  script.language = c.language;
   script.values = {{"primary_variable_code", Variant::I4(2)}, {"secondary_variable_code", Variant::I4(250)}};
-  context = Context(script);
+  context = Context(script, c.language);
   auto array = std::make_shared<std::vector<std::int32_t>>(std::vector<std::int32_t>{
       Id("primary_variable_code"), Id("secondary_variable_code")});
   Variant ids = c.with_ids ? Variant::Array(array) : Variant::I2(0);
@@ -519,8 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScriptedContextTest, OptionsAndDictionaryTextsFollowTheLanguage) {
   hart::Script script;
   script.answers = {ScriptAnswer::Number(2)};
-  script.language = "fr";
-  context = Context(script);
+  context = Context(script, "fr");
   Variant ids = Variant::I2(0);
   EXPECT_EQ(context->SelectFromList(BStr("|en|Choose"), ids, BStr("|en|4 mA;20 mA;Other;End")), 2);
   EXPECT_EQ(host.run().transcript().back().shown, "Choose");
@@ -559,9 +557,7 @@ TEST(ScriptedDisplayTest, ShowsTheDefinitionsTextsOrSaysWhatWasAsked) {
     variable->VarType(type);
     host.items()->Add(variable);
   }
-  hart::Script script;
-  script.language = "fr";
-  hart::ScriptedRun run(host, script);
+  hart::ScriptedRun run(host, {}, "fr");
   std::vector<std::string> displayed;
   run.set_display([&](const hart::PromptView& v) { displayed.push_back(std::string(v.builtin) + ": " + v.text); });
   Ref<hart::HartItem> obj;

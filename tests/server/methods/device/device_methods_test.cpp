@@ -5,7 +5,6 @@
 
 #include "tests/support/journal_text.h"
 #include "tests/support/method_run.h"
-#include "tests/support/scripted_run_seam.h"
 
 namespace m4q::testing {
 namespace {
@@ -92,12 +91,9 @@ Scenario StatusRun(std::string_view name, const std::vector<std::uint8_t>& busy,
   Scenario s(name, std::move(script), std::move(expected));
   if (abort_on_delay) {
     s.prepare = [abort_on_delay](MethodHost& host) {
-      auto state = hart::ScriptedRunSeam::State(host.run());
-      host.test().model()->set_context_factory(
-          [state, abort_on_delay](const Ref<hart::HartItem>&, std::string_view method) {
-            return Ref<hart::HostObject>(
-                hart::MakeHostObject<AbortingDelayContext>(state, std::string(method), abort_on_delay));
-          });
+      host.run().UseContexts([abort_on_delay](const auto& run, std::string_view method) {
+        return Ref<hart::HostObject>(hart::MakeHostObject<AbortingDelayContext>(run, std::string(method), abort_on_delay));
+      });
     };
   }
   if (!tries.empty()) s.local = "number_of_tries=" + tries;

@@ -56,10 +56,9 @@ INSTANTIATE_TEST_SUITE_P(WarningMessage, ScenarioTest,
 // The loop warning's buffer holds 126 bytes and its length local says 125;
 // its French section, which stops short after "vous", is shown as it is.
 TEST(WarningMessage, BufferOf126BytesAndTheFrenchSectionAsItStands) {
-  hart::Script script = Script({Ok()});
-  script.language = "fr";
   MethodHost host;
-  const RunOutcome out = host.Run("warning_message", script);
+  host.Begin(Script({Ok()}), "fr");
+  const RunOutcome out = host.Execute("warning_message");
   ASSERT_TRUE(out.status.ok()) << out.status.text;
   EXPECT_EQ(out.lines,
             (Lines{"Acknowledge: ATTENTION- Sortir la boucle du mode automatique avant de transmettre. vous"}));
@@ -111,14 +110,17 @@ TEST(SafetyNotices, ShowInEachLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
+    const auto run_in_language = [&c](std::string_view method, hart::Script script) {
+      MethodHost host;
+      host.Begin(std::move(script), c.language);
+      return host.Execute(method);
+    };
     hart::Script leave = Script({Ok()}, {{40, Replies({32})}});
-    leave.language = c.language;
-    EXPECT_EQ(last_acknowledged(RunMethod("leave_fixed_current_mode", leave), "leave_fixed_current_mode"),
+    EXPECT_EQ(last_acknowledged(run_in_language("leave_fixed_current_mode", leave), "leave_fixed_current_mode"),
               c.still_fixed);
     hart::Script alarm = Script({Ok(), Pick(2), Ok()}, {},
                                 {{"write_protect", Variant::I4(0)}, {"high_alarm_value", Variant::R8(1e300)}});
-    alarm.language = c.language;
-    EXPECT_EQ(last_acknowledged(RunMethod("loop_test", alarm), "loop_test"), c.alarm);
+    EXPECT_EQ(last_acknowledged(run_in_language("loop_test", alarm), "loop_test"), c.alarm);
   }
 }
 

@@ -15,7 +15,6 @@
 #include "server/dispatch.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/method_run.h"
-#include "tests/support/scripted_run_seam.h"
 
 namespace m4q::testing {
 namespace {
@@ -58,7 +57,10 @@ TEST_F(MethodFrameTest, PrologueSizesCharacterArraysThenObtainsBothInterfaces) {
 }
 
 TEST_F(MethodFrameTest, AContextWithoutTheSecondInterfaceEndsTheBodyBeforeItsFirstStatement) {
-  hart::ScriptedRunSeam::OfferNoEx(host.Begin());
+  // A host whose contexts offer HartMethodContext only, not HartMethodContextEx.
+  host.Begin().UseContexts([](const auto& run, std::string_view method) -> Ref<hart::HostObject> {
+    return hart::MakeHostObject<hart::ScriptedContext>(run, std::string(method));
+  });
   const hart::Status status = host.Execute("self_test").status;
   EXPECT_EQ(status.code, hart::E_NOINTERFACE) << status.text;
   EXPECT_EQ(NormalizedLines(t.journal()).back(),
@@ -271,10 +273,10 @@ class MeddlingContext : public hart::ScriptedContextEx {
 };
 
 TEST_F(MethodFrameTest, IdsReferToTheArrayItselfAndAClearedCharacterArrayIsCreatedAnew) {
-  auto& r = host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
-  t.model()->set_context_factory([&r](const Ref<hart::HartItem>&, std::string_view name) -> Ref<hart::HostObject> {
-    return hart::MakeHostObject<MeddlingContext>(hart::ScriptedRunSeam::State(r), std::string(name));
-  });
+  host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}})
+      .UseContexts([](const auto& run, std::string_view name) -> Ref<hart::HostObject> {
+        return hart::MakeHostObject<MeddlingContext>(run, std::string(name));
+      });
   std::int32_t seen = 0;
   ASSERT_TRUE(Body([&](MethodFrame& m) {
                 CharArray status(m, "status", 3);
