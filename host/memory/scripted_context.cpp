@@ -143,14 +143,6 @@ const OutputFix& ScriptedRun::output_fix() const { return state_->fixed_current.
 ScriptedContext::ScriptedContext(std::shared_ptr<ScriptedRunState> run, std::string method)
     : run_(std::move(run)), method_(std::move(method)) {}
 
-void ScriptedContext::AbortRun() {
-  if (run_->transcript.empty()) {
-    run_->aborted = true;
-    return;
-  }
-  AbortRunAt(run_->transcript.back());
-}
-
 bool ScriptedContext::AbortRequested() const { return run_->abort_request && run_->abort_request(); }
 
 void ScriptedContext::AbortRunAt(TranscriptStep& step) {

@@ -230,10 +230,6 @@ class ScriptedContext : public HartMethodContext {
 
   const std::string& method() const noexcept { return method_; }
 
- protected:
-  // Aborts the run, as a user pressing Abort while this builtin runs.
-  void AbortRun();
-
  private:
   TranscriptStep& Step(std::string_view builtin, std::vector<std::string> arguments);
   std::string Show(const BStr& prompt, const Variant& ids) const;

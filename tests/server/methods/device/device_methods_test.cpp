@@ -61,18 +61,21 @@ Lines Polls(int n) {
   return out;
 }
 
-// A context whose user presses Abort during the Delay of that many seconds.
+// A context whose user presses Abort during the Delay of that many seconds:
+// the run's abort request says so from then on, as a host's Abort button.
 class AbortingDelayContext : public hart::ScriptedContextEx {
  public:
-  AbortingDelayContext(std::shared_ptr<hart::ScriptedRunState> run, std::string method, std::int32_t seconds)
-      : ScriptedContextEx(std::move(run), std::move(method)), seconds_(seconds) {}
+  AbortingDelayContext(std::shared_ptr<hart::ScriptedRunState> run, std::string method, std::int32_t seconds,
+                       std::shared_ptr<bool> pressed)
+      : ScriptedContextEx(std::move(run), std::move(method)), seconds_(seconds), pressed_(std::move(pressed)) {}
   void Delay(std::int32_t seconds, const BStr& prompt, Variant& ids) override {
     ScriptedContextEx::Delay(seconds, prompt, ids);
-    if (seconds == seconds_) AbortRun();
+    if (seconds == seconds_) *pressed_ = true;
   }
 
  private:
   std::int32_t seconds_;
+  std::shared_ptr<bool> pressed_;
 };
 
 class DeviceMethodTest : public MethodTest {};
@@ -91,8 +94,11 @@ Scenario StatusRun(std::string_view name, const std::vector<std::uint8_t>& busy,
   Scenario s(name, std::move(script), std::move(expected));
   if (abort_on_delay) {
     s.prepare = [abort_on_delay](MethodHost& host) {
-      host.run().UseContexts([abort_on_delay](const auto& run, std::string_view method) {
-        return Ref<hart::HostObject>(hart::MakeHostObject<AbortingDelayContext>(run, std::string(method), abort_on_delay));
+      const auto pressed = std::make_shared<bool>(false);
+      host.run().set_abort_request([pressed] { return *pressed; });
+      host.run().UseContexts([abort_on_delay, pressed](const auto& run, std::string_view method) {
+        return Ref<hart::HostObject>(
+            hart::MakeHostObject<AbortingDelayContext>(run, std::string(method), abort_on_delay, pressed));
       });
     };
   }
