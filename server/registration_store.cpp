@@ -450,6 +450,7 @@ void WriteStoreText(int fd, std::string_view text, const fs::path& path) {
       if (error == EINTR) continue;
       FailIo(error, "cannot write", path);
     }
+    if (n == 0) FailIo(EIO, "cannot write", path);  // it took nothing
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -505,7 +506,10 @@ class NewStore {
   // old one in one step.
   void Replace(std::string_view text) {
     WriteStoreText(fd_.get(), text, temp_.path());
-    if (::fsync(fd_.get()) != 0) FailIo(errno, "cannot flush", temp_.path());
+    if (::fsync(fd_.get()) != 0) {
+      const int error = errno;
+      FailIo(error, "cannot flush", temp_.path());
+    }
     const int folder = place_.folder.get();
     if (::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()) != 0) {
       FailIo(errno, "cannot replace the registration store", place_.path);
@@ -549,9 +553,15 @@ class NewStore {
 
   void KeepModeAndOwner(const struct stat& old) {
     const int fd = fd_.get();
-    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path());
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      const int error = errno;
+      FailIo(error, "cannot set the mode of", temp_.path());
+    }
     struct stat made {};
-    if (::fstat(fd, &made) != 0) FailIo(errno, "cannot read", temp_.path());
+    if (::fstat(fd, &made) != 0) {
+      const int error = errno;
+      FailIo(error, "cannot read", temp_.path());
+    }
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
       const int error = errno;
       Fail(SystemError(error), "cannot give the new registration store the owner and group of " +
@@ -559,7 +569,10 @@ class NewStore {
                                    std::to_string(old.st_gid) + "): " + std::strerror(error));
     }
     // The owner's change may clear the set-id bits; the mode is set again.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) FailIo(errno, "cannot set the mode of", temp_.path());
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      const int error = errno;
+      FailIo(error, "cannot set the mode of", temp_.path());
+    }
   }
 
   const Place& place_;
@@ -642,7 +655,10 @@ class StoreLock {
         FailIo(error, "cannot create a lock file beside the registration store", place_.path);
       }
       struct stat held {};
-      if (::fstat(fd.get(), &held) != 0) FailIo(errno, "cannot look at the lock file", Path());
+      if (::fstat(fd.get(), &held) != 0) {
+        const int error = errno;
+        FailIo(error, "cannot look at the lock file", Path());
+      }
       Check(held);
       while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -63,7 +63,10 @@ void IgnoreWriteSignals() {
 int CaughtSignal() noexcept { return caught_signal; }
 
 std::string SignalName(int signal) {
-  if (signal < SIGRTMIN || signal > SIGRTMAX) return std::string("SIG") + ::sigabbrev_np(signal);
+  if (signal < SIGRTMIN || signal > SIGRTMAX) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation != nullptr ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
+  }
   if (signal == SIGRTMIN) return "SIGRTMIN";
   if (signal == SIGRTMAX) return "SIGRTMAX";
   if (signal - SIGRTMIN <= (SIGRTMAX - SIGRTMIN) / 2) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -33,8 +34,13 @@ int MakeTemporaryFile(const std::string& folder) noexcept {
   path[folder.size() + kName.size()] = '\0';
   const int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return -1;
-  if (::unlink(path.data()) != 0) {
-    const int error = errno;
+  // The name is removed only while it is still the file made: in a folder
+  // where others may write, another file may have taken it meanwhile.
+  struct stat made {}, named {};
+  const bool same = ::fstat(fd, &made) == 0 && ::lstat(path.data(), &named) == 0 && made.st_dev == named.st_dev &&
+                    made.st_ino == named.st_ino;
+  if (!same || ::unlink(path.data()) != 0) {
+    const int error = same ? errno : EEXIST;
     ::close(fd);
     errno = error;
     return -1;

@@ -170,10 +170,14 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience pat
   Stall stall(target.fd(), QueueRequest(status, fd));
   bool wait = !target.tries_first();
   while (!text.empty()) {
-    const int after = CaughtSignal();
-    const bool bounded = after != 0 || patience == Patience::kBounded;
+    int after = CaughtSignal();
+    bool bounded = after != 0 || patience == Patience::kBounded;
     if (wait) {
       HeldSignals held;
+      // A signal that came before the hold is seen here; one after it
+      // stays pending and ends the wait.
+      after = CaughtSignal();
+      bounded = after != 0 || patience == Patience::kBounded;
       pollfd out{target.fd(), POLLOUT, 0};
       timespec left{};
       if (bounded && !stall.Left(left)) {

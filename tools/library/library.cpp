@@ -102,7 +102,10 @@ bool Loaded(const std::string& name) {
 // A new descriptor of the open file, at `lowest` or above.
 int KeptDescriptor(int fd, int lowest = 0) {
   const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
-  if (kept < 0) Fail(std::string("cannot keep the component library open: ") + std::strerror(errno));
+  if (kept < 0) {
+    const int error = errno;
+    Fail(std::string("cannot keep the component library open: ") + std::strerror(error));
+  }
   return kept;
 }
 
@@ -166,8 +169,9 @@ std::optional<int> WaitAtMost(pid_t child, int channel, std::string& said, std::
     const pid_t ended = ::waitpid(child, &status, WNOHANG);
     if (ended == child) return status;
     if (ended < 0 && errno != EINTR) {
+      const int error = errno;
       Fail("cannot wait for the process that tries to load the component library " + path.string() + ": " +
-           std::strerror(errno));
+           std::strerror(error));
     }
     if (ended == 0 && left() == 0) break;
     if (ended == 0) ::usleep(1000);
@@ -234,9 +238,14 @@ class SharedStep {
 // again, as the real load will; it dies with this process.
 void TrialLoad(const std::string& link, const std::filesystem::path& path, const Component& classes,
                std::chrono::milliseconds limit) {
+  // Its room is taken before the child starts: keeping what the child says
+  // takes no memory that could run out while a child is left to wait for.
+  std::string said;
+  said.reserve(kSaidKept);
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) {
-    Fail("cannot try to load the component library " + path.string() + ": " + std::strerror(errno));
+    const int error = errno;
+    Fail("cannot try to load the component library " + path.string() + ": " + std::strerror(error));
   }
   const SharedStep step;
   KeepChildrenToWaitFor();
@@ -251,7 +260,6 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path, const
   }
   if (child == 0) TrialLoadChild(link, parent, channel[1], classes, step.at());
   ::close(channel[1]);
-  std::string said;
   const std::optional<int> status = WaitAtMost(child, channel[0], said, limit, path);
   said = LoaderMessage(said, link, path);
   const std::string also_said = said.empty() ? "" : ": " + said;

@@ -28,9 +28,9 @@ static_assert(std::atomic<const RunInProgress*>::is_always_lock_free);
 std::terminate_handler previous_terminate = nullptr;
 
 [[noreturn]] void TerminateOnOutOfMemory() noexcept {
-  if (const std::exception_ptr current = std::current_exception()) {
+  if (std::current_exception()) {
     try {
-      std::rethrow_exception(current);
+      throw;  // the exception being handled, without copying it
     } catch (const std::bad_alloc&) {
       RunInProgress::TellIfMayBeFixed();
       TellOutOfMemory();
@@ -103,6 +103,9 @@ void RunInProgress::Tell() const noexcept {
 }
 
 void SetLastResort() {
+  // The run's signals are listed once here: a fault's line, written through
+  // the writer's wait, then finds the list made, as a handler may not make it.
+  RunSignalNumbers();
   previous_terminate = std::set_terminate(TerminateOnOutOfMemory);
   stack_t own{};
   own.ss_sp = fault_stack;
