@@ -2,7 +2,7 @@
 
 #include "host/dd_data_model_interface.h"
 #include "host/memory/command_lookup.h"
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 #include "host/memory/prompt_texts.h"
 #include "host/memory/value_fit.h"
 #include "host/text.h"

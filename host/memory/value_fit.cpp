@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/journal.h"
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 #include "host/memory/memory_host.h"
 #include "host/text.h"
 

@@ -61,7 +61,7 @@ bool HoldsOnlyNumbers(MemoryHost& host, std::string_view variable);
 
 // Where the variable cannot hold the value, why, in one line that names the
 // variable, the value and what the variable holds (the name and a text
-// quoted short and printable, host/memory/excerpt.h):
+// quoted short and printable, host/excerpt.h):
 // "ma_analog_output_1_alarm_select cannot hold 32768: it holds a whole number from 0 to 255",
 // "broken_variable cannot be computed by the description: call on an empty HartArray reference".
 // A check made before a run: the objects it makes are numbered aside

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 
 namespace m4q::testing {
 namespace {

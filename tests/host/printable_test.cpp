@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/memory/printable.h"
+#include "host/printable.h"
 
 namespace m4q::testing {
 namespace {

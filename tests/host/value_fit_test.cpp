@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
 #include "host/memory/value_fit.h"

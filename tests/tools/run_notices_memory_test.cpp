@@ -113,7 +113,7 @@ TEST(RunNoticesMemory, TheLineNamesWhyTheCurrentIsNotKnown) {
   }
 }
 
-// A name is written as host/memory/printable.h shows it: UTF-8 text as it
+// A name is written as host/printable.h shows it: UTF-8 text as it
 // is, a line break as \n, each control byte, DEL and byte that is no UTF-8
 // as \xNN.
 TEST(RunNoticesMemory, TheMethodsNameIsWrittenPrintable) {

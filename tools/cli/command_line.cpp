@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 #include "host/memory/prompt_texts.h"
 #include "tools/cli/commands.h"
 #include "tools/io/failure.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 #include "host/memory/value_fit.h"
 #include "tools/io/failure.h"
 #include "tools/json/decimal.h"

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <new>
 
-#include "host/memory/excerpt.h"
-#include "host/memory/printable.h"
+#include "host/excerpt.h"
+#include "host/printable.h"
 #include "tools/io/writer.h"
 #include "tools/json/hex_code.h"
 

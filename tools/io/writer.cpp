@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/memory/printable.h"
+#include "host/printable.h"
 #include "tools/io/signals.h"
 
 namespace ddhost {

@@ -106,7 +106,7 @@ class FixedLine {
  public:
   explicit FixedLine(Patience patience = Patience::kUntilSignal) noexcept : patience_(patience) {}
   FixedLine& operator<<(std::string_view text) noexcept;
-  // Appends the text as host/memory/printable.h shows it.
+  // Appends the text as host/printable.h shows it.
   FixedLine& Escaped(std::string_view text) noexcept;
   // Writes what is held, with a line break after it.
   std::optional<WriteFailure> Write() noexcept;

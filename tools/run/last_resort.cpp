@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <new>
 
-#include "host/memory/printable.h"
+#include "host/printable.h"
 #include "tools/io/failure.h"
 #include "tools/io/signals.h"
 #include "tools/io/writer.h"

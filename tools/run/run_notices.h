@@ -31,7 +31,7 @@ std::string BodyErrorNotice(const std::string& method, const hart::Status& body)
 // leave gave, or a leave that the device did not confirm. It takes no
 // memory, as the out-of-memory line is told: where memory ran out at the end
 // of a run, the user still learns that the output may be fixed. The
-// method's name is written printable (host/memory/printable.h).
+// method's name is written printable (host/printable.h).
 void TellOutputMayBeFixed(std::string_view method, const hart::OutputFix& fix) noexcept;
 
 // Writes that line as TellOutputMayBeFixed does, in one write (FixedLine),

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 #include "tools/io/regular_file.h"
 #include "tools/json/decimal.h"
 #include "tools/json/describe.h"
@@ -52,7 +52,7 @@ std::optional<std::int32_t> CommandNumber(const std::string& key) {
 }
 
 // A short excerpt of a value for an error line: a text as a refusal quotes
-// it (host/memory/excerpt.h), any other value as JSON with every character
+// it (host/excerpt.h), any other value as JSON with every character
 // outside printable ASCII escaped: no control character reaches a terminal.
 std::string Excerpt(const Json& value) {
   if (value.is_string()) return hart::Excerpt(value.get_ref<const std::string&>());

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string>
 
-#include "host/memory/excerpt.h"
-#include "host/memory/printable.h"
+#include "host/excerpt.h"
+#include "host/printable.h"
 #include "tools/json/decimal.h"
 
 namespace ddhost {

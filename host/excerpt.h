@@ -12,7 +12,7 @@ namespace hart {
 // How many characters of a text a refusal quotes.
 inline constexpr std::size_t kExcerptSize = 40;
 
-// The text in double quotes, shown as host/memory/printable.h shows it (a
+// The text in double quotes, shown as host/printable.h shows it (a
 // NUL as \x00, ESC as \x1B, a line break as \n, an e with an acute accent
 // as it is, a byte that is no UTF-8 as \xNN) and with a double quote and a
 // backslash of its own as \" and \\, cut after kExcerptSize

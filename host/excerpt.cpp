@@ -1,8 +1,8 @@
-#include "host/memory/excerpt.h"
+#include "host/excerpt.h"
 
 #include <algorithm>
 
-#include "host/memory/printable.h"
+#include "host/printable.h"
 
 namespace hart {
 

@@ -1,4 +1,4 @@
-#include "host/memory/printable.h"
+#include "host/printable.h"
 
 namespace hart {
 
