@@ -327,15 +327,17 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
       SCOPED_TRACE(std::string(c.what) + (folder_link ? ", the link a folder on the path" : ", the link the store"));
       TempFolder temp;
       // The link in the shared folder leads to the store, or to the folder
-      // that holds it.
+      // that holds it: a folder of the link's owner, as another user's
+      // link must lead (server/store_walk.h).
       const fs::path shared = temp / "shared";
       const fs::path real = temp / "real";
-      const fs::path target = (folder_link ? real : temp.path()) / "target.txt";
+      const fs::path target = real / "target.txt";
       const fs::path link = shared / (folder_link ? "real" : "target.txt");
       const fs::path through = folder_link ? link / "target.txt" : link;
       fs::create_directory(shared);
-      if (folder_link) fs::create_directory(real);
+      fs::create_directory(real);
       WriteText(target, text);
+      ASSERT_EQ(::chown(real.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
       fs::create_symlink(folder_link ? real : target, link);
       ASSERT_EQ(::lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
       ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
@@ -365,7 +367,7 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
         EXPECT_EQ(reg::Unregister(store, std::vector{kA}).text, why);
         EXPECT_EQ(ReadText(target), text);
         EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
-        if (folder_link) EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
       }
       EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()),
                 c.reached_through_own_link ? 3 : 2);
