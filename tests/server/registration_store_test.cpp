@@ -466,6 +466,30 @@ TEST_F(StoreTest, NoFolderIsMadeOnTheWayOfAnotherUsersLink) {
   EXPECT_EQ(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()), 0);
 }
 
+// Root's link leads a user anywhere, into a folder of that user as well:
+// only the link of another user who is not root must lead into its owner's
+// folder.
+TEST_F(StoreTest, RootsLinkLeadsAnotherUserIntoTheirOwnFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a link of root's for another user";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+  const fs::path theirs = temp_ / "N", link = temp_ / "l";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+  fs::create_symlink(theirs, link);
+  const int exit_code = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+    const hart::Status registered = reg::Register(link / "registrations.txt", std::vector{Record(kA, "/a.so")});
+    if (!registered.ok()) {
+      std::fprintf(stderr, "%s\n", registered.text.c_str());
+      return 11;
+    }
+    return 0;
+  });
+  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: refused (above)";
+  EXPECT_TRUE(fs::exists(theirs / "registrations.txt"));
+}
+
 // A chain of links is followed up to the kernel's limit: a store reached
 // through 40 links is written, one reached through 41 is a loop, as the
 // kernel's open of the same path tells (ELOOP); for a chain at the store's
