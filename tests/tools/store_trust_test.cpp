@@ -59,6 +59,17 @@ void MakeFile(const fs::path& file, const std::string& text, uid_t owner, mode_t
   ASSERT_EQ(::chmod(file.c_str(), mode), 0);
 }
 
+// A file that a look-up may trust, in a folder of its own: the owners and
+// modes of both, and the line that refuses it (empty: it is trusted).
+struct TrustCase {
+  const char* what;
+  uid_t folder_owner;
+  mode_t folder_mode;
+  uid_t file_owner;
+  mode_t file_mode;
+  std::string refused;
+};
+
 class StoreTrustTest : public DdhostFixture {
  protected:
   void SetUp() override {
@@ -103,15 +114,7 @@ TEST_F(StoreTrustTest, ALookUpLoadsNothingThatAStoreOfAnotherUserOrThatOthersMay
   const std::string text = StoreNaming(M4Q_COMPONENT_LIBRARY);
   const std::string untrusted = "the registration store " + store.string() + " is not trusted: ";
   const std::string not_mine = ", who is neither " + me_ + " nor root";
-  struct Case {
-    const char* what;
-    uid_t folder_owner;
-    mode_t folder_mode;
-    uid_t store_owner;
-    mode_t store_mode;
-    std::string refused;  // empty: loaded
-  };
-  const Case cases[] = {
+  const TrustCase cases[] = {
       {"root's own store", 0, 0755, 0, 0644, ""},
       {"a store that its group may read and not write", 0, 0755, 0, 0640, ""},
       {"a store that others may read and not write", 0, 0755, 0, 0604, ""},
@@ -133,10 +136,10 @@ TEST_F(StoreTrustTest, ALookUpLoadsNothingThatAStoreOfAnotherUserOrThatOthersMay
       {"a sticky folder that every user may write", 0, 01777, 0, 0644, ""},
       {"a sticky folder that its group may write", 0, 01775, 0, 0644, ""},
   };
-  for (const Case& c : cases) {
+  for (const TrustCase& c : cases) {
     SCOPED_TRACE(c.what);
     MakeFolder(folder, c.folder_owner, c.folder_mode);
-    MakeFile(store, text, c.store_owner, c.store_mode);
+    MakeFile(store, text, c.file_owner, c.file_mode);
     const Outcome o = LookUp(store);
     EXPECT_EQ(c.refused.empty() ? LoadedFrom(o, M4Q_COMPONENT_LIBRARY) : RefusedWith(o, c.refused), "");
   }
@@ -147,30 +150,23 @@ TEST_F(StoreTrustTest, ALookUpLoadsNothingThatAStoreOfAnotherUserOrThatOthersMay
 // user.
 TEST_F(StoreTrustTest, ALookUpTrustsTheStoresOfTheUserWhoLooksUpAndOfRoot) {
   const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
-  struct Case {
-    const char* what;
-    uid_t folder_owner;
-    uid_t store_owner;
-    bool loaded;
-  };
-  const Case cases[] = {
-      {"their own store", kNobody, kNobody, true},
-      {"root's store", 0, 0, true},
-      {"a third user's store", 0, kOther, false},
+  const TrustCase cases[] = {
+      {"their own store", kNobody, 0755, kNobody, 0644, ""},
+      {"root's store", 0, 0755, 0, 0644, ""},
+      {"a third user's store", 0, 0755, kOther, 0644,
+       "the registration store " + store.string() +
+           " is not trusted: it belongs to user 4321, who is neither this user (user 65534) nor root"},
   };
   // What ddhost writes goes to files that user 65534 may write.
   for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", kNobody, 0644);
-  for (const Case& c : cases) {
+  for (const TrustCase& c : cases) {
     SCOPED_TRACE(c.what);
-    MakeFolder(folder, c.folder_owner, 0755);
-    MakeFile(store, StoreNaming(M4Q_COMPONENT_LIBRARY), c.store_owner, 0644);
-    const std::string expected = c.loaded ? "" : "the registration store " + store.string() +
-                                                     " is not trusted: it belongs to user 4321, who is neither "
-                                                     "this user (user 65534) nor root";
+    MakeFolder(folder, c.folder_owner, c.folder_mode);
+    MakeFile(store, StoreNaming(M4Q_COMPONENT_LIBRARY), c.file_owner, c.file_mode);
     const int exit_code = InChild([&] {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
       const Outcome o = LookUp(store);
-      const std::string went = expected.empty() ? LoadedFrom(o, M4Q_COMPONENT_LIBRARY) : RefusedWith(o, expected);
+      const std::string went = c.refused.empty() ? LoadedFrom(o, M4Q_COMPONENT_LIBRARY) : RefusedWith(o, c.refused);
       if (went.empty()) return 0;
       std::fprintf(stderr, "%s\n", went.c_str());
       return 11;
@@ -185,15 +181,7 @@ TEST_F(StoreTrustTest, ALookUpLoadsNoLibraryOfAnotherUserOrThatOthersMayWrite) {
   const fs::path store = temp_ / "registrations.txt";
   const fs::path folder = temp_ / "L", library = folder / "component.so";
   const std::string untrusted = "the component library " + library.string() + " is not trusted: ";
-  struct Case {
-    const char* what;
-    uid_t folder_owner;
-    mode_t folder_mode;
-    uid_t library_owner;
-    mode_t library_mode;
-    std::string refused;  // empty: loaded
-  };
-  const Case cases[] = {
+  const TrustCase cases[] = {
       {"root's library", 0, 0755, 0, 0755, ""},
       {"a library of user 65534", 0, 0755, kNobody, 0755,
        untrusted + "it belongs to user 65534, who is neither " + me_ + " nor root"},
@@ -210,12 +198,12 @@ TEST_F(StoreTrustTest, ALookUpLoadsNoLibraryOfAnotherUserOrThatOthersMayWrite) {
       {"a library in a sticky folder that every user may write", 0, 01777, 0, 0755, ""},
   };
   WriteText(store, StoreNaming(library));
-  for (const Case& c : cases) {
+  for (const TrustCase& c : cases) {
     SCOPED_TRACE(c.what);
     MakeFolder(folder, c.folder_owner, c.folder_mode);
     fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
-    ASSERT_EQ(::chown(library.c_str(), c.library_owner, c.library_owner), 0);
-    ASSERT_EQ(::chmod(library.c_str(), c.library_mode), 0);
+    ASSERT_EQ(::chown(library.c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::chmod(library.c_str(), c.file_mode), 0);
     const Outcome o = LookUp(store);
     EXPECT_EQ(c.refused.empty() ? LoadedFrom(o, library) : RefusedWith(o, c.refused), "");
   }

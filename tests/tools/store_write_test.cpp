@@ -23,8 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = registration;
 
-const hart::Guid kA = *hart::Guid::Parse("{AAAAAAAA-0000-0000-0000-000000000001}");
-const hart::Guid kB = *hart::Guid::Parse("{BBBBBBBB-0000-0000-0000-000000000002}");
+const hart::Guid kOurs = *hart::Guid::Parse("{AAAAAAAA-0000-0000-0000-000000000001}");
 
 // Every fsync fails with the error while the object lives.
 class FailingFsync {
@@ -39,11 +38,11 @@ TEST(StoreWrite, AFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
   TempFolder temp;
   const fs::path store = temp / "registrations.txt";
   const std::string text = "# another component's notes\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n";
-  const std::vector<reg::ClassRecord> records{{kB, {{"Class", "Some"}, {"InprocServer", "/b.so"}}}};
+  const std::vector<reg::ClassRecord> records{{kOurs, {{"Class", "New"}, {"InprocServer", "/new.so"}}}};
   using Change = std::function<hart::Status()>;
   const std::pair<const char*, Change> changes[] = {
       {"register", [&] { return reg::Register(store, records); }},
-      {"unregister", [&] { return reg::Unregister(store, std::vector{kA}); }},
+      {"unregister", [&] { return reg::Unregister(store, std::vector{kOurs}); }},
   };
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
