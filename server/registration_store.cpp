@@ -80,8 +80,8 @@ Status StorePath(fs::path& path) {
       Fail(hart::E_FAIL, std::string("no registration store: ") + kStoreVariable + " is not set, and HOME, " +
                              hart::Excerpt(home) + ", is not an absolute path");
     } else {
-      Fail(hart::E_FAIL, std::string("no registration store: neither ") + kStoreVariable +
-                             " nor a home folder (HOME) is set");
+      Fail(hart::E_FAIL,
+           std::string("no registration store: neither ") + kStoreVariable + " nor a home folder (HOME) is set");
     }
     path = config / "m4q" / "registrations.txt";
   });

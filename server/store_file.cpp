@@ -90,13 +90,16 @@ class NewStore {
     for (int i = 0;; ++i) {
       std::string name = NewStorePrefix(place_.name);
       for (std::size_t k = 0; k < kNewStoreTail; ++k) name += kTailLetters[letter(random)];
-      hart::UniqueFd fd(::openat(place_.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      hart::UniqueFd fd(
+          ::openat(place_.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (fd) {
         temp_.name = std::move(name);
         return fd;
       }
       const int error = errno;
-      if (error != EEXIST || i + 1 == kTries) FailIo(error, "cannot create a new registration store beside", place_.path);
+      if (error != EEXIST || i + 1 == kTries) {
+        FailIo(error, "cannot create a new registration store beside", place_.path);
+      }
     }
   }
 
@@ -113,9 +116,9 @@ class NewStore {
     }
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
       const int error = errno;
-      Fail(SystemError(error), "cannot give the new registration store the owner and group of " +
-                                   place_.path.string() + " (user " + std::to_string(old.st_uid) + ", group " +
-                                   std::to_string(old.st_gid) + "): " + std::strerror(error));
+      Fail(SystemError(error), "cannot give the new registration store the owner and group of " + place_.path.string() +
+                                   " (user " + std::to_string(old.st_uid) + ", group " + std::to_string(old.st_gid) +
+                                   "): " + std::strerror(error));
     }
     // The owner's change may clear the set-id bits; the mode is set again.
     if (::fchmod(fd, old.st_mode & 07777) != 0) {

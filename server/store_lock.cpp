@@ -24,8 +24,8 @@ StoreLock::~StoreLock() { ::unlinkat(place_.folder.get(), name_.c_str(), 0); }
 fs::path StoreLock::Path() const { return FolderOf(place_.path) / name_; }
 
 void StoreLock::Refuse(const std::string& why) const {
-  Fail(SystemError(EACCES), "cannot lock the registration store " + place_.path.string() + ": its lock file " +
-                                Path().string() + " " + why);
+  Fail(SystemError(EACCES),
+       "cannot lock the registration store " + place_.path.string() + ": its lock file " + Path().string() + " " + why);
 }
 
 // Refuses a lock file that is not this user's alone.

@@ -27,7 +27,8 @@ bool IsComment(std::string_view line) {
 
 struct GuidHash {
   std::size_t operator()(const hart::Guid& id) const noexcept {
-    std::size_t h = std::hash<std::uint64_t>()(std::uint64_t{id.data1} << 32 | std::uint64_t{id.data2} << 16 | id.data3);
+    std::size_t h =
+        std::hash<std::uint64_t>()(std::uint64_t{id.data1} << 32 | std::uint64_t{id.data2} << 16 | id.data3);
     for (const std::uint8_t b : id.data4) h = h * 131 + b;
     return h;
   }
@@ -86,8 +87,8 @@ void RenderInPlace(std::string& out, std::string_view lines, const ClassRecord* 
 bool IsKey(std::string_view key) {
   if (key.empty()) return false;
   for (const char c : key) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                    c == '.' || c == '-';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
     if (!ok) return false;
   }
   return true;

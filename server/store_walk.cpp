@@ -42,8 +42,9 @@ void CheckTrustedFolder(std::string_view what, const fs::path& path, const fs::p
   const std::string named = "the folder " + Shown(folder) + " on its path ";
   if (!TrustedOwner(st.st_uid)) Distrusted(what, path, named + OwnerNeitherThisUserNorRoot(st.st_uid));
   if ((st.st_mode & kOthersWrite) != 0 && (st.st_mode & S_ISVTX) == 0) {
-    Distrusted(what, path,
-               named + "may be written by its group or other users and is not sticky (mode " + ModeText(st.st_mode) + ")");
+    Distrusted(
+        what, path,
+        named + "may be written by its group or other users and is not sticky (mode " + ModeText(st.st_mode) + ")");
   }
 }
 
@@ -81,7 +82,8 @@ struct Leap {
   // Refuses the link unless `folder`, where its target ends, is its owner's.
   void Land(std::string_view what, const fs::path& folder, const struct stat& st) const {
     if (st.st_uid == owner) return;
-    RefuseLink(what, link, Whose() + "the folder it leads to, " + Shown(folder) + ", belongs to " + UserText(st.st_uid));
+    RefuseLink(what, link,
+               Whose() + "the folder it leads to, " + Shown(folder) + ", belongs to " + UserText(st.st_uid));
   }
 };
 
@@ -157,7 +159,9 @@ std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking w
       }
       // `done` holds no link, so its parent by name is its parent on disk.
       enter(std::move(parent), st,
-            done.empty() || done.filename() == ".." ? next : done.has_relative_path() ? done.parent_path() : done);
+            done.empty() || done.filename() == ".." ? next
+            : done.has_relative_path()              ? done.parent_path()
+                                                    : done);
       continue;
     }
     hart::UniqueFd entry(::openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -168,7 +172,9 @@ std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking w
       if (walking != Walking::kCreate) return std::nullopt;
       // A folder that another user's link leads through is not made: it
       // would be this user's, never the folder of the link's owner.
-      if (!leaps.empty()) RefuseLink(what, leaps.back().link, leaps.back().Whose() + Shown(next) + ", on its way, does not exist");
+      if (!leaps.empty()) {
+        RefuseLink(what, leaps.back().link, leaps.back().Whose() + Shown(next) + ", on its way, does not exist");
+      }
       if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
         const int made_error = errno;
         FailIo(made_error, "cannot create the folder", next);
@@ -183,7 +189,9 @@ std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking w
       FailIo(error, look_at, next);
     }
     if (S_ISLNK(st.st_mode)) {
-      if (++links > kMostLinks) Fail(hart::E_FAIL, std::string(what) + " " + path.string() + " is a loop of symbolic links");
+      if (++links > kMostLinks) {
+        Fail(hart::E_FAIL, std::string(what) + " " + path.string() + " is a loop of symbolic links");
+      }
       RefuseForeignLink(what, next, st, folder_status);
       // Read through the link's own descriptor: the target of the link
       // whose owner was looked at, whatever now stands under its name.
@@ -193,7 +201,9 @@ std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking w
         const int error = errno;
         FailIo(error, "cannot read the symbolic link", next);
       }
-      if (static_cast<std::size_t>(length) == sizeof target) FailIo(ENAMETOOLONG, "cannot read the symbolic link", next);
+      if (static_cast<std::size_t>(length) == sizeof target) {
+        FailIo(ENAMETOOLONG, "cannot read the symbolic link", next);
+      }
       if (st.st_uid != ::geteuid() && st.st_uid != 0) leaps.push_back({rest.size(), next, st.st_uid});
       const fs::path to(std::string(target, static_cast<std::size_t>(length)));
       if (to.is_absolute()) enter_start(to);
@@ -208,7 +218,8 @@ std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking w
 }
 
 hart::UniqueFd OpenForReading(const Place& place) {
-  return hart::UniqueFd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  return hart::UniqueFd(
+      ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
 }
 
 void CheckTrusted(std::string_view what, const fs::path& path, const struct stat& status) {

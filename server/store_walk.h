@@ -64,9 +64,9 @@ namespace m4q::registration {
 // Where a walk ends: the folder that holds the file, held open, and the
 // file's name in it. The file itself need not exist.
 struct Place {
-  hart::UniqueFd folder;          // opened with O_PATH
-  struct stat folder_status {};   // as it was opened
-  std::filesystem::path path;     // the file's path with no link left on it, for messages
+  hart::UniqueFd folder;         // opened with O_PATH
+  struct stat folder_status {};  // as it was opened
+  std::filesystem::path path;    // the file's path with no link left on it, for messages
   std::string name;
 };
 

@@ -26,8 +26,12 @@ TEST(BoundedRead, AFileOfUpToTheLimitIsReadWholeAndOneByteMoreIsTooLarge) {
   const struct {
     std::size_t size;
     End end;
-  } cases[] = {{0, End::kWhole}, {1, End::kWhole}, {kLimit - 1, End::kWhole}, {kLimit, End::kWhole},
-               {kLimit + 1, End::kTooLarge}, {3 * kLimit, End::kTooLarge}};
+  } cases[] = {{0, End::kWhole},
+               {1, End::kWhole},
+               {kLimit - 1, End::kWhole},
+               {kLimit, End::kWhole},
+               {kLimit + 1, End::kTooLarge},
+               {3 * kLimit, End::kTooLarge}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     std::string bytes(c.size, 'x');

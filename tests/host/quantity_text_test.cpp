@@ -17,8 +17,10 @@ TEST(QuantityText, ASizeIsWholeMebibytesElseBytes) {
     std::size_t bytes;
     const char* text;
   } cases[] = {
-      {0, "0 bytes"},         {1, "1 byte"},          {2, "2 bytes"},           {kMiB - 1, "1048575 bytes"},
-      {kMiB, "1 MiB"},        {kMiB + 1, "1048577 bytes"}, {4 * kMiB, "4 MiB"}, {256 * kMiB, "256 MiB"},
+      {0, "0 bytes"},      {1, "1 byte"},
+      {2, "2 bytes"},      {kMiB - 1, "1048575 bytes"},
+      {kMiB, "1 MiB"},     {kMiB + 1, "1048577 bytes"},
+      {4 * kMiB, "4 MiB"}, {256 * kMiB, "256 MiB"},
   };
   for (const auto& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
 }
@@ -29,8 +31,8 @@ TEST(QuantityText, ADurationIsWholeSecondsElseMilliseconds) {
     milliseconds time;
     const char* text;
   } cases[] = {
-      {milliseconds(1), "1 millisecond"},   {milliseconds(200), "200 milliseconds"},
-      {milliseconds(999), "999 milliseconds"}, {milliseconds(1000), "1 second"},
+      {milliseconds(1), "1 millisecond"},        {milliseconds(200), "200 milliseconds"},
+      {milliseconds(999), "999 milliseconds"},   {milliseconds(1000), "1 second"},
       {milliseconds(1001), "1001 milliseconds"}, {std::chrono::seconds(5), "5 seconds"},
   };
   for (const auto& c : cases) EXPECT_EQ(DurationText(c.time), c.text) << c.time.count();

@@ -9,13 +9,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +35,8 @@ constexpr uid_t kOther = 4321;
 
 // The component's two classes, in the library at `library`.
 std::string StoreNaming(const fs::path& library) {
-  return "[" + class_ids::kKernelInformation.ToString() + "]\nClass=KernelInformation\nInprocServer=" +
-         library.string() + "\n\n[" + class_ids::kDDDataModel.ToString() +
+  return "[" + class_ids::kKernelInformation.ToString() +
+         "]\nClass=KernelInformation\nInprocServer=" + library.string() + "\n\n[" + class_ids::kDDDataModel.ToString() +
          "]\nClass=DDDataModel\nInprocServer=" + library.string() + "\n";
 }
 
@@ -233,8 +233,8 @@ TEST_F(StoreTrustTest, AChangeWritesIntoNoOtherUsersStoreInASharedFolder) {
       {"root's own store in a sticky folder that every user may write", 01777, 0, false},
   };
   for (const Case& c : cases) {
-    for (const auto& [command, call] : {std::pair("register", "DllRegisterServer"),
-                                        std::pair("unregister", "DllUnregisterServer")}) {
+    for (const auto& [command, call] :
+         {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
       MakeFolder(folder, 0, c.folder_mode);
       MakeFile(store, text, c.store_owner, 0666);
@@ -253,8 +253,7 @@ TEST_F(StoreTrustTest, AChangeWritesIntoNoOtherUsersStoreInASharedFolder) {
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.folder_mode));
       EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): the registration store " + store.string() +
                                    " is not changed: it belongs to user 65534, not to " + me_ + ", and its folder " +
-                                   folder.string() + " may be written by its group or other users (mode " + mode +
-                                   ")"),
+                                   folder.string() + " may be written by its group or other users (mode " + mode + ")"),
                 "");
       EXPECT_EQ(ReadText(store), text);
     }
@@ -286,8 +285,8 @@ TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
   };
   const std::string text = "# root's\n";
   for (const Case& c : cases) {
-    for (const auto& [command, call] : {std::pair("register", "DllRegisterServer"),
-                                        std::pair("unregister", "DllUnregisterServer")}) {
+    for (const auto& [command, call] :
+         {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
       MakeFolder(home, kNobody, 0755);
       MakeFolder(roots, 0, 0755);

@@ -55,7 +55,9 @@ Json Registration(const Library& library, bool add) {
   // The file that the change wrote, as the store's path now leads to it.
   std::optional<fs::path> file;
   const Json written = reg::StoreFile(store, file).ok() && file ? Json(file->string()) : Json(nullptr);
-  return {{add ? "Registered" : "Unregistered", library.path().string()}, {"Store", store.string()}, {"StoreFile", written}};
+  return {{add ? "Registered" : "Unregistered", library.path().string()},
+          {"Store", store.string()},
+          {"StoreFile", written}};
 }
 
 }  // namespace ddhost

@@ -63,7 +63,8 @@ std::string RegularFile::ReadAll(std::size_t limit) const {
 
 RegularFile RegularFile::SealedCopy(std::string_view name, std::size_t limit) const {
   constexpr std::size_t kLongestName = 249;  // what memfd_create takes
-  hart::UniqueFd made(::memfd_create(std::string(name.substr(0, kLongestName)).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  hart::UniqueFd made(
+      ::memfd_create(std::string(name.substr(0, kLongestName)).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!made) FailWith(errno);
   const int fd = made.get();
   RegularFile copy(std::move(made), 0);
