@@ -6,7 +6,6 @@
 // line with exit code 1, and nothing is loaded or written. As root, giving
 // files, folders and links to user 65534 ("nobody"), who also looks up in a
 // child of their own.
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,10 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "server/class_ids.h"
 #include "server/registration_store.h"
