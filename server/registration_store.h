@@ -22,24 +22,14 @@
 // components' sections and all comments, is copied as it stands. A change
 // that would take the store past 4 MiB is refused, as is any change to a
 // store whose owner may not write it (by its mode bits, so also for root);
-// the store then stays as it was. A store path that is a symbolic link is
-// followed: the change is written beside the link's target. The path is
-// walked once, a name at a time, as the kernel walks it, each folder opened
-// relative to the one before; every link on it, in its folder part as at
-// its end, is followed as the kernel follows one (fs.protected_symlinks,
-// with its limit of 40 links): in a sticky, world-writable folder such as
-// /tmp, only a link of the folder's owner or of the user who makes the
-// change; another user's link there is refused (SystemError(EACCES), with
-// the link and why), and nothing is written. Every later step is taken in
-// the store's folder as the walk opened it, never by its path again.
+// the store then stays as it was.
 //
-// A change holds the store locked: an flock on the lock file "." + the
-// store's name + ".m4q-lock" beside it, which the change makes, its own and
-// of mode 0600, so that no other user can open it, and removes at its end.
-// A lock file that is not the changing user's alone is refused at once
-// (SystemError(EACCES)); one that another change holds is waited for up to
-// kLockWait, then the change is refused (kLocked) and the store stays as it
-// was.
+// The store's path is walked once, as the kernel walks it, and every later
+// step is taken in the folder as the walk opened it; which links the walk
+// follows, which stores and libraries a look-up trusts and which store files
+// a change refuses: server/store_walk.h. A change holds the store locked
+// (server/store_lock.h) and writes its new store beside it
+// (server/store_file.h); the text: server/store_text.h.
 //
 // The new store is named "." + the store's name + ".m4q-change-in-progress-"
 // and six letters or digits, a name that no user picks, and exists only
@@ -95,12 +85,10 @@ constexpr std::optional<int> SystemErrorOf(hart::HResult code) {
 // How long a change waits for the lock that another change holds, and the
 // result of a change that waited for it in vain.
 inline constexpr std::chrono::seconds kLockWait{5};
-inline constexpr std::string_view kLockWaitText = "5 seconds";
 inline constexpr hart::HResult kLocked = SystemError(EWOULDBLOCK);
 
 // The most a store may hold, so that it can always be read back.
 inline constexpr std::size_t kMaxStoreSize = 4 << 20;
-inline constexpr std::string_view kMaxStoreSizeText = "4 MiB";
 
 // The keys that a component records for each class.
 namespace key {
@@ -148,11 +136,17 @@ hart::Status CheckWritable(const std::filesystem::path& store);
 // What a change that waited for the store's lock in vain tells.
 std::string LockedText(const std::filesystem::path& store);
 
+// The store's file after a change: its path with no link left on it; none
+// where there is no store file.
+hart::Status StoreFile(const std::filesystem::path& store, std::optional<std::filesystem::path>& file);
+
 // Every class in the store, in file order; none when the store does not
-// exist.
+// exist. Reads only a store that a look-up trusts (server/store_walk.h),
+// else fails with SystemError(EACCES) and why.
 hart::Status ReadAll(const std::filesystem::path& store, std::vector<ClassRecord>& classes);
 
-// The section of one class; kNotRegistered when it has none.
+// The section of one class, as ReadAll reads it; kNotRegistered when it has
+// none.
 hart::Status Find(const std::filesystem::path& store, const hart::Guid& class_id, ClassRecord& record);
 
 }  // namespace m4q::registration

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 
 #include "tests/support/test_environment.h"
 
@@ -327,15 +328,17 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
       SCOPED_TRACE(std::string(c.what) + (folder_link ? ", the link a folder on the path" : ", the link the store"));
       TempFolder temp;
       // The link in the shared folder leads to the store, or to the folder
-      // that holds it.
+      // that holds it: a folder of the link's owner, as another user's
+      // link must lead (server/store_walk.h).
       const fs::path shared = temp / "shared";
       const fs::path real = temp / "real";
-      const fs::path target = (folder_link ? real : temp.path()) / "target.txt";
+      const fs::path target = real / "target.txt";
       const fs::path link = shared / (folder_link ? "real" : "target.txt");
       const fs::path through = folder_link ? link / "target.txt" : link;
       fs::create_directory(shared);
-      if (folder_link) fs::create_directory(real);
+      fs::create_directory(real);
       WriteText(target, text);
+      ASSERT_EQ(::chown(real.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
       fs::create_symlink(folder_link ? real : target, link);
       ASSERT_EQ(::lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
       ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)), 0);
@@ -365,12 +368,126 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
         EXPECT_EQ(reg::Unregister(store, std::vector{kA}).text, why);
         EXPECT_EQ(ReadText(target), text);
         EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
-        if (folder_link) EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
       }
       EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()),
                 c.reached_through_own_link ? 3 : 2);
     }
   }
+}
+
+// A link of another user who is not root leads only into a folder of that
+// user (systemd's "unsafe transition"): the folder that it names, or that
+// holds the file it names, whatever folders its target passes on the way.
+// For a look-up and a change alike; nothing is read or written past a link
+// refused.
+TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give folders and links to another user";
+  constexpr uid_t kNobody = 65534;
+  const std::string me = std::to_string(::geteuid());
+  struct Case {
+    const char* what;
+    uid_t owner;         // of the link `links/l`
+    std::string target;  // of the link; "@" stands for the test's folder
+    const char* store;   // the store's path below `links`
+    const char* stored;  // where that is, below the test's folder
+    bool followed;
+  };
+  const Case cases[] = {
+      {"to a folder of root's", kNobody, "@/R", "l/registrations.txt", "R/registrations.txt", false},
+      {"to a store in a folder of root's", kNobody, "@/R/registrations.txt", "l", "R/registrations.txt", false},
+      {"by a relative path to a folder of root's", kNobody, "../R", "l/registrations.txt", "R/registrations.txt", false},
+      {"to a folder of its owner", kNobody, "@/N", "l/registrations.txt", "N/registrations.txt", true},
+      {"to root's store in a folder of its owner", kNobody, "@/N/registrations.txt", "l", "N/registrations.txt", true},
+      {"root's link to a folder of root's", 0, "@/R", "l/registrations.txt", "R/registrations.txt", true},
+      {"root's link to a folder of another user", 0, "@/N", "l/registrations.txt", "N/registrations.txt", true},
+  };
+  const std::string text = "# kept\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const fs::path links = temp / "links";
+    for (const auto& [name, owner] : {std::pair("links", uid_t{0}), std::pair("R", uid_t{0}), std::pair("N", kNobody)}) {
+      fs::create_directory(temp / name);
+      ASSERT_EQ(::chown((temp / name).c_str(), owner, owner), 0);
+    }
+    const std::string target = c.target.starts_with('@') ? temp.path().string() + c.target.substr(1) : c.target;
+    fs::create_symlink(target, links / "l");
+    ASSERT_EQ(::lchown((links / "l").c_str(), c.owner, c.owner), 0);
+    const fs::path store = links / c.store, stored = temp / c.stored;
+    WriteText(stored, text);
+
+    std::vector<reg::ClassRecord> read;
+    const hart::Status looked_up = reg::ReadAll(store, read);
+    const hart::Status statuses[] = {looked_up, reg::Register(store, std::vector{Record(kB, "/b.so")}),
+                                     reg::Unregister(store, std::vector{kA}), reg::CheckWritable(store)};
+    if (c.followed) {
+      // A look-up trusts no folder of another user (ALookUpLoads... in
+      // tests/tools/store_trust_test.cpp), wherever a link leads.
+      const bool trusted = fs::path(c.stored).begin()->string() == "R";
+      EXPECT_EQ(looked_up.ok(), trusted) << looked_up.text;
+      EXPECT_EQ(read.size(), trusted ? 1u : 0u);
+      for (const hart::Status& status : std::span(statuses).subspan(1)) EXPECT_TRUE(status.ok()) << status.text;
+      EXPECT_EQ(ReadText(stored), "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n");
+      continue;
+    }
+    for (const hart::Status& status : statuses) {
+      EXPECT_EQ(status.code, reg::SystemError(EACCES));
+      EXPECT_EQ(status.text, "the registration store's symbolic link " + (links / "l").string() +
+                                 " is not followed: its owner (user 65534) is neither root nor this user (user " + me +
+                                 "), and the folder it leads to, " + stored.parent_path().string() +
+                                 ", belongs to user 0");
+    }
+    EXPECT_EQ(ReadText(stored), text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(stored.parent_path()), fs::directory_iterator()), 1);
+  }
+}
+
+// No folder is made on the way of another user's link: it would be this
+// user's, never the folder of the link's owner.
+TEST_F(StoreTest, NoFolderIsMadeOnTheWayOfAnotherUsersLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give folders and links to another user";
+  constexpr uid_t kNobody = 65534;
+  const fs::path theirs = temp_ / "N", link = temp_ / "l";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+  fs::create_symlink(theirs / "new", link);
+  ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+  const fs::path store = link / "registrations.txt";
+  const hart::Status registered = reg::Register(store, std::vector{Record(kA, "/a.so")});
+  EXPECT_EQ(registered.code, reg::SystemError(EACCES));
+  EXPECT_EQ(registered.text, "the registration store's symbolic link " + link.string() +
+                                 " is not followed: its owner (user 65534) is neither root nor this user (user " +
+                                 std::to_string(::geteuid()) + "), and " + (theirs / "new").string() +
+                                 ", on its way, does not exist");
+  EXPECT_EQ(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()), 0);
+  // Where nothing is written, nothing need be made: no store, no failure.
+  EXPECT_TRUE(reg::Unregister(store, std::vector{kA}).ok());
+  EXPECT_EQ(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()), 0);
+}
+
+// Root's link leads a user anywhere, into a folder of that user as well:
+// only the link of another user who is not root must lead into its owner's
+// folder.
+TEST_F(StoreTest, RootsLinkLeadsAnotherUserIntoTheirOwnFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a link of root's for another user";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+  const fs::path theirs = temp_ / "N", link = temp_ / "l";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+  fs::create_symlink(theirs, link);
+  const int exit_code = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+    const hart::Status registered = reg::Register(link / "registrations.txt", std::vector{Record(kA, "/a.so")});
+    if (!registered.ok()) {
+      std::fprintf(stderr, "%s\n", registered.text.c_str());
+      return 11;
+    }
+    return 0;
+  });
+  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: refused (above)";
+  EXPECT_TRUE(fs::exists(theirs / "registrations.txt"));
 }
 
 // A chain of links is followed up to the kernel's limit: a store reached
@@ -781,25 +898,35 @@ TEST_F(StoreTest, ProcessesRegisteringAtOnceAllFindTheirClasses) {
 TEST(StorePath, FromTheVariableElseTheUsersConfigurationFolder) {
   struct Case {
     std::optional<std::string> variable, xdg, home;
-    std::optional<std::string> path;  // none: no path can be told
+    std::string path;  // else why no path can be told
   };
+  const std::string not_set = "no registration store: neither M4Q_REGISTRATION_STORE nor a home folder (HOME) is set";
+  const std::string relative = "no registration store: M4Q_REGISTRATION_STORE is not set, and HOME, ";
   const Case cases[] = {
       {"/s/store.txt", "/x", "/h", "/s/store.txt"},
       {"", "/x", "/h", "/x/m4q/registrations.txt"},
       {std::nullopt, "/x", "/h", "/x/m4q/registrations.txt"},
       {std::nullopt, "relative", "/h", "/h/.config/m4q/registrations.txt"},
       {std::nullopt, std::nullopt, "/h", "/h/.config/m4q/registrations.txt"},
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt, not_set},
+      {std::nullopt, std::nullopt, "", not_set},
+      {"", "", "", not_set},
+      {std::nullopt, std::nullopt, "h", relative + "\"h\", is not an absolute path"},
+      {std::nullopt, "relative", "./h\x1b[2J", relative + "\"./h\\x1B[2J\", is not an absolute path"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     ScopedEnv variable(reg::kStoreVariable, c.variable);
     ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
     ScopedEnv home("HOME", c.home);
     fs::path path;
     const hart::Status status = reg::StorePath(path);
-    EXPECT_EQ(status.ok(), c.path.has_value());
-    if (c.path) {
-      EXPECT_EQ(path, fs::path(*c.path));
+    if (c.path.starts_with('/')) {
+      EXPECT_TRUE(status.ok()) << status.text;
+      EXPECT_EQ(path, fs::path(c.path));
+    } else {
+      EXPECT_EQ(status.code, hart::E_FAIL);
+      EXPECT_EQ(status.text, c.path);
     }
   }
 }

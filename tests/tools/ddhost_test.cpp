@@ -290,6 +290,37 @@ TEST_F(DdhostTest, LoadsByClassIdentityThroughTheRegistrationStore) {
   EXPECT_NE(gone.err.find("is not registered"), std::string::npos) << gone.err;
 }
 
+// register and unregister name the store as given ("Store") and the file
+// they wrote ("StoreFile"), its path with no link left on it: the store
+// itself, or where a link on its path leads; null where there is no store
+// file.
+TEST_F(DdhostTest, RegisterAndUnregisterNameTheFileTheyWrote) {
+  const fs::path real = temp_ / "real" / "registrations.txt";
+  fs::create_directories(real.parent_path());
+  fs::create_symlink(real, temp_ / "store-link.txt");
+  fs::create_symlink(real.parent_path(), temp_ / "folder-link");
+  struct Case {
+    const char* what;
+    fs::path store;
+  };
+  const Case cases[] = {
+      {"the store itself", real},
+      {"a link to the store", temp_ / "store-link.txt"},
+      {"a link to its folder", temp_ / "folder-link" / "registrations.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string env = std::string(registration::kStoreVariable) + "=" + c.store.string();
+    for (const char* command : {"register", "unregister"}) {
+      const Json written = RunJson({command}, {env});
+      EXPECT_EQ(written.at("Store"), c.store.string());
+      EXPECT_EQ(written.at("StoreFile"), real.string());
+    }
+    fs::remove(real);
+    EXPECT_EQ(RunJson({"unregister"}, {env}).at("StoreFile"), nullptr);
+  }
+}
+
 TEST_F(DdhostTest, RegisteringIntoAMalformedStoreSaysWhy) {
   const fs::path store = temp_ / "registrations.txt";
   WriteText(store, "[{broken\n");

@@ -2,6 +2,7 @@
 // as the registration store records them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -36,16 +37,21 @@ std::string Section(const hart::Guid& id, std::string_view role, std::optional<s
 
 class StoreLookupTest : public ::testing::Test {
  protected:
-  // The store, with the component's two classes in /opt/a.so, and the
-  // other build's in /opt/b.so listed the other way round.
+  StoreLookupTest() {
+    // The libraries are opened, not loaded: any regular file serves.
+    for (const std::string& library : {a_, b_}) WriteText(library, "a library");
+  }
+  // The store, with the component's two classes in a.so, and the other
+  // build's in b.so listed the other way round.
   void WriteStore(const std::string& more = "") {
-    WriteText(store_, "# kept\n" + Section(class_ids::kKernelInformation, "KernelInformation", "/opt/a.so") +
-                          Section(kOtherModel, "DDDataModel", "/opt/b.so") +
-                          Section(class_ids::kDDDataModel, "DDDataModel", "/opt/a.so") +
-                          Section(kOtherInformation, "KernelInformation", "/opt/b.so") + more);
+    WriteText(store_, "# kept\n" + Section(class_ids::kKernelInformation, "KernelInformation", a_) +
+                          Section(kOtherModel, "DDDataModel", b_) +
+                          Section(class_ids::kDDDataModel, "DDDataModel", a_) +
+                          Section(kOtherInformation, "KernelInformation", b_) + more);
   }
   TempFolder temp_;
   std::filesystem::path store_ = temp_ / "registrations.txt";
+  const std::string a_ = (temp_ / "a.so").string(), b_ = (temp_ / "b.so").string();
   ScopedEnv env_{registration::kStoreVariable, store_.string()};
 };
 
@@ -59,10 +65,10 @@ TEST_F(StoreLookupTest, EitherClassGivesItsLibraryAndBothOfItsClasses) {
     hart::Guid information, model;
   };
   const Case cases[] = {
-      {class_ids::kDDDataModel, "/opt/a.so", class_ids::kKernelInformation, class_ids::kDDDataModel},
-      {class_ids::kKernelInformation, "/opt/a.so", class_ids::kKernelInformation, class_ids::kDDDataModel},
-      {kOtherModel, "/opt/b.so", kOtherInformation, kOtherModel},
-      {kOtherInformation, "/opt/b.so", kOtherInformation, kOtherModel},
+      {class_ids::kDDDataModel, a_, class_ids::kKernelInformation, class_ids::kDDDataModel},
+      {class_ids::kKernelInformation, a_, class_ids::kKernelInformation, class_ids::kDDDataModel},
+      {kOtherModel, b_, kOtherInformation, kOtherModel},
+      {kOtherInformation, b_, kOtherInformation, kOtherModel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given.ToString());
@@ -70,6 +76,13 @@ TEST_F(StoreLookupTest, EitherClassGivesItsLibraryAndBothOfItsClasses) {
     EXPECT_EQ(found.library, c.library);
     EXPECT_EQ(found.kernel_information, c.information);
     EXPECT_EQ(found.data_model, c.model);
+    // What loads is the file that the look-up opened and checked, not the
+    // path opened again.
+    struct stat opened {}, named {};
+    ASSERT_TRUE(found.file.has_value());
+    ASSERT_EQ(::fstat(found.file->descriptor(), &opened), 0);
+    ASSERT_EQ(::stat(c.library.c_str(), &named), 0);
+    EXPECT_EQ(opened.st_ino, named.st_ino);
   }
 }
 

@@ -13,6 +13,7 @@ namespace m4q::testing {
 bool refuse_unnamed_files = false;
 std::function<void(WaitStep)> wait_step;
 std::function<void(pid_t)> after_fork;
+int fsync_error = 0;
 
 }  // namespace m4q::testing
 
@@ -21,6 +22,7 @@ extern "C" {
 int __real_open(const char* path, int flags, ...);
 int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
 pid_t __real_fork();
+int __real_fsync(int fd);
 
 int __wrap_open(const char* path, int flags, ...) {
   mode_t mode = 0;
@@ -49,6 +51,14 @@ pid_t __wrap_fork() {
   const pid_t forked = __real_fork();
   if (forked >= 0 && m4q::testing::after_fork) m4q::testing::after_fork(forked);
   return forked;
+}
+
+int __wrap_fsync(int fd) {
+  if (m4q::testing::fsync_error != 0) {
+    errno = m4q::testing::fsync_error;
+    return -1;
+  }
+  return __real_fsync(fd);
 }
 
 }  // extern "C"

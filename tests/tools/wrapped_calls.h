@@ -1,7 +1,8 @@
 // System calls of tools_test that a test steps into: the program is linked
-// with --wrap=open, --wrap=ppoll and --wrap=fork, so that every call of the product's
-// code and of the tests comes through wrapped_calls.cpp, which makes the
-// call itself unless a test has set one of these for a while.
+// with --wrap=open, --wrap=ppoll, --wrap=fork and --wrap=fsync, so that every
+// call of the product's code and of the tests comes through
+// wrapped_calls.cpp, which makes the call itself unless a test has set one
+// of these for a while.
 #pragma once
 
 #include <sys/types.h>
@@ -24,5 +25,9 @@ extern std::function<void(WaitStep)> wait_step;
 // While set, called after each fork, in the child (0) and in the parent
 // (the child's process ID), before fork returns.
 extern std::function<void(pid_t forked)> after_fork;
+
+// While not 0, every fsync fails with this error number, as on a disk that
+// fails to write.
+extern int fsync_error;
 
 }  // namespace m4q::testing

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "host/quantity_text.h"
 #include "server/registration_store.h"
 #include "tools/io/failure.h"
 #include "tools/json/hex_code.h"
@@ -45,13 +46,18 @@ Json Registration(const Library& library, bool add) {
       text += ": " + *why;
     } else if (hr == reg::kTooLarge) {
       text += ": the change would take the registration store " + store.string() + " past the " +
-              std::string(reg::kMaxStoreSizeText) + " that can be read back; it is left as it was";
+              hart::SizeText(reg::kMaxStoreSize) + " that can be read back; it is left as it was";
     } else {
       text += ", though the registration store " + store.string() + " can be written";
     }
     throw hart::HostError(hr, text);
   }
-  return {{add ? "Registered" : "Unregistered", library.path().string()}, {"Store", store.string()}};
+  // The file that the change wrote, as the store's path now leads to it.
+  std::optional<fs::path> file;
+  const Json written = reg::StoreFile(store, file).ok() && file ? Json(file->string()) : Json(nullptr);
+  return {{add ? "Registered" : "Unregistered", library.path().string()},
+          {"Store", store.string()},
+          {"StoreFile", written}};
 }
 
 }  // namespace ddhost

@@ -9,9 +9,12 @@
 namespace ddhost {
 
 // Runs the library's own DllRegisterServer (`add`) or DllUnregisterServer,
-// which report a result code only, and gives the library's path and the
-// store's. Where the call fails, raises HostError with the code and why:
-// where the store itself is at fault, its reader tells why, and where the
+// which report a result code only, and gives the library's path, the
+// store's path as given ("Store") and the file that the change wrote
+// ("StoreFile": the store's path with no link left on it, null where there
+// is no store file, as after an unregister that found none). Where the call
+// fails, raises HostError with the code and why: where the store itself is
+// at fault, its reader tells why, and where the
 // store's own system call failed in a step that the check does not take
 // (writing the new store on a full filesystem), the error that the code
 // carries does.

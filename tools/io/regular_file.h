@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "host/fd.h"
 
 namespace ddhost {
 
@@ -24,11 +27,12 @@ class RegularFile {
  public:
   // Fails with a FileError: the system's reason, or "no regular file".
   explicit RegularFile(const std::filesystem::path& path);
-  RegularFile(RegularFile&& other) noexcept;
+  // The file already open as `fd`, which it takes over; fails as above.
+  explicit RegularFile(hart::UniqueFd fd);
+  RegularFile(RegularFile&& other) noexcept = default;
   RegularFile& operator=(RegularFile&&) = delete;
-  ~RegularFile();
 
-  int descriptor() const noexcept { return fd_; }
+  int descriptor() const noexcept { return fd_.get(); }
   // The size when it was opened.
   std::uint64_t size() const noexcept { return size_; }
 
@@ -47,9 +51,9 @@ class RegularFile {
   RegularFile SealedCopy(std::string_view name, std::size_t limit) const;
 
  private:
-  RegularFile(int fd, std::uint64_t size) noexcept : fd_(fd), size_(size) {}
+  RegularFile(hart::UniqueFd fd, std::uint64_t size) noexcept : fd_(std::move(fd)), size_(size) {}
 
-  int fd_ = -1;
+  hart::UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 

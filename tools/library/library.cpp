@@ -399,9 +399,10 @@ Library::Library(const Component& component, std::chrono::milliseconds trial_lim
   // file, the copy is checked and refused with its reason, and the copy is
   // what loads: a file put at the path, or written over, since the copy
   // changes nothing.
-  std::optional<RegularFile> source;
+  std::optional<RegularFile> opened;
+  const RegularFile* source = component.file ? &*component.file : nullptr;  // checked by the store's look-up
   try {
-    source.emplace(path);
+    if (source == nullptr) source = &opened.emplace(path);
     file_.emplace(path, source->SealedCopy(KernelName(source->descriptor(), path), kLargestLibrary));
     file_->CheckLoadable();
   } catch (const FileError& e) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/registration_store.h"
+#include "server/store_walk.h"
 #include "tools/io/failure.h"
 
 namespace ddhost {
@@ -32,7 +33,14 @@ Component FromStore(const hart::Guid& class_id) {
     Fail("the registration store " + store.string() + " has no class " + std::string(name) + " in " +
          std::string(*server));
   };
-  return {fs::path(*server), role(m4q::class_ids::kKernelInformationName), role(m4q::class_ids::kDDDataModelName)};
+  const fs::path library(*server);
+  Component component{library, role(m4q::class_ids::kKernelInformationName), role(m4q::class_ids::kDDDataModelName)};
+  try {
+    component.file.emplace(reg::OpenTrustedLibrary(library));
+  } catch (const FileError& e) {
+    Fail("cannot load the component library " + library.string() + ": " + e.what());
+  }
+  return component;
 }
 
 }  // namespace ddhost

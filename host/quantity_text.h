@@ -1,0 +1,19 @@
+// A size and a duration as a user reads them, made from the constant that
+// holds them, so that no text of a limit is written by hand beside it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace hart {
+
+// A number of bytes: "4 MiB" for a whole number of mebibytes, else "3000
+// bytes" ("1 byte", "0 bytes").
+std::string SizeText(std::size_t bytes);
+
+// A time: "5 seconds", "1 second" for whole seconds, else "200
+// milliseconds" ("1 millisecond").
+std::string DurationText(std::chrono::milliseconds time);
+
+}  // namespace hart

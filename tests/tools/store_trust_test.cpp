@@ -1,0 +1,321 @@
+// Whom the registration store trusts, as ddhost meets it (the rules:
+// server/store_walk.h). A --clsid look-up loads no library that a store of
+// another user, or one that another user may write, names, nor a library of
+// that kind; a change writes into no other user's store in a shared folder,
+// and follows no other user's link into root's folders. Each refusal is one
+// line with exit code 1, and nothing is loaded or written. As root, giving
+// files, folders and links to user 65534 ("nobody"), who also looks up in a
+// child of their own.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/class_ids.h"
+#include "server/registration_store.h"
+#include "tests/tools/ddhost_process.h"
+
+namespace m4q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = registration;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOther = 4321;
+
+// The component's two classes, in the library at `library`.
+std::string StoreNaming(const fs::path& library) {
+  return "[" + class_ids::kKernelInformation.ToString() +
+         "]\nClass=KernelInformation\nInprocServer=" + library.string() + "\n\n[" + class_ids::kDDDataModel.ToString() +
+         "]\nClass=DDDataModel\nInprocServer=" + library.string() + "\n";
+}
+
+std::size_t Entries(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Makes the folder anew, empty, with the owner and mode.
+void MakeFolder(const fs::path& folder, uid_t owner, mode_t mode) {
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+}
+
+// Writes the file with the owner and mode.
+void MakeFile(const fs::path& file, const std::string& text, uid_t owner, mode_t mode) {
+  WriteText(file, text);
+  ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+  ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+// A file that a look-up may trust, in a folder of its own: the owners and
+// modes of both, and the line that refuses it (empty: it is trusted).
+struct TrustCase {
+  const char* what;
+  uid_t folder_owner;
+  mode_t folder_mode;
+  uid_t file_owner;
+  mode_t file_mode;
+  std::string refused;
+};
+
+class StoreTrustTest : public DdhostFixture {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files, folders and links to user 65534";
+    // So that user 65534 reaches what the tests give them in it.
+    ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+  }
+
+  static std::string Env(const fs::path& store) { return std::string(reg::kStoreVariable) + "=" + store.string(); }
+
+  // ddhost --clsid of KernelInformation, info.
+  Outcome LookUp(const fs::path& store) {
+    return Run({"--clsid", class_ids::kKernelInformation.ToString(), "info"}, {Env(store)});
+  }
+
+  // Empty where the look-up loaded `library` and told its info, else what
+  // went otherwise.
+  static std::string LoadedFrom(const Outcome& o, const fs::path& library) {
+    if (o.exit_code != 0 || !o.err.empty()) return "exit " + std::to_string(o.exit_code) + ": " + o.err;
+    const auto info = nlohmann::json::parse(o.out, nullptr, false);
+    if (info.is_discarded() || info.value("Library", "") != library.string()) return "another output: " + o.out;
+    return "";
+  }
+
+  // Empty where the look-up refused with the line and loaded nothing.
+  static std::string RefusedWith(const Outcome& o, const std::string& line) {
+    if (o.exit_code != 1 || o.err != "ddhost: " + line + "\n" || !o.out.empty()) {
+      return "exit " + std::to_string(o.exit_code) + ", stderr " + o.err + ", stdout " + o.out.substr(0, 100);
+    }
+    return "";
+  }
+
+  const std::string me_ = "this user (user " + std::to_string(::geteuid()) + ")";
+};
+
+// A store that this user or root owns and no other user may write, in
+// folders of this user or root that no other user may write unless they are
+// sticky, is trusted: its library loads. Any other is refused with the store
+// and its owner or mode, or the folder and its owner or mode.
+TEST_F(StoreTrustTest, ALookUpLoadsNothingThatAStoreOfAnotherUserOrThatOthersMayWriteNames) {
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  const std::string text = StoreNaming(M4Q_COMPONENT_LIBRARY);
+  const std::string untrusted = "the registration store " + store.string() + " is not trusted: ";
+  const std::string not_mine = ", who is neither " + me_ + " nor root";
+  const TrustCase cases[] = {
+      {"root's own store", 0, 0755, 0, 0644, ""},
+      {"a store that its group may read and not write", 0, 0755, 0, 0640, ""},
+      {"a store that others may read and not write", 0, 0755, 0, 0604, ""},
+      {"a store of user 65534", 0, 0755, kNobody, 0644, untrusted + "it belongs to user 65534" + not_mine},
+      {"a store that every user may write", 0, 0755, 0, 0666,
+       untrusted + "it may be written by its group or other users (mode 0666)"},
+      {"a store that its group may write", 0, 0755, 0, 0620,
+       untrusted + "it may be written by its group or other users (mode 0620)"},
+      {"a store that others may write", 0, 0755, 0, 0602,
+       untrusted + "it may be written by its group or other users (mode 0602)"},
+      {"a folder of user 65534", kNobody, 0755, 0, 0644,
+       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534" + not_mine},
+      {"a folder that its group may write, not sticky", 0, 0775, 0, 0644,
+       untrusted + "the folder " + folder.string() +
+           " on its path may be written by its group or other users and is not sticky (mode 0775)"},
+      {"a folder that every user may write, not sticky", 0, 0777, 0, 0644,
+       untrusted + "the folder " + folder.string() +
+           " on its path may be written by its group or other users and is not sticky (mode 0777)"},
+      {"a sticky folder that every user may write", 0, 01777, 0, 0644, ""},
+      {"a sticky folder that its group may write", 0, 01775, 0, 0644, ""},
+  };
+  for (const TrustCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFolder(folder, c.folder_owner, c.folder_mode);
+    MakeFile(store, text, c.file_owner, c.file_mode);
+    const Outcome o = LookUp(store);
+    EXPECT_EQ(c.refused.empty() ? LoadedFrom(o, M4Q_COMPONENT_LIBRARY) : RefusedWith(o, c.refused), "");
+  }
+}
+
+// "This user" is the user who looks up: user 65534 trusts a store of their
+// own, in a folder of their own, and one of root's, and not one of a third
+// user.
+TEST_F(StoreTrustTest, ALookUpTrustsTheStoresOfTheUserWhoLooksUpAndOfRoot) {
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  const TrustCase cases[] = {
+      {"their own store", kNobody, 0755, kNobody, 0644, ""},
+      {"root's store", 0, 0755, 0, 0644, ""},
+      {"a third user's store", 0, 0755, kOther, 0644,
+       "the registration store " + store.string() +
+           " is not trusted: it belongs to user 4321, who is neither this user (user 65534) nor root"},
+  };
+  // What ddhost writes goes to files that user 65534 may write.
+  for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", kNobody, 0644);
+  for (const TrustCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFolder(folder, c.folder_owner, c.folder_mode);
+    MakeFile(store, StoreNaming(M4Q_COMPONENT_LIBRARY), c.file_owner, c.file_mode);
+    const int exit_code = InChild([&] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+      const Outcome o = LookUp(store);
+      const std::string went = c.refused.empty() ? LoadedFrom(o, M4Q_COMPONENT_LIBRARY) : RefusedWith(o, c.refused);
+      if (went.empty()) return 0;
+      std::fprintf(stderr, "%s\n", went.c_str());
+      return 11;
+    });
+    EXPECT_EQ(exit_code, 0) << "10: cannot become user 65534, 11: not as expected (above)";
+  }
+}
+
+// A library that a trusted store names is held to the same rule, and what
+// loads is the file that was checked.
+TEST_F(StoreTrustTest, ALookUpLoadsNoLibraryOfAnotherUserOrThatOthersMayWrite) {
+  const fs::path store = temp_ / "registrations.txt";
+  const fs::path folder = temp_ / "L", library = folder / "component.so";
+  const std::string untrusted = "the component library " + library.string() + " is not trusted: ";
+  const TrustCase cases[] = {
+      {"root's library", 0, 0755, 0, 0755, ""},
+      {"a library of user 65534", 0, 0755, kNobody, 0755,
+       untrusted + "it belongs to user 65534, who is neither " + me_ + " nor root"},
+      {"a library that its group may write", 0, 0755, 0, 0775,
+       untrusted + "it may be written by its group or other users (mode 0775)"},
+      {"a library that others may write", 0, 0755, 0, 0757,
+       untrusted + "it may be written by its group or other users (mode 0757)"},
+      {"a library in a folder of user 65534", kNobody, 0755, 0, 0755,
+       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
+           " nor root"},
+      {"a library in a folder that every user may write, not sticky", 0, 0777, 0, 0755,
+       untrusted + "the folder " + folder.string() +
+           " on its path may be written by its group or other users and is not sticky (mode 0777)"},
+      {"a library in a sticky folder that every user may write", 0, 01777, 0, 0755, ""},
+  };
+  WriteText(store, StoreNaming(library));
+  for (const TrustCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFolder(folder, c.folder_owner, c.folder_mode);
+    fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
+    ASSERT_EQ(::chown(library.c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::chmod(library.c_str(), c.file_mode), 0);
+    const Outcome o = LookUp(store);
+    EXPECT_EQ(c.refused.empty() ? LoadedFrom(o, library) : RefusedWith(o, c.refused), "");
+  }
+}
+
+// A change in a folder that its group or others may write refuses a store
+// file of another user, as the kernel's fs.protected_regular refuses to
+// open one: one line, exit code 1, the store byte for byte as it was, with
+// its owner and mode. The user's own store there, and another user's store
+// in a folder that no other user may write, are changed.
+TEST_F(StoreTrustTest, AChangeWritesIntoNoOtherUsersStoreInASharedFolder) {
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  // User 65534 made it first (umask 0); it lists the component's classes,
+  // which both changes write anew.
+  const std::string text = "# shared\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    uid_t store_owner;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"user 65534's store in a sticky folder that every user may write", 01777, kNobody, true},
+      {"user 65534's store in a folder that every user may write", 0777, kNobody, true},
+      {"user 65534's store in a folder that its group may write", 0775, kNobody, true},
+      {"user 65534's store in a folder that no other user may write", 0755, kNobody, false},
+      {"root's own store in a sticky folder that every user may write", 01777, 0, false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [command, call] :
+         {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      MakeFolder(folder, 0, c.folder_mode);
+      MakeFile(store, text, c.store_owner, 0666);
+      const Outcome o = Run({command}, {Env(store)});
+      struct stat st {};
+      ASSERT_EQ(::stat(store.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, c.store_owner);
+      EXPECT_EQ(st.st_mode & 07777, 0666u);
+      EXPECT_EQ(Entries(folder), 1u);
+      if (!c.refused) {
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_NE(ReadText(store), text);
+        continue;
+      }
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.folder_mode));
+      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): the registration store " + store.string() +
+                                   " is not changed: it belongs to user 65534, not to " + me_ + ", and its folder " +
+                                   folder.string() + " may be written by its group or other users (mode " + mode + ")"),
+                "");
+      EXPECT_EQ(ReadText(store), text);
+    }
+  }
+}
+
+// With HOME kept (sudo -E ddhost register), a link ~/.config -> /etc in a
+// folder of the user's own, which is not sticky, would have root write the
+// store into /etc: a link of another user who is not root leads only into
+// a folder of that user. Here root's folder R stands for /etc. Root's own
+// link, and the user's link into a folder of theirs, are followed.
+TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
+  const fs::path home = temp_ / "home", link = home / ".config";
+  const fs::path roots = temp_ / "R", theirs = temp_ / "N";
+  // No store named, no configuration folder: the store is in HOME.
+  const ScopedEnv no_store(reg::kStoreVariable, std::nullopt), no_config("XDG_CONFIG_HOME", std::nullopt);
+  struct Case {
+    const char* what;
+    uid_t link_owner;
+    const fs::path* to;
+    bool with_store;  // the store there already, else neither it nor its folder m4q
+    bool followed;
+  };
+  const Case cases[] = {
+      {"user 65534's link to root's folder, which holds a store", kNobody, &roots, true, false},
+      {"user 65534's link to root's folder, which holds none", kNobody, &roots, false, false},
+      {"user 65534's link to a folder of theirs", kNobody, &theirs, false, true},
+      {"root's own link to root's folder", 0, &roots, false, true},
+  };
+  const std::string text = "# root's\n";
+  for (const Case& c : cases) {
+    for (const auto& [command, call] :
+         {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      MakeFolder(home, kNobody, 0755);
+      MakeFolder(roots, 0, 0755);
+      MakeFolder(theirs, kNobody, 0755);
+      fs::create_symlink(*c.to, link);
+      ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+      const fs::path store = *c.to / "m4q" / "registrations.txt";
+      if (c.with_store) {
+        fs::create_directory(store.parent_path());
+        WriteText(store, text);
+      }
+      const Outcome o = Run({command}, {"HOME=" + home.string()});
+      if (c.followed) {
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(fs::exists(store), std::string(command) == "register");
+        continue;
+      }
+      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): the registration store's symbolic link " +
+                                   link.string() + " is not followed: its owner (user 65534) is neither root nor " +
+                                   me_ + ", and the folder it leads to, " + roots.string() + ", belongs to user 0"),
+                "");
+      EXPECT_EQ(Entries(roots), c.with_store ? 1u : 0u);
+      if (c.with_store) {
+        EXPECT_EQ(ReadText(store), text);
+        EXPECT_EQ(Entries(store.parent_path()), 1u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace m4q::testing
