@@ -2,7 +2,7 @@
 // commands it sent and the replies it got. The host is the party that talks
 // to the device, so it keeps this itself, whatever the method bodies do or
 // fail to do. This is the rule, and its one home: the user's guide
-// (tools/README.md) and every other place point here.
+// (tools/README.md) says it in short, and every other place points here.
 //
 // - The current: command 40's request carries the current to fix the output
 //   at, as a 4-byte float; 0 asks the device to leave fixed-current mode.

@@ -81,20 +81,23 @@ std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& sc
     return !at->second;
   };
   ValueCheck check(host);
+  // Where in the script: "the script's \"values\"", "the script's reply to command 40".
+  const auto told = [&](const std::string& where, std::string_view sets, const std::string& name,
+                        const Variant& value) -> std::optional<std::string> {
+    if (unknown(name)) {
+      return where + " " + std::string(sets) + " " + NameExcerpt(name) + ", which is no variable of the device";
+    }
+    if (const auto refused = check.Refuses(name, value)) return "in " + where + ", " + *refused;
+    return std::nullopt;
+  };
   for (const auto& [name, value] : script.values) {
-    if (unknown(name)) return "\"values\" names " + NameExcerpt(name) + ", which is no variable of the device";
-    if (const auto refused = check.Refuses(name, value)) return "\"values\": " + *refused;
+    if (auto fault = told("the script's \"values\"", "names", name, value)) return fault;
   }
   for (const auto& [number, replies] : script.replies) {
+    const std::string where = "the script's reply to command " + std::to_string(number);
     for (const auto& reply : replies) {
       for (const auto& [name, value] : reply.values) {
-        if (unknown(name)) {
-          return "a reply to command " + std::to_string(number) + " sets " + NameExcerpt(name) +
-                 ", which is no variable of the device";
-        }
-        if (const auto refused = check.Refuses(name, value)) {
-          return "a reply to command " + std::to_string(number) + ": " + *refused;
-        }
+        if (auto fault = told(where, "sets", name, value)) return fault;
       }
     }
   }

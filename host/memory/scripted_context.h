@@ -136,8 +136,9 @@ class ScriptedRun {
   ScriptedRun& operator=(const ScriptedRun&) = delete;
 
   // What is wrong with the script for this host (a variable it names that
-  // is not registered, a value that its variable cannot hold), or nothing.
-  // The run itself takes the values as they are.
+  // is not registered, a value that its variable cannot hold), in one line
+  // that says where in the script ("the script's reply to command 40 sets
+  // ..."), or nothing. The run itself takes the values as they are.
   static std::optional<std::string> Check(MemoryHost& host, const Script& script);
 
   // Answers prompts from elsewhere (a terminal) instead of the script's list.

@@ -38,7 +38,13 @@ TEST(CommandLineTest, EachCommandTakesItsArgumentsAndOptions) {
       {{}, "no command given"},
       {{"--set", "tag=x"}, "no command given"},
       {{"list", "items"}, "unknown command list"},
-      {{"-v", "items"}, "unknown command -v"},
+      // A word that begins with '-' is an option, but after "--".
+      {{"-v", "items"}, "unknown option -v"},
+      {{"items", "-x"}, "unknown option -x"},
+      {{"-x=1", "items"}, "unknown option -x"},
+      {{"-", "items"}, "unknown option -"},
+      {{"x-"}, "unknown command x-"},
+      {{"--", "-x"}, "unknown command -x"},
       {{"--", "--help"}, "unknown command --help"},
       {{"--", "-h"}, "unknown command -h"},
       {{"run"}, "run takes one method name"},
@@ -53,6 +59,10 @@ TEST(CommandLineTest, EachCommandTakesItsArgumentsAndOptions) {
       {{"dump", "--language", "fr"}, "--script and --language go with run"},
       {{"show", "tag", "--script=x.json"}, "--script and --language go with run"},
       {{"items", "--language", "fr", "--language", "kt"}, "--script and --language go with run"},
+      // Given is given, whatever the value: the default too.
+      {{"info", "--language", "en"}, "--script and --language go with run"},
+      {{"items", "--language", "fr", "--language", "en"}, "--script and --language go with run"},
+      {{"items", "--language=en"}, "--script and --language go with run"},
       // The command's arguments are checked before its options.
       {{"info", "extra", "--script", "x.json"}, "info takes no item names"},
       {{"run", "self_test", "--script", "a.json", "--script", "b.json"}, "give --script once"},
@@ -104,18 +114,7 @@ TEST(CommandLineTest, TheLineGivesTheCommandItsNamesAndTheOptionsValues) {
   EXPECT_FALSE(run.library);
   EXPECT_EQ(run.script, "s.json");
   EXPECT_EQ(run.language, "kt");  // the last one counts
-}
-
-// The default language, given last, is as good as not given: every command
-// takes it.
-TEST(CommandLineTest, TheDefaultLanguageGoesWithEveryCommand) {
-  for (const auto& args : {std::vector<std::string>{"items", "--language", "en"},
-                           std::vector<std::string>{"items", "--language", "fr", "--language", "en"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const Options o = Parse(args);
-    EXPECT_EQ(o.command->name, "items");
-    EXPECT_EQ(o.language, "en");
-  }
+  EXPECT_EQ(Parse({"run", "self_test", "--language", "fr", "--language", "en"}).language, "en");
 }
 
 // After "--" every word is the command or one of its names; --help or -h

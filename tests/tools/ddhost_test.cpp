@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/excerpt.h"
 #include "server/dd_data_model.h"
 #include "server/item_lists.h"
 #include "server/kernel_information.h"
@@ -465,9 +466,9 @@ TEST_F(DdhostTest, AVariableTheDescriptionCannotComputeIsRefusedWhereverItsValue
       {"--set, a text", {"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=x", "items"},
        "--set: " + why + usage},
       {"the script's values", with_script("values.json", R"({"values": {"broken_variable": 1}})"),
-       "the script \"values\": " + why},
+       "in the script's \"values\", " + why},
       {"a reply's values", with_script("reply.json", R"({"replies": {"3": [{"Values": {"broken_variable": "x"}}]}})"),
-       "the script a reply to command 3: " + why},
+       "in the script's reply to command 3, " + why},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -531,6 +532,35 @@ TEST_F(DdhostTest, ARefusalQuotesWhatItWasGivenShortWholeAndPrintable) {
     for (const char ch : o.err.substr(0, o.err.size() - 1)) {
       ASSERT_TRUE(ch >= 0x20 && ch < 0x7F) << static_cast<int>(ch) << " in " << o.err.substr(0, 300);
     }
+  }
+}
+
+// A value of the script that is no text is quoted as its JSON, each
+// character outside printable ASCII as a \u escape, and cut short: an escape
+// is shown whole or not at all, wherever the cut falls around it.
+TEST_F(DdhostTest, AQuotedValueIsCutBeforeOrAfterAnEscapeNeverInsideIt) {
+  const std::string opening = R"({"x":")", escape = R"(\u0001)", closing = R"(b"})";
+  const std::string refused = "ddhost: answers[0] is null, a number, a text or \"abort\", not ";
+  // From a value that is quoted whole to one whose cut falls after the escape.
+  const std::size_t first = hart::kExcerptSize - opening.size() - escape.size() - closing.size();
+  for (std::size_t pad = first; pad <= first + escape.size() + closing.size() + 2; ++pad) {
+    SCOPED_TRACE("the escape from " + std::to_string(opening.size() + pad));
+    const std::string value = opening + std::string(pad, 'a') + escape + closing;
+    const Outcome o = Run({"run", "loop_test", "--script", Write("cut.json", R"({"answers": [)" + value + "]}")});
+    EXPECT_EQ(o.exit_code, 2);
+    ASSERT_TRUE(o.err.starts_with(refused) && o.err.ends_with("\n")) << o.err;
+    std::string shown = o.err.substr(refused.size(), o.err.size() - refused.size() - 1);
+    if (!shown.ends_with("...")) {
+      EXPECT_EQ(shown, value);
+      continue;
+    }
+    shown.resize(shown.size() - 3);
+    ASSERT_TRUE(value.starts_with(shown)) << shown;
+    const std::size_t escape_at = opening.size() + pad;
+    EXPECT_FALSE(shown.size() > escape_at && shown.size() < escape_at + escape.size()) << shown;
+    // Cut no earlier than the escape needs.
+    EXPECT_GT(shown.size() + escape.size(), hart::kExcerptSize) << shown;
+    EXPECT_LE(shown.size(), hart::kExcerptSize) << shown;
   }
 }
 
@@ -598,7 +628,9 @@ TEST_F(DdhostTest, AUsageErrorIsToldInOneLineWithTheHelpHint) {
       {{"run", "self_test", "--language", "xx"}, "--language takes en, fr, de or kt, not \"xx\""},
       {{"info", "--script", "x.json"}, "--script and --language go with run"},
       {{"--set", "=5", "items"}, "--set takes VARIABLE=VALUE, not \"=5\""},
-      {{"--set", "sensor_1_type=1e400", "items"}, "--set: 1e400 is beyond the range of a double"},
+      {{"--set", "sensor_1_type=1e400", "items"},
+       "--set: sensor_1_type cannot hold 1e400, which is beyond the range of a double"},
+      {{"--set", "sensor_1_type=NaN", "items"}, "--set: sensor_1_type cannot hold NaN, which is no finite number"},
       {{"--set", "sensor_1_type=+T1", "items"},
        "--set: sensor_1_type cannot hold \"+T1\": it holds a whole number from 0 to 255"},
       {{"--set", "sensor_1_type=+1", "items"},
@@ -611,7 +643,9 @@ TEST_F(DdhostTest, AUsageErrorIsToldInOneLineWithTheHelpHint) {
       {{"--set", "primary_variable_code=-1", "info"},
        "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255"},
       {{"--verbose=1", "items"}, "unknown option --verbose"},
+      {{"-x"}, "unknown option -x"},
       {{"list", "items"}, "unknown command list"},
+      {{"info", "--language", "en"}, "--script and --language go with run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -622,10 +656,8 @@ TEST_F(DdhostTest, AUsageErrorIsToldInOneLineWithTheHelpHint) {
   }
 }
 
-// The default language, given, is as good as not given; given again, the
-// last one counts.
-TEST_F(DdhostTest, TheDefaultLanguageGoesWithEveryCommandAndTheLastLanguageCounts) {
-  EXPECT_EQ(RunJson({"--library", M4Q_FAKE_COMPONENT, "items", "--language", "fr", "--language", "en"}).size(), 2u);
+// Given again, the last language counts.
+TEST_F(DdhostTest, TheLastLanguageCounts) {
   const Json run = RunJson({"--library", M4Q_FAKE_COMPONENT, "run", "fake_method", "--language", "fr", "--language=kt"},
                            {"FAKE_COMPONENT_METHOD=fake_method"});
   EXPECT_EQ(run.at("Language"), "kt");

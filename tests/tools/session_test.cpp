@@ -156,7 +156,7 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
       {Settings({{"high_alarm_value", "+1"}}),
        "--set: high_alarm_value cannot hold \"+1\": it holds a finite number from -3.4028235e+38 to 3.4028235e+38",
        true},
-      {Settings({{"high_alarm_value", "INF"}}), "--set: INF is no finite number", true},
+      {Settings({{"high_alarm_value", "INF"}}), "--set: high_alarm_value cannot hold INF, which is no finite number", true},
       {Settings({{"high_alarm_value", "3.4028236e38"}}),
        "--set: high_alarm_value cannot hold 3.4028236e+38: it holds a finite number from -3.4028235e+38 to "
        "3.4028235e+38",

@@ -76,34 +76,36 @@ TEST(SetValueTest, ANumberWrittenTheJsonWayIsAnIntegerElseADoubleElseText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseNumber(c.text).describe(), c.reads_as);
+    EXPECT_EQ(ParseNumber({"sensor_1_type", c.text}).describe(), c.reads_as);
   }
 }
 
 // What is meant as a number is a finite double: a number written the JSON
 // way beyond the range of a double, and infinity or NaN in any case and
-// with either sign, are refused.
+// with either sign, are refused, with the variable named.
 TEST(SetValueTest, WhatIsNoUsableNumberIsRefused) {
   struct Case {
     std::string text;
     std::string says;
   };
   const Case cases[] = {
-      {"1e400", "--set: 1e400 is beyond the range of a double"},
-      {"-1e400", "--set: -1e400 is beyond the range of a double"},
-      {"1.8e308", "--set: 1.8e308 is beyond the range of a double"},
-      {"2e-324", "--set: 2e-324 is beyond the range of a double"},  // held only as 0
-      {"1e-400", "--set: 1e-400 is beyond the range of a double"},
-      {"inf", "--set: inf is no finite number"},
-      {"-Infinity", "--set: -Infinity is no finite number"},
-      {"+inf", "--set: +inf is no finite number"},
-      {"nan", "--set: nan is no finite number"},
-      {"+NaN", "--set: +NaN is no finite number"},
-      {"-nan", "--set: -nan is no finite number"},
-      {"INF", "--set: INF is no finite number"},
+      {"1e400", "1e400, which is beyond the range of a double"},
+      {"-1e400", "-1e400, which is beyond the range of a double"},
+      {"1.8e308", "1.8e308, which is beyond the range of a double"},
+      {"2e-324", "2e-324, which is beyond the range of a double"},  // held only as 0
+      {"1e-400", "1e-400, which is beyond the range of a double"},
+      {"inf", "inf, which is no finite number"},
+      {"-Infinity", "-Infinity, which is no finite number"},
+      {"+inf", "+inf, which is no finite number"},
+      {"nan", "nan, which is no finite number"},
+      {"+NaN", "+NaN, which is no finite number"},
+      {"-nan", "-nan, which is no finite number"},
+      {"INF", "INF, which is no finite number"},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT([&] { ParseNumber(c.text); }, ThrowsMessage<UsageError>(StrEq(c.says))) << c.text;
+    EXPECT_THAT([&] { ParseNumber({"sensor_1_type", c.text}); },
+                ThrowsMessage<UsageError>(StrEq("--set: sensor_1_type cannot hold " + c.says)))
+        << c.text;
   }
 }
 

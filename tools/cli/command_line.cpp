@@ -30,8 +30,7 @@ struct Option {
   std::string_view value;  // what it takes, as the usage names it
   Times times;
   int group;  // kOnce: the options of one group exclude each other
-  // The values it takes, the default first (given with the default, the
-  // option counts as not given); empty: whatever `take` accepts.
+  // The values it takes, the default first; empty: whatever `take` accepts.
   std::span<const std::string_view> choices;
   void (*take)(Options&, std::string_view value);  // checks and keeps the value
   std::string_view help;  // lines parted by '\n'; the choices follow it
@@ -239,7 +238,7 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   o.language = kOptions[kLanguage].choices.front();
   std::string command;
-  unsigned given = 0;  // the options given, by Bit; one given with its default counts as not given
+  unsigned given = 0;  // the options given, by Bit, whatever their values
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -247,7 +246,7 @@ Options ParseOptions(int argc, char** argv) {
       o.help = true;
       continue;
     }
-    if (options_end || !arg.starts_with("--")) {
+    if (options_end || !arg.starts_with('-')) {
       if (command.empty()) {
         command = arg;
       } else {
@@ -284,11 +283,7 @@ Options ParseOptions(int argc, char** argv) {
       throw UsageError(std::string(name) + " takes " + Choices(*option, false) + ", not " + hart::Excerpt(value));
     }
     option->take(o, value);
-    if (!choices.empty() && value == choices.front()) {
-      given &= ~Bit(option->id);
-    } else {
-      given |= Bit(option->id);
-    }
+    given |= Bit(option->id);
   }
   if (o.help) return o;
   if (command.empty()) throw UsageError("no command given");

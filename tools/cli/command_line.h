@@ -31,8 +31,10 @@ struct Command {
 // The usage, made from the tables.
 std::string Usage();
 
-// Reads the command line; a UsageError tells what is wrong with it. With
-// --help or -h anywhere before "--", only the options are checked and `help` is set.
+// Reads the command line; a UsageError tells what is wrong with it. Before
+// "--", a word that begins with '-' is an option, and an option given goes
+// only with a command that accepts it, whatever its value. With --help or -h
+// anywhere before "--", only the options are checked and `help` is set.
 Options ParseOptions(int argc, char** argv);
 
 }  // namespace ddhost

@@ -13,13 +13,15 @@ namespace ddhost {
 
 namespace {
 
-[[noreturn]] void Refuse(std::string_view text, std::string_view why) {
-  throw UsageError("--set: " + hart::NameExcerpt(text) + " is " + std::string(why));
+[[noreturn]] void Refuse(const Setting& setting, std::string_view why) {
+  throw UsageError("--set: " + hart::NameExcerpt(setting.variable) + " cannot hold " +
+                   hart::NameExcerpt(setting.value) + ", which is " + std::string(why));
 }
 
 }  // namespace
 
-hart::Variant ParseNumber(std::string_view text) {
+hart::Variant ParseNumber(const Setting& setting) {
+  const std::string_view text = setting.value;
   const char* end = text.data() + text.size();
   switch (const DecimalReading read = ReadDecimal(text); read.kind) {
     case DecimalReading::Kind::kNumber:
@@ -28,7 +30,7 @@ hart::Variant ParseNumber(std::string_view text) {
       }
       return hart::Variant::R8(read.number);
     case DecimalReading::Kind::kBeyondDouble:
-      Refuse(text, "beyond the range of a double");
+      Refuse(setting, "beyond the range of a double");
     case DecimalReading::Kind::kText:
       break;
   }
@@ -38,12 +40,12 @@ hart::Variant ParseNumber(std::string_view text) {
   if (number.starts_with('+') && !number.substr(1).starts_with('-')) number.remove_prefix(1);
   double real = 0;
   const auto read = std::from_chars(number.data(), end, real);
-  if (read.ec == std::errc() && read.ptr == end && !std::isfinite(real)) Refuse(text, "no finite number");
+  if (read.ec == std::errc() && read.ptr == end && !std::isfinite(real)) Refuse(setting, "no finite number");
   return hart::Variant::Text(text);
 }
 
 hart::Variant SettingValue(hart::MemoryHost& host, const Setting& setting) {
-  if (hart::HoldsOnlyNumbers(host, setting.variable)) return ParseNumber(setting.value);
+  if (hart::HoldsOnlyNumbers(host, setting.variable)) return ParseNumber(setting);
   return hart::Variant::Text(setting.value);
 }
 

@@ -16,14 +16,14 @@ struct Setting {
   std::string value;  // as written
 };
 
-// VALUE as a number variable reads it: a number by the number syntax
-// (ReadDecimal, tools/json/decimal.h), as an integer where it is one that fits 32
-// bits, else as a double; any other text as the text itself, which the
-// variable then refuses. What is meant as a number must be one that a double
-// holds: a number beyond the range of a double, and infinity or NaN in any
-// case and with either sign, are refused, not taken as text. A refusal is a
-// UsageError.
-hart::Variant ParseNumber(std::string_view text);
+// The setting's VALUE as a number variable reads it: a number by the number
+// syntax (ReadDecimal, tools/json/decimal.h), as an integer where it is one
+// that fits 32 bits, else as a double; any other text as the text itself,
+// which the variable then refuses. What is meant as a number must be one
+// that a double holds: a number beyond the range of a double, and infinity
+// or NaN in any case and with either sign, are refused, not taken as text.
+// A refusal is a UsageError that names the variable and the value.
+hart::Variant ParseNumber(const Setting& setting);
 
 // VALUE as the variable of the setting reads it: a number variable
 // (hart::HoldsOnlyNumbers) by ParseNumber; any other variable (a text,

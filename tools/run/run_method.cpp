@@ -44,7 +44,7 @@ MethodRun RunMethod(hart::MemoryHost& host, hart::IDDDataModel& description, con
                     const hart::ScriptedRun::Asker& asker, const hart::ScriptedRun::Display& display,
                     RunSignals* signals) {
   if (!host.Find(method, hart::HartItemKind::Method)) throw NotRegistered("method", method);
-  if (const auto fault = hart::ScriptedRun::Check(host, script)) throw RunRefused("the script " + *fault);
+  if (const auto fault = hart::ScriptedRun::Check(host, script)) throw RunRefused(*fault);
 
   hart::ScriptedRun run(host, std::move(script), language);
   // Until the run's last line is told.
