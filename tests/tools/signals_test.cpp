@@ -448,6 +448,35 @@ TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
   }
 }
 
+// Nor does a second signal that comes once the run's last line is told,
+// while ddhost tears its session down (the library, which raises it as it
+// is unloaded): ddhost ends by the first, which came during the run.
+TEST_F(DdhostSignalTest, ASecondSignalWhileTheSessionIsTornDownChangesNothing) {
+  for (const auto& [first, second] : {std::pair{SIGTERM, SIGINT}, std::pair{SIGINT, SIGUSR1}}) {
+    const std::string name = std::string("SIG") + ::sigabbrev_np(first);
+    SCOPED_TRACE(name + ", then SIG" + ::sigabbrev_np(second));
+    Pipe out, err;
+    std::string written, said;
+    int status = -1;
+    {
+      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"}, .out = out.fd[1],
+                     .err = err.fd[1],
+                     .env = {"FAKE_COMPONENT_METHOD=fake_method",
+                             "FAKE_COMPONENT_SIGNALS=" + std::to_string(first) + " " + std::to_string(second)}});
+      out.Close(1);
+      err.Close(1);
+      ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
+      status = ddhost.Status();
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    EXPECT_EQ(WTERMSIG(status), first);
+    EXPECT_EQ(said, "ddhost: " + name +
+                        " came when fake_method had no prompt or abort check left: the run went to its end\n"
+                        "unloaded\n");
+    EXPECT_EQ(Json::parse(written)["Outcome"]["Returned"], true);
+  }
+}
+
 // A fault while standard error is a pipe that nobody reads (full) during a
 // run with 4 mA fixed: the line that the output may still be fixed waits
 // no longer than a stalled reader is waited for, also where a SIGTERM
@@ -474,22 +503,38 @@ TEST_F(DdhostSignalTest, AFaultWhileStandardErrorIsStalledEndsDdhostByItsSignal)
 
 // A library that faults when a command other than a run calls it (a dump):
 // one line names the signal and the library, and ddhost ends by the signal.
+// Where standard error is a pipe that nobody reads (full), and no run signal
+// came, the line waits no longer than a stalled reader is waited for: it is
+// dropped, and ddhost still ends by the signal.
 TEST_F(DdhostSignalTest, AFaultInAnyCommandNamesTheSignalAndTheLibrary) {
-  Pipe out, err;
-  std::string said, written;
-  int status = -1;
-  {
-    Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "dump"}, .out = out.fd[1], .err = err.fd[1],
-                   .env = {"FAKE_COMPONENT_FAULT=1"}});
-    out.Close(1);
-    err.Close(1);
-    ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
-    status = ddhost.Status();
+  for (const bool stalled : {false, true}) {
+    SCOPED_TRACE(stalled ? "standard error a full pipe that nobody reads" : "standard error read");
+    Pipe out, err;
+    const std::string filler = stalled ? err.Fill() : "";
+    std::string said, written;
+    int status = -1;
+    {
+      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "dump"}, .out = out.fd[1], .err = err.fd[1],
+                     .env = {"FAKE_COMPONENT_FAULT=1"}});
+      out.Close(1);
+      err.Close(1);
+      // Where stalled, nothing is read until ddhost has ended, within a
+      // generous limit.
+      if (stalled) {
+        ASSERT_TRUE(ddhost.Ended(60'000)) << "ddhost still waits for standard error";
+      }
+      ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
+      status = ddhost.Status();
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    if (stalled) {
+      EXPECT_EQ(said, filler);
+    } else {
+      EXPECT_EQ(said, "ddhost: SIGSEGV (Segmentation fault) ended ddhost, with the component library " M4Q_FAKE_COMPONENT
+                      " loaded\n");
+    }
   }
-  ASSERT_TRUE(WIFSIGNALED(status)) << said;
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  EXPECT_EQ(said, "ddhost: SIGSEGV (Segmentation fault) ended ddhost, with the component library " M4Q_FAKE_COMPONENT
-                  " loaded\n");
 }
 
 // A background job at a terminal with `stty tostop` is stopped by SIGTTOU
