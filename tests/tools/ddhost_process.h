@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -215,6 +217,21 @@ class Ddhost {
   bool InWait() const {
     const std::string call = ReadText("/proc/" + std::to_string(pid_) + "/syscall");
     return call.rfind(std::to_string(SYS_ppoll) + " ", 0) == 0;
+  }
+
+  // Whether the child waits for a line at a terminal, not for an output to
+  // take more: its ppoll is for input (POLLIN), as the descriptor that it
+  // waits on, read from its memory, says.
+  bool WaitsForALine() const {
+    const std::string call = ReadText("/proc/" + std::to_string(pid_) + "/syscall");
+    const std::string ppoll = std::to_string(SYS_ppoll) + " ";
+    if (call.rfind(ppoll, 0) != 0) return false;
+    const std::uint64_t at = std::strtoull(call.c_str() + ppoll.size(), nullptr, 16);  // the first argument
+    const int memory = ::open(("/proc/" + std::to_string(pid_) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    pollfd waited{-1, 0, 0};
+    const bool read = memory >= 0 && ::pread(memory, &waited, sizeof waited, static_cast<off_t>(at)) == sizeof waited;
+    if (memory >= 0) ::close(memory);
+    return read && waited.events == POLLIN;
   }
 
   // Whether the signal waits to be taken by the child: sent, and not yet

@@ -599,8 +599,12 @@ TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
 // ends the wait, also one that comes between the look at the signals and
 // the wait, and one that comes once another reader of the terminal has
 // taken the line between the wait and the read: the read does not wait
-// then, and the wait begins again. In a child, which a wait that does not
-// end leaves to its alarm.
+// then, and the wait begins again. So where standard input is the
+// terminal's slave side, read through a description of its own, and where
+// it is its master side (the line typed on the slave side), read through
+// standard input itself, whose read that waits a tick ends. In a child,
+// which a wait that does not end leaves to its alarm, and a read that
+// waits for ever to its time limit.
 TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
   struct Case {
     const char* name;
@@ -613,31 +617,39 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
       {"a signal before the wait", WaitStep::kBeforeWait, false, false},
       {"a line taken by another reader, then a signal", WaitStep::kFoundReady, true, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int failed_step = InChild([&c] {
-      ::alarm(10);
-      const int master = OpenTerminal();
-      if (master < 0) return 10;
-      const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-      if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
-      bool stepped = false;
-      ddhost::RunSignals signals;
-      wait_step = [&](WaitStep step) {
-        if (step != c.signal_at || stepped) return;
-        stepped = true;
-        char line[64];
-        if (c.taken && ::read(slave, line, sizeof line) <= 0) ::_exit(12);
-        std::raise(SIGTERM);
-      };
-      const ddhost::TerminalInput input;
-      if (c.typed && ::write(master, "4.5\n", 4) != 4) return 13;
-      std::string line;
-      const bool read = static_cast<bool>(std::getline(std::cin, line));
-      if (!c.signal_at) return read && line == "4.5" && !signals.Requested() ? 0 : 1;
-      return !read && stepped && signals.Requested() ? 0 : 2;
-    });
-    EXPECT_EQ(failed_step, 0);
+  for (const bool master_side : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (master_side ? ", the master side" : ", the slave side"));
+      const int failed_step = InChild(
+          [&c, master_side] {
+            ::alarm(10);
+            const int master = OpenTerminal();
+            if (master < 0) return 10;
+            const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+            termios modes{};
+            if (slave < 0 || ::tcgetattr(slave, &modes) != 0) return 11;
+            modes.c_oflag &= ~OPOST;  // a line typed on the slave side comes as it is
+            const int in = master_side ? master : slave, typing = master_side ? slave : master;
+            if (::tcsetattr(slave, TCSANOW, &modes) != 0 || ::dup2(in, STDIN_FILENO) != STDIN_FILENO) return 11;
+            bool stepped = false;
+            ddhost::RunSignals signals;
+            wait_step = [&](WaitStep step) {
+              if (step != c.signal_at || stepped) return;
+              stepped = true;
+              char line[64];
+              if (c.taken && ::read(in, line, sizeof line) <= 0) ::_exit(12);
+              std::raise(SIGTERM);
+            };
+            const ddhost::TerminalInput input;
+            if (c.typed && ::write(typing, "4.5\n", 4) != 4) return 13;
+            std::string line;
+            const bool read = static_cast<bool>(std::getline(std::cin, line));
+            if (!c.signal_at) return read && line == "4.5" && !signals.Requested() ? 0 : 1;
+            return !read && stepped && signals.Requested() ? 0 : 2;
+          },
+          std::chrono::seconds{60});
+      EXPECT_EQ(failed_step, 0);
+    }
   }
 }
 
