@@ -653,6 +653,46 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
   }
 }
 
+// A read that waits, where a signal would restart it or every signal is
+// held (a fault's handler), is ended by a tick; once the ticks go, the
+// tick's signal is as it was: its action, held or not, nothing pending.
+// In a child, which a read that waits for ever leaves to its time limit.
+TEST(Ticks, EndAReadThatWaitsAndLeaveTheirSignalAsItWas) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "every signal held" : "no signal held");
+    const int failed_step = InChild(
+        [held] {
+          struct sigaction own {};
+          own.sa_handler = [](int) {};
+          own.sa_flags = SA_RESTART;
+          sigemptyset(&own.sa_mask);
+          sigset_t before, after;
+          sigfillset(&before);
+          if (::sigaction(SIGURG, &own, nullptr) != 0 ||
+              ::pthread_sigmask(held ? SIG_BLOCK : SIG_UNBLOCK, &before, nullptr) != 0) {
+            return 10;
+          }
+          ::pthread_sigmask(SIG_BLOCK, nullptr, &before);
+          Pipe empty;
+          {
+            const ddhost::Ticks ticks;
+            char byte;
+            if (::read(empty.fd[0], &byte, 1) != -1 || errno != EINTR) return 1;
+          }
+          struct sigaction now {};
+          ::sigaction(SIGURG, nullptr, &now);
+          if (now.sa_handler != own.sa_handler || (now.sa_flags & SA_RESTART) == 0) return 2;
+          ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+          sigset_t pending;
+          ::sigpending(&pending);
+          if (sigismember(&after, SIGURG) != sigismember(&before, SIGURG) || sigismember(&pending, SIGURG)) return 3;
+          return 0;
+        },
+        std::chrono::seconds{60});
+    EXPECT_EQ(failed_step, 0) << "-1: the read waited for ever; 2: the action not put back; 3: the mask not put back";
+  }
+}
+
 // Each signal that ends ddhost while a method run is in progress, with
 // command 40 at 4 mA accepted and the run waiting for a reader of its
 // output (a pipe that is full): a signal from outside whose default action
