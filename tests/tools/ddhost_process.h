@@ -69,8 +69,9 @@ struct Pipe {
 };
 
 // The built ddhost (or the `program` given, a ddhost built for the tests) in
-// a child. Standard input is the file at `in`, output and error the
-// descriptors given (-1: closed, as with >&- and 2>&-). Every signal has its
+// a child. Standard input is the file at `in`, or the descriptor `in_fd`
+// where one is given, output and error the descriptors given (-1: closed,
+// as with >&- and 2>&-). Every signal has its
 // default action there whatever this process does with it, except SIGHUP
 // where `ignoring_hangup` (as under nohup). A child of its own session takes
 // `in`, a terminal, as its controlling terminal. A `background` child is a
@@ -96,6 +97,7 @@ class Ddhost {
     std::vector<std::string> env = {};
     std::string program = M4Q_DDHOST;
     bool background = false;
+    int in_fd = -1;
   };
 
   // How long a read waits for output before the child is taken as hung.
@@ -169,8 +171,13 @@ class Ddhost {
                                 const std::string& folder) {
     const int out = setup.out >= 0 ? ::fcntl(setup.out, F_DUPFD_CLOEXEC, 3) : -1;
     const int err = setup.err >= 0 ? ::fcntl(setup.err, F_DUPFD_CLOEXEC, 3) : -1;
+    const int in = setup.in_fd >= 0 ? ::fcntl(setup.in_fd, F_DUPFD_CLOEXEC, 3) : -1;
     ::close(STDIN_FILENO);
-    if (!setup.closed_in && ::open(setup.in.c_str(), O_RDWR) != STDIN_FILENO) ::_exit(120);
+    if (in >= 0) {
+      if (::dup2(in, STDIN_FILENO) != STDIN_FILENO) ::_exit(120);
+    } else if (!setup.closed_in && ::open(setup.in.c_str(), O_RDWR) != STDIN_FILENO) {
+      ::_exit(120);
+    }
     for (const auto& [fd, from] : {std::pair{STDOUT_FILENO, out}, std::pair{STDERR_FILENO, err}}) {
       if (from < 0) {
         ::close(fd);

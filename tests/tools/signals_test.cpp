@@ -175,6 +175,48 @@ TEST_F(DdhostSignalTest, ASignalAtAPromptAbortsTheRunAndEndsDdhostByIt) {
   }
 }
 
+// A terminal's master side as standard input, the user typing on its
+// slave side (as at the other end of a terminal emulator): ddhost reads the
+// lines typed there, not those of a new terminal, and a signal at the next
+// prompt aborts the run, and ends ddhost by it.
+TEST_F(DdhostSignalTest, ATerminalsMasterSideAsStandardInputIsReadWhereTheUserTypes) {
+  const int master = OpenTerminal();
+  ASSERT_GE(master, 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  ASSERT_TRUE(slave >= 0 && ::tcgetattr(slave, &modes) == 0) << std::strerror(errno);
+  modes.c_oflag &= ~OPOST;  // a line typed comes as it is
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &modes), 0);
+  Pipe out, err;
+  std::string said, written;
+  int status = -1;
+  {
+    Ddhost ddhost({.args = {"run", "loop_test"}, .out = out.fd[1], .err = err.fd[1], .in_fd = master});
+    out.Close(1);
+    err.Close(1);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(Enter to confirm, or abort) > ")) << said;
+    ASSERT_EQ(::write(slave, "\n", 1), 1);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(the option's number, or abort) > ")) << said;
+    ::kill(ddhost.pid(), SIGTERM);
+    ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
+    status = ddhost.Status();
+  }
+  ::close(slave);
+  ::close(master);
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_THAT(said, EndsWith("(the option's number, or abort) > " + AbortedBy("SIGTERM")));
+  const Json run = Json::parse(written);
+  std::vector<std::string> answered;
+  for (const Json& step : run["Transcript"]) {
+    if (step.contains("Answer")) answered.push_back(step["Builtin"].get<std::string>() + " " + step["Answer"].dump());
+  }
+  // The line typed confirms the first prompt; the signal aborts at the
+  // second, and the abort method's prompt waits for no line.
+  EXPECT_THAT(answered, ElementsAre("Acknowledge \"confirm\"", "SelectFromList \"none left: abort\"",
+                                    "Acknowledge \"none left: abort\""));
+}
+
 // A scripted run, its output read by a pipe, takes the signal while it
 // goes on (or while it waits for the pipe): it is aborted at its next prompt
 // or abort check. A second signal changes nothing: the clean-up runs to its
