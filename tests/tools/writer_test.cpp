@@ -1,10 +1,13 @@
-// The one writer of ddhost's outputs, on a pipe (or a socket) as standard
-// output or error: before a signal it waits for the reader as long as it takes, also
-// where the descriptor does not block; after one, a reader that takes none
-// of it for the bound is given up, while a slow one that still reads gets
-// the whole text. Each case in a child process of its own, side by side,
-// the reader here; a writer that never returns is killed at a generous
-// time limit.
+// The one writer of ddhost's outputs, on a pipe (or a socket, a terminal)
+// as standard output or error: before a signal it waits for the reader as
+// long as it takes, also where the descriptor does not block; after one, a
+// reader that takes none of it for the bound is given up, while a slow one
+// that still reads gets the whole text. Every kind of output that ddhost
+// may be handed gets what a pipe gets, written through a description of its
+// own only where that reaches the same object, else through the one given,
+// whose write that waits a tick ends. Each case in a child process of its
+// own, side by side, the reader here; a writer that never returns is
+// killed at a generous time limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
