@@ -4,10 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,9 +88,21 @@ class ScopedEnv {
 
 // Runs the work in a child process and gives its exit code (-1 when a signal
 // ended it). The child leaves by _exit, past the test framework's own exit.
-inline int InChild(const std::function<int()>& work) {
+// One that has not ended within `limit` (a wait that nothing ends) is ended
+// by SIGKILL, from a timer of its own that nothing in the work can hold.
+inline int InChild(const std::function<int()>& work, std::chrono::seconds limit = std::chrono::seconds{300}) {
   const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(work());
+  if (pid == 0) {
+    sigevent killing{};
+    killing.sigev_notify = SIGEV_SIGNAL;
+    killing.sigev_signo = SIGKILL;
+    timer_t timer{};
+    const itimerspec once{{}, {static_cast<time_t>(limit.count()), 0}};
+    if (::timer_create(CLOCK_MONOTONIC, &killing, &timer) != 0 || ::timer_settime(timer, 0, &once, nullptr) != 0) {
+      ::_exit(125);
+    }
+    ::_exit(work());
+  }
   if (pid < 0) return -2;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

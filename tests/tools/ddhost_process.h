@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -67,8 +69,9 @@ struct Pipe {
 };
 
 // The built ddhost (or the `program` given, a ddhost built for the tests) in
-// a child. Standard input is the file at `in`, output and error the
-// descriptors given (-1: closed, as with >&- and 2>&-). Every signal has its
+// a child. Standard input is the file at `in`, or the descriptor `in_fd`
+// where one is given, output and error the descriptors given (-1: closed,
+// as with >&- and 2>&-). Every signal has its
 // default action there whatever this process does with it, except SIGHUP
 // where `ignoring_hangup` (as under nohup). A child of its own session takes
 // `in`, a terminal, as its controlling terminal. A `background` child is a
@@ -94,6 +97,7 @@ class Ddhost {
     std::vector<std::string> env = {};
     std::string program = M4Q_DDHOST;
     bool background = false;
+    int in_fd = -1;
   };
 
   // How long a read waits for output before the child is taken as hung.
@@ -167,8 +171,13 @@ class Ddhost {
                                 const std::string& folder) {
     const int out = setup.out >= 0 ? ::fcntl(setup.out, F_DUPFD_CLOEXEC, 3) : -1;
     const int err = setup.err >= 0 ? ::fcntl(setup.err, F_DUPFD_CLOEXEC, 3) : -1;
+    const int in = setup.in_fd >= 0 ? ::fcntl(setup.in_fd, F_DUPFD_CLOEXEC, 3) : -1;
     ::close(STDIN_FILENO);
-    if (!setup.closed_in && ::open(setup.in.c_str(), O_RDWR) != STDIN_FILENO) ::_exit(120);
+    if (in >= 0) {
+      if (::dup2(in, STDIN_FILENO) != STDIN_FILENO) ::_exit(120);
+    } else if (!setup.closed_in && ::open(setup.in.c_str(), O_RDWR) != STDIN_FILENO) {
+      ::_exit(120);
+    }
     for (const auto& [fd, from] : {std::pair{STDOUT_FILENO, out}, std::pair{STDERR_FILENO, err}}) {
       if (from < 0) {
         ::close(fd);
@@ -215,6 +224,21 @@ class Ddhost {
   bool InWait() const {
     const std::string call = ReadText("/proc/" + std::to_string(pid_) + "/syscall");
     return call.rfind(std::to_string(SYS_ppoll) + " ", 0) == 0;
+  }
+
+  // Whether the child waits for a line at a terminal, not for an output to
+  // take more: its ppoll is for input (POLLIN), as the descriptor that it
+  // waits on, read from its memory, says.
+  bool WaitsForALine() const {
+    const std::string call = ReadText("/proc/" + std::to_string(pid_) + "/syscall");
+    const std::string ppoll = std::to_string(SYS_ppoll) + " ";
+    if (call.rfind(ppoll, 0) != 0) return false;
+    const std::uint64_t at = std::strtoull(call.c_str() + ppoll.size(), nullptr, 16);  // the first argument
+    const int memory = ::open(("/proc/" + std::to_string(pid_) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    pollfd waited{-1, 0, 0};
+    const bool read = memory >= 0 && ::pread(memory, &waited, sizeof waited, static_cast<off_t>(at)) == sizeof waited;
+    if (memory >= 0) ::close(memory);
+    return read && waited.events == POLLIN;
   }
 
   // Whether the signal waits to be taken by the child: sent, and not yet

@@ -8,8 +8,15 @@
 // does (an image of initial values and a block zeroed for each thread). With
 // FAKE_COMPONENT_VARIABLE=NAME it also registers a variable of that name.
 // With FAKE_COMPONENT_FAULT set, a request of a variable's attributes
-// raises SIGSEGV: a library that faults when ddhost calls it.
+// raises SIGSEGV: a library that faults when ddhost calls it. With
+// FAKE_COMPONENT_SIGNALS="FIRST SECOND" (signal numbers), the method's body
+// raises FIRST, and the library, unloaded after a run, raises SECOND once
+// it has written "unloaded" on standard error: a user's second Ctrl-C that
+// comes while ddhost tears its session down.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/dd_data_model_interface.h"
@@ -32,6 +39,26 @@ using ListRef = hart::IDDDataModel::ListRef;
 [[gnu::used]] thread_local int runs_before = 1;
 thread_local int runs = 0;
 
+// The signals of FAKE_COMPONENT_SIGNALS, where it is set.
+bool RaisedSignals(int& first, int& second) {
+  const char* signals = std::getenv("FAKE_COMPONENT_SIGNALS");
+  return signals != nullptr && std::sscanf(signals, "%d %d", &first, &second) == 2;
+}
+
+// Whether a method ran in this process: the trial load's child runs none,
+// and unloads the library as ddhost does.
+bool ran = false;
+
+struct RaisedAtUnload {
+  ~RaisedAtUnload() {
+    int first = 0, second = 0;
+    if (!ran || !RaisedSignals(first, second)) return;
+    constexpr char kUnloaded[] = "unloaded\n";
+    if (::write(STDERR_FILENO, kUnloaded, sizeof kUnloaded - 1) < 0) return;
+    std::raise(second);
+  }
+} raised_at_unload;
+
 class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
  public:
   static constexpr hart::Guid kDefaultInterfaceIid = m4q::DDDataModel::kDefaultInterfaceIid;
@@ -48,6 +75,8 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
   }
   Status ExecuteMethodBody(KernelRef, ModelRef model, BStr&, Ref<hart::HartItem>&, hart::VariantBool&) override {
     runs_before = runs++;
+    ran = true;
+    if (int first = 0, second = 0; RaisedSignals(first, second)) std::raise(first);
     model->ErrorSink()->ReportError(BStr(registered_ ? "run by the data model that registered the items"
                                                      : "run by a data model that registered no items"));
     return {};

@@ -345,8 +345,9 @@ TEST(TemporaryFile, HasNoNameAndIsClosedOnExec) {
       SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
       errno = 0;
       refuse_unnamed_files = !unnamed;
-      const int fd = ddhost::MakeTemporaryFile(c.folder);
+      const hart::UniqueFd made = ddhost::MakeTemporaryFile(c.folder);
       refuse_unnamed_files = false;
+      const int fd = made.get();
       if (c.error != 0) {
         EXPECT_EQ(fd, -1);
         EXPECT_EQ(errno, c.error);
@@ -361,7 +362,6 @@ TEST(TemporaryFile, HasNoNameAndIsClosedOnExec) {
       EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
       EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
       EXPECT_TRUE(std::filesystem::is_empty(c.folder));
-      ::close(fd);
     }
   }
 }

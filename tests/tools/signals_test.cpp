@@ -175,6 +175,48 @@ TEST_F(DdhostSignalTest, ASignalAtAPromptAbortsTheRunAndEndsDdhostByIt) {
   }
 }
 
+// A terminal's master side as standard input, the user typing on its
+// slave side (as at the other end of a terminal emulator): ddhost reads the
+// lines typed there, not those of a new terminal, and a signal at the next
+// prompt aborts the run, and ends ddhost by it.
+TEST_F(DdhostSignalTest, ATerminalsMasterSideAsStandardInputIsReadWhereTheUserTypes) {
+  const int master = OpenTerminal();
+  ASSERT_GE(master, 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  ASSERT_TRUE(slave >= 0 && ::tcgetattr(slave, &modes) == 0) << std::strerror(errno);
+  modes.c_oflag &= ~OPOST;  // a line typed comes as it is
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &modes), 0);
+  Pipe out, err;
+  std::string said, written;
+  int status = -1;
+  {
+    Ddhost ddhost({.args = {"run", "loop_test"}, .out = out.fd[1], .err = err.fd[1], .in_fd = master});
+    out.Close(1);
+    err.Close(1);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(Enter to confirm, or abort) > ")) << said;
+    ASSERT_EQ(::write(slave, "\n", 1), 1);
+    ASSERT_TRUE(ddhost.ReadUntil(err.fd[0], said, "(the option's number, or abort) > ")) << said;
+    ::kill(ddhost.pid(), SIGTERM);
+    ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
+    status = ddhost.Status();
+  }
+  ::close(slave);
+  ::close(master);
+  ASSERT_TRUE(WIFSIGNALED(status)) << said;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_THAT(said, EndsWith("(the option's number, or abort) > " + AbortedBy("SIGTERM")));
+  const Json run = Json::parse(written);
+  std::vector<std::string> answered;
+  for (const Json& step : run["Transcript"]) {
+    if (step.contains("Answer")) answered.push_back(step["Builtin"].get<std::string>() + " " + step["Answer"].dump());
+  }
+  // The line typed confirms the first prompt; the signal aborts at the
+  // second, and the abort method's prompt waits for no line.
+  EXPECT_THAT(answered, ElementsAre("Acknowledge \"confirm\"", "SelectFromList \"none left: abort\"",
+                                    "Acknowledge \"none left: abort\""));
+}
+
 // A scripted run, its output read by a pipe, takes the signal while it
 // goes on (or while it waits for the pipe): it is aborted at its next prompt
 // or abort check. A second signal changes nothing: the clean-up runs to its
@@ -448,6 +490,35 @@ TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
   }
 }
 
+// Nor does a second signal that comes once the run's last line is told,
+// while ddhost tears its session down (the library, which raises it as it
+// is unloaded): ddhost ends by the first, which came during the run.
+TEST_F(DdhostSignalTest, ASecondSignalWhileTheSessionIsTornDownChangesNothing) {
+  for (const auto& [first, second] : {std::pair{SIGTERM, SIGINT}, std::pair{SIGINT, SIGUSR1}}) {
+    const std::string name = std::string("SIG") + ::sigabbrev_np(first);
+    SCOPED_TRACE(name + ", then SIG" + ::sigabbrev_np(second));
+    Pipe out, err;
+    std::string written, said;
+    int status = -1;
+    {
+      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"}, .out = out.fd[1],
+                     .err = err.fd[1],
+                     .env = {"FAKE_COMPONENT_METHOD=fake_method",
+                             "FAKE_COMPONENT_SIGNALS=" + std::to_string(first) + " " + std::to_string(second)}});
+      out.Close(1);
+      err.Close(1);
+      ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
+      status = ddhost.Status();
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    EXPECT_EQ(WTERMSIG(status), first);
+    EXPECT_EQ(said, "ddhost: " + name +
+                        " came when fake_method had no prompt or abort check left: the run went to its end\n"
+                        "unloaded\n");
+    EXPECT_EQ(Json::parse(written)["Outcome"]["Returned"], true);
+  }
+}
+
 // A fault while standard error is a pipe that nobody reads (full) during a
 // run with 4 mA fixed: the line that the output may still be fixed waits
 // no longer than a stalled reader is waited for, also where a SIGTERM
@@ -474,22 +545,38 @@ TEST_F(DdhostSignalTest, AFaultWhileStandardErrorIsStalledEndsDdhostByItsSignal)
 
 // A library that faults when a command other than a run calls it (a dump):
 // one line names the signal and the library, and ddhost ends by the signal.
+// Where standard error is a pipe that nobody reads (full), and no run signal
+// came, the line waits no longer than a stalled reader is waited for: it is
+// dropped, and ddhost still ends by the signal.
 TEST_F(DdhostSignalTest, AFaultInAnyCommandNamesTheSignalAndTheLibrary) {
-  Pipe out, err;
-  std::string said, written;
-  int status = -1;
-  {
-    Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "dump"}, .out = out.fd[1], .err = err.fd[1],
-                   .env = {"FAKE_COMPONENT_FAULT=1"}});
-    out.Close(1);
-    err.Close(1);
-    ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
-    status = ddhost.Status();
+  for (const bool stalled : {false, true}) {
+    SCOPED_TRACE(stalled ? "standard error a full pipe that nobody reads" : "standard error read");
+    Pipe out, err;
+    const std::string filler = stalled ? err.Fill() : "";
+    std::string said, written;
+    int status = -1;
+    {
+      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "dump"}, .out = out.fd[1], .err = err.fd[1],
+                     .env = {"FAKE_COMPONENT_FAULT=1"}});
+      out.Close(1);
+      err.Close(1);
+      // Where stalled, nothing is read until ddhost has ended, within a
+      // generous limit.
+      if (stalled) {
+        ASSERT_TRUE(ddhost.Ended(60'000)) << "ddhost still waits for standard error";
+      }
+      ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
+      status = ddhost.Status();
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << said;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    if (stalled) {
+      EXPECT_EQ(said, filler);
+    } else {
+      EXPECT_EQ(said, "ddhost: SIGSEGV (Segmentation fault) ended ddhost, with the component library " M4Q_FAKE_COMPONENT
+                      " loaded\n");
+    }
   }
-  ASSERT_TRUE(WIFSIGNALED(status)) << said;
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  EXPECT_EQ(said, "ddhost: SIGSEGV (Segmentation fault) ended ddhost, with the component library " M4Q_FAKE_COMPONENT
-                  " loaded\n");
 }
 
 // A background job at a terminal with `stty tostop` is stopped by SIGTTOU
@@ -554,8 +641,12 @@ TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
 // ends the wait, also one that comes between the look at the signals and
 // the wait, and one that comes once another reader of the terminal has
 // taken the line between the wait and the read: the read does not wait
-// then, and the wait begins again. In a child, which a wait that does not
-// end leaves to its alarm.
+// then, and the wait begins again. So where standard input is the
+// terminal's slave side, read through a description of its own, and where
+// it is its master side (the line typed on the slave side), read through
+// standard input itself, whose read that waits a tick ends. In a child,
+// which a wait that does not end leaves to its alarm, and a read that
+// waits for ever to its time limit.
 TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
   struct Case {
     const char* name;
@@ -568,31 +659,79 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
       {"a signal before the wait", WaitStep::kBeforeWait, false, false},
       {"a line taken by another reader, then a signal", WaitStep::kFoundReady, true, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int failed_step = InChild([&c] {
-      ::alarm(10);
-      const int master = OpenTerminal();
-      if (master < 0) return 10;
-      const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-      if (slave < 0 || ::dup2(slave, STDIN_FILENO) != STDIN_FILENO) return 11;
-      bool stepped = false;
-      ddhost::RunSignals signals;
-      wait_step = [&](WaitStep step) {
-        if (step != c.signal_at || stepped) return;
-        stepped = true;
-        char line[64];
-        if (c.taken && ::read(slave, line, sizeof line) <= 0) ::_exit(12);
-        std::raise(SIGTERM);
-      };
-      const ddhost::TerminalInput input;
-      if (c.typed && ::write(master, "4.5\n", 4) != 4) return 13;
-      std::string line;
-      const bool read = static_cast<bool>(std::getline(std::cin, line));
-      if (!c.signal_at) return read && line == "4.5" && !signals.Requested() ? 0 : 1;
-      return !read && stepped && signals.Requested() ? 0 : 2;
-    });
-    EXPECT_EQ(failed_step, 0);
+  for (const bool master_side : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (master_side ? ", the master side" : ", the slave side"));
+      const int failed_step = InChild(
+          [&c, master_side] {
+            ::alarm(10);
+            const int master = OpenTerminal();
+            if (master < 0) return 10;
+            const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+            termios modes{};
+            if (slave < 0 || ::tcgetattr(slave, &modes) != 0) return 11;
+            modes.c_oflag &= ~OPOST;  // a line typed on the slave side comes as it is
+            const int in = master_side ? master : slave, typing = master_side ? slave : master;
+            if (::tcsetattr(slave, TCSANOW, &modes) != 0 || ::dup2(in, STDIN_FILENO) != STDIN_FILENO) return 11;
+            bool stepped = false;
+            ddhost::RunSignals signals;
+            wait_step = [&](WaitStep step) {
+              if (step != c.signal_at || stepped) return;
+              stepped = true;
+              char line[64];
+              if (c.taken && ::read(in, line, sizeof line) <= 0) ::_exit(12);
+              std::raise(SIGTERM);
+            };
+            const ddhost::TerminalInput input;
+            if (c.typed && ::write(typing, "4.5\n", 4) != 4) return 13;
+            std::string line;
+            const bool read = static_cast<bool>(std::getline(std::cin, line));
+            if (!c.signal_at) return read && line == "4.5" && !signals.Requested() ? 0 : 1;
+            return !read && stepped && signals.Requested() ? 0 : 2;
+          },
+          std::chrono::seconds{60});
+      EXPECT_EQ(failed_step, 0);
+    }
+  }
+}
+
+// A read that waits, where a signal would restart it or every signal is
+// held (a fault's handler), is ended by a tick; once the ticks go, the
+// tick's signal is as it was: its action, held or not, nothing pending.
+// In a child, which a read that waits for ever leaves to its time limit.
+TEST(Ticks, EndAReadThatWaitsAndLeaveTheirSignalAsItWas) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "every signal held" : "no signal held");
+    const int failed_step = InChild(
+        [held] {
+          struct sigaction own {};
+          own.sa_handler = [](int) {};
+          own.sa_flags = SA_RESTART;
+          sigemptyset(&own.sa_mask);
+          sigset_t before, after;
+          sigfillset(&before);
+          if (::sigaction(SIGURG, &own, nullptr) != 0 ||
+              ::pthread_sigmask(held ? SIG_BLOCK : SIG_UNBLOCK, &before, nullptr) != 0) {
+            return 10;
+          }
+          ::pthread_sigmask(SIG_BLOCK, nullptr, &before);
+          Pipe empty;
+          {
+            const ddhost::Ticks ticks;
+            char byte;
+            if (::read(empty.fd[0], &byte, 1) != -1 || errno != EINTR) return 1;
+          }
+          struct sigaction now {};
+          ::sigaction(SIGURG, nullptr, &now);
+          if (now.sa_handler != own.sa_handler || (now.sa_flags & SA_RESTART) == 0) return 2;
+          ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+          sigset_t pending;
+          ::sigpending(&pending);
+          if (sigismember(&after, SIGURG) != sigismember(&before, SIGURG) || sigismember(&pending, SIGURG)) return 3;
+          return 0;
+        },
+        std::chrono::seconds{60});
+    EXPECT_EQ(failed_step, 0) << "-1: the read waited for ever; 2: the action not put back; 3: the mask not put back";
   }
 }
 

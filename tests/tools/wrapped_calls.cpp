@@ -11,6 +11,7 @@
 namespace m4q::testing {
 
 bool refuse_unnamed_files = false;
+std::function<void(const char*)> before_open;
 std::function<void(WaitStep)> wait_step;
 std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
@@ -32,6 +33,7 @@ int __wrap_open(const char* path, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(arguments, int));
     va_end(arguments);
   }
+  if (m4q::testing::before_open) m4q::testing::before_open(path);
   if (m4q::testing::refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;

@@ -15,6 +15,11 @@ namespace m4q::testing {
 // (EOPNOTSUPP), as on a filesystem that has none.
 extern bool refuse_unnamed_files;
 
+// While set, called before each open with the path that it opens: a test
+// counts what is opened, or puts another file in place of a descriptor
+// that the path names.
+extern std::function<void(const char* path)> before_open;
+
 // Where a wait with ppoll stands: before the wait, and after a wait that
 // found a descriptor ready (the signals are still held there).
 enum class WaitStep { kBeforeWait, kFoundReady };

@@ -1,35 +1,47 @@
-// The one writer of ddhost's outputs, on a pipe (or a socket) as standard
-// output or error: before a signal it waits for the reader as long as it takes, also
-// where the descriptor does not block; after one, a reader that takes none
-// of it for the bound is given up, while a slow one that still reads gets
-// the whole text. Each case in a child process of its own, side by side,
-// the reader here; a writer that never returns is killed at a generous
-// time limit.
+// The one writer of ddhost's outputs, on a pipe (or a socket, a terminal)
+// as standard output or error: before a signal it waits for the reader as
+// long as it takes, also where the descriptor does not block; after one, a
+// reader that takes none of it for the bound is given up, while a slow one
+// that still reads gets the whole text. Every kind of output that ddhost
+// may be handed gets what a pipe gets, written through a description of its
+// own only where that reaches the same object, else through the one given,
+// whose write that waits a tick ends. Each case in a child process of its
+// own, side by side, the reader here; a writer that never returns is
+// killed at a generous time limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "host/fd.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/wrapped_calls.h"
+#include "tools/io/own_description.h"
 #include "tools/io/signals.h"
 #include "tools/io/temporary_file.h"
 #include "tools/io/writer.h"
@@ -48,10 +60,12 @@ enum Written : int { kWhole = 0, kStalledAfterTheBound = 1, kStalledTooSoon = 2,
 // (a pipe says POLLOUT only once a whole page is free, which takes 4 s at
 // 100 bytes; a local socket frees the room of a piece, and a
 // pseudo-terminal takes more, only once a whole piece is read), then all
-// it can; a stalled one reads nothing until the writer has ended. All that
-// it read, or none once the time limit passed (the writer is killed then).
-std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::size_t pace, std::chrono::seconds slow,
-                                int& status) {
+// it can; a stalled one reads nothing until the writer has ended. An
+// `endless` one (a terminal's slave side whose master side is held here)
+// ends once the writer has ended and nothing more is there. All that it
+// read, or none once the time limit passed (the writer is killed then).
+std::optional<std::string> Read(int fd, pid_t writer, bool stalled, bool endless, std::size_t pace,
+                                std::chrono::seconds slow, int& status) {
   std::string read;
   char buffer[65536];
   const auto start = Clock::now();
@@ -70,7 +84,10 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::size_t 
     }
     const bool pacing = !stalled && Clock::now() - start < slow;
     pollfd in{fd, POLLIN, 0};
-    if (::poll(&in, 1, 100) <= 0) continue;
+    if (::poll(&in, 1, 100) <= 0) {
+      if (endless && ended) break;
+      continue;
+    }
     const ssize_t n = ::read(fd, buffer, pacing ? pace : sizeof buffer);
     if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
     if (n == 0 || (n < 0 && errno == EIO)) break;  // EIO: a terminal's other side closed
@@ -80,23 +97,101 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, std::size_t 
   return read;
 }
 
-// The output that the writer writes to.
-enum class Kind { kPipe, kSocket, kTerminal };
+// The kinds of output that a writer may be handed.
+enum class Kind { kPipe, kFifo, kFileAtOffset, kAppendedFile, kNull, kFull, kTerminal, kTerminalMaster, kSocket };
 
-// Opens the two ends of an output of that kind: [0] read here, [1] given
-// to the writer. A terminal is a pseudo-terminal in raw mode (as a
-// 9600-baud console): its master side read here, its slave side written.
-bool OpenOutput(Kind kind, int (&ends)[2]) {
-  if (kind == Kind::kPipe) return ::pipe2(ends, O_CLOEXEC) == 0;
-  if (kind == Kind::kSocket) return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
-  ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (ends[0] < 0 || ::grantpt(ends[0]) != 0 || ::unlockpt(ends[0]) != 0) return false;
-  ends[1] = ::open(::ptsname(ends[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios modes{};
-  if (ends[1] < 0 || ::tcgetattr(ends[1], &modes) != 0) return false;
-  ::cfmakeraw(&modes);
-  return ::tcsetattr(ends[1], TCSANOW, &modes) == 0;
-}
+// What a file holds before the writer is given it: what it holds at the
+// offset where the writer begins (kFileAtOffset), and after it.
+constexpr std::string_view kHeldBefore = "held before\n";
+constexpr std::string_view kHeldAfter = "held after\n";
+
+// An output of a kind, and what the writer wrote to it, read here. The
+// writer is given given(); what it takes is read through reader() while
+// it writes (Read), where the kind has one, else from the file once it has
+// ended (Taken), or kept by nobody (/dev/null, /dev/full). A terminal is a
+// pseudo-terminal in raw mode (as a 9600-baud console): the writer is
+// given its slave side and its master side is read, or the other way round
+// (kTerminalMaster). A file is written where its offset stands, after what
+// it holds (kHeldBefore, then kHeldAfter), or appended to (O_APPEND).
+class Output {
+ public:
+  Output(Kind kind, const std::filesystem::path& path) : kind_(kind), path_(path) {
+    int ends[2] = {-1, -1};
+    switch (kind) {
+      case Kind::kPipe:
+      case Kind::kSocket:
+        if (kind == Kind::kPipe ? ::pipe2(ends, O_CLOEXEC) : ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)) {
+          return;
+        }
+        reader_.reset(ends[0]);
+        given_.reset(ends[1]);
+        return;
+      case Kind::kFifo:
+        if (::mkfifo(path.c_str(), 0600) != 0) return;
+        reader_.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        given_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        return;
+      case Kind::kFileAtOffset:
+      case Kind::kAppendedFile:
+        WriteText(path, std::string(kHeldBefore) + std::string(kHeldAfter));
+        given_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC | (kind == Kind::kAppendedFile ? O_APPEND : 0)));
+        if (kind == Kind::kFileAtOffset && ::lseek(given_.get(), kHeldBefore.size(), SEEK_SET) < 0) given_.reset();
+        return;
+      case Kind::kNull:
+      case Kind::kFull:
+        given_.reset(::open(kind == Kind::kNull ? "/dev/null" : "/dev/full", O_WRONLY | O_CLOEXEC));
+        return;
+      case Kind::kTerminal:
+      case Kind::kTerminalMaster: {
+        hart::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!master || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) return;
+        hart::UniqueFd slave(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        termios modes{};
+        if (!slave || ::tcgetattr(slave.get(), &modes) != 0) return;
+        ::cfmakeraw(&modes);
+        if (::tcsetattr(slave.get(), TCSANOW, &modes) != 0) return;
+        const bool master_given = kind == Kind::kTerminalMaster;
+        given_ = std::move(master_given ? master : slave);
+        reader_ = std::move(master_given ? slave : master);
+        return;
+      }
+    }
+  }
+
+  int given() const { return given_.get(); }
+  int reader() const { return reader_.get(); }
+  // A terminal's slave side, whose master side the writer was given and
+  // which is held here until the end: it gives no end of its own.
+  bool endless() const { return kind_ == Kind::kTerminalMaster; }
+  // Once the writer has its own: closes the one here, but a terminal's
+  // master side, whose last close hangs up its slave side, and drops what
+  // that holds unread.
+  void HandedDown() {
+    if (!endless()) given_.reset();
+  }
+
+  // What the output holds, once the writer has ended: what was read (from
+  // the reader given), or the file.
+  std::string Taken(const std::string& read) const {
+    return kind_ == Kind::kFileAtOffset || kind_ == Kind::kAppendedFile ? ReadText(path_) : read;
+  }
+  // What it holds once the writer wrote `text`, byte for byte.
+  std::string Holds(const std::string& text) const {
+    switch (kind_) {
+      case Kind::kNull:
+      case Kind::kFull: return "";
+      case Kind::kFileAtOffset:
+        return std::string(kHeldBefore) + text + std::string(kHeldAfter.substr(std::min(text.size(), kHeldAfter.size())));
+      case Kind::kAppendedFile: return std::string(kHeldBefore) + std::string(kHeldAfter) + text;
+      default: return text;
+    }
+  }
+
+ private:
+  Kind kind_;
+  std::filesystem::path path_;
+  hart::UniqueFd given_, reader_;
+};
 
 TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
   struct Case {
@@ -121,6 +216,10 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       {"standard error a terminal, a stalled reader", STDERR_FILENO, true, false, kStalledAfterTheBound,
        Kind::kTerminal},
       {"standard error a terminal, 1000 bytes a second", STDERR_FILENO, false, false, kWhole, Kind::kTerminal},
+      {"standard output a terminal's master side, a stalled reader", STDOUT_FILENO, true, false,
+       kStalledAfterTheBound, Kind::kTerminalMaster},
+      {"standard output a terminal's master side, 1000 bytes a second", STDOUT_FILENO, false, false, kWhole,
+       Kind::kTerminalMaster},
   };
   std::string text;
   // More than a pipe or a socket holds.
@@ -131,16 +230,18 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
     int status = -1;
   };
   std::vector<Seen> seen(std::size(cases));
+  TempFolder temp;
+  std::vector<std::unique_ptr<Output>> outputs;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    int ends[2];
-    ASSERT_TRUE(OpenOutput(c.kind, ends)) << std::strerror(errno);
-    if (c.nonblocking) ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const Output& output = *outputs.emplace_back(std::make_unique<Output>(c.kind, temp / std::to_string(i)));
+    ASSERT_GE(output.given(), 0) << std::strerror(errno);
+    if (c.nonblocking) ::fcntl(output.given(), F_SETFL, O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (::dup2(ends[1], c.target) != c.target) ::_exit(10);
-      ::close(ends[0]);
-      ::close(ends[1]);
+      if (::dup2(output.given(), c.target) != c.target) ::_exit(10);
+      ::close(output.reader());
+      ::close(output.given());
       ddhost::RunSignals signals;
       std::raise(SIGTERM);
       const auto start = Clock::now();
@@ -149,10 +250,9 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       if (failure->cause != ddhost::WriteFailure::Cause::kStalled || failure->error != SIGTERM) ::_exit(kOtherFailure);
       ::_exit(Clock::now() - start >= ddhost::kStalledReader ? kStalledAfterTheBound : kStalledTooSoon);
     }
-    ::close(ends[1]);
-    readers.emplace_back([&seen, i, pid, fd = ends[0], stalled = c.stalled, pace = c.pace] {
-      seen[i].read = Read(fd, pid, stalled, pace, 7s, seen[i].status);
-      ::close(fd);
+    outputs[i]->HandedDown();
+    readers.emplace_back([&seen, &output, i, pid, stalled = c.stalled, pace = c.pace] {
+      seen[i].read = Read(output.reader(), pid, stalled, output.endless(), pace, 7s, seen[i].status);
     });
   }
   for (auto& reader : readers) reader.join();
@@ -261,6 +361,233 @@ TEST(Writer, AnOutputOpenForReadingAloneIsToldSoAtOnce) {
         EXPECT_EQ(said, "ddhost: cannot write the output: " + std::string(std::strerror(EBADF)) + "\n");
       }
     }
+  }
+}
+
+// A description of its own is opened anew only where that reaches the
+// very object that the descriptor is open on (a pipe, a FIFO, a terminal's
+// slave side): written without blocking, while the given one keeps its
+// flags. Nowhere else is anything opened: not a terminal's master side,
+// where that makes a new terminal, nor /dev/null, /dev/full, a file or a
+// socket. A descriptor that is another object by the time it is opened
+// anew (another pipe put in its place) gives none.
+TEST(OwnDescription, IsOpenedAnewOnlyWhereThatReachesTheSameObject) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool own;
+    bool replaced = false;  // another pipe put in its place before it is opened anew
+  };
+  const Case cases[] = {
+      {"a pipe", Kind::kPipe, true},
+      {"a FIFO", Kind::kFifo, true},
+      {"a terminal's slave side", Kind::kTerminal, true},
+      {"a terminal's master side", Kind::kTerminalMaster, false},
+      {"/dev/null", Kind::kNull, false},
+      {"/dev/full", Kind::kFull, false},
+      {"a file", Kind::kFileAtOffset, false},
+      {"a socket", Kind::kSocket, false},
+      {"a pipe replaced before it is opened anew", Kind::kPipe, false, true},
+  };
+  TempFolder temp;
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Output output(c.kind, temp / std::to_string(++made));
+    ASSERT_GE(output.given(), 0) << std::strerror(errno);
+    Pipe other;
+    struct stat given {};
+    ASSERT_EQ(::fstat(output.given(), &given), 0);
+    int opened = 0;
+    before_open = [&](const char* path) {
+      if (std::string_view(path).starts_with("/proc/self/fd/")) ++opened;
+      if (c.replaced) ::dup2(other.fd[1], output.given());
+    };
+    const hart::UniqueFd own = ddhost::OwnDescription(output.given(), O_WRONLY);
+    before_open = nullptr;
+    EXPECT_EQ(opened, c.own || c.replaced ? 1 : 0);
+    EXPECT_EQ(::fcntl(output.given(), F_GETFL) & O_NONBLOCK, 0);
+    ASSERT_EQ(static_cast<bool>(own), c.own);
+    if (!c.own) continue;
+    struct stat reached {};
+    ASSERT_EQ(::fstat(own.get(), &reached), 0);
+    EXPECT_EQ(reached.st_dev, given.st_dev);
+    EXPECT_EQ(reached.st_ino, given.st_ino);
+    EXPECT_EQ(reached.st_rdev, given.st_rdev);
+    EXPECT_EQ(::fcntl(own.get(), F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_WRONLY | O_NONBLOCK);
+  }
+}
+
+// What a run of ddhost left: how it ended, what its output of a kind
+// holds, and what the other standard output (a pipe) got.
+struct Left {
+  int status = -1;
+  std::string held;
+  std::string other;
+};
+
+// Runs ddhost with the output as its standard output or error (`stream`)
+// and a pipe as the other, both read while it runs. At a terminal (its
+// standard input a pseudo-terminal, in a session of its own), SIGTERM comes
+// once ddhost waits for a line there.
+Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream, Output& output) {
+  Left left;
+  Pipe other;
+  hart::UniqueFd terminal;
+  char in[64] = "/dev/null";
+  if (at_terminal) {
+    terminal.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!terminal || ::grantpt(terminal.get()) != 0 || ::unlockpt(terminal.get()) != 0 ||
+        ::ptsname_r(terminal.get(), in, sizeof in) != 0) {
+      ADD_FAILURE() << "cannot open a pseudo-terminal: " << std::strerror(errno);
+      return left;
+    }
+  }
+  const bool out = stream == STDOUT_FILENO;
+  Ddhost ddhost({.args = args, .in = in, .out = out ? output.given() : other.fd[1],
+                 .err = out ? other.fd[1] : output.given(), .own_session = at_terminal});
+  output.HandedDown();
+  other.Close(1);
+  std::string read;
+  bool signalled = !at_terminal, other_open = true, output_open = output.reader() >= 0;
+  char buffer[65536];
+  for (const auto limit = Clock::now() + 120s; other_open || output_open;) {
+    if (Clock::now() > limit) {
+      ADD_FAILURE() << "ddhost did not end within the time limit";
+      ::kill(ddhost.pid(), SIGKILL);
+      break;
+    }
+    if (!signalled && ddhost.WaitsForALine()) signalled = ::kill(ddhost.pid(), SIGTERM) == 0;
+    pollfd ready[2] = {{other_open ? other.fd[0] : -1, POLLIN, 0}, {output_open ? output.reader() : -1, POLLIN, 0}};
+    // Once ddhost has ended (the pipe ended), an endless output has given
+    // all it holds where it has nothing more.
+    if (::poll(ready, 2, 100) == 0 && !other_open && output.endless()) break;
+    for (const int i : {0, 1}) {
+      if (ready[i].revents == 0) continue;
+      const ssize_t n = ::read(ready[i].fd, buffer, sizeof buffer);
+      if (n > 0) (i == 0 ? left.other : read).append(buffer, static_cast<std::size_t>(n));
+      // EIO: a terminal's other side closed.
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) (i == 0 ? other_open : output_open) = false;
+    }
+  }
+  left.status = ddhost.Status();
+  left.held = output.Taken(read);
+  return left;
+}
+
+// Each kind of output that ddhost may be handed as its standard output or
+// error, and that keeps what it takes (a pipe, a FIFO, a file at an
+// offset or appended to, a terminal's slave side or master side, a
+// socket), gets every byte that a pipe gets, byte for byte, and ddhost
+// ends as it does with a pipe; /dev/null takes them; /dev/full as standard
+// output makes the one line that says so, and exit code 1 where no signal
+// ends ddhost. So in a dump, in a run that tells its line on standard
+// error, and in a run at a terminal that SIGTERM aborts at its first
+// prompt. The kinds side by side, each held to the run to a pipe.
+TEST(Writer, EachKindOfOutputGetsWhatAPipeGets) {
+  const std::pair<const char*, Kind> kinds[] = {
+      {"a pipe", Kind::kPipe},  // the run that the others are held to
+      {"a FIFO", Kind::kFifo},
+      {"a file at an offset", Kind::kFileAtOffset},
+      {"a file appended to", Kind::kAppendedFile},
+      {"/dev/null", Kind::kNull},
+      {"/dev/full", Kind::kFull},
+      {"a terminal's slave side", Kind::kTerminal},
+      {"a terminal's master side", Kind::kTerminalMaster},
+      {"a socket", Kind::kSocket},
+  };
+  struct Run {
+    const char* name;
+    std::vector<std::string> args;
+    bool at_terminal;
+  };
+  const Run runs[] = {
+      {"a dump", {"dump"}, false},
+      {"a run that tells its line", {"run", "loop_test"}, false},
+      {"a run that SIGTERM aborts", {"run", "loop_test"}, true},
+  };
+  const std::string no_space = "ddhost: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n";
+  TempFolder temp;
+  int made = 0;
+  for (const Run& r : runs) {
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+      SCOPED_TRACE(std::string(r.name) + (stream == STDOUT_FILENO ? ", standard output" : ", standard error"));
+      std::vector<std::unique_ptr<Output>> outputs;
+      for (const auto& [name, kind] : kinds) {
+        outputs.push_back(std::make_unique<Output>(kind, temp / std::to_string(++made)));
+        ASSERT_GE(outputs.back()->given(), 0) << name << ": " << std::strerror(errno);
+      }
+      std::vector<Left> left(std::size(kinds));
+      std::vector<std::thread> children;
+      for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        children.emplace_back([&, i] { left[i] = RunWith(r.args, r.at_terminal, stream, *outputs[i]); });
+      }
+      for (auto& child : children) child.join();
+      const Left& pipe = left[0];
+      if (r.at_terminal) {
+        ASSERT_TRUE(WIFSIGNALED(pipe.status) && WTERMSIG(pipe.status) == SIGTERM) << pipe.other;
+      } else {
+        ASSERT_TRUE(WIFEXITED(pipe.status) && WEXITSTATUS(pipe.status) == 0) << pipe.other;
+      }
+      for (std::size_t i = 1; i < std::size(kinds); ++i) {
+        SCOPED_TRACE(kinds[i].first);
+        const bool told = kinds[i].second == Kind::kFull && stream == STDOUT_FILENO;
+        const std::string holds = outputs[i]->Holds(pipe.held);
+        EXPECT_TRUE(left[i].held == holds) << left[i].held.size() << " bytes, not " << holds.size() << ": "
+                                           << left[i].held.substr(0, 200);
+        EXPECT_EQ(left[i].other, pipe.other + (told ? no_space : ""));
+        if (told && !r.at_terminal) {
+          EXPECT_TRUE(WIFEXITED(left[i].status) && WEXITSTATUS(left[i].status) == 1) << left[i].status;
+        } else {
+          EXPECT_EQ(left[i].status, pipe.status);
+        }
+      }
+    }
+  }
+}
+
+// A write to the given description that waits all the same (a terminal's
+// master side, which is not opened anew, whose output is stopped between
+// the wait that found room and the write) is ended by a tick, so that the
+// bound holds: where a run signal comes while it waits, where one came
+// before it, and in a fault's handler, where every signal is held. The
+// reader, who takes none of it, is given up then. In a child, killed
+// where the write waits for ever.
+TEST(Writer, AWriteThatWaitsOnTheGivenDescriptionIsEndedByATick) {
+  struct Case {
+    const char* name;
+    int signal;  // the run signal after which the reader is given up (SIGALRM: sent while the write waits)
+    ddhost::Patience patience;
+  };
+  const Case cases[] = {
+      {"a run signal while it waits", SIGALRM, ddhost::Patience::kUntilSignal},
+      {"a run signal before it", SIGTERM, ddhost::Patience::kUntilSignal},
+      {"a fault's handler, every signal held", 0, ddhost::Patience::kBounded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int failed_step = InChild(
+        [&c] {
+          const Output output(Kind::kTerminalMaster, {});
+          if (output.given() < 0) return 10;
+          ddhost::RunSignals signals;
+          bool stopped = false;
+          wait_step = [&](WaitStep step) {
+            if (step != WaitStep::kFoundReady || stopped) return;
+            stopped = ::tcflow(output.given(), TCOOFF) == 0;
+            if (c.signal == SIGALRM) ::alarm(1);
+          };
+          if (c.signal == SIGTERM) std::raise(SIGTERM);
+          sigset_t every;
+          sigfillset(&every);
+          if (c.patience == ddhost::Patience::kBounded) ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
+          const auto failure = ddhost::WriteAll(output.given(), std::string(8192, '.'), c.patience);
+          if (!stopped) return 1;
+          return failure && failure->cause == ddhost::WriteFailure::Cause::kStalled && failure->error == c.signal ? 0
+                                                                                                                   : 2;
+        },
+        60s);
+    EXPECT_EQ(failed_step, 0) << "-1: the write waited for ever; 1: the output not stopped; 2: not given up";
   }
 }
 

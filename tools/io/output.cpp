@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "host/fd.h"
 #include "tools/io/failure.h"
 
 namespace ddhost {
@@ -15,9 +16,11 @@ bool FillClosedStandardDescriptors() noexcept {
   // In order: where 0 and 1 are open, the lowest free descriptor is 2.
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    if (opened == fd) continue;
-    if (opened >= 0) ::close(opened);
+    hart::UniqueFd opened(::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+    if (opened.get() == fd) {
+      opened.release();  // the standard descriptor stays open
+      continue;
+    }
     all = false;
   }
   return all;

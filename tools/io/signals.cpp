@@ -2,6 +2,7 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -28,6 +29,14 @@ extern "C" void Catch(int signal) {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, nullptr);
 }
+
+// The signal of a tick (Ticks), and its handler, which is there only to
+// end the call that the tick comes in.
+constexpr int kTickSignal = SIGURG;
+extern "C" void Tick(int) {}
+
+static_assert(kTick < std::chrono::seconds{1});
+constexpr timespec kTickSpan{0, std::chrono::nanoseconds(kTick).count()};
 
 sigset_t RunSignalSet() {
   sigset_t set;
@@ -83,6 +92,40 @@ HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &outside_, nullptr); 
 int HeldSignals::Wait(pollfd& what, const timespec* limit) noexcept {
   const int ready = ::ppoll(&what, 1, limit, &outside_);
   return ready < 0 && errno == EINTR ? 0 : ready;
+}
+
+Ticks::Ticks() noexcept {
+  const int kept = errno;
+  struct sigaction ticking {};
+  ticking.sa_handler = Tick;  // without SA_RESTART: the call that it comes in returns
+  sigemptyset(&ticking.sa_mask);
+  sigaction(kTickSignal, &ticking, &previous_);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = kTickSignal;
+  event._sigev_un._tid = ::gettid();  // sigev_notify_thread_id
+  made_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+  const itimerspec every{kTickSpan, kTickSpan};
+  if (made_) ::timer_settime(timer_, 0, &every, nullptr);
+  sigset_t tick;
+  sigemptyset(&tick);
+  sigaddset(&tick, kTickSignal);
+  pthread_sigmask(SIG_UNBLOCK, &tick, &outside_);
+  errno = kept;
+}
+
+Ticks::~Ticks() {
+  const int kept = errno;
+  if (made_) ::timer_delete(timer_);
+  // A tick still pending is dropped where the signal is ignored, before
+  // its action is put back.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(kTickSignal, &ignore, nullptr);
+  sigaction(kTickSignal, &previous_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &outside_, nullptr);
+  errno = kept;
 }
 
 RunSignals::RunSignals() {

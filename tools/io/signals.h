@@ -5,7 +5,8 @@
 // limit, is a failure to write, never a death by SIGPIPE or SIGXFSZ. The
 // signals of a fault are tools/run/last_resort.h's. This unit keeps the signal
 // state alone: the writer (tools/io/writer.h) and the terminal's reader
-// (tools/run/terminal_input.h) wait through HeldSignals and ask CaughtSignal.
+// (tools/run/terminal_input.h) wait through HeldSignals and ask CaughtSignal,
+// and end a read or write that waits through Ticks.
 #pragma once
 
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <signal.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -57,6 +59,32 @@ class HeldSignals {
   int Wait(pollfd& what, const timespec* limit) noexcept;
 
  private:
+  sigset_t outside_;
+};
+
+// How often Ticks ticks.
+inline constexpr std::chrono::milliseconds kTick{100};
+
+// For its life, this thread gets a tick every kTick: a signal (SIGURG,
+// which ddhost takes for nothing else and whose default action is to do
+// nothing) caught without SA_RESTART, so that a read or write that waits
+// on a description that blocks returns within a tick, with what it took or
+// EINTR, where a run signal would restart it, and where every signal is
+// held (a fault's handler: the tick is let through). A call that begins
+// just after a tick is ended by the next one. Where no timer can be had,
+// the call ends as it would without. Keeps errno; takes no memory; safe in
+// a signal handler.
+class Ticks {
+ public:
+  Ticks() noexcept;
+  ~Ticks();
+  Ticks(const Ticks&) = delete;
+  Ticks& operator=(const Ticks&) = delete;
+
+ private:
+  timer_t timer_{};
+  bool made_ = false;
+  struct sigaction previous_ {};
   sigset_t outside_;
 };
 

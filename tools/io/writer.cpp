@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
 
+#include "host/fd.h"
 #include "host/printable.h"
+#include "tools/io/own_description.h"
 #include "tools/io/signals.h"
 
 namespace ddhost {
@@ -95,47 +96,39 @@ volatile std::sig_atomic_t given_up[3] = {};
 
 // The descriptor to write to, each write tried at once and never waiting:
 // a socket is sent to without waiting (MSG_DONTWAIT); where another one
-// blocks, a description of its file of its own that does not
-// (/proc/self/fd/N opened anew, which a pipe and a terminal allow) is
-// written; the shared description's flags stay as the parent set them.
+// blocks, a description of its own that does not (tools/io/own_description.h)
+// is written; the shared description's flags stay as the parent set them.
 // Where none can be had, the one given, written only once it says that it
-// takes more.
+// takes more, and each write of it ended by a tick where it waits all the
+// same (a pseudo-terminal's master side that has less room than the write).
 class Target {
  public:
   // `flags`: the descriptor's, which can be written.
-  Target(int fd, int flags, bool socket) noexcept : fd_(fd), socket_(socket) {
-    if (socket || (flags & O_NONBLOCK) != 0) {
-      tries_first_ = true;
-      return;
-    }
-    char path[32] = "/proc/self/fd/";
-    const auto end = std::to_chars(path + 14, path + sizeof path - 1, fd).ptr;
-    *end = '\0';
-    own_ = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own_ >= 0) {
-      fd_ = own_;
+  Target(int fd, int flags, bool socket) noexcept
+      : fd_(fd), socket_(socket), tries_first_(socket || (flags & O_NONBLOCK) != 0) {
+    if (tries_first_) return;
+    own_ = OwnDescription(fd, O_WRONLY);
+    if (own_) {
+      fd_ = own_.get();
       tries_first_ = true;
     }
   }
-  ~Target() {
-    if (own_ >= 0) ::close(own_);
-  }
-  Target(const Target&) = delete;
-  Target& operator=(const Target&) = delete;
 
   int fd() const noexcept { return fd_; }
   // Whether a write may be tried before the wait: it does not block.
   bool tries_first() const noexcept { return tries_first_; }
   ssize_t Write(std::string_view text) const noexcept {
-    return socket_ ? ::send(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                   : ::write(fd_, text.data(), text.size());
+    if (socket_) return ::send(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (tries_first_) return ::write(fd_, text.data(), text.size());
+    const Ticks ticks;
+    return ::write(fd_, text.data(), text.size());
   }
 
  private:
   int fd_;
   bool socket_;
-  int own_ = -1;
-  bool tries_first_ = false;
+  bool tries_first_;
+  hart::UniqueFd own_;
 };
 
 WriteFailure System(int error) noexcept { return {WriteFailure::Cause::kSystem, error}; }

@@ -6,21 +6,24 @@
 // - A regular file or block device takes what it can at once: its text is
 //   written straight, a failure told (EFBIG past `ulimit -f`, ENOSPC).
 // - Anything that can wait for a reader (a pipe, a terminal, a socket) is
-//   written without waiting: a socket by send with MSG_DONTWAIT, another
-//   through a description of its own that does not block (/proc/self/fd/N
-//   opened anew with O_NONBLOCK: the description shared with the parent
-//   keeps its flags), or through the given one where it already does not
-//   block: a write is tried at once, and where the output takes nothing
-//   (EAGAIN) it is waited for with ppoll until it takes more. So a
-//   descriptor handed down with O_NONBLOCK is written whole as any other, a
-//   short line still goes into the room left in a pipe's last page (where
-//   POLLOUT would say no), and the run's signals are let in only during the
-//   wait (tools/io/signals.h: HeldSignals). Where no such description can be
-//   had, the given one is written once it says that it takes more. Each
+//   written without waiting: a socket by send with MSG_DONTWAIT, a pipe, a
+//   FIFO and a terminal's slave side through a description of its own that
+//   does not block (tools/io/own_description.h: the description shared with
+//   the parent keeps its flags), or any of them through the given one where
+//   it already does not block: a write is tried at once, and where the
+//   output takes nothing (EAGAIN) it is waited for with ppoll until it takes
+//   more. So a descriptor handed down with O_NONBLOCK is written whole as
+//   any other, a short line still goes into the room left in a pipe's last
+//   page (where POLLOUT would say no), and the run's signals are let in only
+//   during the wait (tools/io/signals.h: HeldSignals). Any other (a
+//   pseudo-terminal's master side, /dev/tty, another device) is written
+//   through the given description, once it says that it takes more. Each
 //   write is at most PIPE_BUF bytes: where the output said it takes more, a
-//   pipe takes that much without waiting, so no write() itself waits where
-//   a signal could not end it (SA_RESTART restarts a write that a signal
-//   interrupts).
+//   pipe takes that much without waiting; a write to the given description
+//   that waits all the same (a pseudo-terminal's master side with less room
+//   than that) is ended within a tick (tools/io/signals.h: Ticks), so that
+//   no write() itself waits where a run signal could not end it (SA_RESTART
+//   restarts a write that a signal interrupts).
 // - A descriptor that cannot be written (open for reading alone, as a
 //   closed output filled with /dev/null or the read end of a pipe, or for
 //   no access at all) fails at once with EBADF, whatever its kind: nothing

@@ -75,10 +75,6 @@ RunDocumentWriter::RunDocumentWriter(const TextSink& writer, const std::string& 
   writer_(opening.text() + "[");
 }
 
-RunDocumentWriter::~RunDocumentWriter() {
-  if (spool_ >= 0) ::close(spool_);
-}
-
 void RunDocumentWriter::Step(const hart::TranscriptStep& step) {
   if (failure_) return;
   JsonText text(2);
@@ -97,10 +93,10 @@ void RunDocumentWriter::Message(std::string_view message) {
 }
 
 void RunDocumentWriter::Spill() noexcept {
-  if (spool_ < 0) spool_ = MakeTemporaryFile(folder_);
+  if (!spool_) spool_ = MakeTemporaryFile(folder_);
   // What a failed write took stays in the file past spilled_, and is never
   // read back.
-  if (spool_ < 0 || WriteAll(spool_, held_)) {
+  if (!spool_ || WriteAll(spool_.get(), held_)) {
     in_memory_ = true;
     return;
   }
@@ -114,7 +110,7 @@ void RunDocumentWriter::End(std::string_view outcome) {
   if (messages_ > 0) {
     std::array<char, 16384> block;  // on the stack: the read-back takes no new block of memory
     for (std::size_t at = 0; at < spilled_;) {
-      const ssize_t n = ::pread(spool_, block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
+      const ssize_t n = ::pread(spool_.get(), block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         failure_ = ReadBackFailure{n < 0 ? errno : 0};

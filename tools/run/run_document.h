@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/com.h"
+#include "host/fd.h"
 #include "host/memory/scripted_context.h"
 #include "tools/io/writer.h"
 #include "tools/json/describe.h"
@@ -58,7 +59,6 @@ struct ReadBackFailure {
 class RunDocumentWriter {
  public:
   RunDocumentWriter(const TextSink& writer, const std::string& method, const std::string& language);
-  ~RunDocumentWriter();
   RunDocumentWriter(const RunDocumentWriter&) = delete;
   RunDocumentWriter& operator=(const RunDocumentWriter&) = delete;
 
@@ -82,7 +82,7 @@ class RunDocumentWriter {
   const std::string folder_;  // where the temporary file is made
   std::size_t steps_ = 0;
   std::size_t messages_ = 0;
-  int spool_ = -1;            // the messages' text written out so far, or none yet
+  hart::UniqueFd spool_;      // the messages' text written out so far, or none yet
   std::size_t spilled_ = 0;   // the bytes written into it
   bool in_memory_ = false;    // the file cannot be had or takes no more: the rest is held
   std::string held_;          // the messages' text after those

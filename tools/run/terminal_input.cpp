@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <iostream>
 
+#include "tools/io/own_description.h"
 #include "tools/io/signals.h"
 
 namespace ddhost {
 
 std::size_t ReadWhenReady(int fd, std::span<char> buffer) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool blocks = flags >= 0 && (flags & O_NONBLOCK) == 0;
   while (true) {
     {
       HeldSignals held;
@@ -25,25 +28,22 @@ std::size_t ReadWhenReady(int fd, std::span<char> buffer) {
     }
     // Input was there, but the read does not wait for it: where another
     // reader took it meanwhile, the wait begins again, which a signal ends.
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t n = [&] {
+      if (!blocks) return ::read(fd, buffer.data(), buffer.size());
+      const Ticks ticks;
+      return ::read(fd, buffer.data(), buffer.size());
+    }();
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR && errno != EAGAIN) return 0;
   }
 }
 
-TerminalInput::TerminalInput()
-    : fd_(::open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
-      previous_(std::cin.rdbuf(this)) {}
+TerminalInput::TerminalInput() : own_(OwnDescription(STDIN_FILENO, O_RDONLY)), previous_(std::cin.rdbuf(this)) {}
 
-TerminalInput::~TerminalInput() {
-  std::cin.rdbuf(previous_);
-  if (fd_ >= 0) ::close(fd_);
-}
+TerminalInput::~TerminalInput() { std::cin.rdbuf(previous_); }
 
 TerminalInput::int_type TerminalInput::underflow() {
-  // Without a description of its own, standard input itself: its read may
-  // wait where another reader took the line.
-  const std::size_t n = ReadWhenReady(fd_ >= 0 ? fd_ : STDIN_FILENO, buffer_);
+  const std::size_t n = ReadWhenReady(own_ ? own_.get() : STDIN_FILENO, buffer_);
   if (n == 0) return traits_type::eof();
   setg(buffer_, buffer_, buffer_ + n);
   return traits_type::to_int_type(*gptr());

@@ -1,0 +1,44 @@
+#include "tools/io/own_description.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <optional>
+
+namespace ddhost {
+namespace {
+
+// The terminal that the descriptor is open on, as its device number, or
+// none where it is open on no terminal.
+std::optional<dev_t> Terminal(int fd) noexcept {
+  unsigned int device = 0;
+  if (::ioctl(fd, TIOCGDEV, &device) != 0) return std::nullopt;
+  return dev_t{device};
+}
+
+// Whether opening the file anew reaches the object that `fd` is open on.
+bool ReachedAgain(int fd, const struct stat& status) noexcept {
+  if (S_ISFIFO(status.st_mode)) return true;
+  return S_ISCHR(status.st_mode) && Terminal(fd) == status.st_rdev;
+}
+
+}  // namespace
+
+hart::UniqueFd OwnDescription(int fd, int access) noexcept {
+  struct stat given {};
+  if (::fstat(fd, &given) != 0 || !ReachedAgain(fd, given)) return {};
+  char path[32] = "/proc/self/fd/";
+  const auto end = std::to_chars(path + 14, path + sizeof path - 1, fd).ptr;
+  *end = '\0';
+  hart::UniqueFd own(::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {};
+  if (!own || ::fstat(own.get(), &opened) != 0 || opened.st_dev != given.st_dev || opened.st_ino != given.st_ino ||
+      opened.st_rdev != given.st_rdev || Terminal(own.get()) != Terminal(fd)) {
+    return {};
+  }
+  return own;
+}
+
+}  // namespace ddhost
