@@ -300,13 +300,17 @@ class Ddhost {
         ::close(holder_report_[0]);
         holder_ = -1;
       } else {
-        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        while (::wait4(pid_, &status_, 0, &usage_) < 0 && errno == EINTR) {
         }
       }
       pid_ = -1;
     }
     return status_;
   }
+
+  // What the child used, its peak memory (ru_maxrss) among it, once Status
+  // has waited for it; nothing of a background child.
+  const rusage& usage() const { return usage_; }
 
  private:
   // Reads what one of the pipes has; a pipe that has ended leaves the list.
@@ -332,6 +336,7 @@ class Ddhost {
 
   pid_t pid_ = -1;
   int status_ = -1;
+  rusage usage_{};
   bool timed_out_ = false;
   pid_t holder_ = -1;  // a background child's
   int holder_report_[2] = {-1, -1};

@@ -615,8 +615,8 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
     return WEXITSTATUS(status);
   });
-  // The trial's own code (kTrialParentGone in tools/library/library.cpp):
-  // neither a load (0) nor a refusal (3).
+  // The trial's own code (kTrialParentGone in tools/library/trial_load.cpp),
+  // which a child that tried the library never ends with (0).
   EXPECT_EQ(code, 4) << "20 to 24: the test's own processes failed";
 }
 

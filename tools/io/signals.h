@@ -3,8 +3,10 @@
 // does, and ddhost ends by the signal once the run has ended and what can be
 // written is written; a closed output, or a file grown to its size
 // limit, is a failure to write, never a death by SIGPIPE or SIGXFSZ. The
-// signals of a fault are tools/run/last_resort.h's. This unit keeps the signal
-// state alone: the writer (tools/io/writer.h) and the terminal's reader
+// signals of a fault (kFaultSignals) end ddhost through
+// tools/run/last_resort.h, and a trial load's child by their default action
+// (tools/library/trial_load.h). This unit keeps the signal state alone: the
+// writer (tools/io/writer.h) and the terminal's reader
 // (tools/run/terminal_input.h) wait through HeldSignals and ask CaughtSignal,
 // and end a read or write that waits through Ticks.
 #pragma once
@@ -22,6 +24,9 @@
 #include <string>
 
 namespace ddhost {
+
+// The signals of a fault: what the process did cannot go on.
+inline constexpr std::array<int, 7> kFaultSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 
 // The signals that abort a run: every asynchronous signal whose default
 // action ends the process, but SIGKILL, which nothing catches, and SIGPIPE

@@ -8,26 +8,19 @@
 // than the process.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "host/com.h"
+#include "host/fd.h"
 #include "server/exports.h"
 #include "tools/library/elf_file.h"
 #include "tools/library/store_lookup.h"
+#include "tools/library/trial_load.h"
 
 namespace ddhost {
-
-// How long a trial load may take: a library loads in milliseconds, but one
-// that the system loader waits on (a needed library that names a FIFO), or
-// whose first calls do not return, never ends. Long enough for a slow, busy
-// machine and a sanitizer build.
-inline constexpr std::chrono::milliseconds kTrialLoadLimit{5000};
 
 // ddhost loads the library through a link to a descriptor,
 // /proc/self/fd/N, and finds the library beside itself through
@@ -53,10 +46,8 @@ class Library {
   // it, meanwhile or while it is loaded, is not what runs. The component
   // still tells the file it was copied from (host/module_source.h).
   // Fails with a HostError (E_FAIL) that says why when /proc holds no
-  // process file system, the file cannot be loaded, makes the system loader
-  // fail, or the system loader or one of the first calls (the trial load, library.cpp)
-  // fault, end the child or not finish within a time limit there
-  // (`trial_limit`; the child dies with this process), or lacks
+  // process file system, the file cannot be loaded, the trial load within
+  // `trial_limit` refuses it (tools/library/trial_load.h), or it lacks
   // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
   explicit Library(const Component& component, std::chrono::milliseconds trial_limit = kTrialLoadLimit);
   explicit Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit = kTrialLoadLimit)
@@ -93,8 +84,8 @@ class Library {
 
   std::filesystem::path path_;
   std::optional<ElfFile> file_;
-  int link_fd_ = -1;    // the descriptor that the loader opened the copy through
-  int source_fd_ = -1;  // the file copied, by which the component tells its file
+  hart::UniqueFd link_fd_;    // the descriptor that the loader opened the copy through
+  hart::UniqueFd source_fd_;  // the file copied, by which the component tells its file
   void* handle_ = nullptr;
   m4q::exports::GetClassObject get_class_object_ = nullptr;
 };

@@ -1,8 +1,8 @@
 // The last word of a ddhost that ends where nothing can catch it: on a
 // std::bad_alloc that reaches std::terminate (one raised in a destructor),
-// and on a fault signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS,
-// SIGTRAP), whether the process raised it or another sent it. Neither lets
-// a method run go on, so neither can run its abort methods: where a run is
+// and on a fault signal (kFaultSignals, tools/io/signals.h), whether the
+// process raised it or another sent it. Neither lets a method run go on, so
+// neither can run its abort methods: where a run is
 // in progress and its output may be fixed (host/memory/fixed_current.h),
 // the line that says so is told first (WriteOutputMayBeFixed, from the
 // watch's state as it stands), so that the user learns that the loop may
@@ -29,7 +29,6 @@
 
 #include <signal.h>
 
-#include <array>
 #include <atomic>
 #include <filesystem>
 #include <string_view>
@@ -37,9 +36,6 @@
 #include "host/memory/fixed_current.h"
 
 namespace ddhost {
-
-// The signals of a fault: what the process did cannot go on.
-inline constexpr std::array<int, 7> kFaultSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 
 // The component library that the command loaded from `path`, which the
 // line of a fault names from now on. Called once it is loaded.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/excerpt.h"
+#include "host/quantity_text.h"
 #include "tools/io/regular_file.h"
 #include "tools/json/decimal.h"
 #include "tools/json/describe.h"
@@ -297,7 +298,7 @@ LibraryMessage Message(const Json::exception& e) {
 }  // namespace
 
 hart::Script ParseScript(std::string_view text) {
-  if (text.size() > kMaxScriptSize) Bad("the script is larger than " + std::to_string(kMaxScriptSize >> 20) + " MiB");
+  if (text.size() > kMaxScriptSize) Bad("the script is larger than " + hart::SizeText(kMaxScriptSize));
   const std::size_t nul = text.find('\0');
   Json json;
   ScriptReader reader(json);

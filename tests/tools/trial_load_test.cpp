@@ -1,0 +1,258 @@
+// The trial load, as ddhost's user meets it: a library that ends the process
+// that loads it, writes to standard output, starts processes or faults, as
+// it is loaded or at its first calls, is refused in one line before any
+// output, and leaves no process behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/fd.h"
+#include "tests/support/test_environment.h"
+#include "tests/tools/ddhost_process.h"
+#include "tools/library/library.h"
+
+namespace m4q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The unruly component (unruly_component.cpp) copied into the test's own
+// folder, so that its processes are told apart from those of other tests by
+// the copy's name, which the memory file that ddhost loads it from bears.
+class TrialLoadTest : public DdhostFixture {
+ protected:
+  void SetUp() override { fs::copy_file(M4Q_UNRULY_COMPONENT, library_); }
+
+  // The processes that have the copy mapped: those that loaded it.
+  std::vector<pid_t> ProcessesOfTheLibrary() const {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      // Read by hand: a process that ends meanwhile fails the read (ESRCH).
+      const hart::UniqueFd maps(::open((entry.path() / "maps").c_str(), O_RDONLY | O_CLOEXEC));
+      std::string text;
+      char buffer[65536];
+      for (ssize_t n = 0; maps && (n = ::read(maps.get(), buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+      }
+      if (text.find(library_.string()) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+  }
+
+  // Fails where a process of the library is alive, and ends them all, also
+  // those that they start meanwhile.
+  void ExpectNoProcessOfTheLibrary() const {
+    std::vector<pid_t> alive = ProcessesOfTheLibrary();
+    if (!alive.empty()) {
+      ADD_FAILURE() << alive.size() << " processes of the library outlived ddhost, " << alive.front() << " among them";
+    }
+    for (int round = 0; round < 1000 && !alive.empty(); ++round, alive = ProcessesOfTheLibrary()) {
+      for (const pid_t pid : alive) ::kill(pid, SIGKILL);
+    }
+  }
+
+  const fs::path library_ = temp_ / "unruly.so";
+};
+
+// Each misdeed is told in its own line (none by the trial's time limit),
+// with exit code 1 and nothing on standard output, and no process of the
+// library outlives ddhost; without one, the library loads.
+TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess) {
+  const std::string head = "ddhost: cannot load the component library " + library_.string() + ": ";
+  const std::string tried = " when tried in a process of its own\n";
+  const std::string left = head + "it left a process of its own behind" + tried;
+  // The line of a child that ended by the code, with nothing under way.
+  const auto exited = [&](int code) {
+    return "ddhost: the system loader stopped (exit code " + std::to_string(code) + ") on the component library " +
+           library_.string() + "\n";
+  };
+  struct Case {
+    const char* misdeed;  // UNRULY_COMPONENT
+    std::string line;
+  };
+  const Case cases[] = {
+      {"exit", exited(0)},
+      {"exit3", exited(3)},
+      {"fork,exit", exited(0)},
+      {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
+      {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
+      {"fork", left},
+      {"setsid", left},
+      {"daemon", left},
+      {"line", left},
+      {"fault", head + "DllGetClassObject for class KernelInformation crashed (Segmentation fault)" + tried},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.misdeed);
+    const Outcome outcome =
+        Run({"--library", library_.string(), "info"}, {std::string("UNRULY_COMPONENT=") + c.misdeed});
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.line);
+    ExpectNoProcessOfTheLibrary();
+  }
+  // Well behaved, it loads and answers.
+  const Outcome outcome = Run({"--library", library_.string(), "info"}, {"UNRULY_COMPONENT="});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(outcome.out.starts_with("{\n  \"Library\": ")) << outcome.out;
+}
+
+// A library that writes to standard output and standard error without end
+// as it is loaded is given up at the trial's time limit; what ddhost keeps of
+// it is capped, so that its line stays short and its memory as with a library
+// that is refused at once. Counted, not timed: the flood grows with the
+// machine's speed, and without the cap so would the line and the memory.
+TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
+  struct Refusal {
+    std::string err;
+    long peak_kib = 0;
+  };
+  const auto run = [&](const char* misdeed) {
+    const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+    Ddhost ddhost({.args = {"--library", library_.string(), "info"}, .out = ::fileno(out.get()),
+                   .err = ::fileno(err.get()), .env = {std::string("UNRULY_COMPONENT=") + misdeed}});
+    const int status = ddhost.Status();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadText(temp_ / "out"), "");
+    return Refusal{ReadText(temp_ / "err"), ddhost.usage().ru_maxrss};
+  };
+  const Refusal at_once = run("exit");
+  const Refusal flood = run("flood");
+  const std::string given_up =
+      "ddhost: the system loader did not finish within 5 seconds on the component library " + library_.string();
+  EXPECT_TRUE(flood.err.starts_with(given_up + ": xxxx")) << flood.err.substr(0, 200);
+  EXPECT_LT(flood.err.size(), std::size_t{64} << 10);
+  EXPECT_EQ(std::count(flood.err.begin(), flood.err.end(), '\n'), 1);
+  EXPECT_LT(flood.peak_kib, at_once.peak_kib + (16 << 10)) << "KiB, against " << at_once.peak_kib;
+  ExpectNoProcessOfTheLibrary();
+}
+
+// Makes pidfd_open fail with ENOSYS in this process and those it starts,
+// as on a kernel before Linux 5.3 or in a sandbox that forbids it; false
+// where no such filter may be set.
+bool WithoutProcessDescriptors() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+         ::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS;
+}
+
+// The wait ends when the child ends, not when the last process that holds
+// its pipes ends, nor at the time limit; also where the system gives no
+// descriptor of the child to wait on. The limit is long here, so that a wait
+// that runs to it stands out, however busy the machine.
+TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
+  constexpr std::chrono::seconds kLimit{60};
+  constexpr int kNoFilter = 77;
+  struct Case {
+    const char* misdeed;
+    std::string refused;  // empty: it loads
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"fork", "cannot load the component library " + library_.string() +
+                   ": it left a process of its own behind when tried in a process of its own"},
+      {"fork,exit", "the system loader stopped (exit code 0) on the component library " + library_.string()},
+  };
+  for (const bool descriptors : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
+      const int code = InChild([&] {
+        if (!descriptors && !WithoutProcessDescriptors()) return kNoFilter;
+        ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
+        const auto start = std::chrono::steady_clock::now();
+        int outcome = 0;
+        try {
+          const ddhost::Library library(library_, kLimit);
+          outcome = c.refused.empty() ? 0 : 1;
+        } catch (const hart::HostError& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          outcome = e.what() == c.refused ? 0 : 2;
+        }
+        return outcome == 0 && std::chrono::steady_clock::now() - start >= kLimit / 2 ? 3 : outcome;
+      });
+      if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+      EXPECT_EQ(code, 0) << "1: loaded, 2: another line (above), 3: the trial waited out its limit";
+      ExpectNoProcessOfTheLibrary();
+    }
+  }
+}
+
+// The children that the host had before the trial are its own: they outlive
+// it, whether the library loads or is refused for the process it left.
+TEST_F(TrialLoadTest, TheHostsOwnChildrenOutliveTheTrial) {
+  for (const char* misdeed : {"", "fork"}) {
+    SCOPED_TRACE(misdeed);
+    const int code = InChild([&] {
+      const pid_t own = ::fork();
+      if (own == 0) {
+        ::sleep(60);
+        ::_exit(0);
+      }
+      if (own < 0) return 10;
+      ::setenv("UNRULY_COMPONENT", misdeed, 1);
+      bool loaded = true;
+      try {
+        const ddhost::Library library(library_);
+      } catch (const hart::HostError&) {
+        loaded = false;
+      }
+      const bool alive = ::waitpid(own, nullptr, WNOHANG) == 0;
+      ::kill(own, SIGKILL);
+      ::waitpid(own, nullptr, 0);
+      if (!alive) return 11;
+      return loaded == (*misdeed == '\0') ? 0 : 12;
+    });
+    EXPECT_EQ(code, 0) << "10: cannot fork, 11: the host's child was ended, 12: loaded, or refused";
+    ExpectNoProcessOfTheLibrary();
+  }
+}
+
+// What the host had left in the C library's buffer of standard output when
+// the trial began is its own, not the library's: the library loads, and the
+// host's text is written once, where the host writes it.
+TEST_F(TrialLoadTest, WhatTheHostLeftForStandardOutputIsNotTheLibrarys) {
+  const fs::path out = temp_ / "host_out";
+  const int code = InChild([&] {
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::setvbuf(stdout, nullptr, _IOFBF, 4096) != 0) {
+      return 10;
+    }
+    std::printf("left by the host\n");
+    try {
+      const ddhost::Library library(std::filesystem::path(M4Q_COMPONENT_LIBRARY));
+    } catch (const hart::HostError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 11;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 10;
+  });
+  EXPECT_EQ(code, 0) << "10: cannot write the file, 11: not loaded (the line is above)";
+  EXPECT_EQ(ReadText(out), "left by the host\n");
+}
+
+}  // namespace
+}  // namespace m4q::testing
