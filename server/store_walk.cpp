@@ -149,6 +149,9 @@ std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking w
     if (name.empty() || name == ".") continue;
     const bool last = std::all_of(rest.begin(), rest.end(), [](const fs::path& n) { return n.empty() || n == "."; });
     const fs::path next = done / name;
+    // A last name that a slash or "." follows names a folder, as the kernel
+    // reads it ("store.txt/" is ENOTDIR there): never the file.
+    if (last && !rest.empty()) NoRegularFile(what, next / "");
     if (name == "..") {
       if (last) NoRegularFile(what, next);
       hart::UniqueFd parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -113,14 +113,24 @@ TEST_F(StoreTest, BinaryOrHugeFilesAreMalformed) {
 TEST_F(StoreTest, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
   const fs::path fifo = temp_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A store's name that a slash or "." follows names a folder, as the kernel
+  // reads it, whether the file is there or not, and through a link too.
+  const fs::path file = temp_ / "store.txt";
+  const std::string kept = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n";
+  WriteText(file, kept);
+  fs::create_symlink(file.string() + "/", temp_ / "to_folder");
   std::vector<reg::ClassRecord> all;
-  for (const fs::path& path : {fifo, temp_.path()}) {
+  for (const fs::path& path : {fifo, temp_.path(), fs::path(file.string() + "/"), file / ".",
+                               temp_ / "to_folder", temp_ / "missing.txt/"}) {
     SCOPED_TRACE(path);
     const hart::Status status = reg::ReadAll(path, all);
     EXPECT_EQ(status.code, hart::E_FAIL);
     EXPECT_NE(status.text.find("is no regular file"), std::string::npos) << status.text;
-    EXPECT_FALSE(reg::Register(path, std::vector{Record(kA, "/a.so")}).ok());
+    EXPECT_FALSE(reg::Register(path, std::vector{Record(kA, "/b.so")}).ok());
+    EXPECT_FALSE(reg::Unregister(path, std::vector{kA}).ok());
   }
+  EXPECT_EQ(ReadText(file), kept);
+  EXPECT_FALSE(fs::exists(temp_ / "missing.txt"));
 }
 
 TEST_F(StoreTest, ChangesKeepCommentsAndOtherSectionsInPlace) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "server/registration_store.h"
 #include "tests/support/test_environment.h"
 #include "tools/io/failure.h"
+#include "host/kernel_information_interface.h"
+#include "tools/library/library.h"
 #include "tools/library/store_lookup.h"
 
 namespace m4q::testing {
@@ -84,6 +87,21 @@ TEST_F(StoreLookupTest, EitherClassGivesItsLibraryAndBothOfItsClasses) {
     ASSERT_EQ(::stat(c.library.c_str(), &named), 0);
     EXPECT_EQ(opened.st_ino, named.st_ino);
   }
+}
+
+// What loads is the file that the look-up checked: one put at its path
+// since (here a text, which would not load) changes nothing.
+TEST_F(StoreLookupTest, WhatLoadsIsTheLibraryThatTheLookUpChecked) {
+  std::filesystem::copy_file(M4Q_COMPONENT_LIBRARY, a_, std::filesystem::copy_options::overwrite_existing);
+  WriteStore();
+  const ddhost::Component found = FromStore(class_ids::kDDDataModel);
+  const std::filesystem::path swapped = temp_ / "swapped";
+  WriteText(swapped, "no library");
+  std::filesystem::rename(swapped, a_);
+  const ddhost::Library library(found);
+  hart::BStr name;
+  ASSERT_TRUE(library.Create<hart::IKernelInformation>(found.kernel_information)->DeviceName(name).ok());
+  EXPECT_EQ(name.view(), "M4Q V01.01");
 }
 
 TEST_F(StoreLookupTest, WhatTheStoreLacksIsToldWithTheStoreAndTheClass) {

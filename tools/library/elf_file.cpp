@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/error.h"
+#include "host/quantity_text.h"
 
 namespace ddhost {
 
@@ -29,9 +30,9 @@ hart::HostError Refusal(const std::filesystem::path& path, const std::string& wh
 std::string ThreadLocalFault(const GElf_Phdr& tls, const std::vector<GElf_Phdr>& segments) {
   // Far more than any library keeps for each thread, far less than the
   // loader can fail to allocate.
-  constexpr std::uint64_t kLargestBlock = std::uint64_t{1} << 28;
+  constexpr std::size_t kLargestBlock = std::size_t{1} << 28;
   if (tls.p_memsz > kLargestBlock || tls.p_align > kLargestBlock) {
-    return "the thread-local data asks for more than " + std::to_string(kLargestBlock >> 20) + " MiB for each thread";
+    return "the thread-local data asks for more than " + hart::SizeText(kLargestBlock) + " for each thread";
   }
   if ((tls.p_align & (tls.p_align - 1)) != 0) return "the thread-local data's alignment is no power of two";
   if (tls.p_filesz > tls.p_memsz) return "the thread-local data's image is larger than its block";
