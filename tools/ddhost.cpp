@@ -15,6 +15,7 @@
 #include "tools/io/failure.h"
 #include "tools/io/output.h"
 #include "tools/io/signals.h"
+#include "tools/io/writer.h"
 #include "tools/run/last_resort.h"
 
 namespace ddhost {
@@ -46,6 +47,30 @@ int Run(const Options& o) {
   return result.bad_input ? 2 : 0;
 }
 
+// The command line's command, each failure told: the exit code.
+int RunCommandLine(int argc, char** argv) {
+  try {
+    const Options options = ParseOptions(argc, argv);
+    if (options.help) {
+      return WriteStandardOutput(Usage()) ? 0 : 1;
+    }
+    return Run(options);
+  } catch (const UsageError& e) {
+    Tell(std::string(e.what()) + " (ddhost --help tells the usage)");
+    return 2;
+  } catch (const InputError& e) {
+    Tell(e.what());
+    return 2;
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+  } catch (const std::exception& e) {
+    Tell(e.what());
+  } catch (...) {
+    Tell("unexpected failure");
+  }
+  return 1;
+}
+
 }  // namespace
 }  // namespace ddhost
 
@@ -58,24 +83,7 @@ int main(int argc, char** argv) {
   ddhost::SetLastResort();
   const ddhost::EndBySignal end_by_signal;  // on every way out, once all is told
   const ddhost::StandardError standard_error;
-  try {
-    const ddhost::Options options = ddhost::ParseOptions(argc, argv);
-    if (options.help) {
-      return ddhost::WriteStandardOutput(ddhost::Usage()) ? 0 : 1;
-    }
-    return ddhost::Run(options);
-  } catch (const ddhost::UsageError& e) {
-    ddhost::Tell(std::string(e.what()) + " (ddhost --help tells the usage)");
-    return 2;
-  } catch (const ddhost::InputError& e) {
-    ddhost::Tell(e.what());
-    return 2;
-  } catch (const std::bad_alloc&) {
-    ddhost::TellOutOfMemory();
-  } catch (const std::exception& e) {
-    ddhost::Tell(e.what());
-  } catch (...) {
-    ddhost::Tell("unexpected failure");
-  }
-  return 1;
+  const int status = ddhost::RunCommandLine(argc, argv);
+  // Once the last line is written, before a run signal that came ends ddhost.
+  return ddhost::WaitForTerminalReaders() ? status : 1;
 }

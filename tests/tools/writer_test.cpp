@@ -98,7 +98,9 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, bool endless
 }
 
 // The kinds of output that a writer may be handed.
-enum class Kind { kPipe, kFifo, kFileAtOffset, kAppendedFile, kNull, kFull, kTerminal, kTerminalMaster, kSocket };
+enum class Kind {
+  kPipe, kFifo, kFileAtOffset, kAppendedFile, kNull, kFull, kTerminal, kTerminalMaster, kLastTerminalMaster, kSocket
+};
 
 // What a file holds before the writer is given it: what it holds at the
 // offset where the writer begins (kFileAtOffset), and after it.
@@ -111,8 +113,11 @@ constexpr std::string_view kHeldAfter = "held after\n";
 // ended (Taken), or kept by nobody (/dev/null, /dev/full). A terminal is a
 // pseudo-terminal in raw mode (as a 9600-baud console): the writer is
 // given its slave side and its master side is read, or the other way round
-// (kTerminalMaster). A file is written where its offset stands, after what
-// it holds (kHeldBefore, then kHeldAfter), or appended to (O_APPEND).
+// (kTerminalMaster; kLastTerminalMaster where the writer's copy of the
+// master side is its last: the one here is closed once it is handed down,
+// and the slave side ends when the writer does). A file is written where
+// its offset stands, after what it holds (kHeldBefore, then kHeldAfter), or
+// appended to (O_APPEND).
 class Output {
  public:
   Output(Kind kind, const std::filesystem::path& path) : kind_(kind), path_(path) {
@@ -142,7 +147,8 @@ class Output {
         given_.reset(::open(kind == Kind::kNull ? "/dev/null" : "/dev/full", O_WRONLY | O_CLOEXEC));
         return;
       case Kind::kTerminal:
-      case Kind::kTerminalMaster: {
+      case Kind::kTerminalMaster:
+      case Kind::kLastTerminalMaster: {
         hart::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
         if (!master || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) return;
         hart::UniqueFd slave(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -150,7 +156,7 @@ class Output {
         if (!slave || ::tcgetattr(slave.get(), &modes) != 0) return;
         ::cfmakeraw(&modes);
         if (::tcsetattr(slave.get(), TCSANOW, &modes) != 0) return;
-        const bool master_given = kind == Kind::kTerminalMaster;
+        const bool master_given = kind != Kind::kTerminal;
         given_ = std::move(master_given ? master : slave);
         reader_ = std::move(master_given ? slave : master);
         return;
@@ -424,13 +430,25 @@ struct Left {
   int status = -1;
   std::string held;
   std::string other;
+  // How long ddhost went on after the output's reader last took some of it
+  // (after ddhost started, where it took none): until the other one ended.
+  Clock::duration unread_for{};
+};
+
+// How the output's reader reads: all that is there each time, or `piece`
+// bytes each `every`; nothing more once it has taken `until` bytes.
+struct Reading {
+  std::size_t piece = 65536;
+  std::chrono::milliseconds every{0};
+  std::size_t until = std::string::npos;
 };
 
 // Runs ddhost with the output as its standard output or error (`stream`)
-// and a pipe as the other, both read while it runs. At a terminal (its
-// standard input a pseudo-terminal, in a session of its own), SIGTERM comes
-// once ddhost waits for a line there.
-Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream, Output& output) {
+// and a pipe as the other, both read while it runs, the output as
+// `reading` says. At a terminal (its standard input a pseudo-terminal, in a
+// session of its own), SIGTERM comes once ddhost waits for a line there.
+Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream, Output& output,
+             const Reading& reading = {}) {
   Left left;
   Pipe other;
   hart::UniqueFd terminal;
@@ -451,25 +469,38 @@ Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream,
   std::string read;
   bool signalled = !at_terminal, other_open = true, output_open = output.reader() >= 0;
   char buffer[65536];
+  auto taken = Clock::now(), next = taken, ended = taken;
   for (const auto limit = Clock::now() + 120s; other_open || output_open;) {
-    if (Clock::now() > limit) {
+    const auto now = Clock::now();
+    if (now > limit) {
       ADD_FAILURE() << "ddhost did not end within the time limit";
       ::kill(ddhost.pid(), SIGKILL);
       break;
     }
     if (!signalled && ddhost.WaitsForALine()) signalled = ::kill(ddhost.pid(), SIGTERM) == 0;
-    pollfd ready[2] = {{other_open ? other.fd[0] : -1, POLLIN, 0}, {output_open ? output.reader() : -1, POLLIN, 0}};
-    // Once ddhost has ended (the pipe ended), an endless output has given
-    // all it holds where it has nothing more.
-    if (::poll(ready, 2, 100) == 0 && !other_open && output.endless()) break;
+    // Once ddhost has ended (the pipe ended), what is left unread stays so.
+    if (!other_open && read.size() >= reading.until) break;
+    const bool due = output_open && read.size() < reading.until && now >= next;
+    const auto look = due ? 100ms : std::clamp(std::chrono::ceil<std::chrono::milliseconds>(next - now), 1ms, 100ms);
+    pollfd ready[2] = {{other_open ? other.fd[0] : -1, POLLIN, 0}, {due ? output.reader() : -1, POLLIN, 0}};
+    // Once ddhost has ended, an endless output has given all it holds
+    // where it has nothing more.
+    if (::poll(ready, 2, static_cast<int>(look.count())) == 0 && due && !other_open && output.endless()) break;
     for (const int i : {0, 1}) {
       if (ready[i].revents == 0) continue;
-      const ssize_t n = ::read(ready[i].fd, buffer, sizeof buffer);
+      const std::size_t size = i == 0 ? sizeof buffer : std::min({sizeof buffer, reading.piece, reading.until - read.size()});
+      const ssize_t n = ::read(ready[i].fd, buffer, size);
       if (n > 0) (i == 0 ? left.other : read).append(buffer, static_cast<std::size_t>(n));
+      if (n > 0 && i == 1) {
+        taken = Clock::now();
+        next = taken + reading.every;
+      }
       // EIO: a terminal's other side closed.
       if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) (i == 0 ? other_open : output_open) = false;
+      if (i == 0 && !other_open) ended = Clock::now();
     }
   }
+  left.unread_for = ended - taken;
   left.status = ddhost.Status();
   left.held = output.Taken(read);
   return left;
@@ -477,8 +508,9 @@ Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream,
 
 // Each kind of output that ddhost may be handed as its standard output or
 // error, and that keeps what it takes (a pipe, a FIFO, a file at an
-// offset or appended to, a terminal's slave side or master side, a
-// socket), gets every byte that a pipe gets, byte for byte, and ddhost
+// offset or appended to, a terminal's slave side or master side, also one
+// whose parent closed its own copy of the master side, a socket), gets
+// every byte that a pipe gets, byte for byte, and ddhost
 // ends as it does with a pipe; /dev/null takes them; /dev/full as standard
 // output makes the one line that says so, and exit code 1 where no signal
 // ends ddhost. So in a dump, in a run that tells its line on standard
@@ -494,6 +526,7 @@ TEST(Writer, EachKindOfOutputGetsWhatAPipeGets) {
       {"/dev/full", Kind::kFull},
       {"a terminal's slave side", Kind::kTerminal},
       {"a terminal's master side", Kind::kTerminalMaster},
+      {"a terminal's master side, its parent's copy closed", Kind::kLastTerminalMaster},
       {"a socket", Kind::kSocket},
   };
   struct Run {
@@ -543,6 +576,75 @@ TEST(Writer, EachKindOfOutputGetsWhatAPipeGets) {
         }
       }
     }
+  }
+}
+
+// What ddhost wrote to a terminal's master side whose parent closed its
+// own copy (ddhost's is the last) is read to its end before ddhost ends,
+// by a reader that takes it slowly, also while the kernel holds more than
+// the slave side's queue, whose size then stays as it is: every byte, as
+// to a pipe. A reader that takes none of it for kStalledReader is given
+// up: ddhost tells so on standard error where that is another output (else
+// the line is dropped with the rest) and exits with 1, or ends by the
+// signal that aborted the run, no sooner than the bound after the reader's
+// last read and well within a time limit. Side by side, each held to the
+// run to a pipe.
+TEST(Writer, ATerminalsLastMasterSideWaitsForItsReaderWithinTheBound) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int stream;
+    bool at_terminal;
+    Reading reading;
+    bool whole;  // the reader gets every byte; else it is given up
+  };
+  const Case cases[] = {
+      {"a slow reader, 200 bytes each 100 ms", {"items"}, STDOUT_FILENO, false, {200, 100ms}, true},
+      {"a reader that takes 100 bytes, then none", {"info"}, STDOUT_FILENO, false, {.until = 100}, false},
+      {"standard error, a reader that takes none", {"run", "loop_test"}, STDERR_FILENO, false, {.until = 0}, false},
+      {"a run that SIGTERM aborts, a reader that takes none", {"run", "loop_test"}, STDOUT_FILENO, true,
+       {.until = 0}, false},
+  };
+  const std::string given_up = "ddhost: cannot write the output: the reader of the terminal's slave side took none of "
+                               "it for " + std::to_string(ddhost::kStalledReader.count()) +
+                               " seconds, so what it has not read may be lost\n";
+  TempFolder temp;
+  int made = 0;
+  std::vector<std::unique_ptr<Output>> outputs;
+  std::vector<Left> left(2 * std::size(cases));
+  std::vector<std::thread> children;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (const Kind kind : {Kind::kPipe, Kind::kLastTerminalMaster}) {
+      Output& output = *outputs.emplace_back(std::make_unique<Output>(kind, temp / std::to_string(++made)));
+      ASSERT_GE(output.given(), 0) << std::strerror(errno);
+      const std::size_t at = 2 * i + (kind == Kind::kPipe ? 0 : 1);
+      const Case& c = cases[i];
+      children.emplace_back([&, at, kind] {
+        left[at] = RunWith(c.args, c.at_terminal, c.stream, output, kind == Kind::kPipe ? Reading{} : c.reading);
+      });
+    }
+  }
+  for (auto& child : children) child.join();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const Left &pipe = left[2 * i], &terminal = left[2 * i + 1];
+    if (c.whole) {
+      EXPECT_TRUE(terminal.held == pipe.held) << terminal.held.size() << " bytes, not " << pipe.held.size();
+      EXPECT_EQ(terminal.other, pipe.other);
+      EXPECT_EQ(terminal.status, pipe.status);
+      continue;
+    }
+    EXPECT_TRUE(pipe.held.starts_with(terminal.held));
+    EXPECT_EQ(terminal.held.size(), c.reading.until);
+    EXPECT_EQ(terminal.other, pipe.other + (c.stream == STDOUT_FILENO ? given_up : ""));
+    if (c.at_terminal) {
+      EXPECT_TRUE(WIFSIGNALED(terminal.status) && WTERMSIG(terminal.status) == SIGTERM) << terminal.status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(terminal.status) && WEXITSTATUS(terminal.status) == 1) << terminal.status;
+    }
+    EXPECT_GE(terminal.unread_for, ddhost::kStalledReader);
+    EXPECT_LT(terminal.unread_for, ddhost::kStalledReader + 30s);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string_view>
 
 namespace ddhost {
 namespace {
@@ -29,16 +30,19 @@ bool ReachedAgain(int fd, const struct stat& status) noexcept {
 hart::UniqueFd OwnDescription(int fd, int access) noexcept {
   struct stat given {};
   if (::fstat(fd, &given) != 0 || !ReachedAgain(fd, given)) return {};
-  char path[32] = "/proc/self/fd/";
-  const auto end = std::to_chars(path + 14, path + sizeof path - 1, fd).ptr;
-  *end = '\0';
-  hart::UniqueFd own(::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  hart::UniqueFd own(::open(DescriptorLink(fd).c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened {};
   if (!own || ::fstat(own.get(), &opened) != 0 || opened.st_dev != given.st_dev || opened.st_ino != given.st_ino ||
       opened.st_rdev != given.st_rdev || Terminal(own.get()) != Terminal(fd)) {
     return {};
   }
   return own;
+}
+
+DescriptorLink::DescriptorLink(int fd) noexcept {
+  constexpr std::string_view kFolder = "/proc/self/fd/";
+  const std::size_t folder = kFolder.copy(text_, sizeof text_);
+  *std::to_chars(text_ + folder, text_ + sizeof text_ - 1, fd).ptr = '\0';
 }
 
 }  // namespace ddhost

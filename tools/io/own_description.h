@@ -27,4 +27,15 @@ namespace ddhost {
 // Takes no memory; safe in a signal handler.
 hart::UniqueFd OwnDescription(int fd, int access) noexcept;
 
+// The link that names the file that a descriptor is open on,
+// /proc/self/fd/N, made without memory.
+class DescriptorLink {
+ public:
+  explicit DescriptorLink(int fd) noexcept;
+  const char* c_str() const noexcept { return text_; }
+
+ private:
+  char text_[32];
+};
+
 }  // namespace ddhost

@@ -11,14 +11,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "host/fd.h"
 #include "host/printable.h"
 #include "tools/io/own_description.h"
 #include "tools/io/signals.h"
+#include "tools/io/terminal_drain.h"
 
 namespace ddhost {
 namespace {
@@ -89,10 +92,15 @@ class Stall {
 };
 
 // The standard descriptors whose reader was given up: the signal after
-// which it was, -1 where a fault's handler gave it up before any, 0 where
-// none was. The rest of what goes to them is dropped at once, so that the
-// bound holds once, not once a line.
+// which it was, -1 where a fault's handler gave it up before any,
+// kUnreadAtTheEnd where the reader of a terminal's slave side was at
+// ddhost's end, 0 where none was. The rest of what goes to them is dropped
+// at once, so that the bound holds once, not once a line.
 volatile std::sig_atomic_t given_up[3] = {};
+constexpr std::sig_atomic_t kUnreadAtTheEnd = -2;
+
+// The standard descriptors that WriteAll wrote some to.
+volatile std::sig_atomic_t written[3] = {};
 
 // The descriptor to write to, each write tried at once and never waiting:
 // a socket is sent to without waiting (MSG_DONTWAIT); where another one
@@ -133,10 +141,43 @@ class Target {
 
 WriteFailure System(int error) noexcept { return {WriteFailure::Cause::kSystem, error}; }
 
+// The failure's line in pieces, each given to `put`: the one text of Line
+// and of the line told at the end, which takes no memory (kUnread).
+template <typename Put>
+void PutLine(const WriteFailure& failure, Put put) {
+  put("cannot write the output: ");
+  if (failure.cause == WriteFailure::Cause::kSystem) {
+    put(failure.error != 0 ? std::strerror(failure.error) : "it is cut short");
+    return;
+  }
+  const bool stalled = failure.cause == WriteFailure::Cause::kStalled;
+  put(stalled ? "the reader" : "the reader of the terminal's slave side");
+  char seconds[8];
+  put(" took none of it for ");
+  put(std::string_view(seconds, std::to_chars(seconds, seconds + sizeof seconds, kStalledReader.count()).ptr));
+  if (stalled) {
+    put(" seconds after ");
+    put(SignalName(failure.error));
+    put(", so the rest is dropped");
+  } else {
+    put(" seconds, so what it has not read may be lost");
+  }
+}
+
+// The pseudo-terminal whose master side a descriptor is open on, as its
+// slave side's file, or none.
+std::optional<std::pair<dev_t, ino_t>> SlaveFile(int fd) noexcept {
+  const hart::UniqueFd slave = SlaveSide(fd);
+  struct stat status {};
+  if (!slave || ::fstat(slave.get(), &status) != 0) return std::nullopt;
+  return std::pair{status.st_dev, status.st_ino};
+}
+
 }  // namespace
 
 std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience patience) noexcept {
   const bool standard = fd >= 0 && fd < 3;
+  if (standard && given_up[fd] == kUnreadAtTheEnd) return WriteFailure{WriteFailure::Cause::kUnread, 0};
   if (standard && given_up[fd] != 0) return WriteFailure{WriteFailure::Cause::kStalled, std::max(0, +given_up[fd])};
   // One that cannot be written fails at once, before any wait for it.
   const int flags = ::fcntl(fd, F_GETFL);
@@ -196,9 +237,29 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience pat
     if (n < 0) return System(errno);
     if (n == 0) return System(EIO);  // it took nothing
     text.remove_prefix(static_cast<std::size_t>(n));
+    if (standard) written[fd] = 1;
     stall.Took();
   }
   return std::nullopt;
+}
+
+bool WaitForTerminalReaders(Patience patience) noexcept {
+  bool all = true;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (written[fd] == 0 || given_up[fd] != 0) continue;
+    const hart::UniqueFd slave = SlaveSide(fd);
+    if (!slave || WaitUntilTaken(slave.get())) continue;
+    all = false;
+    const auto terminal = SlaveFile(fd);
+    for (const int output : {STDOUT_FILENO, STDERR_FILENO}) {
+      if (output == fd || (terminal && SlaveFile(output) == terminal)) given_up[output] = kUnreadAtTheEnd;
+    }
+    FixedLine line(patience);
+    line << "ddhost: ";
+    PutLine(WriteFailure{WriteFailure::Cause::kUnread, 0}, [&line](std::string_view piece) { line << piece; });
+    line.Write();
+  }
+  return all;
 }
 
 FixedLine& FixedLine::operator<<(std::string_view text) noexcept {
@@ -230,11 +291,9 @@ std::optional<WriteFailure> FixedLine::Flush() noexcept {
 }
 
 std::string WriteFailure::Line() const {
-  if (cause == Cause::kStalled) {
-    return "cannot write the output: the reader took none of it for " + std::to_string(kStalledReader.count()) +
-           " seconds after " + SignalName(error) + ", so the rest is dropped";
-  }
-  return "cannot write the output: " + std::string(error != 0 ? std::strerror(error) : "it is cut short");
+  std::string line;
+  PutLine(*this, [&line](std::string_view piece) { line += piece; });
+  return line;
 }
 
 }  // namespace ddhost

@@ -48,6 +48,13 @@
 //   pseudo-terminal one of 1,000 (it takes more from its writer in bursts,
 //   seconds apart where its reader is slower).
 //
+// - At ddhost's end, once its last line is written, what it wrote to a
+//   pseudo-terminal's master side is waited for until the reader of its
+//   slave side has taken it, as tools/io/terminal_drain.h says: a reader
+//   that takes none of it for kStalledReader is given up in one line
+//   (WriteFailure::kUnread), and ddhost exits with 1
+//   (WaitForTerminalReaders).
+//
 // It takes no memory, so that the lines told where memory ran out (the
 // out-of-memory line, "may still be fixed") go through it too.
 #pragma once
@@ -87,6 +94,7 @@ struct WriteFailure {
   enum class Cause : std::uint8_t {
     kSystem,   // a write failed: `error` says why (EIO: it took nothing)
     kStalled,  // `error` is the signal after which the reader took none
+    kUnread,   // the reader of a terminal's slave side took none at ddhost's end
   };
   Cause cause = Cause::kSystem;
   int error = 0;
@@ -99,6 +107,16 @@ struct WriteFailure {
 // why not. Takes no memory.
 std::optional<WriteFailure> WriteAll(int fd, std::string_view text,
                                      Patience patience = Patience::kUntilSignal) noexcept;
+
+// At ddhost's end, on every way (main's return, and, after their lines,
+// out of memory and a fault's handler): for standard output, then standard
+// error, where WriteAll wrote some to it and it is a pseudo-terminal's
+// master side, waits until the reader of its slave side has taken all
+// (tools/io/terminal_drain.h). One that is given up is told in one line
+// on standard error, written with `patience`, and so is every standard
+// output on that terminal: what goes to it is dropped at once. True where
+// none was given up. Takes no memory; safe in a signal handler.
+bool WaitForTerminalReaders(Patience patience = Patience::kUntilSignal) noexcept;
 
 // One line of standard error built in place, without memory, and written by
 // one WriteAll: a line shorter than PIPE_BUF goes out in one write, which no

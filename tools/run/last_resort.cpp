@@ -34,6 +34,7 @@ std::terminate_handler previous_terminate = nullptr;
     } catch (const std::bad_alloc&) {
       RunInProgress::TellIfMayBeFixed();
       TellOutOfMemory();
+      WaitForTerminalReaders();
       std::_Exit(1);
     } catch (...) {
     }
@@ -60,6 +61,7 @@ extern "C" void EndOnFault(int signal) {
     line << ", with the component library " << std::string_view(library, size) << " loaded";
   }
   line.Write();
+  WaitForTerminalReaders(Patience::kBounded);
   // Raised with its default action, the signal ends ddhost: a fault of the
   // hardware would come again where the handler returned, a signal that was
   // sent would not.

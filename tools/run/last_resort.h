@@ -22,6 +22,10 @@
 //   no longer for a stalled reader of standard error than kStalledReader
 //   (tools/io/writer.h: Patience::kBounded); every other signal is held there
 //   meanwhile, and the fault's signal ends ddhost after it.
+// - On both, once the lines are written, the reader of a pseudo-terminal's
+//   slave side is waited for as at any end of ddhost (tools/io/writer.h:
+//   WaitForTerminalReaders), within the same bound; a fault still ends
+//   ddhost by its signal where that reader is given up.
 //
 // Where no run is in progress, or its output is free, out of memory says
 // nothing more than without these handlers.

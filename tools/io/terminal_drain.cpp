@@ -1,0 +1,69 @@
+#include "tools/io/terminal_drain.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "tools/io/own_description.h"
+#include "tools/io/writer.h"
+
+namespace ddhost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What is queued for the reader of the slave side. The kernel moves what
+// the master side was given into that queue through a buffer of its own,
+// a little later; a look for input moves it there at once where the queue
+// is empty. 0 where it cannot be told.
+int Queued(int slave) noexcept {
+  pollfd look{slave, POLLIN, 0};
+  ::poll(&look, 1, 0);
+  int queued = 0;
+  return ::ioctl(slave, FIONREAD, &queued) == 0 ? std::max(queued, 0) : 0;
+}
+
+// Whether the slave side was read since the last call: the events of the
+// watch taken, none left to wake the next wait.
+bool Read(int watch) noexcept {
+  bool read = false;
+  alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+  while (::read(watch, events, sizeof events) > 0) read = true;
+  return read;
+}
+
+}  // namespace
+
+hart::UniqueFd SlaveSide(int fd) noexcept {
+  // Asked only of a terminal: another device might take the request for one of its own.
+  if (!::isatty(fd)) return {};
+  return hart::UniqueFd(::ioctl(fd, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+}
+
+bool WaitUntilTaken(int slave) noexcept {
+  int queued = Queued(slave);
+  if (queued == 0) return true;
+  hart::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (watch && ::inotify_add_watch(watch.get(), DescriptorLink(slave).c_str(), IN_ACCESS) < 0) watch.reset();
+  auto since = Clock::now();
+  while (queued > 0) {
+    const auto left = since + kStalledReader - Clock::now();
+    if (left <= Clock::duration::zero()) return false;
+    pollfd read{watch.get(), POLLIN, 0};
+    const auto look = std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(left, kProgressLook));
+    ::poll(&read, 1, static_cast<int>(look.count()));
+    const bool read_seen = watch && Read(watch.get());
+    const int now = Queued(slave);
+    if (read_seen || now < queued) since = Clock::now();  // the reader took some
+    queued = now;
+  }
+  return true;
+}
+
+}  // namespace ddhost
