@@ -1,5 +1,7 @@
 #include "host/quantity_text.h"
 
+#include <charconv>
+
 namespace hart {
 
 namespace {
@@ -16,10 +18,15 @@ std::string SizeText(std::size_t bytes) {
   return Counted(static_cast<long long>(bytes), "byte", "bytes");
 }
 
-std::string DurationText(std::chrono::milliseconds time) {
-  const auto count = time.count();
-  if (count % 1000 != 0) return Counted(count, "millisecond", "milliseconds");
-  return Counted(count / 1000, "second", "seconds");
+std::string DurationText(std::chrono::milliseconds time) { return std::string(DurationWords(time).view()); }
+
+DurationWords::DurationWords(std::chrono::milliseconds time) noexcept {
+  const bool whole = time.count() % 1000 == 0;
+  const long long count = whole ? time.count() / 1000 : time.count();
+  const std::string_view unit = whole ? (count == 1 ? " second" : " seconds")
+                                      : (count == 1 ? " millisecond" : " milliseconds");
+  char* const end = std::to_chars(text_, text_ + 20, count).ptr;
+  size_ = static_cast<std::size_t>(end - text_) + unit.copy(end, sizeof text_ - static_cast<std::size_t>(end - text_));
 }
 
 }  // namespace hart

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace hart {
 
@@ -15,5 +16,17 @@ std::string SizeText(std::size_t bytes);
 // A time: "5 seconds", "1 second" for whole seconds, else "200
 // milliseconds" ("1 millisecond").
 std::string DurationText(std::chrono::milliseconds time);
+
+// The same text of a time, made in place without memory, for a line told
+// in a signal's handler.
+class DurationWords {
+ public:
+  explicit DurationWords(std::chrono::milliseconds time) noexcept;
+  std::string_view view() const noexcept { return {text_, size_}; }
+
+ private:
+  char text_[40];
+  std::size_t size_ = 0;
+};
 
 }  // namespace hart

@@ -34,8 +34,13 @@ TEST(QuantityText, ADurationIsWholeSecondsElseMilliseconds) {
       {milliseconds(1), "1 millisecond"},        {milliseconds(200), "200 milliseconds"},
       {milliseconds(999), "999 milliseconds"},   {milliseconds(1000), "1 second"},
       {milliseconds(1001), "1001 milliseconds"}, {std::chrono::seconds(5), "5 seconds"},
+      {milliseconds(0), "0 seconds"},
+      {milliseconds::max(), "9223372036854775807 milliseconds"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DurationText(c.time), c.text) << c.time.count();
+  for (const auto& c : cases) {
+    EXPECT_EQ(DurationText(c.time), c.text) << c.time.count();
+    EXPECT_EQ(DurationWords(c.time).view(), c.text) << c.time.count();
+  }
 }
 
 }  // namespace

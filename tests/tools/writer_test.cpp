@@ -38,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/fd.h"
+#include "host/quantity_text.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/wrapped_calls.h"
@@ -606,8 +607,7 @@ TEST(Writer, ATerminalsLastMasterSideWaitsForItsReaderWithinTheBound) {
        {.until = 0}, false},
   };
   const std::string given_up = "ddhost: cannot write the output: the reader of the terminal's slave side took none of "
-                               "it for " + std::to_string(ddhost::kStalledReader.count()) +
-                               " seconds, so what it has not read may be lost\n";
+                               "it for " + hart::DurationText(ddhost::kStalledReader) + ", so what it has not read may be lost\n";
   TempFolder temp;
   int made = 0;
   std::vector<std::unique_ptr<Output>> outputs;

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "host/fd.h"
 #include "host/printable.h"
+#include "host/quantity_text.h"
 #include "tools/io/own_description.h"
 #include "tools/io/signals.h"
 #include "tools/io/terminal_drain.h"
@@ -152,15 +152,14 @@ void PutLine(const WriteFailure& failure, Put put) {
   }
   const bool stalled = failure.cause == WriteFailure::Cause::kStalled;
   put(stalled ? "the reader" : "the reader of the terminal's slave side");
-  char seconds[8];
   put(" took none of it for ");
-  put(std::string_view(seconds, std::to_chars(seconds, seconds + sizeof seconds, kStalledReader.count()).ptr));
+  put(hart::DurationWords(kStalledReader).view());
   if (stalled) {
-    put(" seconds after ");
+    put(" after ");
     put(SignalName(failure.error));
     put(", so the rest is dropped");
   } else {
-    put(" seconds, so what it has not read may be lost");
+    put(", so what it has not read may be lost");
   }
 }
 
