@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -302,9 +303,22 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
 // (the class factory of the KernelInformation, an instance, its
 // manufacturer's name; the class factory of the DDDataModel, an instance),
 // and without unloading it. A fault ends it by a signal, or in a sanitizer
-// build by the sanitizer's report and its exit code.
-enum class ChildEnd { kReturned, kFailed, kFaulted };
-ChildEnd LoadedInAChild(const fs::path& file, bool first_calls) {
+// build by the sanitizer's report and its exit code. With `changed`, the
+// offset of a byte in DllGetClassObject's code, a fault is told apart where
+// it is an illegal instruction that this byte is part of (kFaultedAtTheChange):
+// reached as the unchanged code reaches it, it faults whoever calls, while
+// what another changed instruction does next may depend on what the caller
+// left in the registers.
+enum class ChildEnd { kReturned, kFailed, kFaulted, kFaultedAtTheChange };
+constexpr int kIllegalAtTheChange = 101;  // no code of a sanitizer's
+volatile std::uintptr_t change_lowest = 0, change_highest = 0;
+extern "C" void EndAtIllegalInstruction(int, siginfo_t* info, void*) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (at >= change_lowest && at <= change_highest) ::_exit(kIllegalAtTheChange);
+  ::signal(SIGILL, SIG_DFL);
+  ::raise(SIGILL);
+}
+ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<std::size_t> changed = std::nullopt) {
   constexpr int kFailed = 100;  // no code of a sanitizer's
   const int code = InChild([&] {
     const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
@@ -313,6 +327,17 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls) {
     if (handle == nullptr) return kFailed;
     const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
     if (get_class_object == nullptr) return kFailed;
+    if (changed) {
+      // An instruction is at most 15 bytes long (x86-64); where each is 4,
+      // it starts at the change's own word.
+      const auto byte = reinterpret_cast<std::uintptr_t>(get_class_object) + *changed;
+      change_lowest = byte >= 15 ? byte - 15 : 0;
+      change_highest = byte;
+      struct sigaction action {};
+      action.sa_sigaction = EndAtIllegalInstruction;
+      action.sa_flags = SA_SIGINFO;
+      if (::sigaction(SIGILL, &action, nullptr) != 0) return kFailed;
+    }
     if (!first_calls) return ::dlclose(handle) == 0 ? 0 : kFailed;
     for (const hart::Guid& class_id : {KernelInformation::kClassId, DDDataModel::kClassId}) {
       hart::ComPtr<hart::IClassFactory> factory;
@@ -330,6 +355,7 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls) {
     }
     return 0;
   });
+  if (code == kIllegalAtTheChange) return ChildEnd::kFaultedAtTheChange;
   return code == 0 ? ChildEnd::kReturned : code == kFailed ? ChildEnd::kFailed : ChildEnd::kFaulted;
 }
 
@@ -401,7 +427,9 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   ASSERT_GE(probe_fd, 0);
   std::mt19937 seeded(20261215);
   std::uniform_int_distribution<int> flips(1, 255);
-  const auto find = [&](const char* where, Code code, std::size_t wanted) {
+  // In the code, only a change that makes an illegal instruction of its
+  // own: what another one does depends on the caller (see LoadedInAChild).
+  const auto find = [&](const char* where, Code code, std::size_t wanted, bool in_code) {
     std::uniform_int_distribution<std::size_t> offsets(code.offset, code.offset + code.size - 1);
     constexpr int kTries = 10000;
     std::size_t found = 0;
@@ -410,7 +438,10 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
       const int flip = flips(seeded);
       const char changed = static_cast<char>(good[at] ^ flip);
       ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
-      if (LoadedInAChild(probe, true) == ChildEnd::kFaulted && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
+      const ChildEnd faulting = in_code ? ChildEnd::kFaultedAtTheChange : ChildEnd::kFaulted;
+      const std::optional<std::size_t> in_function = in_code ? std::optional(at - code.offset) : std::nullopt;
+      if (LoadedInAChild(probe, true, in_function) == faulting &&
+          LoadedInAChild(probe, false) == ChildEnd::kReturned) {
         std::string bytes = good;
         bytes[at] = changed;
         cases.push_back({std::string(where) + ": byte " + std::to_string(at) + " xor " + std::to_string(flip),
@@ -421,8 +452,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
     }
     EXPECT_EQ(found, wanted) << "too few corruptions found in " << where << " in " << kTries << " tries";
   };
-  find("the first 64 KiB", {0, std::size_t{1} << 16}, 3);
-  find("DllGetClassObject's code", ExportCode("DllGetClassObject"), 2);
+  find("the first 64 KiB", {0, std::size_t{1} << 16}, 3, false);
+  find("DllGetClassObject's code", ExportCode("DllGetClassObject"), 2, true);
   ::close(probe_fd);
   // Exports that fault at their first instruction.
   if (!kFaulting.empty()) {
