@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +74,16 @@ class TrialLoadTest : public DdhostFixture {
   const fs::path library_ = temp_ / "unruly.so";
 };
 
+// The parent of the process, from /proc/PID/stat; 0 where it has gone.
+pid_t ParentOf(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(')');
+  pid_t parent = 0;
+  char state = 0;
+  if (end == std::string::npos || std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) != 2) return 0;
+  return parent;
+}
+
 // Each misdeed is told in its own line (none by the trial's time limit),
 // with exit code 1 and nothing on standard output, and no process of the
 // library outlives ddhost; without one, the library loads.
@@ -95,6 +107,7 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
       {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
       {"fork", left},
+      {"fork-both", left},
       {"setsid", left},
       {"daemon", left},
       {"line", left},
@@ -109,11 +122,17 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
     EXPECT_EQ(outcome.err, c.line);
     ExpectNoProcessOfTheLibrary();
   }
-  // Well behaved, it loads and answers.
-  const Outcome outcome = Run({"--library", library_.string(), "info"}, {"UNRULY_COMPONENT="});
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_TRUE(outcome.out.starts_with("{\n  \"Library\": ")) << outcome.out;
+  // Well behaved, it loads and answers; and so does one that looks at what
+  // its process was handed, which finds nothing to misuse.
+  for (const char* misdeed : {"", "inspect"}) {
+    SCOPED_TRACE(misdeed);
+    const Outcome outcome =
+        Run({"--library", library_.string(), "info"}, {std::string("UNRULY_COMPONENT=") + misdeed});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.out.starts_with("{\n  \"Library\": ")) << outcome.out;
+    ExpectNoProcessOfTheLibrary();
+  }
 }
 
 // A library that writes to standard output and standard error without end
@@ -144,6 +163,49 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
   EXPECT_EQ(std::count(flood.err.begin(), flood.err.end(), '\n'), 1);
   EXPECT_LT(flood.peak_kib, at_once.peak_kib + (16 << 10)) << "KiB, against " << at_once.peak_kib;
   ExpectNoProcessOfTheLibrary();
+}
+
+// A signal that ends ddhost while it tries the library (Ctrl-C at a
+// terminal, which reaches ddhost's group, which the trial's child has left;
+// kill, which reaches ddhost alone) ends it as without the trial, by the
+// signal and with nothing told, once the processes that the library started
+// are ended; one that ddhost was started ignoring (nohup) changes nothing,
+// and the trial runs to its time limit. It comes once the library has
+// started a process (one of the library that is not ddhost's child), while
+// the trial's child writes on.
+TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFirst) {
+  struct Case {
+    int signal;
+    bool to_group;
+    bool ignored;
+  };
+  for (const Case c : {Case{SIGINT, true, false}, Case{SIGTERM, false, false}, Case{SIGHUP, false, false},
+                       Case{SIGHUP, false, true}}) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+    const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+    Ddhost ddhost({.args = {"--library", library_.string(), "info"}, .out = ::fileno(out.get()),
+                   .err = ::fileno(err.get()), .own_session = true, .ignoring_hangup = c.ignored,
+                   .env = {"UNRULY_COMPONENT=fork,flood"}});
+    const bool started = ddhost.Until([&] {
+      const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+      return std::any_of(processes.begin(), processes.end(),
+                         [&](pid_t pid) { return ParentOf(pid) != ddhost.pid() && pid != ddhost.pid(); });
+    });
+    if (started) {
+      EXPECT_EQ(::kill(c.to_group ? -ddhost.pid() : ddhost.pid(), c.signal), 0);
+    }
+    const int status = ddhost.Status();
+    const std::string said = ReadText(temp_ / "err");
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_TRUE(said.starts_with("ddhost: the system loader did not finish within 5 seconds")) << said.substr(0, 200);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << ": " << said.substr(0, 200);
+      EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(ReadText(temp_ / "out"), "");
+    ExpectNoProcessOfTheLibrary();
+  }
 }
 
 // Makes pidfd_open fail with ENOSYS in this process and those it starts,
