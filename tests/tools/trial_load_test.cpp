@@ -172,7 +172,7 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
 // are ended; one that ddhost was started ignoring (nohup) changes nothing,
 // and the trial runs to its time limit. It comes once the library has
 // started a process (one of the library that is not ddhost's child), while
-// the trial's child writes on.
+// the trial's child sleeps: nothing but the signal ends ddhost's wait.
 TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFirst) {
   struct Case {
     int signal;
@@ -185,7 +185,7 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
     const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
     Ddhost ddhost({.args = {"--library", library_.string(), "info"}, .out = ::fileno(out.get()),
                    .err = ::fileno(err.get()), .own_session = true, .ignoring_hangup = c.ignored,
-                   .env = {"UNRULY_COMPONENT=fork,flood"}});
+                   .env = {"UNRULY_COMPONENT=fork,sleep"}});
     const bool started = ddhost.Until([&] {
       const std::vector<pid_t> processes = ProcessesOfTheLibrary();
       return std::any_of(processes.begin(), processes.end(),
@@ -198,7 +198,8 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
     const std::string said = ReadText(temp_ / "err");
     if (c.ignored) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-      EXPECT_TRUE(said.starts_with("ddhost: the system loader did not finish within 5 seconds")) << said.substr(0, 200);
+      EXPECT_EQ(said, "ddhost: the system loader did not finish within 5 seconds on the component library " +
+                          library_.string() + "\n");
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << ": " << said.substr(0, 200);
       EXPECT_EQ(said, "");
@@ -224,29 +225,45 @@ bool WithoutProcessDescriptors() {
 }
 
 // The wait ends when the child ends, not when the last process that holds
-// its pipes ends, nor at the time limit; also where the system gives no
-// descriptor of the child to wait on. The limit is long here, so that a wait
-// that runs to it stands out, however busy the machine.
+// its pipes ends, nor at the time limit; and where a signal that ends the
+// host comes while the child sleeps, the host ends by it then (sent by a
+// process of the host's own, once the library has started one). Also where the system gives no
+// descriptor of the child to wait on. The limit is long here, so that a
+// wait that runs to it stands out, however busy the machine.
 TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
   constexpr std::chrono::seconds kLimit{60};
   constexpr int kNoFilter = 77;
   struct Case {
     const char* misdeed;
     std::string refused;  // empty: it loads
+    bool signalled = false;
   };
   const Case cases[] = {
       {"", ""},
       {"fork", "cannot load the component library " + library_.string() +
                    ": it left a process of its own behind when tried in a process of its own"},
       {"fork,exit", "the system loader stopped (exit code 0) on the component library " + library_.string()},
+      {"fork,sleep", "", true},
   };
   for (const bool descriptors : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
+      const auto start = std::chrono::steady_clock::now();
       const int code = InChild([&] {
         if (!descriptors && !WithoutProcessDescriptors()) return kNoFilter;
         ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
-        const auto start = std::chrono::steady_clock::now();
+        if (c.signalled && ::signal(SIGTERM, SIG_DFL) != SIG_ERR && ::fork() == 0) {
+          ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+          const pid_t host = ::getppid();
+          for (auto until = start + kLimit; std::chrono::steady_clock::now() < until; ::usleep(10'000)) {
+            const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+            if (std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return ParentOf(pid) != host; })) {
+              ::kill(host, SIGTERM);
+              break;
+            }
+          }
+          ::_exit(0);
+        }
         int outcome = 0;
         try {
           const ddhost::Library library(library_, kLimit);
@@ -258,7 +275,9 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
         return outcome == 0 && std::chrono::steady_clock::now() - start >= kLimit / 2 ? 3 : outcome;
       });
       if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-      EXPECT_EQ(code, 0) << "1: loaded, 2: another line (above), 3: the trial waited out its limit";
+      EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 2: another line (above), 3: the "
+                                               "trial waited out its limit";
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 2);
       ExpectNoProcessOfTheLibrary();
     }
   }

@@ -27,12 +27,12 @@
 //   exit3      exit(3) as it is loaded
 //   flood      writes to standard output and standard error without end as
 //              it is loaded
+//   sleep      sleeps as it is loaded, as a process that it starts does
 //   fault      raises SIGSEGV in DllGetClassObject, after it says on
 //              standard error where its process could leave a core file
 // A process that it starts sleeps for kSleepSeconds, then ends: a test that
 // finds one alive ends it itself. It makes itself dumpable again first, so
 // that a test run by a user without CAP_SYS_PTRACE reads its map.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -45,9 +45,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "host/fd.h"
 #include "server/exports.h"
 
 namespace {
@@ -81,22 +83,18 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-// Whether the descriptor `fd` of the process `pid` ("self" for this one)
-// is a read end of the pipe `pipe`, and whether it blocks, where it is.
+// Whether the descriptor `fd` (its entry in /proc/PID/fd) is a read end of
+// the pipe `pipe`, and whether it blocks, where it is.
 struct End {
   bool read_end = false;
   bool blocks = false;
 };
-End ReadEnd(const std::string& pid, const char* fd, const struct stat& pipe) {
+End ReadEnd(const std::filesystem::path& fd, const struct stat& pipe) {
   struct stat here {};
-  const std::string proc = "/proc/" + pid;
-  if (::stat((proc + "/fd/" + fd).c_str(), &here) != 0 || here.st_dev != pipe.st_dev || here.st_ino != pipe.st_ino) {
-    return {};
-  }
-  const int info = ::open((proc + "/fdinfo/" + fd).c_str(), O_RDONLY | O_CLOEXEC);
+  if (::stat(fd.c_str(), &here) != 0 || here.st_dev != pipe.st_dev || here.st_ino != pipe.st_ino) return {};
+  const hart::UniqueFd info(::open((fd.parent_path().parent_path() / "fdinfo" / fd.filename()).c_str(), O_RDONLY));
   char text[512] = {};
-  const ssize_t n = info < 0 ? -1 : ::read(info, text, sizeof text - 1);
-  if (info >= 0) ::close(info);
+  const ssize_t n = info ? ::read(info.get(), text, sizeof text - 1) : -1;
   const char* const flags = n > 0 ? std::strstr(text, "flags:") : nullptr;
   if (flags == nullptr) return {};
   const long status = std::strtol(flags + 6, nullptr, 8);
@@ -108,14 +106,14 @@ std::string Inspected() {
   std::string found;
   struct stat out {};
   if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode)) {
-    for (const std::string& pid : {std::string("self"), std::to_string(::getppid())}) {
-      DIR* const fds = ::opendir(("/proc/" + pid + "/fd").c_str());
-      for (const dirent* entry; fds != nullptr && (entry = ::readdir(fds)) != nullptr;) {
-        const End end = ReadEnd(pid, entry->d_name, out);
-        if (end.read_end && pid == "self") found += "it holds the read end of its standard output's pipe\n";
-        if (end.read_end && pid != "self" && end.blocks) found += "its parent's read end of that pipe blocks\n";
+    for (const bool own : {true, false}) {
+      const std::filesystem::path fds = own ? "/proc/self/fd" : "/proc/" + std::to_string(::getppid()) + "/fd";
+      std::error_code ec;
+      for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+        const End end = ReadEnd(fd.path(), out);
+        if (end.read_end && own) found += "it holds the read end of its standard output's pipe\n";
+        if (end.read_end && !own && end.blocks) found += "its parent's read end of that pipe blocks\n";
       }
-      if (fds != nullptr) ::closedir(fds);
     }
   }
   sigset_t held;
@@ -161,6 +159,7 @@ std::string Inspected() {
       }
     }
   }
+  if (Does("sleep")) Sleep();
 }
 
 // The built component, loaded at the first call.

@@ -16,10 +16,10 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -425,8 +425,9 @@ class TrialCalls {
 // PIPE_BUF bytes at once); cut to fit there.
 void Say(int channel, std::string_view word, std::string_view more = {}) noexcept {
   char text[PIPE_BUF];
-  const int size = std::snprintf(text, sizeof text, "%d %.*s%.*s", static_cast<int>(::getpid()),
-                                 static_cast<int>(word.size()), word.data(), static_cast<int>(more.size()), more.data());
+  const int size =
+      std::snprintf(text, sizeof text, "%d %.*s%.*s", static_cast<int>(::getpid()), static_cast<int>(word.size()),
+                    word.data(), static_cast<int>(more.size()), more.data());
   if (size < 0) return;
   const std::size_t length = std::min(static_cast<std::size_t>(size), sizeof text - 1) + 1;  // with its NUL
   while (::write(channel, text, length) < 0 && errno == EINTR) {
