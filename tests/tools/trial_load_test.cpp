@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +74,16 @@ class TrialLoadTest : public DdhostFixture {
   const fs::path library_ = temp_ / "unruly.so";
 };
 
+// The parent of the process, from /proc/PID/stat; 0 where it has gone.
+pid_t ParentOf(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(')');
+  pid_t parent = 0;
+  char state = 0;
+  if (end == std::string::npos || std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) != 2) return 0;
+  return parent;
+}
+
 // Each misdeed is told in its own line (none by the trial's time limit),
 // with exit code 1 and nothing on standard output, and no process of the
 // library outlives ddhost; without one, the library loads.
@@ -95,6 +107,7 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
       {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
       {"fork", left},
+      {"fork-both", left},
       {"setsid", left},
       {"daemon", left},
       {"line", left},
@@ -109,11 +122,17 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
     EXPECT_EQ(outcome.err, c.line);
     ExpectNoProcessOfTheLibrary();
   }
-  // Well behaved, it loads and answers.
-  const Outcome outcome = Run({"--library", library_.string(), "info"}, {"UNRULY_COMPONENT="});
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_TRUE(outcome.out.starts_with("{\n  \"Library\": ")) << outcome.out;
+  // Well behaved, it loads and answers; and so does one that looks at what
+  // its process was handed, which finds nothing to misuse.
+  for (const char* misdeed : {"", "inspect"}) {
+    SCOPED_TRACE(misdeed);
+    const Outcome outcome =
+        Run({"--library", library_.string(), "info"}, {std::string("UNRULY_COMPONENT=") + misdeed});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.out.starts_with("{\n  \"Library\": ")) << outcome.out;
+    ExpectNoProcessOfTheLibrary();
+  }
 }
 
 // A library that writes to standard output and standard error without end
@@ -146,6 +165,50 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
   ExpectNoProcessOfTheLibrary();
 }
 
+// A signal that ends ddhost while it tries the library (Ctrl-C at a
+// terminal, which reaches ddhost's group, which the trial's child has left;
+// kill, which reaches ddhost alone) ends it as without the trial, by the
+// signal and with nothing told, once the processes that the library started
+// are ended; one that ddhost was started ignoring (nohup) changes nothing,
+// and the trial runs to its time limit. It comes once the library has
+// started a process (one of the library that is not ddhost's child), while
+// the trial's child sleeps: nothing but the signal ends ddhost's wait.
+TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFirst) {
+  struct Case {
+    int signal;
+    bool to_group;
+    bool ignored;
+  };
+  for (const Case c : {Case{SIGINT, true, false}, Case{SIGTERM, false, false}, Case{SIGHUP, false, false},
+                       Case{SIGHUP, false, true}}) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+    const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+    Ddhost ddhost({.args = {"--library", library_.string(), "info"}, .out = ::fileno(out.get()),
+                   .err = ::fileno(err.get()), .own_session = true, .ignoring_hangup = c.ignored,
+                   .env = {"UNRULY_COMPONENT=fork,sleep"}});
+    const bool started = ddhost.Until([&] {
+      const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+      return std::any_of(processes.begin(), processes.end(),
+                         [&](pid_t pid) { return ParentOf(pid) != ddhost.pid() && pid != ddhost.pid(); });
+    });
+    if (started) {
+      EXPECT_EQ(::kill(c.to_group ? -ddhost.pid() : ddhost.pid(), c.signal), 0);
+    }
+    const int status = ddhost.Status();
+    const std::string said = ReadText(temp_ / "err");
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_EQ(said, "ddhost: the system loader did not finish within 5 seconds on the component library " +
+                          library_.string() + "\n");
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << ": " << said.substr(0, 200);
+      EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(ReadText(temp_ / "out"), "");
+    ExpectNoProcessOfTheLibrary();
+  }
+}
+
 // Makes pidfd_open fail with ENOSYS in this process and those it starts,
 // as on a kernel before Linux 5.3 or in a sandbox that forbids it; false
 // where no such filter may be set.
@@ -162,29 +225,45 @@ bool WithoutProcessDescriptors() {
 }
 
 // The wait ends when the child ends, not when the last process that holds
-// its pipes ends, nor at the time limit; also where the system gives no
-// descriptor of the child to wait on. The limit is long here, so that a wait
-// that runs to it stands out, however busy the machine.
+// its pipes ends, nor at the time limit; and where a signal that ends the
+// host comes while the child sleeps, the host ends by it then (sent by a
+// process of the host's own, once the library has started one). Also where the system gives no
+// descriptor of the child to wait on. The limit is long here, so that a
+// wait that runs to it stands out, however busy the machine.
 TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
   constexpr std::chrono::seconds kLimit{60};
   constexpr int kNoFilter = 77;
   struct Case {
     const char* misdeed;
     std::string refused;  // empty: it loads
+    bool signalled = false;
   };
   const Case cases[] = {
       {"", ""},
       {"fork", "cannot load the component library " + library_.string() +
                    ": it left a process of its own behind when tried in a process of its own"},
       {"fork,exit", "the system loader stopped (exit code 0) on the component library " + library_.string()},
+      {"fork,sleep", "", true},
   };
   for (const bool descriptors : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
+      const auto start = std::chrono::steady_clock::now();
       const int code = InChild([&] {
         if (!descriptors && !WithoutProcessDescriptors()) return kNoFilter;
         ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
-        const auto start = std::chrono::steady_clock::now();
+        if (c.signalled && ::signal(SIGTERM, SIG_DFL) != SIG_ERR && ::fork() == 0) {
+          ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+          const pid_t host = ::getppid();
+          for (auto until = start + kLimit; std::chrono::steady_clock::now() < until; ::usleep(10'000)) {
+            const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+            if (std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return ParentOf(pid) != host; })) {
+              ::kill(host, SIGTERM);
+              break;
+            }
+          }
+          ::_exit(0);
+        }
         int outcome = 0;
         try {
           const ddhost::Library library(library_, kLimit);
@@ -196,7 +275,9 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
         return outcome == 0 && std::chrono::steady_clock::now() - start >= kLimit / 2 ? 3 : outcome;
       });
       if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-      EXPECT_EQ(code, 0) << "1: loaded, 2: another line (above), 3: the trial waited out its limit";
+      EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 2: another line (above), 3: the "
+                                               "trial waited out its limit";
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 2);
       ExpectNoProcessOfTheLibrary();
     }
   }

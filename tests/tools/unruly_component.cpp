@@ -11,6 +11,15 @@
 //   line       starts a process as it is loaded, which starts the next and
 //              sleeps, and so on for kGenerations processes: a line of
 //              processes, each the parent of the next, that grows at its end
+//   fork-both  starts a process as it is loaded that goes on from there as
+//              the process itself does, which waits until that one has ended
+//   inspect    looks, as it is loaded, at what its process was handed that
+//              a library could misuse, and where it finds something, says
+//              what on standard error and ends with kInspectCode: the read
+//              end of its standard output's pipe among its own descriptors,
+//              its parent's read end of that pipe one that blocks (a read
+//              there that another process forestalls waits), or a signal
+//              held (blocked)
 //   write      writes a line to standard output as it is loaded (write(2))
 //   printf     leaves a line for standard output in the C library's buffer
 //              as it is loaded, where the process's exit writes it
@@ -18,24 +27,36 @@
 //   exit3      exit(3) as it is loaded
 //   flood      writes to standard output and standard error without end as
 //              it is loaded
-//   fault      raises SIGSEGV in DllGetClassObject
+//   sleep      sleeps as it is loaded, as a process that it starts does
+//   fault      raises SIGSEGV in DllGetClassObject, after it says on
+//              standard error where its process could leave a core file
 // A process that it starts sleeps for kSleepSeconds, then ends: a test that
-// finds one alive ends it itself.
+// finds one alive ends it itself. It makes itself dumpable again first, so
+// that a test run by a user without CAP_SYS_PTRACE reads its map.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "host/fd.h"
 #include "server/exports.h"
 
 namespace {
 
 constexpr unsigned kSleepSeconds = 60;
 constexpr int kGenerations = 2000;
+constexpr int kInspectCode = 5;
 
 // Whether UNRULY_COMPONENT names the misdeed.
 bool Does(std::string_view misdeed) {
@@ -49,6 +70,7 @@ bool Does(std::string_view misdeed) {
 }
 
 [[noreturn]] void Sleep() {
+  ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
   ::sleep(kSleepSeconds);
   ::_exit(0);
 }
@@ -59,6 +81,44 @@ void WriteAll(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+// Whether the descriptor `fd` (its entry in /proc/PID/fd) is a read end of
+// the pipe `pipe`, and whether it blocks, where it is.
+struct End {
+  bool read_end = false;
+  bool blocks = false;
+};
+End ReadEnd(const std::filesystem::path& fd, const struct stat& pipe) {
+  struct stat here {};
+  if (::stat(fd.c_str(), &here) != 0 || here.st_dev != pipe.st_dev || here.st_ino != pipe.st_ino) return {};
+  const hart::UniqueFd info(::open((fd.parent_path().parent_path() / "fdinfo" / fd.filename()).c_str(), O_RDONLY));
+  char text[512] = {};
+  const ssize_t n = info ? ::read(info.get(), text, sizeof text - 1) : -1;
+  const char* const flags = n > 0 ? std::strstr(text, "flags:") : nullptr;
+  if (flags == nullptr) return {};
+  const long status = std::strtol(flags + 6, nullptr, 8);
+  return {(status & O_ACCMODE) == O_RDONLY, (status & O_NONBLOCK) == 0};
+}
+
+// What `Does("inspect")` looks for, each found a line of the text given.
+std::string Inspected() {
+  std::string found;
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode)) {
+    for (const bool own : {true, false}) {
+      const std::filesystem::path fds = own ? "/proc/self/fd" : "/proc/" + std::to_string(::getppid()) + "/fd";
+      std::error_code ec;
+      for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+        const End end = ReadEnd(fd.path(), out);
+        if (end.read_end && own) found += "it holds the read end of its standard output's pipe\n";
+        if (end.read_end && !own && end.blocks) found += "its parent's read end of that pipe blocks\n";
+      }
+    }
+  }
+  sigset_t held;
+  if (::sigprocmask(SIG_BLOCK, nullptr, &held) == 0 && !::sigisemptyset(&held)) found += "a signal is held\n";
+  return found;
 }
 
 [[gnu::constructor]] void Loaded() {
@@ -77,6 +137,15 @@ void WriteAll(int fd, std::string_view text) {
     }
     Sleep();
   }
+  if (Does("fork-both")) {
+    if (const pid_t copy = ::fork(); copy > 0) ::waitpid(copy, nullptr, 0);
+  }
+  if (Does("inspect")) {
+    if (const std::string found = Inspected(); !found.empty()) {
+      WriteAll(STDERR_FILENO, found);
+      ::_exit(kInspectCode);
+    }
+  }
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");
   if (Does("exit")) ::_exit(0);
@@ -90,6 +159,7 @@ void WriteAll(int fd, std::string_view text) {
       }
     }
   }
+  if (Does("sleep")) Sleep();
 }
 
 // The built component, loaded at the first call.
@@ -107,7 +177,13 @@ F Real(const char* name) {
 
 extern "C" M4Q_EXPORT hart::HResult DllGetClassObject(const hart::Guid& class_id, const hart::Guid& iid,
                                                       void** object) {
-  if (Does("fault")) std::raise(SIGSEGV);
+  if (Does("fault")) {
+    rlimit core{};
+    if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0 || ::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0) {
+      WriteAll(STDERR_FILENO, "its process could leave a core file\n");
+    }
+    std::raise(SIGSEGV);
+  }
   return Real<m4q::exports::GetClassObject>("DllGetClassObject")(class_id, iid, object);
 }
 extern "C" M4Q_EXPORT hart::HResult DllRegisterServer() {

@@ -166,20 +166,22 @@ std::optional<std::string> RunSignals::Notice(const std::string& method) const {
 }
 
 void EndByCaughtSignal() {
-  const int signal = caught_signal;
-  if (signal == 0) return;
-  // A core file of a process that did nothing wrong (SIGQUIT's and
-  // SIGXCPU's default action) is left by no way: a core limit of 0 does
-  // not stop a core pattern that pipes it to a program, a process that
-  // cannot be dumped does.
+  if (caught_signal != 0) EndByDefaultAction(caught_signal);
+}
+
+void EndByDefaultAction(int signal) noexcept {
+  LeaveNoCoreFile();
+  // Let through also where it is held, as in a wait.
+  LetThroughByDefault(signal);
+  std::raise(signal);
+}
+
+void LeaveNoCoreFile() noexcept {
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   rlimit core{};
   ::getrlimit(RLIMIT_CORE, &core);
   core.rlim_cur = 0;
   ::setrlimit(RLIMIT_CORE, &core);
-  // Let through also where it is held, as in a wait.
-  LetThroughByDefault(signal);
-  std::raise(signal);
 }
 
 void LetThroughByDefault(int signal) noexcept {

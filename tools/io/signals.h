@@ -4,8 +4,10 @@
 // written is written; a closed output, or a file grown to its size
 // limit, is a failure to write, never a death by SIGPIPE or SIGXFSZ. The
 // signals of a fault (kFaultSignals) end ddhost through
-// tools/run/last_resort.h, and a trial load's child by their default action
-// (tools/library/trial_load.h). This unit keeps the signal state alone: the
+// tools/run/last_resort.h, and a trial load's child by their default
+// action; during a trial load, a run signal that would end ddhost ends the
+// trial first, then ddhost by its default action (both
+// tools/library/trial_load.h). This unit keeps the signal state alone: the
 // writer (tools/io/writer.h) and the terminal's reader
 // (tools/run/terminal_input.h) wait through HeldSignals and ask CaughtSignal,
 // and end a read or write that waits through Ticks.
@@ -120,11 +122,22 @@ class RunSignals {
   bool noticed_ = false;
 };
 
-// When a signal aborted a run, ends ddhost by that signal, with its
-// default action and no core file (SIGQUIT and SIGXCPU would leave one of a
-// process that did nothing wrong): a shell sees 128 plus its number, a
-// parent process the signal. Returns when no signal came.
+// When a signal aborted a run, ends ddhost by that signal
+// (EndByDefaultAction). Returns when no signal came.
 void EndByCaughtSignal();
+
+// Ends ddhost by the signal, with its default action, also where it is
+// held, and no core file (SIGQUIT and SIGXCPU would leave one of a process
+// that did nothing wrong): a shell sees 128 plus its number, a parent
+// process the signal. Returns only where that action does not end a process.
+void EndByDefaultAction(int signal) noexcept;
+
+// From now on, this process leaves no core file by any way: a core limit of
+// 0 does not stop a core pattern that pipes the core to a program, a
+// process that cannot be dumped (PR_SET_DUMPABLE 0) does. Such a process's
+// /proc/PID files but a few (stat among them) are root's alone. Safe in a
+// signal handler.
+void LeaveNoCoreFile() noexcept;
 
 // The signal's action its default, and the signal let through where it is
 // held: raised after this, it ends ddhost. Safe in a signal handler.

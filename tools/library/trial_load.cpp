@@ -7,7 +7,7 @@
 #include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +44,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The child's last words: that every call returned, or that the system
-// loader refused the library, for the reason that follows.
+// loader refused the library, for the reason that follows. Each is said as
+// the speaker's process number, a space, the word and a NUL (Say).
 constexpr std::string_view kReturned = "every call returned";
 constexpr std::string_view kRefused = "the system loader refused it: ";
 
@@ -116,6 +118,48 @@ class Subreaper {
 
  private:
   int was_ = 0;
+};
+
+// The run signals (RunSignalNumbers) that would end this process as it is
+// made, at their default action and not held, held for the life of the
+// object, and a descriptor that is ready while one of them waits (none
+// where the system gives none); then the signal mask as it was, so that
+// one that comes once the trial is over ends this process as usual.
+class EndingSignals {
+ public:
+  EndingSignals() noexcept {
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &outside_);
+    sigemptyset(&held_);
+    for (const int signal : RunSignalNumbers()) {
+      struct sigaction action {};
+      if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_DFL &&
+          sigismember(&outside_, signal) == 0) {
+        sigaddset(&held_, signal);
+      }
+    }
+    ::pthread_sigmask(SIG_BLOCK, &held_, nullptr);
+    ready_.reset(::signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK));
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+  ~EndingSignals() { ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
+
+  // The first of them that came, or 0.
+  int Came() const noexcept {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return 0;
+    for (const int signal : RunSignalNumbers()) {
+      if (sigismember(&held_, signal) == 1 && sigismember(&pending, signal) == 1) return signal;
+    }
+    return 0;
+  }
+  int ready() const noexcept { return ready_.get(); }
+  const sigset_t& outside() const noexcept { return outside_; }
+
+ private:
+  sigset_t outside_;
+  sigset_t held_;
+  hart::UniqueFd ready_;
 };
 
 // A process as /proc/PID/stat tells it.
@@ -222,12 +266,13 @@ class Listener {
     for (std::string& text : texts_) text.reserve(kSaidKept);
   }
 
-  // Waits for at most `ms` for something to read, or for `also` to be ready
-  // (-1: nothing), and keeps what can be read then. Whether anything was.
-  bool Take(int ms, int also) noexcept {
-    std::array<pollfd, kChannels + 1> wait{};
+  // Waits for at most `ms` for something to read, or for one of `also` to
+  // be ready (-1: nothing), and keeps what can be read then. Whether
+  // anything was.
+  bool Take(int ms, std::array<int, 2> also = {-1, -1}) noexcept {
+    std::array<pollfd, kChannels + 2> wait{};
     for (std::size_t i = 0; i < kChannels; ++i) wait[i] = {ends_[i].get(), POLLIN, 0};
-    wait[kChannels] = {also, POLLIN, 0};
+    for (std::size_t i = 0; i < also.size(); ++i) wait[kChannels + i] = {also[i], POLLIN, 0};
     if (::poll(wait.data(), wait.size(), ms) <= 0) return false;
     bool read = false;
     char buffer[4096];
@@ -259,19 +304,22 @@ struct TrialEnd {
   int wait_error = 0;  // the reason why the child could not be waited for, or 0
 };
 
-// Waits for the child to end, for at most `limit`, keeping what it writes;
-// kills it with its group when it has not ended by then. Then ends what it
-// left, reaps it, and keeps what its pipes still hold, within kEndingLimit.
-// `before`: the children that this process had before the child.
-TrialEnd Watch(pid_t child, Listener& listener, std::span<const pid_t> before,
-               std::chrono::milliseconds limit) noexcept {
-  // Where the system gives no descriptor of the child to wait on, whether it
-  // has ended is looked at every millisecond.
+// Waits for the child to end, for at most `limit` and until one of the
+// `signals` comes, keeping what it writes; kills it with its group when it
+// has not ended by then. Then ends what it left, reaps it, and keeps what
+// its pipes still hold, within kEndingLimit. `before`: the children that
+// this process had before the child.
+TrialEnd Watch(pid_t child, Listener& listener, std::span<const pid_t> before, std::chrono::milliseconds limit,
+               const EndingSignals& signals) noexcept {
+  // Where the system gives no descriptor of the child, or of the signals, to
+  // wait on, whether it has ended, or one came, is looked at every
+  // millisecond.
   const hart::UniqueFd ending_of_child(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+  const bool look_often = !ending_of_child || signals.ready() < 0;
   const auto deadline = Clock::now() + limit;
   bool ended = false;
-  while (!(ended = Ended(child)) && Left(deadline) > 0) {
-    listener.Take(ending_of_child ? Left(deadline) : std::min(Left(deadline), 1), ending_of_child.get());
+  while (!(ended = Ended(child)) && Left(deadline) > 0 && signals.Came() == 0) {
+    listener.Take(look_often ? std::min(Left(deadline), 1) : Left(deadline), {ending_of_child.get(), signals.ready()});
   }
   const auto until = Clock::now() + kEndingLimit;
   if (!ended) {
@@ -291,7 +339,7 @@ TrialEnd Watch(pid_t child, Listener& listener, std::span<const pid_t> before,
   // All that the child wrote is in its pipes now, and what the processes it
   // left wrote before they ended: read once at least, however long ending
   // them took.
-  while (listener.Take(0, -1) && Left(until) > 0) {
+  while (listener.Take(0) && Left(until) > 0) {
   }
   return end;
 }
@@ -371,16 +419,48 @@ class TrialCalls {
   char* step_;
 };
 
-// Writes all of the words to the channel, as far as it takes them.
+// Says the word, with `more` after it, on the channel, as this process's:
+// its number, a space, the word and a NUL, in one write, so that the words
+// of processes that say one at the same time are not mixed (a pipe takes
+// PIPE_BUF bytes at once); cut to fit there.
 void Say(int channel, std::string_view word, std::string_view more = {}) noexcept {
-  for (std::string_view text : {word, more}) {
-    while (!text.empty()) {
-      const ssize_t n = ::write(channel, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      text.remove_prefix(static_cast<std::size_t>(n));
+  char text[PIPE_BUF];
+  const int size =
+      std::snprintf(text, sizeof text, "%d %.*s%.*s", static_cast<int>(::getpid()), static_cast<int>(word.size()),
+                    word.data(), static_cast<int>(more.size()), more.data());
+  if (size < 0) return;
+  const std::size_t length = std::min(static_cast<std::size_t>(size), sizeof text - 1) + 1;  // with its NUL
+  while (::write(channel, text, length) < 0 && errno == EINTR) {
+  }
+}
+
+// What was said on the channel of the words: the last word of the child,
+// and whether another process spoke there (one that the library started,
+// which went on as the child would: a process left behind). Where something
+// there is no word (cut short, or written by the library), the child's
+// word is none.
+struct Heard {
+  std::string word;
+  bool others = false;
+};
+Heard Hear(std::string_view said, pid_t child) {
+  Heard heard;
+  for (std::size_t end = 0; !said.empty(); said.remove_prefix(end + 1)) {
+    end = said.find('\0');
+    const std::string_view word = said.substr(0, end);
+    pid_t speaker = 0;
+    const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), speaker);
+    if (end == std::string_view::npos || error != std::errc() || rest == word.data() + word.size() || *rest != ' ') {
+      heard.word.clear();
+      return heard;
+    }
+    if (speaker == child) {
+      heard.word = word.substr(static_cast<std::size_t>(rest + 1 - word.data()));
+    } else {
+      heard.others = true;
     }
   }
+  return heard;
 }
 
 // The trial load's child: loads the file by `link`, looks up the exports,
@@ -391,23 +471,28 @@ void Say(int channel, std::string_view word, std::string_view more = {}) noexcep
 // channel `words`; its standard output and error are `out` and `err`.
 // Before each call it writes the call's name, up to kTrialStepSize bytes
 // with its end, into `step` (memory shared with the parent; an empty name
-// is the system loader's own work). `parent` is the process that forked it.
+// is the system loader's own work). `parent` is the process that forked it;
+// `parents` are the descriptors that are the parent's alone, its ends of
+// the pipes among them, which no process of the library may hold; `mask`
+// the signal mask that the parent had before the trial.
 [[noreturn]] void TrialLoadChild(const std::string& link, pid_t parent, const std::array<int, kChannels>& channels,
-                                 const Component& classes, char* step) {
+                                 std::span<const int> parents, const sigset_t& mask, const Component& classes,
+                                 char* step) {
+  for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
   // the parent having changed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kTrialParentGone);
   ::setpgid(0, 0);
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   for (const int signal : kFaultSignals) LetThroughByDefault(signal);
   ::dup2(channels[kOut], STDOUT_FILENO);
   ::dup2(channels[kErr], STDERR_FILENO);
   // What the parent left in the C library's buffer of standard output is
   // not the library's; what the library leaves there is written at the end.
   ::__fpurge(stdout);
-  const rlimit no_core{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_core);
+  LeaveNoCoreFile();
   void* handle = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = ::dlerror();
@@ -436,14 +521,22 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path, const
                std::chrono::milliseconds limit) {
   std::array<hart::UniqueFd, kChannels> reading, writing;
   for (std::size_t i = 0; i < kChannels; ++i) {
+    // This process's ends do not block: a process that the child starts may
+    // take what poll found there before this one reads it.
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    const bool made = ::pipe2(ends, O_CLOEXEC) == 0;
+    if (made) {
+      reading[i].reset(ends[0]);
+      writing[i].reset(ends[1]);
+    }
+    if (!made || ::fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
       const int error = errno;
       Fail("cannot try to load the component library " + path.string() + ": " + std::strerror(error));
     }
-    reading[i].reset(ends[0]);
-    writing[i].reset(ends[1]);
   }
+  const EndingSignals signals;
+  const std::array<int, kChannels + 1> parents{reading[kWords].get(), reading[kOut].get(), reading[kErr].get(),
+                                               signals.ready()};
   Listener listener(std::move(reading));
   const SharedStep step;
   KeepChildrenToWaitFor();
@@ -457,22 +550,27 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path, const
          std::strerror(error));
   }
   if (child == 0) {
-    TrialLoadChild(link, parent, {writing[kWords].get(), writing[kOut].get(), writing[kErr].get()}, classes,
-                   step.at());
+    TrialLoadChild(link, parent, {writing[kWords].get(), writing[kOut].get(), writing[kErr].get()}, parents,
+                   signals.outside(), classes, step.at());
   }
   ::setpgid(child, child);
   for (hart::UniqueFd& end : writing) end.reset();
-  const TrialEnd end = Watch(child, listener, before, limit);
+  const TrialEnd end = Watch(child, listener, before, limit, signals);
+  // What the user asked for is done first: nothing is told, as where no
+  // trial were under way.
+  if (const int signal = signals.Came()) EndByDefaultAction(signal);
   if (end.wait_error != 0) {
     Fail("cannot wait for the process that tries to load the component library " + path.string() + ": " +
          std::strerror(end.wait_error));
   }
-  const std::string& words = listener.text(kWords);
+  const Heard heard = Hear(listener.text(kWords), child);
   const bool exited = end.status && WIFEXITED(*end.status) && WEXITSTATUS(*end.status) == 0;
   const std::string head = "cannot load the component library " + path.string() + ": ";
-  if (exited && words.starts_with(kRefused)) Fail(head + LoaderMessage(words.substr(kRefused.size()), link, path));
+  if (exited && heard.word.starts_with(kRefused)) {
+    Fail(head + LoaderMessage(heard.word.substr(kRefused.size()), link, path));
+  }
   const std::string_view tried = " when tried in a process of its own";
-  if (!exited || words != kReturned) {
+  if (!exited || heard.word != kReturned) {
     const std::string said = LoaderMessage(listener.text(kErr), link, path);
     const std::string also_said = said.empty() ? "" : ": " + said;
     // A call that ends the process, whatever its code, leaves its name.
@@ -484,7 +582,7 @@ void TrialLoad(const std::string& link, const std::filesystem::path& path, const
     if (call.empty()) Fail("the system loader " + how + " on the component library " + path.string() + also_said);
     Fail(head + call + " " + how + std::string(tried) + also_said);
   }
-  if (end.left_processes) Fail(head + "it left a process of its own behind" + std::string(tried));
+  if (end.left_processes || heard.others) Fail(head + "it left a process of its own behind" + std::string(tried));
   const std::string& out = listener.text(kOut);
   if (!out.empty()) Fail(head + "it wrote " + hart::Excerpt(out) + " to standard output" + std::string(tried));
 }

@@ -8,21 +8,34 @@
 //
 // The child runs in a process group of its own, takes the default action
 // for the fault signals (kFaultSignals, tools/io/signals.h), so that only
-// ddhost's line tells a fault, leaves no core file, and dies with ddhost.
-// Its standard output and standard error go to ddhost, each on a pipe of its
-// own, and so do its words, on a third: of each, ddhost keeps at most
-// kSaidKept bytes, however much comes. Before each call the child names it
-// in memory that it shares with ddhost; once every call has returned and
-// the library is unloaded again, its last word says so. Where the system
-// loader refuses the library, its last word is the system loader's reason
-// (dlerror's text) instead.
+// ddhost's line tells a fault, leaves no core file by any way
+// (LeaveNoCoreFile), and dies with ddhost. Its standard output and standard
+// error go to ddhost, each on a pipe of its own, and so do its words, on a
+// third: of each, ddhost keeps at most kSaidKept bytes, however much comes.
+// ddhost's ends of the pipes do not block, and the child closes its copies
+// of them before anything else, so that no process of the library holds
+// them. Before each call the child names it in memory that it shares with
+// ddhost; once every call has returned and the library is unloaded again,
+// its last word says so. Where the system loader refuses the library, its
+// last word is the system loader's reason (dlerror's text) instead. A word
+// bears the number of the process that says it: one of another process is
+// one that the library started, which went on as the child would, a
+// process left behind.
+//
+// During the trial, the run signals (RunSignalNumbers) that would end ddhost,
+// those at their default action that are not held, are held; the child
+// takes back the signal mask that ddhost had before it loads anything. The
+// child's process group is not ddhost's, so that a signal to ddhost's group
+// (Ctrl-C at a terminal) does not reach it: where one of them comes, the
+// trial is ended as at its time limit, and then ddhost by the signal
+// (EndByDefaultAction), telling nothing, as where no trial were under way.
 //
 // The wait ends when the child ends (not when the last process that holds
-// its pipes closes them), or at the time limit, where the child is killed.
-// Then every process that the child left is ended: those of its group, and
-// those that left the group (setsid), as ddhost is a child subreaper
-// (PR_SET_CHILD_SUBREAPER) for the trial's span, so that a process whose
-// parent ends comes to ddhost. The children that ddhost had before the
+// its pipes closes them), or at the time limit, or where such a signal
+// comes, where the child is killed. Then every process that the child left
+// is ended: those of its group, and those that left the group (setsid), as
+// ddhost is a child subreaper (PR_SET_CHILD_SUBREAPER) for the trial's
+// span, so that a process whose parent ends comes to ddhost. The children that ddhost had before the
 // trial are left alone (an orphan of theirs that comes to ddhost in that
 // span is taken for one of the library's). Ending them and reaping the
 // child take at most kEndingLimit more.
@@ -43,7 +56,7 @@
 //     the system loader HOW on the component library PATH
 //   either with ": " and the first line of what the child wrote to standard
 //   error after it, where it wrote there;
-// - it left a process:
+// - it left a process, or another process spoke as the child:
 //     cannot load the component library PATH: it left a process of its own behind when tried in a process of its own
 // - it wrote to standard output, where its text would be mixed into the
 //   command's (TEXT quoted short, as host/excerpt.h quotes):
