@@ -47,12 +47,10 @@ hart::UniqueFd SlaveSide(int fd) noexcept {
 }
 
 bool WaitUntilTaken(int slave) noexcept {
-  int queued = Queued(slave);
-  if (queued == 0) return true;
   hart::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (watch && ::inotify_add_watch(watch.get(), DescriptorLink(slave).c_str(), IN_ACCESS) < 0) watch.reset();
   auto since = Clock::now();
-  while (queued > 0) {
+  for (int queued = Queued(slave);;) {
     const auto left = since + kStalledReader - Clock::now();
     if (left <= Clock::duration::zero()) return false;
     pollfd read{watch.get(), POLLIN, 0};
@@ -60,10 +58,10 @@ bool WaitUntilTaken(int slave) noexcept {
     ::poll(&read, 1, static_cast<int>(look.count()));
     const bool read_seen = watch && Read(watch.get());
     const int now = Queued(slave);
-    if (read_seen || now < queued) since = Clock::now();  // the reader took some
+    if (queued == 0 && now == 0 && !read_seen) return true;  // empty, and no read ended meanwhile
+    if (read_seen || now < queued) since = Clock::now();    // the reader took some
     queued = now;
   }
-  return true;
 }
 
 }  // namespace ddhost

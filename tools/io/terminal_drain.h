@@ -9,6 +9,10 @@
 //   path looked up (ioctl TIOCGPTPEER, Linux 4.13), and what is queued
 //   there told by FIONREAD, once a look for input (poll) has moved into
 //   that queue what the kernel still held of the last writes.
+// - The queue is taken as read once it was empty at both ends of a look of
+//   kProgressLook in which no read of it ended: a reader that has just
+//   emptied it lets the kernel move in what it still holds only at the end
+//   of its read, where that had no room before.
 // - The wait goes on while the reader takes some within kStalledReader
 //   (tools/io/writer.h): a read of the slave side is seen as it happens
 //   (inotify's IN_ACCESS on its file, through the descriptor), so that the
