@@ -33,6 +33,7 @@
 #include "host/dd_data_model_interface.h"
 #include "host/kernel_information_interface.h"
 #include "host/memory/memory_host.h"
+#include "host/quantity_text.h"
 #include "server/dd_data_model.h"
 #include "server/exports.h"
 #include "server/kernel_information.h"
@@ -541,19 +542,23 @@ TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
 }
 
 // A first call that does not return is given up at the trial's time
-// limit, and told in one line; nothing is loaded.
+// limit, and told in one line by that call; nothing is loaded. The limit is
+// the one that every command has: the call is told only where the child got
+// to it within the limit, which a shorter one does not promise on a busy
+// machine.
 TEST(Loader, AFirstCallThatDoesNotReturnIsGivenUpAtTheTimeLimit) {
   if (kLooping.empty()) GTEST_SKIP() << "no looping instruction known for this processor";
   TempFolder temp;
   const fs::path file = temp / "looping.so";
   WriteText(file, WithExportStartingWith("DllGetClassObject", kLooping));
   try {
-    ddhost::Library load(file, std::chrono::milliseconds(200));
+    ddhost::Library load(file, ddhost::kTrialLoadLimit);
     ADD_FAILURE() << "loaded";
   } catch (const hart::HostError& e) {
     EXPECT_EQ(std::string(e.what()), "cannot load the component library " + file.string() +
-                                         ": DllGetClassObject for class KernelInformation did not finish within 200 "
-                                         "milliseconds when tried in a process of its own");
+                                         ": DllGetClassObject for class KernelInformation did not finish within " +
+                                         hart::DurationText(ddhost::kTrialLoadLimit) +
+                                         " when tried in a process of its own");
   }
 }
 

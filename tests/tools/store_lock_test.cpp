@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = registration;
+using Clock = std::chrono::steady_clock;
 
 // A descriptor of a file, held locked with flock while it is open.
 class Held {
@@ -46,14 +47,35 @@ class StoreLockTest : public DdhostFixture {
  protected:
   void SetUp() override { WriteText(store_, text_); }
 
+  // When a run that waits for the lock was started, when it was first seen
+  // waiting (its bound had started by then), and when its line came.
+  struct Waited {
+    Clock::time_point started, waiting, told;
+  };
+
+  // Whether ddhost pauses: it waits for the lock, its only pause.
+  static bool Pauses(const Ddhost& ddhost) {
+    const std::string call = ReadText("/proc/" + std::to_string(ddhost.pid()) + "/syscall");
+    return call.starts_with(std::to_string(SYS_clock_nanosleep) + " ") || call.starts_with(std::to_string(SYS_nanosleep) + " ");
+  }
+
   // Runs ddhost with the store, ended (killed) where it has not ended within
-  // a minute: a change that waits for ever fails the test, and ends.
-  Outcome RunBounded(const std::string& command) {
+  // a minute: a change that waits for ever fails the test, and ends. Where
+  // `waited` is given, ddhost must wait for the lock, and tell a line.
+  Outcome RunBounded(const std::string& command, Waited* waited = nullptr) {
     Pipe out, err;
+    const auto started = Clock::now();
     Ddhost ddhost({.args = {command}, .out = out.fd[1], .err = err.fd[1], .env = {Env()}});
     out.Close(1);
     err.Close(1);
     Outcome outcome;
+    if (waited != nullptr) {
+      waited->started = started;
+      EXPECT_TRUE(ddhost.Until([&] { return Pauses(ddhost); }));
+      waited->waiting = Clock::now();
+      EXPECT_TRUE(ddhost.ReadUntil(err.fd[0], outcome.err, "\n"));
+      waited->told = Clock::now();
+    }
     EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &outcome.out}, {err.fd[0], &outcome.err}}, 60'000));
     const int status = ddhost.Status();
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -78,11 +100,7 @@ TEST_F(StoreLockTest, AChangeOfTheSameUserIsWaitedForAndNothingIsLost) {
   Ddhost ddhost({.args = {"register"}, .out = out.fd[1], .err = err.fd[1], .env = {Env()}});
   out.Close(1);
   err.Close(1);
-  // It waits for the lock: its only pause.
-  ASSERT_TRUE(ddhost.Until([&] {
-    const std::string call = ReadText("/proc/" + std::to_string(ddhost.pid()) + "/syscall");
-    return call.starts_with(std::to_string(SYS_clock_nanosleep) + " ") || call.starts_with(std::to_string(SYS_nanosleep) + " ");
-  }));
+  ASSERT_TRUE(ddhost.Until([&] { return Pauses(ddhost); }));
   // The other change writes its class and ends, as a change ends.
   const std::string theirs = "[{CCCCCCCC-0000-0000-0000-000000000003}]\nClass=Theirs\n\n";
   WriteText(store_, text_ + theirs);
@@ -152,16 +170,18 @@ TEST_F(StoreLockTest, ALockThatIsHeldTooLongOrIsNotThisUsersAloneEndsTheChangeWi
     if (c.link) fs::create_symlink(file.filename(), lock_);
     Held held(file);
 
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome o = RunBounded("register");
-    const auto took = std::chrono::steady_clock::now() - start;
+    const bool waits = c.mode == 0600 && c.owner == static_cast<uid_t>(-1) && !c.link;
+    Waited waited;
+    const Outcome o = RunBounded("register", waits ? &waited : nullptr);
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, prefix + c.line + "\n");
     EXPECT_EQ(o.out, "");
-    // The bound is kept, and not waited twice over.
-    if (c.mode == 0600 && c.owner == static_cast<uid_t>(-1) && !c.link) {
-      EXPECT_GE(took, reg::kLockWait);
-      EXPECT_LT(took, 2 * reg::kLockWait);
+    // The bound is kept, and not waited twice over: from the wait seen to
+    // the line, only the bound and the little work of telling it, however
+    // long ddhost took to get to the lock.
+    if (waits) {
+      EXPECT_GE(waited.told - waited.started, reg::kLockWait);
+      EXPECT_LT(waited.told - waited.waiting, reg::kLockWait * 3 / 2);
     }
     EXPECT_EQ(ReadText(store_), text_);
     EXPECT_EQ(fs::symlink_status(lock_).type(), c.link ? fs::file_type::symlink : fs::file_type::regular);

@@ -61,12 +61,15 @@ enum Written : int { kWhole = 0, kStalledAfterTheBound = 1, kStalledTooSoon = 2,
 // (a pipe says POLLOUT only once a whole page is free, which takes 4 s at
 // 100 bytes; a local socket frees the room of a piece, and a
 // pseudo-terminal takes more, only once a whole piece is read), then all
-// it can; a stalled one reads nothing until the writer has ended. An
-// `endless` one (a terminal's slave side whose master side is held here)
-// ends once the writer has ended and nothing more is there. All that it
-// read, or none once the time limit passed (the writer is killed then).
+// it can; a stalled one reads nothing until the writer has ended. The pace
+// is kept by the clock: a reader held up (a busy machine) takes what it is
+// behind by at its next step, so that it is as fast as it says over any
+// span. An `endless` one (a terminal's slave side whose master side is held
+// here) ends once the writer has ended and nothing more is there. All that
+// it read, or none once the time limit passed (the writer is killed then).
 std::optional<std::string> Read(int fd, pid_t writer, bool stalled, bool endless, std::size_t pace,
                                 std::chrono::seconds slow, int& status) {
+  constexpr auto kStep = 100ms;
   std::string read;
   char buffer[65536];
   const auto start = Clock::now();
@@ -74,7 +77,8 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, bool endless
   bool ended = false;
   while (true) {
     if (!ended && ::waitpid(writer, &status, WNOHANG) == writer) ended = true;
-    if (Clock::now() > limit) {
+    const auto now = Clock::now();
+    if (now > limit) {
       ::kill(writer, SIGKILL);
       ::waitpid(writer, &status, 0);
       return std::nullopt;
@@ -83,16 +87,21 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, bool endless
       std::this_thread::sleep_for(10ms);
       continue;
     }
-    const bool pacing = !stalled && Clock::now() - start < slow;
+    const bool pacing = !stalled && now - start < slow;
+    // What the pace allows by the step under way.
+    const std::size_t steps = static_cast<std::size_t>((now - start) / kStep) + 1;
+    if (pacing && read.size() >= steps * pace) {
+      std::this_thread::sleep_until(start + steps * kStep);
+      continue;
+    }
     pollfd in{fd, POLLIN, 0};
     if (::poll(&in, 1, 100) <= 0) {
       if (endless && ended) break;
       continue;
     }
-    const ssize_t n = ::read(fd, buffer, pacing ? pace : sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, pacing ? std::min(sizeof buffer, steps * pace - read.size()) : sizeof buffer);
     if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
     if (n == 0 || (n < 0 && errno == EIO)) break;  // EIO: a terminal's other side closed
-    if (pacing) std::this_thread::sleep_for(100ms);
   }
   if (!ended) ::waitpid(writer, &status, 0);
   return read;
@@ -490,10 +499,13 @@ Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream,
     for (const int i : {0, 1}) {
       if (ready[i].revents == 0) continue;
       const std::size_t size = i == 0 ? sizeof buffer : std::min({sizeof buffer, reading.piece, reading.until - read.size()});
+      // Before the read: ddhost sees the read after that, however late this
+      // thread gets on.
+      const auto reading_at = Clock::now();
       const ssize_t n = ::read(ready[i].fd, buffer, size);
       if (n > 0) (i == 0 ? left.other : read).append(buffer, static_cast<std::size_t>(n));
       if (n > 0 && i == 1) {
-        taken = Clock::now();
+        taken = reading_at;
         next = taken + reading.every;
       }
       // EIO: a terminal's other side closed.
