@@ -482,7 +482,9 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
                         outcome.err.find(" (0x") != std::string::npos;
     EXPECT_TRUE(tried || (c.call.empty() && failed)) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-    if (!c.call.empty()) EXPECT_TRUE(outcome.err.starts_with(head + c.call + " ")) << outcome.err;
+    if (!c.call.empty()) {
+      EXPECT_TRUE(outcome.err.starts_with(head + c.call + " ")) << outcome.err;
+    }
   }
   WriteText(file, good);
   const Outcome outcome = Run({"--library", file.string(), "info"});

@@ -166,7 +166,9 @@ TEST_F(StoreLockTest, ALockThatIsHeldTooLongOrIsNotThisUsersAloneEndsTheChangeWi
     ASSERT_GE(made, 0);
     ::close(made);
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    if (c.owner != static_cast<uid_t>(-1)) ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+    if (c.owner != static_cast<uid_t>(-1)) {
+      ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+    }
     if (c.link) fs::create_symlink(file.filename(), lock_);
     Held held(file);
 
