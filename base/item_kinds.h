@@ -23,6 +23,7 @@
 //               order (base/item_names.h); M4Q_NO_ITEMS where the device has none
 //   count       how many items the device has of the kind: a list that loses
 //               or gains an item by mistake stops the build
+// clang-format off
 #define M4Q_ITEM_KINDS(X)                                                                                                           \
   X(Variable,     Var,          HartVariable,    VarAttrs,         Variables,    None,      kVariables,     M4Q_VARIABLES,      90) \
   X(Command,      Cmd,          HartCommand,     CmdAttrs,         Commands,     Commands,  kCommands,      M4Q_COMMANDS,       41) \
@@ -32,12 +33,12 @@
   X(UnitRelation, UnitRelation, HartRelation,    UnitSpecifier,    Relations,    Relations, kUnitRelations, M4Q_UNIT_RELATIONS,  2) \
   X(Array,        Array,        HartArray,       ArrayAttrs,       Arrays,       None,      kArrays,        M4Q_ARRAYS,          4) \
   X(Collection,   Collection,   HartCollection,  CollectionAttrs,  Collections,  None,      kCollections,   M4Q_COLLECTIONS,     4)
+// clang-format on
 
 // M4Q_ITEMLESS_REQUESTS(X): X(object, request), the attribute requests of
 // IDDDataModel for relations that are no item kind of their own and that the
 // description never registers: every request gives Obj back as it came.
-#define M4Q_ITEMLESS_REQUESTS(X) \
-  X(HartRefreshRelation, RefreshSpecifier) X(HartWriteAsOneRelation, WriteAsOneSpecifier)
+#define M4Q_ITEMLESS_REQUESTS(X) X(HartRefreshRelation, RefreshSpecifier) X(HartWriteAsOneRelation, WriteAsOneSpecifier)
 
 // The item list of a kind the device has no items of.
 #define M4Q_NO_ITEMS(X)
@@ -50,10 +51,10 @@ enum class HostList { None, Commands, Relations };
 // One type per kind, named by its short name: kinds::Var.
 namespace kinds {
 #define M4Q_KIND_TYPE(kind, short_name, object, request, plural, host_list, ...) \
-  struct short_name {                                                          \
-    using Object = ::hart::object;                                             \
-    static constexpr std::int32_t kKind = ::hart::HartItemKind::kind;          \
-    static constexpr HostList kHostList = HostList::host_list;                 \
+  struct short_name {                                                            \
+    using Object = ::hart::object;                                               \
+    static constexpr std::int32_t kKind = ::hart::HartItemKind::kind;            \
+    static constexpr HostList kHostList = HostList::host_list;                   \
   };
 M4Q_ITEM_KINDS(M4Q_KIND_TYPE)
 #undef M4Q_KIND_TYPE

@@ -40,189 +40,189 @@
   X(analog_output_numbers_code)
 
 // The universal variables (variables/universal/).
-#define M4Q_UNIVERSAL_VARIABLES(X)   \
-  X(response_code)                   \
-  X(comm_status)                     \
-  X(device_status)                   \
-  X(manufacturer_id)                 \
-  X(device_type)                     \
-  X(request_preambles)               \
-  X(universal_revision)              \
-  X(transmitter_revision)            \
-  X(software_revision)               \
-  X(hardware_revision)               \
-  X(physical_signaling_code)         \
-  X(device_flags)                    \
-  X(device_id)                       \
-  X(polling_address)                 \
-  X(tag)                             \
-  X(message)                         \
-  X(descriptor)                      \
-  X(date)                            \
-  X(write_protect)                   \
-  X(private_label_distributor)       \
-  X(final_assembly_number)           \
-  X(xmtr_specific_status_0)          \
-  X(xmtr_specific_status_1)          \
-  X(xmtr_specific_status_2)          \
-  X(xmtr_specific_status_3)          \
-  X(xmtr_specific_status_4)          \
-  X(primary_variable_code)           \
-  X(secondary_variable_code)         \
-  X(tertiary_variable_code)          \
-  X(fourth_variable_code)            \
-  X(transmitter_variable_code)       \
-  X(transmitter_variable_code_1)     \
-  X(transmitter_variable_code_2)     \
-  X(transmitter_variable_code_3)     \
+#define M4Q_UNIVERSAL_VARIABLES(X) \
+  X(response_code)                 \
+  X(comm_status)                   \
+  X(device_status)                 \
+  X(manufacturer_id)               \
+  X(device_type)                   \
+  X(request_preambles)             \
+  X(universal_revision)            \
+  X(transmitter_revision)          \
+  X(software_revision)             \
+  X(hardware_revision)             \
+  X(physical_signaling_code)       \
+  X(device_flags)                  \
+  X(device_id)                     \
+  X(polling_address)               \
+  X(tag)                           \
+  X(message)                       \
+  X(descriptor)                    \
+  X(date)                          \
+  X(write_protect)                 \
+  X(private_label_distributor)     \
+  X(final_assembly_number)         \
+  X(xmtr_specific_status_0)        \
+  X(xmtr_specific_status_1)        \
+  X(xmtr_specific_status_2)        \
+  X(xmtr_specific_status_3)        \
+  X(xmtr_specific_status_4)        \
+  X(primary_variable_code)         \
+  X(secondary_variable_code)       \
+  X(tertiary_variable_code)        \
+  X(fourth_variable_code)          \
+  X(transmitter_variable_code)     \
+  X(transmitter_variable_code_1)   \
+  X(transmitter_variable_code_2)   \
+  X(transmitter_variable_code_3)   \
   X(transmitter_variable_code_4)
 
 // The transmitter's own variables (variables/device/).
-#define M4Q_DEVICE_VARIABLES(X)                   \
-  X(ma_analog_output_1_value)                     \
-  X(ma_analog_output_1_alarm_select)              \
-  X(input_percent_range)                          \
-  X(not_used_measurement_digital_units)           \
-  X(not_used_measurement_digital_value)           \
-  X(electronics_temperature_digital_units)        \
-  X(electronics_temperature_digital_value)        \
-  X(electronics_temperature_upper_range_value)    \
-  X(electronics_temperature_lower_range_value)    \
-  X(electronics_temperature_upper_sensor_limit)   \
-  X(electronics_temperature_lower_sensor_limit)   \
-  X(electronics_temperature_minimum_span)         \
-  X(electronics_temperature_damping_value)        \
-  X(electronics_temperature_serial_number)        \
-  X(sensor1_digital_units)                        \
-  X(sensor1_digital_value)                        \
-  X(sensor1_upper_range_value)                    \
-  X(sensor1_lower_range_value)                    \
-  X(sensor1_upper_sensor_limit)                   \
-  X(sensor1_lower_sensor_limit)                   \
-  X(sensor1_minimum_span)                         \
-  X(sensor1_damping_value)                        \
-  X(sensor1_serial_number)                        \
-  X(sensor_1_type)                                \
-  X(sensor_1_connection)                          \
-  X(sensor_1_two_wire_offset)                     \
-  X(a_to_d_conversion_info)                       \
-  X(calibrator_mode)                              \
-  X(high_alarm_value)                             \
-  X(low_alarm_value)                              \
-  X(high_sat_value)                               \
-  X(low_sat_value)                                \
-  X(write_protect_passwd)                         \
-  X(absolute_accuracy)                            \
-  X(approval_versions)                            \
-  X(protection_fitting)                           \
-  X(issue_date)                                   \
-  X(trans_model)                                  \
+#define M4Q_DEVICE_VARIABLES(X)                 \
+  X(ma_analog_output_1_value)                   \
+  X(ma_analog_output_1_alarm_select)            \
+  X(input_percent_range)                        \
+  X(not_used_measurement_digital_units)         \
+  X(not_used_measurement_digital_value)         \
+  X(electronics_temperature_digital_units)      \
+  X(electronics_temperature_digital_value)      \
+  X(electronics_temperature_upper_range_value)  \
+  X(electronics_temperature_lower_range_value)  \
+  X(electronics_temperature_upper_sensor_limit) \
+  X(electronics_temperature_lower_sensor_limit) \
+  X(electronics_temperature_minimum_span)       \
+  X(electronics_temperature_damping_value)      \
+  X(electronics_temperature_serial_number)      \
+  X(sensor1_digital_units)                      \
+  X(sensor1_digital_value)                      \
+  X(sensor1_upper_range_value)                  \
+  X(sensor1_lower_range_value)                  \
+  X(sensor1_upper_sensor_limit)                 \
+  X(sensor1_lower_sensor_limit)                 \
+  X(sensor1_minimum_span)                       \
+  X(sensor1_damping_value)                      \
+  X(sensor1_serial_number)                      \
+  X(sensor_1_type)                              \
+  X(sensor_1_connection)                        \
+  X(sensor_1_two_wire_offset)                   \
+  X(a_to_d_conversion_info)                     \
+  X(calibrator_mode)                            \
+  X(high_alarm_value)                           \
+  X(low_alarm_value)                            \
+  X(high_sat_value)                             \
+  X(low_sat_value)                              \
+  X(write_protect_passwd)                       \
+  X(absolute_accuracy)                          \
+  X(approval_versions)                          \
+  X(protection_fitting)                         \
+  X(issue_date)                                 \
+  X(trans_model)                                \
   X(mount_length)
 
 // The arrays (variables/device/).
-#define M4Q_ARRAYS(X)         \
-  X(transmitter_variables)    \
-  X(dynamic_variables)        \
-  X(loop_warning_variables)   \
+#define M4Q_ARRAYS(X)       \
+  X(transmitter_variables)  \
+  X(dynamic_variables)      \
+  X(loop_warning_variables) \
   X(factory_protection_array)
 
 // The collections (variables/device/).
-#define M4Q_COLLECTIONS(X)   \
-  X(not_used_measurement)    \
-  X(ambient_temperature)     \
-  X(sensor1_measurement)     \
+#define M4Q_COLLECTIONS(X) \
+  X(not_used_measurement)  \
+  X(ambient_temperature)   \
+  X(sensor1_measurement)   \
   X(sensor_1_variables)
 
 // The unit relations (variables/device/).
-#define M4Q_UNIT_RELATIONS(X)        \
-  X(sensor1_measurement_relation)    \
+#define M4Q_UNIT_RELATIONS(X)     \
+  X(sensor1_measurement_relation) \
   X(ambient_temp_relation)
 
 // The universal commands (commands/universal/).
-#define M4Q_UNIVERSAL_COMMANDS(X)              \
-  X(read_unique_identifier)                    \
-  X(read_pv)                                   \
-  X(read_pv_current_and_percent_range)         \
-  X(read_dynamic_variables_and_pv_current)     \
-  X(write_polling_address)                     \
-  X(read_unique_identifier_with_tag)           \
-  X(read_message)                              \
-  X(read_tag_descriptor_date)                  \
-  X(read_pv_sensor_info)                       \
-  X(read_pv_output_info)                       \
-  X(read_final_assembly_number)                \
-  X(write_message)                             \
-  X(write_tag_descriptor_date)                 \
+#define M4Q_UNIVERSAL_COMMANDS(X)          \
+  X(read_unique_identifier)                \
+  X(read_pv)                               \
+  X(read_pv_current_and_percent_range)     \
+  X(read_dynamic_variables_and_pv_current) \
+  X(write_polling_address)                 \
+  X(read_unique_identifier_with_tag)       \
+  X(read_message)                          \
+  X(read_tag_descriptor_date)              \
+  X(read_pv_sensor_info)                   \
+  X(read_pv_output_info)                   \
+  X(read_final_assembly_number)            \
+  X(write_message)                         \
+  X(write_tag_descriptor_date)             \
   X(write_final_assembly_number)
 
 // The common-practice and device-specific commands (commands/device/).
-#define M4Q_DEVICE_COMMANDS(X)                     \
-  X(read_transmitter_variables)                    \
-  X(write_pv_damping_value)                        \
-  X(write_pv_range_values)                         \
-  X(reset_configuration_change_flag)               \
-  X(enter_exit_fixed_pv_current_mode)              \
-  X(perform_transmitter_self_test)                 \
-  X(perform_master_reset)                          \
-  X(write_pv_units)                                \
-  X(trim_pv_current_dac_zero)                      \
-  X(trim_pv_current_dac_gain)                      \
-  X(read_additional_transmitter_status)            \
-  X(read_transmitter_variable_assignments)         \
-  X(write_transmitter_variable_assignments)        \
-  X(write_transmitter_variable_units)              \
-  X(read_transmitter_variable_information)         \
-  X(write_transmitter_variable_damping_value)      \
-  X(read_2_wire_ohms_lead_correction)              \
-  X(read_write_additional_info)                    \
-  X(read_static_data_configuration)                \
-  X(read_a_to_d_conversion_info)                   \
-  X(write_a_to_d_conversion_info)                  \
-  X(write_alarm_levels)                            \
-  X(write_alarm_select_code)                       \
-  X(read_calibrator_mode)                          \
-  X(write_calibrator_mode)                         \
-  X(read_alarm_levels)                             \
+#define M4Q_DEVICE_COMMANDS(X)                \
+  X(read_transmitter_variables)               \
+  X(write_pv_damping_value)                   \
+  X(write_pv_range_values)                    \
+  X(reset_configuration_change_flag)          \
+  X(enter_exit_fixed_pv_current_mode)         \
+  X(perform_transmitter_self_test)            \
+  X(perform_master_reset)                     \
+  X(write_pv_units)                           \
+  X(trim_pv_current_dac_zero)                 \
+  X(trim_pv_current_dac_gain)                 \
+  X(read_additional_transmitter_status)       \
+  X(read_transmitter_variable_assignments)    \
+  X(write_transmitter_variable_assignments)   \
+  X(write_transmitter_variable_units)         \
+  X(read_transmitter_variable_information)    \
+  X(write_transmitter_variable_damping_value) \
+  X(read_2_wire_ohms_lead_correction)         \
+  X(read_write_additional_info)               \
+  X(read_static_data_configuration)           \
+  X(read_a_to_d_conversion_info)              \
+  X(write_a_to_d_conversion_info)             \
+  X(write_alarm_levels)                       \
+  X(write_alarm_select_code)                  \
+  X(read_calibrator_mode)                     \
+  X(write_calibrator_mode)                    \
+  X(read_alarm_levels)                        \
   X(write_write_protect_flag)
 
 // The menus (menus/).
-#define M4Q_MENUS(X)                             \
-  X(upload_variables)                            \
-  X(hart_output)                                 \
-  X(root_menu)                                   \
-  X(hot_key)                                     \
-  X(device_setup)                                \
-  X(process_variables)                           \
-  X(diag_service)                                \
-  X(test_device)                                 \
-  X(status_display)                              \
-  X(basic_setup)                                 \
-  X(output_conditioning)                         \
-  X(device_info)                                 \
-  X(review)                                      \
-  X(MENU_xmtr_vars_single)                       \
-  X(MENU_calibration_single)                     \
-  X(MENU_range_values)                           \
-  X(MENU_alarm_config)                           \
-  X(MENU_sensors_single)                         \
-  X(MENU_measurement_filtering)                  \
-  X(MENU_sensor_1_config)                        \
-  X(MENU_sensor_1_setup)                         \
-  X(MENU_electronics_temperature_sensor_block)   \
-  X(MENU_device_info_review)                     \
-  X(MENU_revisions_review)                       \
-  X(MENU_device_outputs_review)                  \
-  X(MENU_primary_variable_review)                \
-  X(MENU_alarm_values_review)                    \
-  X(MENU_hart_output_review)                     \
-  X(MENU_sensors_review_single)                  \
-  X(MENU_snsr_1_review)                          \
-  X(MENU_term_temp_review)                       \
-  X(MENU_measurement_filtering_review)           \
-  X(MENU_status_byte_0)                          \
-  X(MENU_status_byte_1)                          \
-  X(MENU_status_byte_2)                          \
-  X(MENU_status_byte_3)                          \
+#define M4Q_MENUS(X)                           \
+  X(upload_variables)                          \
+  X(hart_output)                               \
+  X(root_menu)                                 \
+  X(hot_key)                                   \
+  X(device_setup)                              \
+  X(process_variables)                         \
+  X(diag_service)                              \
+  X(test_device)                               \
+  X(status_display)                            \
+  X(basic_setup)                               \
+  X(output_conditioning)                       \
+  X(device_info)                               \
+  X(review)                                    \
+  X(MENU_xmtr_vars_single)                     \
+  X(MENU_calibration_single)                   \
+  X(MENU_range_values)                         \
+  X(MENU_alarm_config)                         \
+  X(MENU_sensors_single)                       \
+  X(MENU_measurement_filtering)                \
+  X(MENU_sensor_1_config)                      \
+  X(MENU_sensor_1_setup)                       \
+  X(MENU_electronics_temperature_sensor_block) \
+  X(MENU_device_info_review)                   \
+  X(MENU_revisions_review)                     \
+  X(MENU_device_outputs_review)                \
+  X(MENU_primary_variable_review)              \
+  X(MENU_alarm_values_review)                  \
+  X(MENU_hart_output_review)                   \
+  X(MENU_sensors_review_single)                \
+  X(MENU_snsr_1_review)                        \
+  X(MENU_term_temp_review)                     \
+  X(MENU_measurement_filtering_review)         \
+  X(MENU_status_byte_0)                        \
+  X(MENU_status_byte_1)                        \
+  X(MENU_status_byte_2)                        \
+  X(MENU_status_byte_3)                        \
   X(MENU_status_byte_4)
 
 // The output trim and loop methods (methods/output_trim/).
@@ -235,15 +235,15 @@
   X(warning_message)
 
 // The device methods (methods/device/).
-#define M4Q_DEVICE_METHODS(X)        \
-  X(self_test)                       \
-  X(master_reset)                    \
-  X(AM_read_active_calibrator_mode)  \
-  X(METHOD_Alarm_Select_Code)        \
-  X(auto_loop_msg)                   \
-  X(give_unit_notice)                \
-  X(METHOD_change_sensor_units)      \
-  X(AM_re_read_mapping)              \
+#define M4Q_DEVICE_METHODS(X)       \
+  X(self_test)                      \
+  X(master_reset)                   \
+  X(AM_read_active_calibrator_mode) \
+  X(METHOD_Alarm_Select_Code)       \
+  X(auto_loop_msg)                  \
+  X(give_unit_notice)               \
+  X(METHOD_change_sensor_units)     \
+  X(AM_re_read_mapping)             \
   X(METHOD_variable_remapping)
 
 // The members of the collections, each list in its collections' order. Two
@@ -280,10 +280,10 @@
 
 // Which member list each collection has: X(collection, list), the list one
 // of the types of namespace members below.
-#define M4Q_COLLECTION_MEMBERS(X)                  \
-  X(not_used_measurement, NotUsedMeasurement)      \
-  X(ambient_temperature, Measurement)              \
-  X(sensor1_measurement, Measurement)              \
+#define M4Q_COLLECTION_MEMBERS(X)             \
+  X(not_used_measurement, NotUsedMeasurement) \
+  X(ambient_temperature, Measurement)         \
+  X(sensor1_measurement, Measurement)         \
   X(sensor_1_variables, Sensor1Variables)
 
 // The lists of the kinds whose items come from more than one subsystem.

@@ -36,7 +36,7 @@ bool GoesOn(const Ref<T>& found, const ResolvePolicy& policy) {
 // none); no element at all for a missing array that the policy makes
 // Nothing.
 std::optional<Ref<hart::HartItem>> Element(const KernelRef& Kernel, const MemberPath& path, const ResolvePolicy& policy,
-                            const Ref<hart::HartItemRef>& container_ref) {
+                                           const Ref<hart::HartItemRef>& container_ref) {
   container_ref->Init(BStr(path.container), HartItemKind::Array);
   Ref<hart::HartArray> array = Kernel->GetArray(container_ref);
   if (!GoesOn(array, policy)) return std::nullopt;
@@ -52,8 +52,8 @@ std::optional<Ref<hart::HartItem>> Element(const KernelRef& Kernel, const Member
 
 // The collection named directly; Nothing for a missing one that the policy
 // makes Nothing.
-Ref<hart::HartCollection> NamedCollection(const KernelRef& Kernel, const MemberPath& path,
-                                          const ResolvePolicy& policy, const Ref<hart::HartItemRef>& container_ref) {
+Ref<hart::HartCollection> NamedCollection(const KernelRef& Kernel, const MemberPath& path, const ResolvePolicy& policy,
+                                          const Ref<hart::HartItemRef>& container_ref) {
   container_ref->Init(BStr(path.container), HartItemKind::Collection);
   const Ref<hart::HartCollection> found = Kernel->GetCollection(container_ref);
   if (!GoesOn(found, policy)) return {};
@@ -64,9 +64,9 @@ Ref<hart::HartCollection> NamedCollection(const KernelRef& Kernel, const MemberP
 
 }  // namespace
 
-Ref<hart::HartItemRef> ResolveReference(const KernelRef& Kernel, const ModelRef& ComponentModel,
-                                        const MemberPath& path, const ResolvePolicy& policy,
-                                        const ReportPlaces& places, Ref<hart::HartItemRef> container_ref) {
+Ref<hart::HartItemRef> ResolveReference(const KernelRef& Kernel, const ModelRef& ComponentModel, const MemberPath& path,
+                                        const ResolvePolicy& policy, const ReportPlaces& places,
+                                        Ref<hart::HartItemRef> container_ref) {
   Ref<hart::HartCollection> collection;
   Ref<hart::HartItem> target;
   if (path.start == Container::Collection) {

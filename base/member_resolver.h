@@ -141,9 +141,8 @@ constexpr bool CheckPolicy(const ResolvePolicy& p) {
 // unresolved reference Nothing (after its reports). `container_ref` is the
 // new reference object that names the container for the lookup; the caller
 // may hand in one of its own.
-Ref<hart::HartItemRef> ResolveReference(const KernelRef& Kernel, const ModelRef& ComponentModel,
-                                        const MemberPath& path, const ResolvePolicy& policy,
-                                        const ReportPlaces& places,
+Ref<hart::HartItemRef> ResolveReference(const KernelRef& Kernel, const ModelRef& ComponentModel, const MemberPath& path,
+                                        const ResolvePolicy& policy, const ReportPlaces& places,
                                         Ref<hart::HartItemRef> container_ref = hart::New<hart::HartItemRef>());
 
 }  // namespace m4q

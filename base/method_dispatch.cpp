@@ -17,8 +17,6 @@ constinit MethodBodyRoutine handed_down = nullptr;
 
 MethodBodyRoutine HandedDownDispatcher() noexcept { return handed_down; }
 
-MethodDispatcherHandedDown::MethodDispatcherHandedDown(MethodBodyRoutine dispatch) noexcept {
-  handed_down = dispatch;
-}
+MethodDispatcherHandedDown::MethodDispatcherHandedDown(MethodBodyRoutine dispatch) noexcept { handed_down = dispatch; }
 
 }  // namespace m4q

@@ -48,22 +48,21 @@ using MethodBodyRoutine = MethodBodyFunction*;
 #define M4Q_DECLARE_ARRAY_ATTRS(item) M4Q_DECLARE_ATTRS(Array, item)
 #define M4Q_DECLARE_COLLECTION_ATTRS(item) M4Q_DECLARE_ATTRS(Collection, item)
 #define M4Q_DECLARE_UNIT_RELATION_ATTRS(item) M4Q_DECLARE_ATTRS(UnitRelation, item)
-#define M4Q_DECLARE_METHOD(item) M4Q_DECLARE_ATTRS(Method, item) ::m4q::MethodBodyFunction MethodBody_##item;
+#define M4Q_DECLARE_METHOD(item) M4Q_DECLARE_ATTRS(Method, item)::m4q::MethodBodyFunction MethodBody_##item;
 
 // The routine of an item whose attributes one filler makes from the item's
 // constant row: short_name##Attrs_##item(Kernel, ComponentModel, Obj) gives
 // back filler(row, Kernel, ComponentModel, Obj).
-#define M4Q_DEFINE_ROW_ATTRS(short_name, item, filler, row)                                   \
-  ::m4q::Ref<::m4q::kinds::short_name::Object> short_name##Attrs_##item(                      \
-      ::m4q::KernelRef Kernel, ::m4q::ModelRef ComponentModel,                                 \
-      ::m4q::Ref<::m4q::kinds::short_name::Object>& Obj) {                                     \
-    return filler(row, Kernel, ComponentModel, Obj);                                           \
+#define M4Q_DEFINE_ROW_ATTRS(short_name, item, filler, row)                                                         \
+  ::m4q::Ref<::m4q::kinds::short_name::Object> short_name##Attrs_##item(                                            \
+      ::m4q::KernelRef Kernel, ::m4q::ModelRef ComponentModel, ::m4q::Ref<::m4q::kinds::short_name::Object>& Obj) { \
+    return filler(row, Kernel, ComponentModel, Obj);                                                                \
   }
 
 // The attribute routine of an item that fills nothing: the object comes back
 // as it went in.
-#define M4Q_UNBUILT_ATTRS(short_name, item)                                                    \
+#define M4Q_UNBUILT_ATTRS(short_name, item)                                                   \
   ::m4q::Ref<::m4q::kinds::short_name::Object> short_name##Attrs_##item(                      \
       ::m4q::KernelRef, ::m4q::ModelRef, ::m4q::Ref<::m4q::kinds::short_name::Object>& Obj) { \
-    return Obj;                                                                                \
+    return Obj;                                                                               \
   }

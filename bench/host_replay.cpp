@@ -20,169 +20,169 @@
 // be named with its type).
 #define M4Q_POSITIONAL_LIST(X, C) X(C, Add, Call, &C::Add) X(C, Count, Get, &C::Count) X(C, Item, Get, &C::Item)
 #define M4Q_APPEND_LIST(X, C) X(C, Add, Call, &C::Add) X(C, Count, Get, &C::Count)
-#define M4Q_REPLAY_MEMBERS(X)                                                                                         \
-  /* Item references and the generic view of items. */                                                                \
-  X(HartItemRef, Init, Call, &HartItemRef::Init)                                                                      \
-  X(HartItemRef, Name, Get, &HartItemRef::Name)                                                                       \
-  X(HartItemRef, Kind, Get, &HartItemRef::Kind)                                                                       \
-  X(HartItem, ItemRef, Get, static_cast<Ref<HartItemRef> (HartItem::*)() const>(&HartItem::ItemRef))                  \
-  X(HartItem, ItemRef, Put, static_cast<void (HartItem::*)(const Ref<HartItemRef>&)>(&HartItem::ItemRef))             \
-  X(HartItem, AsItem, Get, &HartItem::AsItem)                                                                         \
-  X(HartItem, AsVariable, Get, &HartItem::AsVariable)                                                                 \
-  X(HartItem, AsCommand, Get, &HartItem::AsCommand)                                                                   \
-  X(HartItem, AsMenu, Get, &HartItem::AsMenu)                                                                         \
-  X(HartItem, AsMethod, Get, &HartItem::AsMethod)                                                                     \
-  X(HartItem, AsRelation, Get, &HartItem::AsRelation)                                                                 \
-  X(HartItem, AsArray, Get, &HartItem::AsArray)                                                                       \
-  X(HartItem, AsCollection, Get, &HartItem::AsCollection)                                                             \
-  X(HartItemCollection, Add, Call, &HartItemCollection::Add)                                                          \
-  X(HartItemCollection, Item, Get, &HartItemCollection::Item)                                                         \
-  X(HartItemCollection, Count, Get, &HartItemCollection::Count)                                                       \
-  /* Lists. */                                                                                                        \
-  M4Q_POSITIONAL_LIST(X, HartReferenceList)                                                                           \
-  M4Q_POSITIONAL_LIST(X, HartDataItemList)                                                                            \
-  M4Q_POSITIONAL_LIST(X, HartMenuItemList)                                                                            \
-  M4Q_POSITIONAL_LIST(X, HartArrayElementList)                                                                        \
-  M4Q_APPEND_LIST(X, HartOutputClassList)                                                                             \
-  M4Q_APPEND_LIST(X, HartIndexList)                                                                                   \
-  M4Q_APPEND_LIST(X, HartTransactionList)                                                                             \
-  M4Q_APPEND_LIST(X, HartResponseCodeList)                                                                            \
-  M4Q_APPEND_LIST(X, HartMemberList)                                                                                  \
-  M4Q_APPEND_LIST(X, HartDependentList)                                                                               \
-  /* Variables and their parts. */                                                                                    \
-  X(HartClassFlags, Flag, Put, static_cast<void (HartClassFlags::*)(std::int32_t, bool)>(&HartClassFlags::Flag))      \
-  X(HartClassFlags, Flag, Get, static_cast<bool (HartClassFlags::*)(std::int32_t) const>(&HartClassFlags::Flag))      \
-  X(HartEnumValue, Value, Put, static_cast<void (HartEnumValue::*)(std::int32_t)>(&HartEnumValue::Value))             \
-  X(HartEnumValue, Description, Put,                                                                                  \
-    static_cast<void (HartEnumValue::*)(std::string_view)>(&HartEnumValue::Description))                              \
-  X(HartEnumValue, Description, Get,                                                                                  \
-    static_cast<std::string (HartEnumValue::*)() const>(&HartEnumValue::Description))                                 \
-  X(HartEnumValue, Help, Put, static_cast<void (HartEnumValue::*)(std::string_view)>(&HartEnumValue::Help))           \
-  X(HartOutputClass, Kind, Put, &HartOutputClass::Kind)                                                               \
-  X(HartOutputClass, Flag, Put, &HartOutputClass::Flag)                                                               \
-  X(HartStatusClasses, Flag, Put, &HartStatusClasses::Flag)                                                           \
-  X(HartStatusClasses, OutputClasses, Put,                                                                            \
-    static_cast<void (HartStatusClasses::*)(const Ref<HartOutputClassList>&)>(&HartStatusClasses::OutputClasses))     \
-  X(HartStatusClasses, OutputClasses, Get,                                                                            \
-    static_cast<Ref<HartOutputClassList> (HartStatusClasses::*)() const>(&HartStatusClasses::OutputClasses))          \
-  X(HartBitEnumValue, Value, Put, &HartBitEnumValue::Value)                                                           \
-  X(HartBitEnumValue, Description, Put,                                                                               \
-    static_cast<void (HartBitEnumValue::*)(std::string_view)>(&HartBitEnumValue::Description))                        \
-  X(HartBitEnumValue, Help, Put, &HartBitEnumValue::Help)                                                             \
-  X(HartBitEnumValue, Class, Put, &HartBitEnumValue::Class)                                                           \
-  X(HartBitEnumValue, StatusClasses, Put,                                                                             \
-    static_cast<void (HartBitEnumValue::*)(const Ref<HartStatusClasses>&)>(&HartBitEnumValue::StatusClasses))         \
-  X(HartBitEnumValue, StatusClasses, Get,                                                                             \
-    static_cast<Ref<HartStatusClasses> (HartBitEnumValue::*)() const>(&HartBitEnumValue::StatusClasses))              \
-  X(HartBitEnumValue, Action, Put, &HartBitEnumValue::Action)                                                         \
-  X(HartVariableType, TypeCode, Put, static_cast<void (HartVariableType::*)(std::int32_t)>(&HartVariableType::TypeCode)) \
-  X(HartVariableType, Size, Put, &HartVariableType::Size)                                                             \
-  X(HartVariableType, ScalingFactor, Put, &HartVariableType::ScalingFactor)                                           \
-  X(HartVariableType, DisplayFormat, Put, &HartVariableType::DisplayFormat)                                           \
-  X(HartVariableType, EditFormat, Put, &HartVariableType::EditFormat)                                                 \
-  X(HartVariableType, MinMaxUpperBound, Put, &HartVariableType::MinMaxUpperBound)                                     \
-  X(HartVariableType, MinValue, Put, &HartVariableType::MinValue)                                                     \
-  X(HartVariableType, MaxValue, Put, &HartVariableType::MaxValue)                                                     \
-  X(HartVariableType, EnumUpperBound, Put, &HartVariableType::EnumUpperBound)                                         \
-  X(HartVariableType, EnumValue, Put,                                                                                 \
-    static_cast<void (HartVariableType::*)(std::int32_t, const Ref<HartEnumValue>&)>(&HartVariableType::EnumValue))   \
-  X(HartVariableType, EnumValue, Get,                                                                                 \
-    static_cast<Ref<HartEnumValue> (HartVariableType::*)(std::int32_t) const>(&HartVariableType::EnumValue))          \
-  X(HartVariableType, BitEnumUpperBound, Put, &HartVariableType::BitEnumUpperBound)                                   \
-  X(HartVariableType, BitEnumValue, Put,                                                                              \
-    static_cast<void (HartVariableType::*)(std::int32_t, const Ref<HartBitEnumValue>&)>(                              \
-        &HartVariableType::BitEnumValue))                                                                             \
-  X(HartVariableType, IndexedArray, Put,                                                                              \
-    static_cast<void (HartVariableType::*)(const Ref<HartArray>&)>(&HartVariableType::IndexedArray))                  \
-  X(HartVariableType, IndexedArray, Get,                                                                              \
-    static_cast<Ref<HartArray> (HartVariableType::*)() const>(&HartVariableType::IndexedArray))                       \
-  X(HartVariableType, IndexList, Put,                                                                                 \
-    static_cast<void (HartVariableType::*)(const Ref<HartIndexList>&)>(&HartVariableType::IndexList))                 \
-  X(HartVariableType, IndexList, Get,                                                                                 \
-    static_cast<Ref<HartIndexList> (HartVariableType::*)() const>(&HartVariableType::IndexList))                      \
-  X(HartVariable, Help, Put, &HartVariable::Help)                                                                     \
-  X(HartVariable, Label, Put, &HartVariable::Label)                                                                   \
-  X(HartVariable, Class, Get, &HartVariable::Class)                                                                   \
-  X(HartVariable, Handling, Put, static_cast<void (HartVariable::*)(std::int32_t, bool)>(&HartVariable::Handling))    \
-  X(HartVariable, VarType, Get, static_cast<Ref<HartVariableType> (HartVariable::*)() const>(&HartVariable::VarType)) \
-  X(HartVariable, VarType, Put,                                                                                       \
-    static_cast<void (HartVariable::*)(const Ref<HartVariableType>&)>(&HartVariable::VarType))                        \
-  X(HartVariable, ConstantUnit, Put, &HartVariable::ConstantUnit)                                                     \
-  X(HartVariable, EditActions, Put,                                                                                   \
-    static_cast<void (HartVariable::*)(const Ref<HartReferenceList>&)>(&HartVariable::EditActions))                   \
-  X(HartVariable, EditActions, Get,                                                                                   \
-    static_cast<Ref<HartReferenceList> (HartVariable::*)() const>(&HartVariable::EditActions))                        \
-  X(HartVariable, Value, Get, static_cast<Variant (HartVariable::*)() const>(&HartVariable::Value))                   \
-  /* Commands. */                                                                                                     \
-  X(HartDataItem, DataKind, Put, &HartDataItem::DataKind)                                                             \
-  X(HartDataItem, Reference, Put, &HartDataItem::Reference)                                                           \
-  X(HartDataItem, Value, Put, &HartDataItem::Value)                                                                   \
-  X(HartDataItem, Mask, Put, &HartDataItem::Mask)                                                                     \
-  X(HartDataItem, IsInfo, Put, &HartDataItem::IsInfo)                                                                 \
-  X(HartDataItem, IsIndex, Put, &HartDataItem::IsIndex)                                                               \
-  X(HartTransaction, Number, Put, &HartTransaction::Number)                                                           \
-  X(HartTransaction, Request, Put,                                                                                    \
-    static_cast<void (HartTransaction::*)(const Ref<HartDataItemList>&)>(&HartTransaction::Request))                  \
-  X(HartTransaction, Reply, Put,                                                                                      \
-    static_cast<void (HartTransaction::*)(const Ref<HartDataItemList>&)>(&HartTransaction::Reply))                    \
-  X(HartTransaction, Request, Get,                                                                                    \
-    static_cast<Ref<HartDataItemList> (HartTransaction::*)() const>(&HartTransaction::Request))                       \
-  X(HartTransaction, Reply, Get,                                                                                      \
-    static_cast<Ref<HartDataItemList> (HartTransaction::*)() const>(&HartTransaction::Reply))                         \
-  X(HartResponseCode, Code, Put, &HartResponseCode::Code)                                                             \
-  X(HartResponseCode, CodeType, Put, &HartResponseCode::CodeType)                                                     \
-  X(HartResponseCode, Description, Put, &HartResponseCode::Description)                                               \
-  X(HartResponseCode, Help, Put, &HartResponseCode::Help)                                                             \
-  X(HartCommand, Number, Put, &HartCommand::Number)                                                                   \
-  X(HartCommand, Operation, Put, &HartCommand::Operation)                                                             \
-  X(HartCommand, Transactions, Get, &HartCommand::Transactions)                                                       \
-  X(HartCommand, ResponseCodes, Put,                                                                                  \
-    static_cast<void (HartCommand::*)(const Ref<HartResponseCodeList>&)>(&HartCommand::ResponseCodes))                \
-  X(HartCommand, ResponseCodes, Get,                                                                                  \
-    static_cast<Ref<HartResponseCodeList> (HartCommand::*)() const>(&HartCommand::ResponseCodes))                     \
-  /* Menus, methods, arrays, collections and relations. */                                                            \
-  X(HartMenuItem, Reference, Put, &HartMenuItem::Reference)                                                           \
-  X(HartMenuItem, Qualifier, Put, &HartMenuItem::Qualifier)                                                           \
-  X(HartMenu, Label, Put, &HartMenu::Label)                                                                           \
-  X(HartMenu, Items, Put, static_cast<void (HartMenu::*)(const Ref<HartMenuItemList>&)>(&HartMenu::Items))            \
-  X(HartMenu, Items, Get, static_cast<Ref<HartMenuItemList> (HartMenu::*)() const>(&HartMenu::Items))                 \
-  X(HartMethod, Label, Put, &HartMethod::Label)                                                                       \
-  X(HartMethod, Help, Put, &HartMethod::Help)                                                                         \
-  X(HartArrayElement, Index, Put, static_cast<void (HartArrayElement::*)(std::int16_t)>(&HartArrayElement::Index))    \
-  X(HartArrayElement, Index, Get, static_cast<std::int16_t (HartArrayElement::*)() const>(&HartArrayElement::Index))  \
-  X(HartArrayElement, Description, Put, &HartArrayElement::Description)                                               \
-  X(HartArrayElement, Help, Put, &HartArrayElement::Help)                                                             \
-  X(HartArrayElement, Reference, Put, &HartArrayElement::Reference)                                                   \
-  X(HartArray, Label, Put, &HartArray::Label)                                                                         \
-  X(HartArray, Help, Put, &HartArray::Help)                                                                           \
-  X(HartArray, Elements, Put,                                                                                         \
-    static_cast<void (HartArray::*)(const Ref<HartArrayElementList>&)>(&HartArray::Elements))                         \
-  X(HartArray, Elements, Get, static_cast<Ref<HartArrayElementList> (HartArray::*)() const>(&HartArray::Elements))    \
-  X(HartMember, Name, Put, &HartMember::Name)                                                                         \
-  X(HartMember, Description, Put, &HartMember::Description)                                                           \
-  X(HartMember, Help, Put, &HartMember::Help)                                                                         \
-  X(HartMember, Reference, Put, &HartMember::Reference)                                                               \
-  X(HartCollection, Label, Put, &HartCollection::Label)                                                               \
-  X(HartCollection, Help, Put, &HartCollection::Help)                                                                 \
-  X(HartCollection, Members, Put,                                                                                     \
-    static_cast<void (HartCollection::*)(const Ref<HartMemberList>&)>(&HartCollection::Members))                      \
-  X(HartCollection, Members, Get,                                                                                     \
-    static_cast<Ref<HartMemberList> (HartCollection::*)() const>(&HartCollection::Members))                           \
-  X(HartRelation, UnitVariable, Put, &HartRelation::UnitVariable)                                                     \
-  X(HartRelation, Dependents, Put,                                                                                    \
-    static_cast<void (HartRelation::*)(const Ref<HartDependentList>&)>(&HartRelation::Dependents))                    \
-  X(HartRelation, Dependents, Get,                                                                                    \
-    static_cast<Ref<HartDependentList> (HartRelation::*)() const>(&HartRelation::Dependents))                         \
-  X(KeyedCollection, Add, Call, &KeyedCollection::Add)                                                                \
-  /* The host's interfaces. */                                                                                        \
-  X(HartErrorSink, ReportError, Call, &HartErrorSink::ReportError)                                                    \
-  X(MemoryComponentModel, Items, Get, &MemoryComponentModel::Items)                                                   \
-  X(MemoryComponentModel, ErrorSink, Get, &MemoryComponentModel::ErrorSink)                                           \
-  X(MemoryKernel, GetVariable, Call, &MemoryKernel::GetVariable)                                                      \
-  X(MemoryKernel, GetArray, Call, &MemoryKernel::GetArray)                                                            \
-  X(MemoryKernel, GetCollection, Call, &MemoryKernel::GetCollection)                                                  \
-  X(MemoryKernel, GetMethod, Call, &MemoryKernel::GetMethod)                                                          \
-  X(MemoryKernel, GetArrayElement, Call, &MemoryKernel::GetArrayElement)                                              \
+#define M4Q_REPLAY_MEMBERS(X)                                                                                          \
+  /* Item references and the generic view of items. */                                                                 \
+  X(HartItemRef, Init, Call, &HartItemRef::Init)                                                                       \
+  X(HartItemRef, Name, Get, &HartItemRef::Name)                                                                        \
+  X(HartItemRef, Kind, Get, &HartItemRef::Kind)                                                                        \
+  X(HartItem, ItemRef, Get, static_cast<Ref<HartItemRef> (HartItem::*)() const>(&HartItem::ItemRef))                   \
+  X(HartItem, ItemRef, Put, static_cast<void (HartItem::*)(const Ref<HartItemRef>&)>(&HartItem::ItemRef))              \
+  X(HartItem, AsItem, Get, &HartItem::AsItem)                                                                          \
+  X(HartItem, AsVariable, Get, &HartItem::AsVariable)                                                                  \
+  X(HartItem, AsCommand, Get, &HartItem::AsCommand)                                                                    \
+  X(HartItem, AsMenu, Get, &HartItem::AsMenu)                                                                          \
+  X(HartItem, AsMethod, Get, &HartItem::AsMethod)                                                                      \
+  X(HartItem, AsRelation, Get, &HartItem::AsRelation)                                                                  \
+  X(HartItem, AsArray, Get, &HartItem::AsArray)                                                                        \
+  X(HartItem, AsCollection, Get, &HartItem::AsCollection)                                                              \
+  X(HartItemCollection, Add, Call, &HartItemCollection::Add)                                                           \
+  X(HartItemCollection, Item, Get, &HartItemCollection::Item)                                                          \
+  X(HartItemCollection, Count, Get, &HartItemCollection::Count)                                                        \
+  /* Lists. */                                                                                                         \
+  M4Q_POSITIONAL_LIST(X, HartReferenceList)                                                                            \
+  M4Q_POSITIONAL_LIST(X, HartDataItemList)                                                                             \
+  M4Q_POSITIONAL_LIST(X, HartMenuItemList)                                                                             \
+  M4Q_POSITIONAL_LIST(X, HartArrayElementList)                                                                         \
+  M4Q_APPEND_LIST(X, HartOutputClassList)                                                                              \
+  M4Q_APPEND_LIST(X, HartIndexList)                                                                                    \
+  M4Q_APPEND_LIST(X, HartTransactionList)                                                                              \
+  M4Q_APPEND_LIST(X, HartResponseCodeList)                                                                             \
+  M4Q_APPEND_LIST(X, HartMemberList)                                                                                   \
+  M4Q_APPEND_LIST(X, HartDependentList)                                                                                \
+  /* Variables and their parts. */                                                                                     \
+  X(HartClassFlags, Flag, Put, static_cast<void (HartClassFlags::*)(std::int32_t, bool)>(&HartClassFlags::Flag))       \
+  X(HartClassFlags, Flag, Get, static_cast<bool (HartClassFlags::*)(std::int32_t) const>(&HartClassFlags::Flag))       \
+  X(HartEnumValue, Value, Put, static_cast<void (HartEnumValue::*)(std::int32_t)>(&HartEnumValue::Value))              \
+  X(HartEnumValue, Description, Put,                                                                                   \
+    static_cast<void (HartEnumValue::*)(std::string_view)>(&HartEnumValue::Description))                               \
+  X(HartEnumValue, Description, Get, static_cast<std::string (HartEnumValue::*)() const>(&HartEnumValue::Description)) \
+  X(HartEnumValue, Help, Put, static_cast<void (HartEnumValue::*)(std::string_view)>(&HartEnumValue::Help))            \
+  X(HartOutputClass, Kind, Put, &HartOutputClass::Kind)                                                                \
+  X(HartOutputClass, Flag, Put, &HartOutputClass::Flag)                                                                \
+  X(HartStatusClasses, Flag, Put, &HartStatusClasses::Flag)                                                            \
+  X(HartStatusClasses, OutputClasses, Put,                                                                             \
+    static_cast<void (HartStatusClasses::*)(const Ref<HartOutputClassList>&)>(&HartStatusClasses::OutputClasses))      \
+  X(HartStatusClasses, OutputClasses, Get,                                                                             \
+    static_cast<Ref<HartOutputClassList> (HartStatusClasses::*)() const>(&HartStatusClasses::OutputClasses))           \
+  X(HartBitEnumValue, Value, Put, &HartBitEnumValue::Value)                                                            \
+  X(HartBitEnumValue, Description, Put,                                                                                \
+    static_cast<void (HartBitEnumValue::*)(std::string_view)>(&HartBitEnumValue::Description))                         \
+  X(HartBitEnumValue, Help, Put, &HartBitEnumValue::Help)                                                              \
+  X(HartBitEnumValue, Class, Put, &HartBitEnumValue::Class)                                                            \
+  X(HartBitEnumValue, StatusClasses, Put,                                                                              \
+    static_cast<void (HartBitEnumValue::*)(const Ref<HartStatusClasses>&)>(&HartBitEnumValue::StatusClasses))          \
+  X(HartBitEnumValue, StatusClasses, Get,                                                                              \
+    static_cast<Ref<HartStatusClasses> (HartBitEnumValue::*)() const>(&HartBitEnumValue::StatusClasses))               \
+  X(HartBitEnumValue, Action, Put, &HartBitEnumValue::Action)                                                          \
+  X(HartVariableType, TypeCode, Put,                                                                                   \
+    static_cast<void (HartVariableType::*)(std::int32_t)>(&HartVariableType::TypeCode))                                \
+  X(HartVariableType, Size, Put, &HartVariableType::Size)                                                              \
+  X(HartVariableType, ScalingFactor, Put, &HartVariableType::ScalingFactor)                                            \
+  X(HartVariableType, DisplayFormat, Put, &HartVariableType::DisplayFormat)                                            \
+  X(HartVariableType, EditFormat, Put, &HartVariableType::EditFormat)                                                  \
+  X(HartVariableType, MinMaxUpperBound, Put, &HartVariableType::MinMaxUpperBound)                                      \
+  X(HartVariableType, MinValue, Put, &HartVariableType::MinValue)                                                      \
+  X(HartVariableType, MaxValue, Put, &HartVariableType::MaxValue)                                                      \
+  X(HartVariableType, EnumUpperBound, Put, &HartVariableType::EnumUpperBound)                                          \
+  X(HartVariableType, EnumValue, Put,                                                                                  \
+    static_cast<void (HartVariableType::*)(std::int32_t, const Ref<HartEnumValue>&)>(&HartVariableType::EnumValue))    \
+  X(HartVariableType, EnumValue, Get,                                                                                  \
+    static_cast<Ref<HartEnumValue> (HartVariableType::*)(std::int32_t) const>(&HartVariableType::EnumValue))           \
+  X(HartVariableType, BitEnumUpperBound, Put, &HartVariableType::BitEnumUpperBound)                                    \
+  X(HartVariableType, BitEnumValue, Put,                                                                               \
+    static_cast<void (HartVariableType::*)(std::int32_t, const Ref<HartBitEnumValue>&)>(                               \
+        &HartVariableType::BitEnumValue))                                                                              \
+  X(HartVariableType, IndexedArray, Put,                                                                               \
+    static_cast<void (HartVariableType::*)(const Ref<HartArray>&)>(&HartVariableType::IndexedArray))                   \
+  X(HartVariableType, IndexedArray, Get,                                                                               \
+    static_cast<Ref<HartArray> (HartVariableType::*)() const>(&HartVariableType::IndexedArray))                        \
+  X(HartVariableType, IndexList, Put,                                                                                  \
+    static_cast<void (HartVariableType::*)(const Ref<HartIndexList>&)>(&HartVariableType::IndexList))                  \
+  X(HartVariableType, IndexList, Get,                                                                                  \
+    static_cast<Ref<HartIndexList> (HartVariableType::*)() const>(&HartVariableType::IndexList))                       \
+  X(HartVariable, Help, Put, &HartVariable::Help)                                                                      \
+  X(HartVariable, Label, Put, &HartVariable::Label)                                                                    \
+  X(HartVariable, Class, Get, &HartVariable::Class)                                                                    \
+  X(HartVariable, Handling, Put, static_cast<void (HartVariable::*)(std::int32_t, bool)>(&HartVariable::Handling))     \
+  X(HartVariable, VarType, Get, static_cast<Ref<HartVariableType> (HartVariable::*)() const>(&HartVariable::VarType))  \
+  X(HartVariable, VarType, Put,                                                                                        \
+    static_cast<void (HartVariable::*)(const Ref<HartVariableType>&)>(&HartVariable::VarType))                         \
+  X(HartVariable, ConstantUnit, Put, &HartVariable::ConstantUnit)                                                      \
+  X(HartVariable, EditActions, Put,                                                                                    \
+    static_cast<void (HartVariable::*)(const Ref<HartReferenceList>&)>(&HartVariable::EditActions))                    \
+  X(HartVariable, EditActions, Get,                                                                                    \
+    static_cast<Ref<HartReferenceList> (HartVariable::*)() const>(&HartVariable::EditActions))                         \
+  X(HartVariable, Value, Get, static_cast<Variant (HartVariable::*)() const>(&HartVariable::Value))                    \
+  /* Commands. */                                                                                                      \
+  X(HartDataItem, DataKind, Put, &HartDataItem::DataKind)                                                              \
+  X(HartDataItem, Reference, Put, &HartDataItem::Reference)                                                            \
+  X(HartDataItem, Value, Put, &HartDataItem::Value)                                                                    \
+  X(HartDataItem, Mask, Put, &HartDataItem::Mask)                                                                      \
+  X(HartDataItem, IsInfo, Put, &HartDataItem::IsInfo)                                                                  \
+  X(HartDataItem, IsIndex, Put, &HartDataItem::IsIndex)                                                                \
+  X(HartTransaction, Number, Put, &HartTransaction::Number)                                                            \
+  X(HartTransaction, Request, Put,                                                                                     \
+    static_cast<void (HartTransaction::*)(const Ref<HartDataItemList>&)>(&HartTransaction::Request))                   \
+  X(HartTransaction, Reply, Put,                                                                                       \
+    static_cast<void (HartTransaction::*)(const Ref<HartDataItemList>&)>(&HartTransaction::Reply))                     \
+  X(HartTransaction, Request, Get,                                                                                     \
+    static_cast<Ref<HartDataItemList> (HartTransaction::*)() const>(&HartTransaction::Request))                        \
+  X(HartTransaction, Reply, Get,                                                                                       \
+    static_cast<Ref<HartDataItemList> (HartTransaction::*)() const>(&HartTransaction::Reply))                          \
+  X(HartResponseCode, Code, Put, &HartResponseCode::Code)                                                              \
+  X(HartResponseCode, CodeType, Put, &HartResponseCode::CodeType)                                                      \
+  X(HartResponseCode, Description, Put, &HartResponseCode::Description)                                                \
+  X(HartResponseCode, Help, Put, &HartResponseCode::Help)                                                              \
+  X(HartCommand, Number, Put, &HartCommand::Number)                                                                    \
+  X(HartCommand, Operation, Put, &HartCommand::Operation)                                                              \
+  X(HartCommand, Transactions, Get, &HartCommand::Transactions)                                                        \
+  X(HartCommand, ResponseCodes, Put,                                                                                   \
+    static_cast<void (HartCommand::*)(const Ref<HartResponseCodeList>&)>(&HartCommand::ResponseCodes))                 \
+  X(HartCommand, ResponseCodes, Get,                                                                                   \
+    static_cast<Ref<HartResponseCodeList> (HartCommand::*)() const>(&HartCommand::ResponseCodes))                      \
+  /* Menus, methods, arrays, collections and relations. */                                                             \
+  X(HartMenuItem, Reference, Put, &HartMenuItem::Reference)                                                            \
+  X(HartMenuItem, Qualifier, Put, &HartMenuItem::Qualifier)                                                            \
+  X(HartMenu, Label, Put, &HartMenu::Label)                                                                            \
+  X(HartMenu, Items, Put, static_cast<void (HartMenu::*)(const Ref<HartMenuItemList>&)>(&HartMenu::Items))             \
+  X(HartMenu, Items, Get, static_cast<Ref<HartMenuItemList> (HartMenu::*)() const>(&HartMenu::Items))                  \
+  X(HartMethod, Label, Put, &HartMethod::Label)                                                                        \
+  X(HartMethod, Help, Put, &HartMethod::Help)                                                                          \
+  X(HartArrayElement, Index, Put, static_cast<void (HartArrayElement::*)(std::int16_t)>(&HartArrayElement::Index))     \
+  X(HartArrayElement, Index, Get, static_cast<std::int16_t (HartArrayElement::*)() const>(&HartArrayElement::Index))   \
+  X(HartArrayElement, Description, Put, &HartArrayElement::Description)                                                \
+  X(HartArrayElement, Help, Put, &HartArrayElement::Help)                                                              \
+  X(HartArrayElement, Reference, Put, &HartArrayElement::Reference)                                                    \
+  X(HartArray, Label, Put, &HartArray::Label)                                                                          \
+  X(HartArray, Help, Put, &HartArray::Help)                                                                            \
+  X(HartArray, Elements, Put,                                                                                          \
+    static_cast<void (HartArray::*)(const Ref<HartArrayElementList>&)>(&HartArray::Elements))                          \
+  X(HartArray, Elements, Get, static_cast<Ref<HartArrayElementList> (HartArray::*)() const>(&HartArray::Elements))     \
+  X(HartMember, Name, Put, &HartMember::Name)                                                                          \
+  X(HartMember, Description, Put, &HartMember::Description)                                                            \
+  X(HartMember, Help, Put, &HartMember::Help)                                                                          \
+  X(HartMember, Reference, Put, &HartMember::Reference)                                                                \
+  X(HartCollection, Label, Put, &HartCollection::Label)                                                                \
+  X(HartCollection, Help, Put, &HartCollection::Help)                                                                  \
+  X(HartCollection, Members, Put,                                                                                      \
+    static_cast<void (HartCollection::*)(const Ref<HartMemberList>&)>(&HartCollection::Members))                       \
+  X(HartCollection, Members, Get,                                                                                      \
+    static_cast<Ref<HartMemberList> (HartCollection::*)() const>(&HartCollection::Members))                            \
+  X(HartRelation, UnitVariable, Put, &HartRelation::UnitVariable)                                                      \
+  X(HartRelation, Dependents, Put,                                                                                     \
+    static_cast<void (HartRelation::*)(const Ref<HartDependentList>&)>(&HartRelation::Dependents))                     \
+  X(HartRelation, Dependents, Get,                                                                                     \
+    static_cast<Ref<HartDependentList> (HartRelation::*)() const>(&HartRelation::Dependents))                          \
+  X(KeyedCollection, Add, Call, &KeyedCollection::Add)                                                                 \
+  /* The host's interfaces. */                                                                                         \
+  X(HartErrorSink, ReportError, Call, &HartErrorSink::ReportError)                                                     \
+  X(MemoryComponentModel, Items, Get, &MemoryComponentModel::Items)                                                    \
+  X(MemoryComponentModel, ErrorSink, Get, &MemoryComponentModel::ErrorSink)                                            \
+  X(MemoryKernel, GetVariable, Call, &MemoryKernel::GetVariable)                                                       \
+  X(MemoryKernel, GetArray, Call, &MemoryKernel::GetArray)                                                             \
+  X(MemoryKernel, GetCollection, Call, &MemoryKernel::GetCollection)                                                   \
+  X(MemoryKernel, GetMethod, Call, &MemoryKernel::GetMethod)                                                           \
+  X(MemoryKernel, GetArrayElement, Call, &MemoryKernel::GetArrayElement)                                               \
   X(MemoryKernel, GetCollectionMember, Call, &MemoryKernel::GetCollectionMember)
 
 namespace bench {
@@ -225,7 +225,10 @@ std::string Unquote(const std::string& text) {
         case 'r': c = '\r'; break;
         case 'n': c = '\n'; break;
         case 't': c = '\t'; break;
-        case 'x': c = static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)); i += 2; break;
+        case 'x':
+          c = static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+          break;
         default: c = e;
       }
     }
@@ -288,8 +291,7 @@ template <class T>
 struct Arg;
 
 template <class T>
-  requires std::integral<T> && (sizeof(T) <= sizeof(std::uint32_t))
-struct Arg<T> {
+requires std::integral<T> &&(sizeof(T) <= sizeof(std::uint32_t)) struct Arg<T> {
   static std::uint32_t Put(const std::string& text, std::uint32_t, Builder&) {
     if constexpr (std::same_as<T, bool>) {
       return Truth(text) ? 1 : 0;
@@ -324,7 +326,8 @@ struct Arg<std::string_view> {
 template <>
 struct Arg<BStr> {
   static std::uint32_t Put(const std::string& text, std::uint32_t, Builder& b) {
-    return Builder::Once(b.bstrs, text, [&] { return Append(b.out.bstrs, text == "Null" ? BStr() : BStr(Unquote(text))); });
+    return Builder::Once(b.bstrs, text,
+                         [&] { return Append(b.out.bstrs, text == "Null" ? BStr() : BStr(Unquote(text))); });
   }
   static const BStr& Get(std::uint32_t word, const Arguments& a, const Slots&) { return a.bstrs[word]; }
 };
@@ -376,7 +379,8 @@ void Encode(const HostCall& call, const std::vector<std::uint32_t>& slots, std::
     if (call.args.size() != sizeof...(A)) throw std::invalid_argument("a member of another shape");
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (b.out.words.push_back(Arg<A>::Put(call.args[I], slots[I], b)), ...);
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
   }(static_cast<ArgsOf<member>*>(nullptr));
   if constexpr (Shape<decltype(member)>::kKeeps) b.out.words.push_back(result);
 }
@@ -398,7 +402,8 @@ inline void Invoke(const HostReplay::Operation& op, const Arguments& a, Slots& s
       } else {
         (self.*member)(Arg<A>::Get(words[I], a, slots)...);
       }
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
   }(static_cast<ArgsOf<member>*>(nullptr));
 }
 
@@ -568,12 +573,14 @@ std::size_t HostReplay::Walk(Slots& slots) const {
           benchmark::DoNotOptimize(slots[op.target]);
         }
         break;
-#define M4Q_CLASS_CASE(C) \
-  case Code::New_##C: Make<kCall, C>(op, slots); break;
+#define M4Q_CLASS_CASE(C)      \
+  case Code::New_##C:          \
+    Make<kCall, C>(op, slots); \
+    break;
 #define M4Q_MEMBER_CASE(C, M, K, ...) \
   case Code::C##_##M##_##K: Invoke<kCall, C, __VA_ARGS__>(op, arguments_, slots); break;
-      HART_HOST_CLASSES(M4Q_CLASS_CASE)
-      M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CASE)
+        HART_HOST_CLASSES(M4Q_CLASS_CASE)
+        M4Q_REPLAY_MEMBERS(M4Q_MEMBER_CASE)
 #undef M4Q_CLASS_CASE
 #undef M4Q_MEMBER_CASE
     }
@@ -607,8 +614,8 @@ std::size_t HostReplay::bytes() const noexcept {
   std::size_t texts = a.characters.size();
   for (const BStr& b : a.bstrs) texts += b.size();
   return operations_.size() * sizeof(Operation) + a.words.size() * sizeof(std::uint32_t) +
-         a.numbers.size() * sizeof(double) + a.texts.size() * sizeof(Arguments::Span) +
-         a.bstrs.size() * sizeof(BStr) + a.variants.size() * sizeof(Variant) + texts;
+         a.numbers.size() * sizeof(double) + a.texts.size() * sizeof(Arguments::Span) + a.bstrs.size() * sizeof(BStr) +
+         a.variants.size() * sizeof(Variant) + texts;
 }
 
 }  // namespace bench

@@ -20,8 +20,7 @@ std::size_t WholeDescription(const hart::ComPtr<hart::IDDDataModel>& description
   return host.items()->items().size();
 }
 
-[[gnu::noinline]] std::size_t DescribeOnce(const hart::ComPtr<hart::IDDDataModel>& description,
-                                           std::string& error) {
+[[gnu::noinline]] std::size_t DescribeOnce(const hart::ComPtr<hart::IDDDataModel>& description, std::string& error) {
   hart::MemoryHost host;
   return WholeDescription(description, host, error);
 }

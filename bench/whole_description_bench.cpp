@@ -7,8 +7,8 @@
 
 #include "bench/host_replay.h"
 #include "bench/rounds.h"
-#include "host/memory/scripted_context.h"
 #include "host/memory/memory_host.h"
+#include "host/memory/scripted_context.h"
 #include "server/dd_data_model.h"
 #include "tests/support/fresh_object.h"
 #include "tests/support/method_paths.h"
@@ -40,8 +40,7 @@ std::optional<bench::HostReplay> CheckedReplay(benchmark::State& state, std::siz
   }
 }
 
-void ReplayCounters(benchmark::State& state, const bench::HostReplay& replay, std::size_t calls,
-                    std::size_t items) {
+void ReplayCounters(benchmark::State& state, const bench::HostReplay& replay, std::size_t calls, std::size_t items) {
   state.counters["host_calls"] = static_cast<double>(calls);
   state.counters["replay_bytes"] = static_cast<double>(replay.bytes());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
@@ -86,8 +85,8 @@ void BM_ReplayHarness(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayHarness)->Unit(benchmark::kMicrosecond);
 
-const char* const kKindNames[] = {"variables", "commands", "menus", "edit displays", "methods", "", "unit relations",
-                                  "", "arrays", "collections"};
+const char* const kKindNames[] = {"variables", "commands",       "menus", "edit displays", "methods",
+                                  "",          "unit relations", "",      "arrays",        "collections"};
 
 // One request for every item of a kind, each on a fresh object of a
 // registered host; items per second is requests per second.

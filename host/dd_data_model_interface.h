@@ -34,8 +34,8 @@ class IDDDataModel : public IUnknown {
                                    Ref<HartArray>& result) = 0;
   virtual Status ComputeCmdAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartCommand>& Obj,
                                  Ref<HartCommand>& result) = 0;
-  virtual Status ComputeCollectionAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                        Ref<HartCollection>& Obj, Ref<HartCollection>& result) = 0;
+  virtual Status ComputeCollectionAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartCollection>& Obj,
+                                        Ref<HartCollection>& result) = 0;
   virtual Status ComputeEditDisplayAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                          Ref<HartEditDisplay>& Obj, Ref<HartEditDisplay>& result) = 0;
   virtual Status ComputeMenuAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartMenu>& Obj,
@@ -44,21 +44,20 @@ class IDDDataModel : public IUnknown {
                                     Ref<HartMethod>& result) = 0;
   virtual Status ComputeRefreshSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
                                          Ref<HartRefreshRelation>& Obj, Ref<HartRefreshRelation>& result) = 0;
-  virtual Status ComputeUnitSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                      Ref<HartRelation>& Obj, Ref<HartRelation>& result) = 0;
+  virtual Status ComputeUnitSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartRelation>& Obj,
+                                      Ref<HartRelation>& result) = 0;
   virtual Status ComputeVarAttrs(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartVariable>& Obj,
                                  Ref<HartVariable>& result) = 0;
   virtual Status ComputeWriteAsOneSpecifier(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                            Ref<HartWriteAsOneRelation>& Obj,
-                                            Ref<HartWriteAsOneRelation>& result) = 0;
+                                            Ref<HartWriteAsOneRelation>& Obj, Ref<HartWriteAsOneRelation>& result) = 0;
   virtual Status ExecuteMethodBody(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartItem>& Obj,
                                    VariantBool& InAbort) = 0;
-  virtual Status ComputeMethodValidity(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                       Ref<HartMethod>& Obj, VariantBool& result) = 0;
+  virtual Status ComputeMethodValidity(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartMethod>& Obj,
+                                       VariantBool& result) = 0;
   virtual Status ComputeVarType(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartVariable>& Obj,
                                 Ref<HartVariable>& result) = 0;
-  virtual Status ComputeVarValidity(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
-                                    Ref<HartVariable>& Obj, VariantBool& result) = 0;
+  virtual Status ComputeVarValidity(KernelRef Kernel, ModelRef ComponentModel, BStr& Name, Ref<HartVariable>& Obj,
+                                    VariantBool& result) = 0;
 
  protected:
   ~IDDDataModel() = default;

@@ -161,17 +161,22 @@ void HartStatusClasses::Flag(std::int32_t index, bool value) {
   flags_[static_cast<std::size_t>(index)] = value;
 }
 
-void HartStatusClasses::OutputClasses(const Ref<HartOutputClassList>& list) { Set(*this, "OutputClasses", output_classes_, list); }
+void HartStatusClasses::OutputClasses(const Ref<HartOutputClassList>& list) {
+  Set(*this, "OutputClasses", output_classes_, list);
+}
 
-Ref<HartOutputClassList> HartStatusClasses::OutputClasses() const { return Get(*this, "OutputClasses", output_classes_); }
-
+Ref<HartOutputClassList> HartStatusClasses::OutputClasses() const {
+  return Get(*this, "OutputClasses", output_classes_);
+}
 
 void HartBitEnumValue::Value(std::int32_t mask) { Set(*this, "Value", value_, mask); }
 void HartBitEnumValue::Description(std::string_view text) { Set(*this, "Description", description_, text); }
 std::string HartBitEnumValue::Description() const { return Get(*this, "Description", description_).value_or(""); }
 void HartBitEnumValue::Help(std::string_view text) { Set(*this, "Help", help_, text); }
 void HartBitEnumValue::Class(const Ref<HartClassFlags>& flags) { Set(*this, "Class", class_, flags); }
-void HartBitEnumValue::StatusClasses(const Ref<HartStatusClasses>& classes) { Set(*this, "StatusClasses", status_classes_, classes); }
+void HartBitEnumValue::StatusClasses(const Ref<HartStatusClasses>& classes) {
+  Set(*this, "StatusClasses", status_classes_, classes);
+}
 Ref<HartStatusClasses> HartBitEnumValue::StatusClasses() const {
   return Get(*this, "StatusClasses", status_classes_).value_or(nullptr);
 }
@@ -262,8 +267,7 @@ Ref<HartIndexList> HartVariableType::IndexList() const {
 
 // --- HartVariable ------------------------------------------------------------
 
-HartVariable::HartVariable()
-    : class_(MakeHostObject<HartClassFlags>()), type_(MakeHostObject<HartVariableType>()) {}
+HartVariable::HartVariable() : class_(MakeHostObject<HartClassFlags>()), type_(MakeHostObject<HartVariableType>()) {}
 
 void HartVariable::Help(std::string_view text) { Set(*this, "Help", help_, text); }
 void HartVariable::Label(std::string_view text) { Set(*this, "Label", label_, text); }
@@ -281,7 +285,9 @@ bool HartVariable::Handling(std::int32_t index) const {
 Ref<HartVariableType> HartVariable::VarType() const { return Get(*this, "VarType", type_); }
 void HartVariable::VarType(const Ref<HartVariableType>& type) { Set(*this, "VarType", type_, type); }
 void HartVariable::ConstantUnit(std::string_view unit) { Set(*this, "ConstantUnit", constant_unit_, unit); }
-void HartVariable::EditActions(const Ref<HartReferenceList>& actions) { Set(*this, "EditActions", edit_actions_, actions); }
+void HartVariable::EditActions(const Ref<HartReferenceList>& actions) {
+  Set(*this, "EditActions", edit_actions_, actions);
+}
 Ref<HartReferenceList> HartVariable::EditActions() const { return Get(*this, "EditActions", edit_actions_); }
 Variant HartVariable::Value() const { return Get(*this, "Value", value_); }
 void HartVariable::Value(const Variant& value) { Set(*this, "Value", value_, value); }
@@ -315,7 +321,9 @@ HartCommand::HartCommand() : transactions_(MakeHostObject<HartTransactionList>()
 void HartCommand::Number(std::int32_t number) { Set(*this, "Number", number_, number); }
 void HartCommand::Operation(std::int32_t operation) { Set(*this, "Operation", operation_, operation); }
 Ref<HartTransactionList> HartCommand::Transactions() const { return Get(*this, "Transactions", transactions_); }
-void HartCommand::ResponseCodes(const Ref<HartResponseCodeList>& list) { Set(*this, "ResponseCodes", response_codes_, list); }
+void HartCommand::ResponseCodes(const Ref<HartResponseCodeList>& list) {
+  Set(*this, "ResponseCodes", response_codes_, list);
+}
 Ref<HartResponseCodeList> HartCommand::ResponseCodes() const { return Get(*this, "ResponseCodes", response_codes_); }
 
 // --- Menus and methods -------------------------------------------------------

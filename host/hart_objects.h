@@ -467,8 +467,7 @@ class HartMenuItem : public HostObject {
  private:
   Ref<HartItemRef> reference_;
   bool reference_set_ = false;
-  std::vector<std::optional<bool>> qualifiers_ =
-      std::vector<std::optional<bool>>(HartMenuItemQualifier::Count);
+  std::vector<std::optional<bool>> qualifiers_ = std::vector<std::optional<bool>>(HartMenuItemQualifier::Count);
 };
 
 class HartMenuItemList : public PositionalList<HartMenuItem> {

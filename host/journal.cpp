@@ -1,6 +1,5 @@
 #include "host/journal.h"
 
-
 namespace hart {
 
 namespace {

@@ -97,10 +97,7 @@ inline std::string Describe(const Variant& v) { return v.describe(); }
 std::string Describe(double v);
 inline std::string Describe(float v) { return ShortestNumber(v); }
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-std::string Describe(T v) {
-  return std::to_string(v);
-}
+requires(!std::same_as<T, bool>) std::string Describe(T v) { return std::to_string(v); }
 template <class T>
 std::string Describe(const Ref<T>& v) {
   return v ? v->id() : std::string("Nothing");
@@ -118,7 +115,7 @@ void Record(const HostObject& self, std::string_view member, CallKind kind, cons
   }
 }
 
-}  // namespace hart::detail
+}  // namespace detail
 
 // Recording helpers for the members of host objects.
 template <class... Args>

@@ -23,8 +23,8 @@ std::string DurationText(std::chrono::milliseconds time) { return std::string(Du
 DurationWords::DurationWords(std::chrono::milliseconds time) noexcept {
   const bool whole = time.count() % 1000 == 0;
   const long long count = whole ? time.count() / 1000 : time.count();
-  const std::string_view unit = whole ? (count == 1 ? " second" : " seconds")
-                                      : (count == 1 ? " millisecond" : " milliseconds");
+  const std::string_view unit =
+      whole ? (count == 1 ? " second" : " seconds") : (count == 1 ? " millisecond" : " milliseconds");
   char* const end = std::to_chars(text_, text_ + 20, count).ptr;
   size_ = static_cast<std::size_t>(end - text_) + unit.copy(end, sizeof text_ - static_cast<std::size_t>(end - text_));
 }

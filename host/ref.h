@@ -60,11 +60,11 @@ class Ref {
   Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): Nothing
   explicit Ref(std::shared_ptr<T> p) : p_(std::move(p)) {}
   template <class U>
-    requires std::convertible_to<U*, T*>
-  Ref(const Ref<U>& other) : p_(other.shared()) {}  // NOLINT(google-explicit-constructor)
+  requires std::convertible_to<U*, T*> Ref(const Ref<U>& other)
+      : p_(other.shared()) {}  // NOLINT(google-explicit-constructor)
   template <class U>
-    requires std::convertible_to<U*, T*>
-  Ref(Ref<U>&& other) noexcept : p_(std::move(other.p_)) {}  // NOLINT(google-explicit-constructor)
+  requires std::convertible_to<U*, T*> Ref(Ref<U>&& other)
+  noexcept : p_(std::move(other.p_)) {}  // NOLINT(google-explicit-constructor)
 
   T* operator->() const {
     if (!p_) ThrowEmptyReference(T::kClassName);
@@ -100,8 +100,7 @@ Ref<To> QueryInterface(const Ref<From>& from) {
   if (!from) ThrowEmptyReference(From::kClassName);
   auto to = std::dynamic_pointer_cast<To>(from.shared());
   if (!to) {
-    throw HostError(E_NOINTERFACE,
-                    std::string(from->class_name()) + " does not offer " + std::string(To::kClassName));
+    throw HostError(E_NOINTERFACE, std::string(from->class_name()) + " does not offer " + std::string(To::kClassName));
   }
   return Ref<To>(std::move(to));
 }

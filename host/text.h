@@ -11,7 +11,7 @@ namespace hart {
 // one, as an automation BSTR does. Read as text, a null string is empty.
 class BStr {
  public:
-  BStr() = default;  // the null string
+  BStr() = default;                                          // the null string
   BStr(std::string_view text) : text_(std::string(text)) {}  // NOLINT(google-explicit-constructor)
   // A null pointer is the null string.
   BStr(const char* text) {  // NOLINT(google-explicit-constructor)

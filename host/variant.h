@@ -78,8 +78,8 @@ class Variant {
   template <class T>
   explicit Variant(T v) : v_(std::move(v)) {}
 
-  std::variant<std::monostate, std::int16_t, std::int32_t, std::uint8_t, float, double, Boolean,
-               std::string, IntArray, Ref<HostObject>>
+  std::variant<std::monostate, std::int16_t, std::int32_t, std::uint8_t, float, double, Boolean, std::string, IntArray,
+               Ref<HostObject>>
       v_;
 };
 

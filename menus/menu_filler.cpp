@@ -40,8 +40,8 @@ static_assert(CheckPolicy(kPrimaryVariableMember));
 
 }  // namespace
 
-Ref<hart::HartMenu> FillMenu(const MenuTable& table, const KernelRef& Kernel,
-                             const ModelRef& ComponentModel, Ref<hart::HartMenu>& Obj) {
+Ref<hart::HartMenu> FillMenu(const MenuTable& table, const KernelRef& Kernel, const ModelRef& ComponentModel,
+                             Ref<hart::HartMenu>& Obj) {
   Obj->Label(table.label);
   {
     const Ref<hart::HartMenuItemList> list = hart::New<hart::HartMenuItemList>();

@@ -290,8 +290,8 @@ constexpr MenuTable root_menu{"Online|fr|Exploitation|de|Online|kt|onnrainn", kR
 constexpr MenuTable hot_key{"Hot key|fr|Touche rapide|de|Blitztaste|kt|holtutoki-", kHotKey};
 constexpr MenuTable device_setup{"Device setup|fr|Config. instrument|de|Geräte Einstellng|kt|debaisu seltutoaltupu",
                                  kDeviceSetup};
-constexpr MenuTable process_variables{
-    "Process variables|fr|Variables procédé|de|Prozeßvariablen|kt|purosesu bariaburu", kProcessVariables};
+constexpr MenuTable process_variables{"Process variables|fr|Variables procédé|de|Prozeßvariablen|kt|purosesu bariaburu",
+                                      kProcessVariables};
 constexpr MenuTable diag_service{"Diag/Service|fr|Diag. et réglages|de|Diagnose/Service|kt|zikosinndann/sa-bisu",
                                  kDiagService};
 constexpr MenuTable test_device{"Test device|fr|Test instrument|de|Gerät testen|kt|tesuto debaisu", kTestDevice};
@@ -329,7 +329,7 @@ constexpr MenuTable MENU_status_byte_4{"Sensor Info", kStatusByte4};
 
 }  // namespace menus
 
-#define M4Q_MENU_ATTRS(item) \
+#define M4Q_MENU_ATTRS(item)                         \
   static_assert(menus::CheckMenuTable(menus::item)); \
   M4Q_DEFINE_ROW_ATTRS(Menu, item, menus::FillMenu, menus::item)
 M4Q_MENUS(M4Q_MENU_ATTRS)

@@ -31,16 +31,16 @@ class DDDataModel final : public com::Object<DDDataModel, hart::IDDDataModel> {
 
   // Init<plural> runs Register<plural>; Compute<request> runs Dispatch<request>
   // and takes what it gives back as the result.
-#define M4Q_COMPUTE_MEMBER(object, request)                                                                     \
+#define M4Q_COMPUTE_MEMBER(object, request)                                                                    \
   Status Compute##request(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::object>& Obj, \
                           Ref<hart::object>& result) override {                                                \
-    result.reset();                                                                                             \
-    return Guarded([&] { result = Dispatch##request(Kernel, ComponentModel, Name, Obj); });                     \
+    result.reset();                                                                                            \
+    return Guarded([&] { result = Dispatch##request(Kernel, ComponentModel, Name, Obj); });                    \
   }
-#define M4Q_KIND_MEMBERS(kind, short_name, object, request, plural, ...)                                   \
-  Status Init##plural(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override {        \
-    return Guarded([&] { Register##plural(ComponentModel, CommandList, RelationList); });                  \
-  }                                                                                                         \
+#define M4Q_KIND_MEMBERS(kind, short_name, object, request, plural, ...)                             \
+  Status Init##plural(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) override { \
+    return Guarded([&] { Register##plural(ComponentModel, CommandList, RelationList); });            \
+  }                                                                                                  \
   M4Q_COMPUTE_MEMBER(object, request)
   M4Q_ITEM_KINDS(M4Q_KIND_MEMBERS)
   M4Q_ITEMLESS_REQUESTS(M4Q_COMPUTE_MEMBER)
@@ -49,12 +49,12 @@ class DDDataModel final : public com::Object<DDDataModel, hart::IDDDataModel> {
 
   Status ExecuteMethodBody(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartItem>& Obj,
                            hart::VariantBool& InAbort) override;
-  Status ComputeMethodValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
-                               Ref<hart::HartMethod>& Obj, hart::VariantBool& result) override;
+  Status ComputeMethodValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartMethod>& Obj,
+                               hart::VariantBool& result) override;
   Status ComputeVarType(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartVariable>& Obj,
                         Ref<hart::HartVariable>& result) override;
-  Status ComputeVarValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name,
-                            Ref<hart::HartVariable>& Obj, hart::VariantBool& result) override;
+  Status ComputeVarValidity(KernelRef Kernel, ModelRef ComponentModel, hart::BStr& Name, Ref<hart::HartVariable>& Obj,
+                            hart::VariantBool& result) override;
 };
 
 // Every member of the host's interface has its member here.

@@ -50,9 +50,9 @@ struct ItemEntry<kinds::Method> {
 
 // The item tables: kVariables, kCommands ... each as many entries as its list
 // has items, and as many as the kind's count says.
-#define M4Q_ITEM_TABLE(kind, short_name, object, request, plural, host_list, table, list, count)          \
-  inline constexpr std::array<ItemEntry<kinds::short_name>, 0 list(M4Q_COUNT_ITEM)> table{                \
-      {list(M4Q_ENTRY_##short_name)}};                                                                   \
+#define M4Q_ITEM_TABLE(kind, short_name, object, request, plural, host_list, table, list, count) \
+  inline constexpr std::array<ItemEntry<kinds::short_name>, 0 list(M4Q_COUNT_ITEM)> table{       \
+      {list(M4Q_ENTRY_##short_name)}};                                                           \
   static_assert(std::size(table) == count, "the device has " #count " items of the kind in " #table);
 M4Q_ITEM_KINDS(M4Q_ITEM_TABLE)
 #undef M4Q_ITEM_TABLE

@@ -27,9 +27,18 @@ constexpr std::string_view kLocalVersion = " 1.4.181.1";
 // at all. Entries 4 to 6 name menus that the device does not register, so
 // they are texts and not item names.
 constexpr std::array<std::string_view, 12> kStdMenus{
-    names::upload_variables,    names::upload_variables, names::root_menu, "__KVX__process_variables",
-    "__KVX__process_variables", "__KVX__status_display", "",               "",
-    "",                         "",                      "",               "",
+    names::upload_variables,
+    names::upload_variables,
+    names::root_menu,
+    "__KVX__process_variables",
+    "__KVX__process_variables",
+    "__KVX__status_display",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
 };
 
 // A new copy of a constant text, as every constant property hands out.

@@ -49,7 +49,8 @@ Mapping MappedFile(std::uintptr_t address) {
     const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
     if (address < start || address >= end) continue;
     Mapping mapping;
-    mapping.device = makedev(std::stoul(device.substr(0, colon), nullptr, 16), std::stoul(device.substr(colon + 1), nullptr, 16));
+    mapping.device =
+        makedev(std::stoul(device.substr(0, colon), nullptr, 16), std::stoul(device.substr(colon + 1), nullptr, 16));
     mapping.inode = inode;
     std::getline(fields >> std::ws, mapping.path);
     return mapping;

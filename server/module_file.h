@@ -9,10 +9,9 @@ namespace m4q {
 // or the program it is linked into), as the dynamic loader loaded it; loaded
 // through a link to a descriptor (/proc/self/fd/N), the file that the
 // descriptor holds, and loaded from a private copy that its host recorded
-// with the component runtime (host/module_source.h), the file copied. Fails with a HostError that says why when it cannot be
-// told faithfully: loaded by a relative path (or through a descriptor closed
-// since), the file is named by the kernel alone, which escapes some
-// characters and marks a deleted file.
+// with the component runtime (host/module_source.h), the file copied. Fails with a HostError that says why when it
+// cannot be told faithfully: loaded by a relative path (or through a descriptor closed since), the file is named by the
+// kernel alone, which escapes some characters and marks a deleted file.
 std::filesystem::path ModuleFile();
 
 // The same, for a record that others will load the file by: fails also when

@@ -35,8 +35,8 @@ void RegisterAll(const ModelRef& ComponentModel, const std::array<ItemEntry<Kind
 }  // namespace
 
 #define M4Q_DEFINE_REGISTRATION(kind, short_name, object, request, plural, host_list, table, ...) \
-  void Register##plural(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) {    \
-    RegisterAll<kinds::short_name>(ComponentModel, table, CommandList, RelationList);          \
+  void Register##plural(ModelRef ComponentModel, ListRef CommandList, ListRef RelationList) {     \
+    RegisterAll<kinds::short_name>(ComponentModel, table, CommandList, RelationList);             \
   }
 M4Q_ITEM_KINDS(M4Q_DEFINE_REGISTRATION)
 #undef M4Q_DEFINE_REGISTRATION

@@ -127,6 +127,7 @@ constexpr auto EncodeIcon(const Art<N>&... images) {
 
 // Icon group 100: a factory building with a sawtooth roof and a smoking
 // chimney, in a frame.
+// clang-format off
 constexpr Art<32> kFactory{
     "................................",
     ".444444444444444444444444444444.",
@@ -161,8 +162,10 @@ constexpr Art<32> kFactory{
     ".444444444444444444444444444444.",
     "................................",
 };
+// clang-format on
 
 // Icon group 101: a square crossed by a diagonal, in a frame; large and small.
+// clang-format off
 constexpr Art<32> kDeviceLarge{
     "................................",
     ".444444444444444444444444444444.",
@@ -197,6 +200,8 @@ constexpr Art<32> kDeviceLarge{
     ".444444444444444444444444444444.",
     "................................",
 };
+// clang-format on
+// clang-format off
 constexpr Art<16> kDeviceSmall{
     "................",
     ".44444444444444.",
@@ -215,6 +220,7 @@ constexpr Art<16> kDeviceSmall{
     ".44444444444444.",
     "................",
 };
+// clang-format on
 
 constexpr auto kManufacturerIconData = EncodeIcon(kFactory);
 constexpr auto kDeviceIconData = EncodeIcon(kDeviceLarge, kDeviceSmall);
@@ -258,7 +264,8 @@ constexpr auto MakeSection() {
   std::array<char, SectionSize()> out{};
   std::size_t at = 0;
   for (const Line& line : kLines) {
-    for (const std::string_view part : {line.path, line.key, std::string_view("\t"), line.value, std::string_view("\n")}) {
+    for (const std::string_view part :
+         {line.path, line.key, std::string_view("\t"), line.value, std::string_view("\n")}) {
       for (const char c : part) out[at++] = c;
     }
     for (const char c : line.value) {

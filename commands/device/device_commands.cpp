@@ -42,9 +42,7 @@ using PvMember = MemberName<element_members::dynamic_variables>;
 // A member of the primary variable that the request carries and the reply
 // echoes; in the source the request field stands at column 48 of its line,
 // the reply field at column 78.
-constexpr std::array<Field, 1> PvRequest(PvMember member, int line) {
-  return {DynamicMember(1, member, line, 48)};
-}
+constexpr std::array<Field, 1> PvRequest(PvMember member, int line) { return {DynamicMember(1, member, line, 48)}; }
 constexpr std::array<Field, 3> PvReply(PvMember member, int line) {
   return StatusAnd(DynamicMember(1, member, line, 78));
 }
@@ -89,7 +87,8 @@ constexpr auto kPvDampingRequest = PvRequest(measurement::DAMPING_VALUE, 129);
 constexpr auto kPvDampingReply = PvReply(measurement::DAMPING_VALUE, 134);
 constexpr std::array kPvDampingTransactions{Transaction{0, kPvDampingRequest, kPvDampingReply}};
 constexpr std::array kPvDampingCodes{
-    kSuccess, kTooHigh, kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kSetToNearest, kAccessRestricted,
+    kSuccess,      kTooHigh,          kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode,
+    kSetToNearest, kAccessRestricted,
 };
 
 constexpr std::array kPvRangeRequest{
@@ -137,7 +136,8 @@ constexpr auto kFixedCurrentRequest = PvRequest(measurement::ANALOG_VALUE, 330);
 constexpr auto kFixedCurrentReply = PvReply(measurement::ANALOG_VALUE, 334);
 constexpr std::array kFixedCurrentTransactions{Transaction{0, kFixedCurrentRequest, kFixedCurrentReply}};
 constexpr std::array kFixedCurrentCodes{
-    kSuccess, kTooHigh, kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kMultidrop, kAccessRestricted,
+    kSuccess,   kTooHigh,          kTooLow, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode,
+    kMultidrop, kAccessRestricted,
 };
 
 // ---------------------------------------------------------------------------
@@ -186,8 +186,7 @@ constexpr std::array kAssignments{
     Var(names::fourth_variable_code),
 };
 constexpr std::array kAssignmentsReply{
-    kResponseCode,   kDeviceStatus,  kAssignments[0],
-    kAssignments[1], kAssignments[2], kAssignments[3],
+    kResponseCode, kDeviceStatus, kAssignments[0], kAssignments[1], kAssignments[2], kAssignments[3],
 };
 constexpr std::array kReadAssignmentsTransactions{Transaction{0, {}, kAssignmentsReply}};
 constexpr std::array kWriteAssignmentsTransactions{Transaction{0, kAssignments, kAssignmentsReply}};
@@ -237,14 +236,15 @@ constexpr std::array kVariableInfoReply{
     TransmitterMember(kCode, measurement::MINIMUM_SPAN, 1467, 74),
 };
 constexpr std::array kVariableInfoTransactions{Transaction{0, kVariableInfoRequest, kVariableInfoReply}};
-constexpr std::array kVariableInfoCodes{kSuccess, kInvalidSelectionMisc, kTooFewDataBytes, kFieldDeviceError, kAccessRestricted};
+constexpr std::array kVariableInfoCodes{kSuccess, kInvalidSelectionMisc, kTooFewDataBytes, kFieldDeviceError,
+                                        kAccessRestricted};
 
 constexpr auto kVariableDampingRequest = CodedRequest(measurement::DAMPING_VALUE, 1492);
 constexpr auto kVariableDampingReply = CodedReply(measurement::DAMPING_VALUE, 1498);
 constexpr std::array kVariableDampingTransactions{Transaction{0, kVariableDampingRequest, kVariableDampingReply}};
 constexpr std::array kVariableDampingCodes{
-    kSuccess, kInvalidSelectionEntry, kTooHigh, kTooLow, kTooFewDataBytes,
-    kFieldDeviceError, kInWriteProtectMode, kSetToNearest, kAccessRestricted,
+    kSuccess,          kInvalidSelectionEntry, kTooHigh,      kTooLow,           kTooFewDataBytes,
+    kFieldDeviceError, kInWriteProtectMode,    kSetToNearest, kAccessRestricted,
 };
 
 // ---------------------------------------------------------------------------
@@ -308,12 +308,9 @@ constexpr auto kModelReply = InfoReply(108, names::trans_model);
 constexpr auto kMountLengthRequest = InfoRequest(110);
 constexpr auto kMountLengthReply = InfoReply(110, names::mount_length);
 constexpr std::array kAdditionalInfoTransactions{
-    Transaction{0, kAccuracyRequest, kAccuracyReply},
-    Transaction{1, kApprovalRequest, kApprovalReply},
-    Transaction{2, kProtectionRequest, kProtectionReply},
-    Transaction{3, kIssueDateRequest, kIssueDateReply},
-    Transaction{4, kModelRequest, kModelReply},
-    Transaction{5, kMountLengthRequest, kMountLengthReply},
+    Transaction{0, kAccuracyRequest, kAccuracyReply},     Transaction{1, kApprovalRequest, kApprovalReply},
+    Transaction{2, kProtectionRequest, kProtectionReply}, Transaction{3, kIssueDateRequest, kIssueDateReply},
+    Transaction{4, kModelRequest, kModelReply},           Transaction{5, kMountLengthRequest, kMountLengthReply},
 };
 constexpr std::array kAdditionalInfoCodes{kSuccess, kTooFewDataBytes, kAccessRestricted};
 
@@ -328,8 +325,7 @@ constexpr std::array kAlarmLevels{
     Var(names::low_sat_value),
 };
 constexpr std::array kAlarmLevelsReply{
-    kResponseCode,   kDeviceStatus,   kAlarmLevels[0],
-    kAlarmLevels[1], kAlarmLevels[2], kAlarmLevels[3],
+    kResponseCode, kDeviceStatus, kAlarmLevels[0], kAlarmLevels[1], kAlarmLevels[2], kAlarmLevels[3],
 };
 constexpr std::array kWriteAlarmLevelsTransactions{Transaction{0, kAlarmLevels, kAlarmLevelsReply}};
 constexpr std::array kReadAlarmLevelsTransactions{Transaction{0, {}, kAlarmLevelsReply}};
@@ -387,11 +383,11 @@ constexpr Command perform_master_reset{42, op::Command, kStatusOnlyTransactions,
 constexpr Command write_pv_units{44, op::Write, kPvUnitsTransactions, kPvUnitsCodes, kCommon7};
 constexpr Command trim_pv_current_dac_zero{45, op::Command, kTrimZeroTransactions, kTrimCodes, kCommon7};
 constexpr Command trim_pv_current_dac_gain{46, op::Command, kTrimGainTransactions, kTrimCodes, kCommon7};
-constexpr Command read_additional_transmitter_status{48, op::Read, kAdditionalStatusTransactions,
-                                                     kAdditionalStatusCodes, {}};
+constexpr Command read_additional_transmitter_status{
+    48, op::Read, kAdditionalStatusTransactions, kAdditionalStatusCodes, {}};
 constexpr Command read_transmitter_variable_assignments{50, op::Read, kReadAssignmentsTransactions, kActionCodes, {}};
-constexpr Command write_transmitter_variable_assignments{51, op::Write, kWriteAssignmentsTransactions,
-                                                         kWriteAssignmentsCodes, {}};
+constexpr Command write_transmitter_variable_assignments{
+    51, op::Write, kWriteAssignmentsTransactions, kWriteAssignmentsCodes, {}};
 constexpr Command write_transmitter_variable_units{53, op::Write, kVariableUnitsTransactions, kVariableUnitsCodes,
                                                    kCommon7};
 constexpr Command read_transmitter_variable_information{54, op::Read, kVariableInfoTransactions, kVariableInfoCodes,
@@ -402,13 +398,13 @@ constexpr Command read_2_wire_ohms_lead_correction{136, op::Read, kLeadCorrectio
 constexpr Command read_write_additional_info{139, op::Read, kAdditionalInfoTransactions, kAdditionalInfoCodes, {}};
 constexpr Command read_static_data_configuration{140, op::Read, kStaticDataTransactions, kSensorCodes, {}};
 constexpr Command read_a_to_d_conversion_info{150, op::Read, kReadConversionInfoTransactions, kReadCodes, {}};
-constexpr Command write_a_to_d_conversion_info{151, op::Write, kWriteConversionInfoTransactions,
-                                               kWriteConversionInfoCodes, {}};
+constexpr Command write_a_to_d_conversion_info{
+    151, op::Write, kWriteConversionInfoTransactions, kWriteConversionInfoCodes, {}};
 constexpr Command write_alarm_levels{155, op::Write, kWriteAlarmLevelsTransactions, kWriteAlarmLevelsCodes, {}};
 constexpr Command write_alarm_select_code{162, op::Write, kAlarmSelectTransactions, kWriteCodes, {}};
 constexpr Command read_calibrator_mode{180, op::Read, kReadCalibratorModeTransactions, kReadCodes, {}};
-constexpr Command write_calibrator_mode{181, op::Write, kWriteCalibratorModeTransactions, kWriteCalibratorModeCodes,
-                                        {}};
+constexpr Command write_calibrator_mode{
+    181, op::Write, kWriteCalibratorModeTransactions, kWriteCalibratorModeCodes, {}};
 constexpr Command read_alarm_levels{189, op::Read, kReadAlarmLevelsTransactions, kReadCodes, {}};
 constexpr Command write_write_protect_flag{195, op::Write, kWriteProtectTransactions, kWriteProtectCodes, {}};
 

@@ -125,9 +125,7 @@ struct Field {
   }
 };
 
-constexpr Field Const(std::int16_t value) {
-  return {.kind = FieldKind::Constant, .number = value};
-}
+constexpr Field Const(std::int16_t value) { return {.kind = FieldKind::Constant, .number = value}; }
 constexpr Field Var(ItemName<kinds::Var> variable, std::int32_t mask = 0) {
   return {.kind = FieldKind::Variable, .variable = variable, .mask = mask};
 }
@@ -244,6 +242,6 @@ Ref<hart::HartCommand> FillCommand(const Command& definition, const KernelRef& K
 // Defines the routine CmdAttrs_<item> as the filler run on the constant
 // `definition::<item>`, which must be visible where the macro is used, and
 // checks the definition when it compiles.
-#define M4Q_DEFINE_CMD_ATTRS(item) \
+#define M4Q_DEFINE_CMD_ATTRS(item)                                \
   static_assert(::m4q::commands::CheckCommand(definition::item)); \
   M4Q_DEFINE_ROW_ATTRS(Cmd, item, ::m4q::commands::FillCommand, definition::item)

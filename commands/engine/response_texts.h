@@ -126,13 +126,12 @@ inline constexpr std::string_view kAccessRestricted =
 
 // Every text above, once.
 inline constexpr auto kAll = std::to_array<std::string_view>({
-    kNoSpecificError,      kInvalidSelection,   kValueTooHigh,          kValueTooLow,
-    kTooFewDataBytes,      kFieldDeviceError,   kInWriteProtectMode,    kSetToNearestValue,
-    kUpdateInProgress,     kUpdateFail,         kInvalidSensorNumber,   kLowerRangeTooHigh,
-    kNotInFixedCurrentMode, kInvalidHighAlarm,  kLowerRangeTooLow,      kInMultidropMode,
-    kInvalidHighSaturation, kInvalidVariableCode, kUpperRangeTooHigh,   kInvalidLowAlarm,
-    kInvalidUnit,          kUpperRangeTooLow,   kInvalidLowSaturation,  kRangeOutOfLimits,
-    kSpanTooSmall,         kAccessRestricted,
+    kNoSpecificError,     kInvalidSelection,      kValueTooHigh,          kValueTooLow,       kTooFewDataBytes,
+    kFieldDeviceError,    kInWriteProtectMode,    kSetToNearestValue,     kUpdateInProgress,  kUpdateFail,
+    kInvalidSensorNumber, kLowerRangeTooHigh,     kNotInFixedCurrentMode, kInvalidHighAlarm,  kLowerRangeTooLow,
+    kInMultidropMode,     kInvalidHighSaturation, kInvalidVariableCode,   kUpperRangeTooHigh, kInvalidLowAlarm,
+    kInvalidUnit,         kUpperRangeTooLow,      kInvalidLowSaturation,  kRangeOutOfLimits,  kSpanTooSmall,
+    kAccessRestricted,
 });
 
 }  // namespace m4q::commands::texts

@@ -45,9 +45,12 @@ constexpr auto kDynamicReadCodes =
 constexpr auto kSuccessOnly = std::to_array<ResponseCode>({kSuccess});
 constexpr auto kWriteCodes = std::to_array<ResponseCode>(
     {kSuccess, kTooFewDataBytes, kFieldDeviceError, kInWriteProtectMode, kAccessRestricted});
-constexpr auto kPollingAddressCodes = std::to_array<ResponseCode>({
-    kSuccess,         {2, rc::DataEntryError, texts::kInvalidSelection}, kTooFewDataBytes, kFieldDeviceError,
-    kInWriteProtectMode, kAccessRestricted});
+constexpr auto kPollingAddressCodes = std::to_array<ResponseCode>({kSuccess,
+                                                                   {2, rc::DataEntryError, texts::kInvalidSelection},
+                                                                   kTooFewDataBytes,
+                                                                   kFieldDeviceError,
+                                                                   kInWriteProtectMode,
+                                                                   kAccessRestricted});
 
 // --- Fields ----------------------------------------------------------------------
 
@@ -152,11 +155,10 @@ namespace definition {
 constexpr Command read_unique_identifier{0, op::Read, kReadUniqueIdentifier, kReadCodes};
 constexpr Command read_pv{1, op::Read, kReadPv, kDynamicReadCodes, kSource};
 constexpr Command read_pv_current_and_percent_range{2, op::Read, kReadPvCurrent, kDynamicReadCodes, kSource};
-constexpr Command read_dynamic_variables_and_pv_current{3, op::Read, kReadDynamicVariables, kDynamicReadCodes,
-                                                         kSource};
+constexpr Command read_dynamic_variables_and_pv_current{3, op::Read, kReadDynamicVariables, kDynamicReadCodes, kSource};
 constexpr Command write_polling_address{6, op::Write, kWritePollingAddress, kPollingAddressCodes};
 constexpr Command read_unique_identifier_with_tag{11, op::Command, kReadUniqueIdentifierWithTag,
-                                                   kIdentifierWithTagCodes};
+                                                  kIdentifierWithTagCodes};
 constexpr Command read_message{12, op::Read, kReadMessage, kReadCodes};
 constexpr Command read_tag_descriptor_date{13, op::Read, kReadTagDescriptorDate, kReadCodes};
 constexpr Command read_pv_sensor_info{14, op::Read, kReadPvSensor, kReadCodes, kSource};

@@ -29,7 +29,7 @@ Ref<HartItem> CommandLookup::Registered(MemoryHost& host, std::int32_t number) {
     for (const auto& item : host.items()->items()) {
       if (!item->item_ref() || item->item_ref()->kind() != HartItemKind::Command) continue;
       Ref<HartCommand> command = MadeNow(host, item);
-      if (!command) command = TryAs<HartCommand>(item);  // read as it stands
+      if (!command) command = TryAs<HartCommand>(item);                           // read as it stands
       if (command && command->number()) found.emplace(*command->number(), item);  // the first of a number stays
     }
     by_number_ = std::move(found);

@@ -74,13 +74,13 @@ inline constexpr std::uint8_t kOutputFixedStatus = 0x08;
 // of its own), so that it can be told where memory has run out.
 struct OutputFix {
   enum class Reason : std::uint8_t {
-    None,             // the output is free
-    Accepted,         // a command 40 fixed it, and the device accepted it
-    NoAnswer,         // a command 40 fixed it, and the device did not answer
-    CommError,        // a command 40 fixed it, answered with a communication error
-    StatusBit,        // the device's status said so
-    LeaveUnconfirmed, // a command 40 that leaves went unconfirmed, none confirmed before
-    ReplyCurrent,     // a command 40 that leaves was accepted, and its reply gave a current other than 0
+    None,              // the output is free
+    Accepted,          // a command 40 fixed it, and the device accepted it
+    NoAnswer,          // a command 40 fixed it, and the device did not answer
+    CommError,         // a command 40 fixed it, answered with a communication error
+    StatusBit,         // the device's status said so
+    LeaveUnconfirmed,  // a command 40 that leaves went unconfirmed, none confirmed before
+    ReplyCurrent,      // a command 40 that leaves was accepted, and its reply gave a current other than 0
   };
   // Why the current is not known, where it is not.
   enum class Unread : std::uint8_t {

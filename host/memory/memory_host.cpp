@@ -131,12 +131,14 @@ Status MemoryHost::Compute(const Ref<HartItem>& item) {
   if (!item || !item->item_ref()) return {E_POINTER, "no registered item"};
   IDDDataModel& d = *description_.get();
   switch (item->item_ref()->kind()) {
-    case HartItemKind::Variable: return ComputeAs<HartVariable>(d, &IDDDataModel::ComputeVarAttrs, kernel_, model_, item);
+    case HartItemKind::Variable:
+      return ComputeAs<HartVariable>(d, &IDDDataModel::ComputeVarAttrs, kernel_, model_, item);
     case HartItemKind::Command: return ComputeAs<HartCommand>(d, &IDDDataModel::ComputeCmdAttrs, kernel_, model_, item);
     case HartItemKind::Menu: return ComputeAs<HartMenu>(d, &IDDDataModel::ComputeMenuAttrs, kernel_, model_, item);
     case HartItemKind::EditDisplay:
       return ComputeAs<HartEditDisplay>(d, &IDDDataModel::ComputeEditDisplayAttrs, kernel_, model_, item);
-    case HartItemKind::Method: return ComputeAs<HartMethod>(d, &IDDDataModel::ComputeMethodAttrs, kernel_, model_, item);
+    case HartItemKind::Method:
+      return ComputeAs<HartMethod>(d, &IDDDataModel::ComputeMethodAttrs, kernel_, model_, item);
     case HartItemKind::UnitRelation:
       return ComputeAs<HartRelation>(d, &IDDDataModel::ComputeUnitSpecifier, kernel_, model_, item);
     case HartItemKind::Array: return ComputeAs<HartArray>(d, &IDDDataModel::ComputeArrayAttrs, kernel_, model_, item);

@@ -15,7 +15,8 @@ namespace {
 
 // "|xx|" with two lower-case letters at the position.
 bool IsTag(std::string_view text, std::size_t at) {
-  return at + 4 <= text.size() && text[at] == '|' && text[at + 3] == '|' && std::islower(static_cast<unsigned char>(text[at + 1])) &&
+  return at + 4 <= text.size() && text[at] == '|' && text[at + 3] == '|' &&
+         std::islower(static_cast<unsigned char>(text[at + 1])) &&
          std::islower(static_cast<unsigned char>(text[at + 2]));
 }
 
@@ -101,8 +102,8 @@ std::string PromptText(MemoryHost& host, std::string_view prompt, const Variant&
     const auto& type = variable->var_type();
     if (code && type) {
       const auto& entries = type->state().enum_values;
-      if (const auto entry = entries.find(*code); entry != entries.end() && entry->second &&
-                                                  entry->second->description()) {
+      if (const auto entry = entries.find(*code);
+          entry != entries.end() && entry->second && entry->second->description()) {
         return SelectLanguage(*entry->second->description(), language);
       }
     }
@@ -116,7 +117,8 @@ std::string PromptText(MemoryHost& host, std::string_view prompt, const Variant&
     return std::nullopt;
   };
   auto all_digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   };
 
   std::string out;

@@ -1,12 +1,5 @@
 #include "host/memory/scripted_context.h"
 
-#include "host/dd_data_model_interface.h"
-#include "host/memory/command_lookup.h"
-#include "host/excerpt.h"
-#include "host/memory/prompt_texts.h"
-#include "host/memory/value_fit.h"
-#include "host/text.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +7,13 @@
 #include <limits>
 #include <new>
 #include <unordered_map>
+
+#include "host/dd_data_model_interface.h"
+#include "host/excerpt.h"
+#include "host/memory/command_lookup.h"
+#include "host/memory/prompt_texts.h"
+#include "host/memory/value_fit.h"
+#include "host/text.h"
 
 namespace hart {
 
@@ -297,10 +297,11 @@ void ScriptedContext::Acknowledge(const BStr& prompt, Variant& ids) {
   RecordCall(*this, "Acknowledge", prompt, ids);
   TranscriptStep& step = Step("Acknowledge", {detail::Describe(prompt), ids.describe()});
   step.shown = Show(prompt, ids);
-  Ask(step, {method_, "Acknowledge", *step.shown, {}, {}}, [](const ScriptAnswer& answer) -> std::optional<std::string> {
-    if (answer.kind == ScriptAnswer::Kind::Confirm) return std::nullopt;
-    return "a confirmation (null, Enter) or \"abort\"";
-  });
+  Ask(step, {method_, "Acknowledge", *step.shown, {}, {}},
+      [](const ScriptAnswer& answer) -> std::optional<std::string> {
+        if (answer.kind == ScriptAnswer::Kind::Confirm) return std::nullopt;
+        return "a confirmation (null, Enter) or \"abort\"";
+      });
 }
 
 void ScriptedContext::Delay(std::int32_t seconds, const BStr& prompt, Variant& ids) {
@@ -312,21 +313,20 @@ void ScriptedContext::Delay(std::int32_t seconds, const BStr& prompt, Variant& i
 
 std::int32_t ScriptedContext::SelectFromList(const BStr& prompt, Variant& ids, const BStr& options) {
   RecordCall(*this, "SelectFromList", prompt, ids, options);
-  TranscriptStep& step =
-      Step("SelectFromList", {detail::Describe(prompt), ids.describe(), detail::Describe(options)});
+  TranscriptStep& step = Step("SelectFromList", {detail::Describe(prompt), ids.describe(), detail::Describe(options)});
   step.shown = Show(prompt, ids);
   step.options = SplitOptions(Show(options, ids));
   const std::size_t at = run_->transcript.size() - 1;
   const std::size_t count = step.options.size();
-  const auto answer = Ask(step, {method_, "SelectFromList", *step.shown, step.options, {}},
-                          [count](const ScriptAnswer& a) -> std::optional<std::string> {
-                            const double n = a.number;
-                            if (a.kind == ScriptAnswer::Kind::Number && n == std::floor(n) && n >= 0 &&
-                                n < static_cast<double>(count)) {
-                              return std::nullopt;
-                            }
-                            return "the index of an option, from 0 to " + std::to_string(count - 1) + ", or \"abort\"";
-                          });
+  const auto answer = Ask(
+      step, {method_, "SelectFromList", *step.shown, step.options, {}},
+      [count](const ScriptAnswer& a) -> std::optional<std::string> {
+        const double n = a.number;
+        if (a.kind == ScriptAnswer::Kind::Number && n == std::floor(n) && n >= 0 && n < static_cast<double>(count)) {
+          return std::nullopt;
+        }
+        return "the index of an option, from 0 to " + std::to_string(count - 1) + ", or \"abort\"";
+      });
   TranscriptStep& s = run_->transcript[at];
   const std::int32_t choice = answer ? static_cast<std::int32_t>(answer->number) : 0;
   s.result = std::to_string(choice);

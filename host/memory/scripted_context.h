@@ -107,7 +107,7 @@ struct TranscriptStep {
   std::vector<std::string> options;    // SelectFromList: the options shown
   std::optional<std::string> answer;   // the answer given
   std::optional<std::int32_t> command;
-  std::optional<ScriptReply> reply;  // the reply used
+  std::optional<ScriptReply> reply;   // the reply used
   std::optional<std::string> result;  // what the builtin gives back
   bool aborted_run = false;           // this call aborted the run
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/journal.h"
 #include "host/excerpt.h"
+#include "host/journal.h"
 #include "host/memory/memory_host.h"
 #include "host/text.h"
 
@@ -31,14 +31,13 @@ std::optional<std::string> TypeRefuses(const HartVariableType& type, const Varia
     case HartTypeCode::TypeEnumerated:
     case HartTypeCode::TypeBitEnumerated:
     case HartTypeCode::TypeIndex: {
-      const std::int16_t size = state.size && *state.size > 0 ? std::min(*state.size, kLargestIntegerSize)
-                                                              : kDefaultIntegerSize;
+      const std::int16_t size =
+          state.size && *state.size > 0 ? std::min(*state.size, kLargestIntegerSize) : kDefaultIntegerSize;
       const double largest = std::ldexp(1.0, 8 * size) - 1;
       if (number && *number == std::trunc(*number) && *number >= 0 && *number <= largest) return std::nullopt;
       return "a whole number from 0 to " + ShortestNumber(largest);
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

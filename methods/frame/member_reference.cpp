@@ -27,12 +27,11 @@ static_assert(CheckPolicy(kBodyReference));
 
 std::string ResolveMemberVariableName(const KernelRef& Kernel, const ModelRef& ComponentModel,
                                       const MemberReference& reference) {
-  const Ref<hart::HartItemRef> member =
-      ResolveReference(Kernel, ComponentModel,
-                       {.container = reference.array, .index = {.number = reference.index}, .member = reference.member},
-                       kBodyReference,
-                       {.element = {reference.file, reference.line, reference.array_column},
-                        .member = {reference.file, reference.line, reference.member_column}});
+  const Ref<hart::HartItemRef> member = ResolveReference(
+      Kernel, ComponentModel,
+      {.container = reference.array, .index = {.number = reference.index}, .member = reference.member}, kBodyReference,
+      {.element = {reference.file, reference.line, reference.array_column},
+       .member = {reference.file, reference.line, reference.member_column}});
   if (!member) return std::string(kNothing);
   return std::string(member->Name().view());
 }

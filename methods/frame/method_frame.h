@@ -159,10 +159,10 @@ class CharArray {
 // right before the builtin is called.
 class PromptText {
  public:
-  PromptText(std::string_view text) : source_(text) {}  // NOLINT(google-explicit-constructor)
-  PromptText(const char* text) : source_(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  PromptText(std::string_view text) : source_(text) {}                      // NOLINT(google-explicit-constructor)
+  PromptText(const char* text) : source_(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
   PromptText(const std::string& text) : source_(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
-  PromptText(CharArray& buffer) : source_(&buffer) {}  // NOLINT(google-explicit-constructor)
+  PromptText(CharArray& buffer) : source_(&buffer) {}                       // NOLINT(google-explicit-constructor)
   BStr Read() const;
 
  private:
@@ -218,7 +218,7 @@ class ResolvedVariable {
 // it was made from, so it serves as a parameter only.
 class VariableName {
  public:
-  VariableName(ItemName<kinds::Var> name) : text_(name.text()) {}  // NOLINT(google-explicit-constructor)
+  VariableName(ItemName<kinds::Var> name) : text_(name.text()) {}     // NOLINT(google-explicit-constructor)
   VariableName(const ResolvedVariable& name) : text_(name.text()) {}  // NOLINT(google-explicit-constructor)
   std::string_view text() const { return text_; }
 

@@ -297,18 +297,15 @@ void MethodBody_loop_test(KernelRef Kernel, ModelRef ComponentModel, BStr& Name,
     do {
       choice = m.SelectFromList(kLoopTestSelection, kLoopTestOptions);
       switch (choice) {
-        case k4mA:
-          m.AssignFloat(m.ResolveMemberVariableName(kLoopTest4mA), 4.0f);
-          break;
-        case k20mA:
-          m.AssignFloat(m.ResolveMemberVariableName(kLoopTest20mA), 20.0f);
-          break;
+        case k4mA: m.AssignFloat(m.ResolveMemberVariableName(kLoopTest4mA), 4.0f); break;
+        case k20mA: m.AssignFloat(m.ResolveMemberVariableName(kLoopTest20mA), 20.0f); break;
         case kSimulateAlarm: {
           m.SendCommand(kReadOutputInfo);
           m.SendCommand(kReadAlarmLevels);
           const ResolvedVariable alarm_code = m.ResolveMemberVariableName(kLoopTestAlarmCode);
           const bool high_alarm = m.GetIntegerValue(alarm_code) == 0;
-          const ResolvedVariable output = m.ResolveMemberVariableName(high_alarm ? kLoopTestHighAlarm : kLoopTestLowAlarm);
+          const ResolvedVariable output =
+              m.ResolveMemberVariableName(high_alarm ? kLoopTestHighAlarm : kLoopTestLowAlarm);
           const double level = m.GetFloatValue(high_alarm ? names::high_alarm_value : names::low_alarm_value);
           if (!FitsSingle(level)) {
             m.GetDictionaryString(kAlarmLevelOutOfRange, disp_string1);

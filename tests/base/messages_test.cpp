@@ -1,9 +1,10 @@
 // Messages about references that do not resolve: their source positions and
 // the sink they go to.
+#include "base/messages.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "base/messages.h"
 #include "host/memory/memory_host.h"
 #include "tests/support/journal_text.h"
 

@@ -1,9 +1,10 @@
 // The reset helpers that every variable routine calls.
+#include "base/reset_helpers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/host_items.h"
-#include "base/reset_helpers.h"
 #include "tests/support/journal_text.h"
 
 namespace m4q {

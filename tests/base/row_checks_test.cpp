@@ -18,8 +18,7 @@ TEST(RowChecks, AResolvePolicyKeepsItsReportsAndChecksTogether) {
       {"made right", [] { return CheckPolicy({.missing_element_reports = 2}); }, "passes"},
       {"three reports", [] { return CheckPolicy({.missing_element_reports = 3}); },
        "resolve policy: a missing element reported more than twice"},
-      {"failing at once without text",
-       [] { return CheckPolicy({.missing_container = MissingContainer::FailsAtOnce}); },
+      {"failing at once without text", [] { return CheckPolicy({.missing_container = MissingContainer::FailsAtOnce}); },
        "resolve policy: a text without a failing container, or a failing container without its text"},
       {"a text without failing", [] { return CheckPolicy({.missing_container_text = "gone"}); },
        "resolve policy: a text without a failing container, or a failing container without its text"},
@@ -31,9 +30,8 @@ TEST(RowChecks, AResolvePolicyKeepsItsReportsAndChecksTogether) {
        "resolve policy: checks or reports in an unchecked policy"},
       {"unchecked that fails at once",
        [] {
-         return CheckPolicy({.checked = false,
-                             .missing_container = MissingContainer::FailsAtOnce,
-                             .missing_container_text = "gone"});
+         return CheckPolicy(
+             {.checked = false, .missing_container = MissingContainer::FailsAtOnce, .missing_container_text = "gone"});
        },
        "resolve policy: checks or reports in an unchecked policy"},
       {"a kind outside the set", [] { return KindSet{32}.any(); }, "kind set: a kind outside 0-31"},

@@ -88,8 +88,7 @@ TEST_P(FaultSweep, EveryFailingHostCallFailsTheRequestAndKeepsWhatWasSet) {
     // Every property set on the item before the failure, and every entry,
     // element, member and transaction made, keeps its value.
     const ddhost::Json shown = ddhost::DescribeItem(obj);
-    EXPECT_EQ(shown, before) << "the failure changed what was set: " << shown.dump() << " instead of "
-                             << before.dump();
+    EXPECT_EQ(shown, before) << "the failure changed what was set: " << shown.dump() << " instead of " << before.dump();
     for (std::size_t i = 0; i + 1 < k; ++i) {
       const hart::HostCall& call = journal[i];
       if (call.kind != hart::CallKind::Put || call.target != obj->id()) continue;

@@ -135,17 +135,19 @@ const std::map<std::string, std::set<std::string>>& BodyBuiltins() {
     return out;
   };
   static const std::set<std::string> kTrim = join(
-      {kPresets, kNotice,
+      {kPresets,
+       kNotice,
        {"GetDictionaryString", "AddAbortMethod", "RemoveAbortMethod", "SendCommand", "GetIntegerValue", "ProcessAbort",
         "AssignFloat", "SendCommandWithStatus", "DisplayResponseStatus", "Delay", "SelectFromList"}});
-  static const std::set<std::string> kSelfTest =
-      join({kPresets, kNotice, {"AddAbortMethod", "SendCommand", "Delay", "GetMoreStatus", "DisplayTransmitterStatus"}});
+  static const std::set<std::string> kSelfTest = join(
+      {kPresets, kNotice, {"AddAbortMethod", "SendCommand", "Delay", "GetMoreStatus", "DisplayTransmitterStatus"}});
   static const std::map<std::string, std::set<std::string>> builtins = {
       {"dac_trim", join({kTrim, {"GetVariableId", "EditDeviceVariable"}})},
       {"loop_test", join({kTrim, {"GetVariableId", "EditDeviceVariable", "GetFloatValue"}})},
       {"leave_fixed_current_mode",
-       join({kPresets, kNotice, {"AssignFloat", "GetDictionaryString", "Delay", "SendCommandWithStatus",
-                                 "DisplayResponseStatus"}})},
+       join({kPresets,
+             kNotice,
+             {"AssignFloat", "GetDictionaryString", "Delay", "SendCommandWithStatus", "DisplayResponseStatus"}})},
       {"scaled_dac_trim", join({kTrim, {"EditLocalVariable"}})},
       {"return_to_normal", join({kNotice, {"GetDictionaryString"}})},
       {"warning_message", join({kNotice, {"GetDictionaryString"}})},
@@ -159,11 +161,11 @@ const std::map<std::string, std::set<std::string>>& BodyBuiltins() {
       // Its presets ignore every reply: it is never aborted, so it never asks for its abort methods.
       {"AM_re_read_mapping", join({kPresets, {"SendCommand", "IsAborted"}})},
       {"METHOD_variable_remapping",
-       join({kNotice,
-             {"SetCommStatusAction", "SetAllResponseCodesAction", "SetResponseCodeAction", "SetDeviceStatusAction",
-              "AddAbortMethod", "RemoveAbortMethod", "SendCommand", "GetIntegerValue",
-              "SelectFromList", "AssignInteger", "SendCommandWithStatus", "Delay", "DisplayResponseStatus",
-              "ProcessAbort", "GetVariableId"}})},
+       join(
+           {kNotice,
+            {"SetCommStatusAction", "SetAllResponseCodesAction", "SetResponseCodeAction", "SetDeviceStatusAction",
+             "AddAbortMethod", "RemoveAbortMethod", "SendCommand", "GetIntegerValue", "SelectFromList", "AssignInteger",
+             "SendCommandWithStatus", "Delay", "DisplayResponseStatus", "ProcessAbort", "GetVariableId"}})},
   };
   return builtins;
 }

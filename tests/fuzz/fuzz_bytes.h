@@ -87,12 +87,30 @@ inline void WriteValue(Writer& out, const hart::Variant& v) {
   using K = hart::VariantKind;
   switch (v.kind()) {
     case K::Empty: out.byte(0); return;
-    case K::I2: out.byte(1); out.value(static_cast<std::int16_t>(*v.integer())); return;
-    case K::I4: out.byte(2); out.value(*v.integer()); return;
-    case K::UI1: out.byte(3); out.byte(static_cast<std::uint8_t>(*v.integer())); return;
-    case K::R4: out.byte(4); out.value(static_cast<float>(*v.number())); return;
-    case K::R8: out.byte(5); out.value(*v.number()); return;
-    case K::Bstr: out.byte(7); out.text(*v.text()); return;
+    case K::I2:
+      out.byte(1);
+      out.value(static_cast<std::int16_t>(*v.integer()));
+      return;
+    case K::I4:
+      out.byte(2);
+      out.value(*v.integer());
+      return;
+    case K::UI1:
+      out.byte(3);
+      out.byte(static_cast<std::uint8_t>(*v.integer()));
+      return;
+    case K::R4:
+      out.byte(4);
+      out.value(static_cast<float>(*v.number()));
+      return;
+    case K::R8:
+      out.byte(5);
+      out.value(*v.number());
+      return;
+    case K::Bstr:
+      out.byte(7);
+      out.text(*v.text());
+      return;
     default: throw std::invalid_argument("no fuzz input bytes for the value " + v.describe());
   }
 }

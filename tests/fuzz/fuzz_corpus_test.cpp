@@ -39,9 +39,8 @@ TEST(FuzzCorpus, Method) { RunCorpus("method", &FuzzMethod); }
 
 bool SameReplies(const std::vector<hart::ScriptReply>& a, const std::vector<hart::ScriptReply>& b) {
   const auto same = [](const hart::ScriptReply& x, const hart::ScriptReply& y) {
-    return x.response_code == y.response_code && x.device_status == y.device_status &&
-           x.comm_status == y.comm_status && x.no_device == y.no_device && x.more_status == y.more_status &&
-           x.values == y.values;
+    return x.response_code == y.response_code && x.device_status == y.device_status && x.comm_status == y.comm_status &&
+           x.no_device == y.no_device && x.more_status == y.more_status && x.values == y.values;
   };
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
 }
@@ -62,7 +61,8 @@ TEST(FuzzCorpus, MethodSeedsAreTheMainPathsOfEveryMethod) {
     EXPECT_EQ(decoded.script.values, path.script.values);
     ASSERT_EQ(decoded.script.replies.size(), path.script.replies.size());
     for (const auto& [command, replies] : path.script.replies) {
-      EXPECT_TRUE(decoded.script.replies.contains(command) && SameReplies(decoded.script.replies.at(command), replies)) << "the replies to command " << command;
+      EXPECT_TRUE(decoded.script.replies.contains(command) && SameReplies(decoded.script.replies.at(command), replies))
+          << "the replies to command " << command;
     }
   }
 }

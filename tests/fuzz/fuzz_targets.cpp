@@ -8,8 +8,8 @@
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_host.h"
 #include "tests/fuzz/method_input.h"
-#include "tests/support/test_host.h"
 #include "tests/support/fresh_object.h"
+#include "tests/support/test_host.h"
 
 namespace m4q::fuzz {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "tests/support/host_items.h"
 #include "host/memory/memory_host.h"
+#include "tests/support/host_items.h"
 
 namespace hart {
 namespace {

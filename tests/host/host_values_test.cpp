@@ -22,6 +22,7 @@ TEST(Guid, ReadsOnlyTheEightFourFourFourTwelveFormWithOrWithoutBraces) {
     std::string text;
     bool read;
   };
+  // clang-format off
   const Case cases[] = {
       {plain, true},
       {"{" + plain + "}", true},
@@ -44,6 +45,7 @@ TEST(Guid, ReadsOnlyTheEightFourFourFourTwelveFormWithOrWithoutBraces) {
       {with(7, '-'), false}, {"0123456-789AB-CDEF-0a1b-c2d3e4f56789", false},
       {"01234567-89AB-CDEF-0a1bc-2d3e4f56789", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Guid::Parse(c.text).has_value(), c.read);

@@ -5,16 +5,17 @@
 // cannot be computed fails the call that needed it, and the item
 // registered last under a name and kind is the one found; a scripted run
 // executes the body of the method registered under a name, once.
+#include "host/memory/memory_host.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
-#include <type_traits>
 
-#include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
 #include "tests/support/fake_description.h"
 #include "tests/support/host_items.h"
@@ -22,12 +23,12 @@
 namespace m4q::testing {
 namespace {
 
+using hart::MakeHostObject;
+using hart::Ref;
 using hart::HartItemKind::Array;
 using hart::HartItemKind::Collection;
 using hart::HartItemKind::Method;
 using hart::HartItemKind::Variable;
-using hart::MakeHostObject;
-using hart::Ref;
 
 static_assert(!std::is_copy_constructible_v<hart::MemoryHost> && !std::is_move_constructible_v<hart::MemoryHost>,
               "the kernel calls back into the host that made it");
@@ -61,7 +62,8 @@ TEST_F(MemoryHostTest, ComputeAsksTheMemberOfTheItemsKind) {
       {hart::HartItemKind::Variable, &MemoryHostTest::RegisterItem<hart::HartVariable>, "ComputeVarAttrs"},
       {hart::HartItemKind::Command, &MemoryHostTest::RegisterItem<hart::HartCommand>, "ComputeCmdAttrs"},
       {hart::HartItemKind::Menu, &MemoryHostTest::RegisterItem<hart::HartMenu>, "ComputeMenuAttrs"},
-      {hart::HartItemKind::EditDisplay, &MemoryHostTest::RegisterItem<hart::HartEditDisplay>, "ComputeEditDisplayAttrs"},
+      {hart::HartItemKind::EditDisplay, &MemoryHostTest::RegisterItem<hart::HartEditDisplay>,
+       "ComputeEditDisplayAttrs"},
       {hart::HartItemKind::Method, &MemoryHostTest::RegisterItem<hart::HartMethod>, "ComputeMethodAttrs"},
       {hart::HartItemKind::UnitRelation, &MemoryHostTest::RegisterItem<hart::HartRelation>, "ComputeUnitSpecifier"},
       {hart::HartItemKind::Array, &MemoryHostTest::RegisterItem<hart::HartArray>, "ComputeArrayAttrs"},
@@ -89,7 +91,8 @@ TEST_F(MemoryHostTest, TheKernelBringsAnItemUpToDateUnrecordedAndWithoutTheModel
   fake_->hook = [&](std::string_view, const hart::BStr& name) {
     host_.model()->ErrorSink()->ReportError(hart::BStr("computing " + std::string(name.view())));
   };
-  const auto v = ItemRefTo("v", Variable), a = ItemRefTo("a", Array), c = ItemRefTo("c", Collection), m = ItemRefTo("m", Method);
+  const auto v = ItemRefTo("v", Variable), a = ItemRefTo("a", Array), c = ItemRefTo("c", Collection),
+             m = ItemRefTo("m", Method);
   hart::Journal journal;
   hart::JournalScope scope(journal);
   const auto& kernel = host_.kernel();

@@ -31,9 +31,12 @@ TEST(QuantityText, ADurationIsWholeSecondsElseMilliseconds) {
     milliseconds time;
     const char* text;
   } cases[] = {
-      {milliseconds(1), "1 millisecond"},        {milliseconds(200), "200 milliseconds"},
-      {milliseconds(999), "999 milliseconds"},   {milliseconds(1000), "1 second"},
-      {milliseconds(1001), "1001 milliseconds"}, {std::chrono::seconds(5), "5 seconds"},
+      {milliseconds(1), "1 millisecond"},
+      {milliseconds(200), "200 milliseconds"},
+      {milliseconds(999), "999 milliseconds"},
+      {milliseconds(1000), "1 second"},
+      {milliseconds(1001), "1001 milliseconds"},
+      {std::chrono::seconds(5), "5 seconds"},
       {milliseconds(0), "0 seconds"},
       {milliseconds::max(), "9223372036854775807 milliseconds"},
   };

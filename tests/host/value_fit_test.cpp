@@ -2,6 +2,8 @@
 // the user's edit of a device variable or a local, and a script's values and
 // replies before a run. A host without a description, its variables placed
 // by hand with the type each holds.
+#include "host/memory/value_fit.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,6 @@
 #include "host/excerpt.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/scripted_context.h"
-#include "host/memory/value_fit.h"
 
 namespace m4q::testing {
 namespace {
@@ -166,8 +167,8 @@ TEST_F(ValueFitTest, TheEditTakesOnlyWhatTheVariableHolds) {
     const auto& unfit = run->unfit_answer();
     ASSERT_EQ(unfit.has_value(), !c.fits);
     if (c.fits) {
-      const Variant held = std::string_view(c.variable) == "single" ? Variant::R4(static_cast<float>(*c.value.number()))
-                                                                    : c.value;
+      const Variant held =
+          std::string_view(c.variable) == "single" ? Variant::R4(static_cast<float>(*c.value.number())) : c.value;
       EXPECT_EQ(Variable(c.variable)->value().kind(), held.kind());
       EXPECT_EQ(Variable(c.variable)->value(), held);
       continue;
@@ -215,8 +216,8 @@ TEST_F(ValueFitTest, TheHostHoldsAValueAsItsTypeHoldsIt) {
 TEST_F(ValueFitTest, ScriptValuesAndReplyValuesTakeOnlyWhatTheVariableHolds) {
   for (const FitCase& c : kCases) {
     SCOPED_TRACE(Describe(c));
-    const std::string why = std::string(c.variable) + " cannot hold " + hart::RefusedValueText(c.value) +
-                            ": it holds " + Holds(c.variable);
+    const std::string why =
+        std::string(c.variable) + " cannot hold " + hart::RefusedValueText(c.value) + ": it holds " + Holds(c.variable);
     hart::Script values;
     values.values = {{c.variable, c.value}};
     hart::Script replies;
@@ -268,8 +269,8 @@ TEST_F(ValueFitTest, TheCheckReadsEachVariablesTypeOnceHoweverManyValuesNameIt) 
 // number, is one that holds no text; every other takes the text as written.
 TEST_F(ValueFitTest, ANumberVariableIsOneThatHoldsNoText) {
   const std::pair<const char*, bool> cases[] = {
-      {"single", true}, {"byte", true},  {"word_enum", true},        {"three_bytes", true}, {"bits", true},
-      {"index", true},  {"unsized", true}, {"tag", false},           {"date", false},       {"no_such_variable", false},
+      {"single", true}, {"byte", true},    {"word_enum", true}, {"three_bytes", true}, {"bits", true},
+      {"index", true},  {"unsized", true}, {"tag", false},      {"date", false},       {"no_such_variable", false},
   };
   for (const auto& [variable, numbers] : cases) EXPECT_EQ(hart::HoldsOnlyNumbers(host, variable), numbers) << variable;
 }
@@ -297,7 +298,8 @@ TEST_F(ValueFitTest, ARefusalQuotesTheScriptsNamesAndTextsShortWholeAndPrintable
   const auto expect_short_printable = [](const std::string& line, const std::string& ends) {
     EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
     EXPECT_TRUE(line.ends_with(ends)) << line.substr(0, 200);
-    for (const char c : line) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(c) << " in " << line.substr(0, 200);
+    for (const char c : line)
+      ASSERT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(c) << " in " << line.substr(0, 200);
   };
   for (const std::string& name : odd_names) {
     SCOPED_TRACE(hart::Excerpt(name));
@@ -308,11 +310,13 @@ TEST_F(ValueFitTest, ARefusalQuotesTheScriptsNamesAndTextsShortWholeAndPrintable
     setting.values = {{name, Variant::I4(1)}};
     replies.replies[15] = {setting};
     expect_short_printable(hart::ScriptedRun::Check(host, values).value_or(""), ", which is no variable of the device");
-    expect_short_printable(hart::ScriptedRun::Check(host, replies).value_or(""), ", which is no variable of the device");
+    expect_short_printable(hart::ScriptedRun::Check(host, replies).value_or(""),
+                           ", which is no variable of the device");
     // A text that a number variable cannot hold.
     hart::Script text;
     text.values = {{"byte", Variant::Text(name)}};
-    expect_short_printable(hart::ScriptedRun::Check(host, text).value_or(""), ": it holds a whole number from 0 to 255");
+    expect_short_printable(hart::ScriptedRun::Check(host, text).value_or(""),
+                           ": it holds a whole number from 0 to 255");
   }
 }
 
@@ -372,9 +376,10 @@ TEST_F(ValueFitTest, AnAskerIsAskedAgainUntilTheValueFits) {
   context->EditDeviceVariable(BStr("Enter"), ids, BStr("byte"));
   EXPECT_EQ(Variable("byte")->value(), Variant::I4(255));
   EXPECT_EQ(context->IsAborted(), hart::VARIANT_FALSE);
-  const std::string expected = "a whole number from 0 to 255, a confirmation (null, Enter: the value stays) or \"abort\"";
-  EXPECT_EQ(refusals, (std::vector<std::string>{"", "256 does not fit here: " + expected,
-                                                "2.5 does not fit here: " + expected}));
+  const std::string expected =
+      "a whole number from 0 to 255, a confirmation (null, Enter: the value stays) or \"abort\"";
+  EXPECT_EQ(refusals,
+            (std::vector<std::string>{"", "256 does not fit here: " + expected, "2.5 does not fit here: " + expected}));
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ TEST(DataModel, TheThreeEmptyKindsGiveObjBackForEveryName) {
   for (const char* name : {"sensor1_measurement_relation", "units_code", "root_menu", "", "anything"}) {
     ExpectGivenBackUnchanged<hart::HartEditDisplay>(t, &hart::IDDDataModel::ComputeEditDisplayAttrs, name);
     ExpectGivenBackUnchanged<hart::HartRefreshRelation>(t, &hart::IDDDataModel::ComputeRefreshSpecifier, name);
-    ExpectGivenBackUnchanged<hart::HartWriteAsOneRelation>(t, &hart::IDDDataModel::ComputeWriteAsOneSpecifier,
-                                                           name);
+    ExpectGivenBackUnchanged<hart::HartWriteAsOneRelation>(t, &hart::IDDDataModel::ComputeWriteAsOneSpecifier, name);
   }
   EXPECT_TRUE(t.journal().calls().empty());
 }

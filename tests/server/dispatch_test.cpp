@@ -1,7 +1,8 @@
 // Name dispatch: exact names find their own item's routine, nothing else does.
+#include "server/dispatch.h"
+
 #include <gtest/gtest.h>
 
-#include "server/dispatch.h"
 #include "server/item_lists.h"
 #include "server/name_index.h"
 #include "tests/support/test_host.h"

@@ -102,7 +102,8 @@ TEST_F(KernelInformationTest, ExtendedMenusAreEmpty) {
 // Each image of the picture: width, height, bits per pixel, colours.
 std::vector<std::array<std::int32_t, 4>> Sizes(const hart::Picture& picture) {
   std::vector<std::array<std::int32_t, 4>> sizes;
-  for (const auto& image : picture.images()) sizes.push_back({image.width, image.height, image.bit_depth, image.colours});
+  for (const auto& image : picture.images())
+    sizes.push_back({image.width, image.height, image.bit_depth, image.colours});
   return sizes;
 }
 
@@ -191,7 +192,7 @@ TEST_F(KernelInformationTest, IconPixelsHaveTheirColoursInBlueGreenRedOrder) {
     const std::uint8_t pair = data.at(bits + (n - 1 - c.y) * stride + c.x / 2);
     const std::size_t index = c.x % 2 == 0 ? pair >> 4 : pair & 0x0F;
     const std::array<std::uint8_t, 4> stored{data.at(palette + 4 * index), data.at(palette + 4 * index + 1),
-                                              data.at(palette + 4 * index + 2), data.at(palette + 4 * index + 3)};
+                                             data.at(palette + 4 * index + 2), data.at(palette + 4 * index + 3)};
     EXPECT_EQ(stored, c.entry) << "palette entry " << index;
   }
 }

@@ -1,11 +1,12 @@
 // Registration of every item into the host's component model.
+#include "server/registration.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "server/item_lists.h"
-#include "server/registration.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/test_host.h"
 
@@ -39,11 +40,11 @@ TEST(Registration, ACommandReachesCommandListBeforeItGetsItsReference) {
   ASSERT_TRUE(t.dd().InitCommands(t.model(), t.host().command_list(), t.host().relation_list()).ok());
   auto lines = NormalizedLines(t.journal());
   lines.resize(8);
-  EXPECT_THAT(lines, ElementsAre("new HartCommand#1", "new HartItemRef#2",
-                                 "HartItemRef#2.Init(\"read_unique_identifier\", 1)",
-                                 "HartReferenceList#3.Add(HartItemRef#2, 0, 0)", "HartCommand#1.ItemRef = HartItemRef#2",
-                                 "MemoryComponentModel#4.Items", "HartCommand#1.AsItem",
-                                 "HartItemCollection#5.Add(HartCommand#1)"));
+  EXPECT_THAT(
+      lines,
+      ElementsAre("new HartCommand#1", "new HartItemRef#2", "HartItemRef#2.Init(\"read_unique_identifier\", 1)",
+                  "HartReferenceList#3.Add(HartItemRef#2, 0, 0)", "HartCommand#1.ItemRef = HartItemRef#2",
+                  "MemoryComponentModel#4.Items", "HartCommand#1.AsItem", "HartItemCollection#5.Add(HartCommand#1)"));
 }
 
 enum class List { None, Commands, Relations };
@@ -135,14 +136,14 @@ TEST(Registration, ARepeatedInitRegistersAgainWithNewObjects) {
 
 TEST(Registration, ListsThatARoutineDoesNotUseMayBeMissing) {
   TestHost t;
-  for (const InitMember init : {&hart::IDDDataModel::InitVariables, &hart::IDDDataModel::InitMenus,
-                                &hart::IDDDataModel::InitMethods, &hart::IDDDataModel::InitArrays,
-                                &hart::IDDDataModel::InitCollections}) {
+  for (const InitMember init :
+       {&hart::IDDDataModel::InitVariables, &hart::IDDDataModel::InitMenus, &hart::IDDDataModel::InitMethods,
+        &hart::IDDDataModel::InitArrays, &hart::IDDDataModel::InitCollections}) {
     EXPECT_TRUE((t.dd().*init)(t.model(), nullptr, nullptr).ok());
   }
   EXPECT_TRUE(t.dd().InitEditDisplays(nullptr, nullptr, nullptr).ok());
-  EXPECT_EQ(t.host().items()->items().size(),
-            std::size(kVariables) + std::size(kMenus) + std::size(kMethods) + std::size(kArrays) + std::size(kCollections));
+  EXPECT_EQ(t.host().items()->items().size(), std::size(kVariables) + std::size(kMenus) + std::size(kMethods) +
+                                                  std::size(kArrays) + std::size(kCollections));
 }
 
 TEST(Registration, AMissingListOrModelThatARoutineUsesFailsTheCall) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "server/registration_store.h"
-#include "tests/support/test_environment.h"
 #include "tests/support/store_shapes.h"
 #include "tests/support/test_allocator.h"
+#include "tests/support/test_environment.h"
 
 namespace m4q::testing {
 namespace {

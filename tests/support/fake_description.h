@@ -55,12 +55,12 @@ class FakeDescription final : public hart::IDDDataModel {
   hart::Status InitRelations(ModelRef, ListRef, ListRef) override { return {}; }
   hart::Status InitArrays(ModelRef, ListRef, ListRef) override { return {}; }
 
-#define M4Q_FAKE_COMPUTE(Member, Type)                                                                         \
-  hart::Status Member(KernelRef, ModelRef, hart::BStr& Name, hart::Ref<hart::Type>& Obj, hart::Ref<hart::Type>& result) \
-      override {                                                                                             \
-    Request(#Member, Name);                                                                                  \
-    result = Obj;                                                                                            \
-    return compute_status;                                                                                   \
+#define M4Q_FAKE_COMPUTE(Member, Type)                                                   \
+  hart::Status Member(KernelRef, ModelRef, hart::BStr& Name, hart::Ref<hart::Type>& Obj, \
+                      hart::Ref<hart::Type>& result) override {                          \
+    Request(#Member, Name);                                                              \
+    result = Obj;                                                                        \
+    return compute_status;                                                               \
   }
   M4Q_FAKE_COMPUTE(ComputeArrayAttrs, HartArray)
   M4Q_FAKE_COMPUTE(ComputeCmdAttrs, HartCommand)

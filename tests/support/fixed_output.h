@@ -29,7 +29,7 @@ namespace m4q::testing {
 // or not at all.
 inline bool LeftFixed(const ddhost::Json& transcript) {
   std::map<std::string, std::optional<float>> values;  // by the name as the arguments show it
-  std::string output;                                    // the variable last named for the output
+  std::string output;                                  // the variable last named for the output
   bool fixed = false;
   bool left = false;
   bool by_command = false;  // a command 40 fixed it, rather than the status bit or an unconfirmed leave

@@ -52,7 +52,8 @@ inline std::optional<hart::ScriptAnswer> FitToPrompt(const Intent& intent, const
     const double last = prompt.options.empty() ? 0 : static_cast<double>(prompt.options.size() - 1);
     double index = 0;
     if (intent.kind == K::Pick) index = intent.index;
-    if (intent.kind == K::Number && std::isfinite(intent.number)) index = std::max(0.0, std::trunc(static_cast<double>(intent.number)));
+    if (intent.kind == K::Number && std::isfinite(intent.number))
+      index = std::max(0.0, std::trunc(static_cast<double>(intent.number)));
     return hart::ScriptAnswer::Number(std::min(index, last));
   }
   if (prompt.builtin == "EditDeviceVariable" || prompt.builtin == "EditLocalVariable") {
@@ -64,8 +65,8 @@ inline std::optional<hart::ScriptAnswer> FitToPrompt(const Intent& intent, const
 
 // Answers the prompts with the intents in order; none left: abort.
 inline hart::ScriptedRun::Asker FittingAnswers(std::vector<Intent> intents) {
-  return [intents = std::move(intents), next = std::size_t{0}](
-             const hart::PromptView& prompt) mutable -> std::optional<hart::ScriptAnswer> {
+  return [intents = std::move(intents),
+          next = std::size_t{0}](const hart::PromptView& prompt) mutable -> std::optional<hart::ScriptAnswer> {
     if (next >= intents.size()) return std::nullopt;
     return FitToPrompt(intents[next++], prompt);
   };
@@ -110,15 +111,18 @@ inline std::vector<Intent> Then(std::initializer_list<Intent> first, int confirm
 }
 
 // A script of these replies and values.
-inline hart::Script ScriptOf(std::initializer_list<std::pair<const std::int32_t, std::vector<hart::ScriptReply>>> replies,
-                            std::vector<std::pair<std::string, hart::Variant>> values = {}) {
+inline hart::Script ScriptOf(
+    std::initializer_list<std::pair<const std::int32_t, std::vector<hart::ScriptReply>>> replies,
+    std::vector<std::pair<std::string, hart::Variant>> values = {}) {
   hart::Script script;
   script.replies = replies;
   script.values = std::move(values);
   return script;
 }
 
-inline hart::Script Values(std::vector<std::pair<std::string, hart::Variant>> values) { return ScriptOf({}, std::move(values)); }
+inline hart::Script Values(std::vector<std::pair<std::string, hart::Variant>> values) {
+  return ScriptOf({}, std::move(values));
+}
 
 inline hart::Script EveryCommandRefused() {
   hart::Script script;
@@ -153,7 +157,8 @@ inline std::vector<SpecificPath> SpecificPaths() {
       {"dac_trim", "no_primary_variable", confirms, Values({{"primary_variable_code", i2(250)}})},
       // Loop test: every choice in turn, the alarm levels both ways, the
       // output too high once, a write-protected device.
-      {"loop_test", "every_choice",
+      {"loop_test",
+       "every_choice",
        Then({I::Confirm(), I::Pick(0), I::Confirm(), I::Pick(1), I::Confirm(), I::Pick(2), I::Confirm(), I::Pick(3),
              I::Number(12.5f), I::Confirm(), I::Pick(4)}),
        {}},
@@ -166,7 +171,8 @@ inline std::vector<SpecificPath> SpecificPaths() {
       {"leave_fixed_current_mode", "refused_once", confirms, ScriptOf({{40, {Reply(16), Reply(0)}}})},
       // Scaled D/A trim: a scale of no span, then a good one; the reading too
       // high once; the 20 mA end not matched once; a refused trim.
-      {"scaled_dac_trim", "rescaled",
+      {"scaled_dac_trim",
+       "rescaled",
        Then({I::Confirm(), I::Pick(1), I::Number(0), I::Number(0), I::Confirm(), I::Number(0), I::Number(100),
              I::Pick(0), I::Confirm(), I::Confirm(), I::Number(0.5f), I::Pick(0), I::Confirm(), I::Number(99.5f),
              I::Pick(1), I::Number(100), I::Pick(0)}),
@@ -182,7 +188,9 @@ inline std::vector<SpecificPath> SpecificPaths() {
       {"master_reset", "stuck", confirms, always_busy},
       // The alarm warning.
       {"METHOD_Alarm_Select_Code", "high_alarm", confirms, Values({{"ma_analog_output_1_alarm_select", i2(1)}})},
-      {"METHOD_Alarm_Select_Code", "high_alarm_aborted", {I::Abort()},
+      {"METHOD_Alarm_Select_Code",
+       "high_alarm_aborted",
+       {I::Abort()},
        Values({{"ma_analog_output_1_alarm_select", i2(1)}})},
       // Re-mapping without sensor 1; a refused mapping retried, given up, or
       // refused with a code whose action is Abort.
@@ -209,7 +217,8 @@ std::vector<MethodPath> AllMethodPaths(const MethodTable& methods) {
     out.push_back({method, "first_options", paths::Times(paths::kAnswers, I::Confirm()), {}});
     out.push_back({method, "last_options", paths::Times(paths::kAnswers, I::Last()), {}});
     out.push_back({method, "aborted_at_first_prompt", {I::Abort()}, {}});
-    out.push_back({method, "commands_refused", paths::Times(paths::kAnswers, I::Confirm()), paths::EveryCommandRefused()});
+    out.push_back(
+        {method, "commands_refused", paths::Times(paths::kAnswers, I::Confirm()), paths::EveryCommandRefused()});
     for (const auto& path : specific) {
       if (path.method == entry.name) out.push_back({method, std::string(path.name), path.intents, path.script});
     }

@@ -78,7 +78,9 @@ Lines RunLines(const std::vector<hart::TranscriptStep>& transcript, std::string_
       }
       if (b == "EditDeviceVariable" || b == "EditLocalVariable") line += " -> " + s.answer.value_or("?");
     } else if (b == "SendCommandWithStatus") {
-      const std::string code = !s.reply ? "?" : s.reply->no_device ? "no device" : std::to_string(s.reply->response_code);
+      const std::string code = !s.reply             ? "?"
+                               : s.reply->no_device ? "no device"
+                                                    : std::to_string(s.reply->response_code);
       line += " " + arg(0) + " -> " + code;
     } else if (b == "GetIntegerValue" || b == "GetFloatValue" || b == "GetVariableId") {
       line += " " + arg(0) + " = " + s.result.value_or("?");

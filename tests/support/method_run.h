@@ -153,14 +153,14 @@ inline std::vector<std::pair<std::string, Variant>> AlarmLevels(int direction, s
 // Texts of the device's prompts, as RunLines shows them.
 inline const std::string kOpeningWarning =
     R"(   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.)";
-inline const std::string kLoopReturnNotice = R"(\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.)";
+inline const std::string kLoopReturnNotice =
+    R"(\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.)";
 
 // leave_fixed_current_mode as it shows in a run: the output set back and
 // the status actions reset, then a pass (the wait and command 40, its
 // response shown where the device refuses), then the closing note.
 inline const Lines kLeavePresets = {"AssignFloat ma_analog_output_1_value 0", "SetAllResponseCodesAction 0",
-                                    "SetNoDeviceAction 0", "SetCommStatusAction 255 0",
-                                    "SetDeviceStatusAction 255 0"};
+                                    "SetNoDeviceAction 0", "SetCommStatusAction 255 0", "SetDeviceStatusAction 255 0"};
 inline Lines LeavePass(int code, bool answered = true) {
   Lines pass = {"Delay 3: Returning fld dev to original output",
                 "SendCommandWithStatus 40 -> " + (answered ? std::to_string(code) : "no device")};

@@ -66,9 +66,10 @@ class TestHost {
   // The four variable codes (primary_variable_code ...), unjournaled.
   void SetVariableCodes(std::int16_t pv, std::int16_t sv, std::int16_t tv, std::int16_t qv) {
     hart::JournalPause pause;
-    const std::pair<std::string_view, std::int16_t> codes[] = {
-        {"primary_variable_code", pv}, {"secondary_variable_code", sv}, {"tertiary_variable_code", tv},
-        {"fourth_variable_code", qv}};
+    const std::pair<std::string_view, std::int16_t> codes[] = {{"primary_variable_code", pv},
+                                                               {"secondary_variable_code", sv},
+                                                               {"tertiary_variable_code", tv},
+                                                               {"fourth_variable_code", qv}};
     for (const auto& [name, value] : codes) ASSERT_TRUE(host_.SetValue(name, Variant::I2(value))) << name;
   }
 
@@ -184,9 +185,9 @@ class TestHost {
 
 // Arrays, collections and relations first, then variables, commands, menus
 // and methods, each kind in registration order.
-inline constexpr std::int32_t kReadOrder[] = {hart::HartItemKind::Array,   hart::HartItemKind::Collection,
+inline constexpr std::int32_t kReadOrder[] = {hart::HartItemKind::Array,        hart::HartItemKind::Collection,
                                               hart::HartItemKind::UnitRelation, hart::HartItemKind::Variable,
-                                              hart::HartItemKind::Command, hart::HartItemKind::Menu,
+                                              hart::HartItemKind::Command,      hart::HartItemKind::Menu,
                                               hart::HartItemKind::Method};
 
 // Stops the kernel from computing items on demand and computes every

@@ -63,8 +63,9 @@ inline WrittenRun RunWritten(hart::MemoryHost& host, hart::IDDDataModel& descrip
                              hart::Script script, const hart::ScriptedRun::Asker& asker = {}) {
   WrittenRun out;
   const ddhost::TextSink writer = [&out](std::string_view text) { out.text += text; };
-  out.told = StandardErrorOf(
-      [&] { out.run = ddhost::RunMethod(host, description, method, std::move(script), "en", {writer, {}}, asker); });
+  out.told = StandardErrorOf([&] {
+    out.run = ddhost::RunMethod(host, description, method, std::move(script), "en", {writer, {}}, asker);
+  });
   if (out.run.unwritten) return out;
   if (!out.text.ends_with("\n")) {
     ADD_FAILURE() << "the written run does not end with a line break";

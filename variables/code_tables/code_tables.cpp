@@ -45,8 +45,7 @@ Ref<hart::HartVariable> FillCodeTable(const CodeTable& table, const KernelRef& K
 
 }  // namespace code_tables
 
-#define M4Q_CODE_TABLE_VAR_ATTRS(item) \
-  M4Q_DEFINE_ROW_ATTRS(Var, item, code_tables::FillCodeTable, code_tables::item)
+#define M4Q_CODE_TABLE_VAR_ATTRS(item) M4Q_DEFINE_ROW_ATTRS(Var, item, code_tables::FillCodeTable, code_tables::item)
 M4Q_CODE_TABLES(M4Q_CODE_TABLE_VAR_ATTRS)
 #undef M4Q_CODE_TABLE_VAR_ATTRS
 

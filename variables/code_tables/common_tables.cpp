@@ -2,9 +2,9 @@
 // type, transfer function, material, alarm selection, write protection,
 // burst mode, physical signaling, flag assignment, operating mode and analog
 // output numbers.
-#include "variables/code_tables/code_table.h"
-
 #include <array>
+
+#include "variables/code_tables/code_table.h"
 
 namespace m4q::code_tables {
 
@@ -40,7 +40,10 @@ constexpr auto kTransferFunction = std::to_array<CodeEntry>({
     {233, "Sq R to 5th P+SC|de|Rad:5.Pot.+Sondk|fr|R carrée p 5 + cs|kt|5zi kinnzi + supesyaru ka-bu",
      "Square Root to the Fifth Power Plus Special Curve|fr|Racine carrée à la puissance 5 plus courbe spéciale"
      "|de|Radiziert zur fünften Potenz plus Sonderkurve|kt|sukuwhea ru-to 5zi kinnzi purasu supesyaru ka-bu"},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 constexpr auto kMaterial = std::to_array<CodeEntry>({
@@ -53,8 +56,7 @@ constexpr auto kMaterial = std::to_array<CodeEntry>({
     {4, "Monel|de|Monel|kt|moneru", "Monel|kt|moneru"},
     {5, "Tantalum|fr|Tantale|de|Tantal|kt|tanntaru", "Tantalum|fr|Tantale|de|Tantal|kt|tanntaru"},
     {6, "Titanium|fr|Titane|de|Titan|kt|titann", "Titanium|fr|Titane|de|Titan|kt|titann"},
-    {7, "Pt-Ir|de|Pt-Ir|kt|.b.Pt-Ir.e.",
-     "Platinum-Iridium|fr|Platine-iridium|de|Platin-Iridium|kt|purathina iriziumu"},
+    {7, "Pt-Ir|de|Pt-Ir|kt|.b.Pt-Ir.e.", "Platinum-Iridium|fr|Platine-iridium|de|Platin-Iridium|kt|purathina iriziumu"},
     {8, "Alloy 20|de|Alloy 20|kt|aroi 20", "Alloy 20|kt|aroi 20"},
     {9, "Co-Cr-Ni|de|Co-Cr-Ni|kt|.b.Co-Cr-Ni.e.",
      "Cobalt-Chromium-Nickel|fr|Cobalt-chrome-nickel|de|Kobalt-Chrom-Nickel|kt|kobaruto kuromu niltukeru"},
@@ -96,7 +98,8 @@ constexpr auto kMaterial = std::to_array<CodeEntry>({
     {33, "Grafoil|kt|.b.Grafoil.e.",
      "Grafoil flexible graphite|fr|Graphite souple Grafoil|de|Grafoil Flexgraphit"
      "|kt|.b.Grafoil .e.furekisiburu gurafaito"},
-    {34, "PTFE coated 316L SST|fr|Inox 316L enrobé PTFE|de|Edelstahl 316L PTFE-beschichtet"
+    {34,
+     "PTFE coated 316L SST|fr|Inox 316L enrobé PTFE|de|Edelstahl 316L PTFE-beschichtet"
      "|kt|.b.PTFE .e.ko-tinngu 316.b.L SST.e.",
      "PTFE coated 316L Stainless Steel|fr|Acier inoxydable 316L enrobé PTFE|de|Edelstahl 316L PTFE-beschichtet"
      "|kt|.b.PTFE .e.ko-tinngu 316.b.L .e.sutennresu suti-ru"},
@@ -113,7 +116,10 @@ constexpr auto kMaterial = std::to_array<CodeEntry>({
     {236, "Hastelloy C/SST|fr|Hast-C276/inox|de|Hast-C276/Edelstahl", "Hastelloy C/Stainless Steel."},
     {237, "gold plated SST|de|Vergoldeter Edelstahl", "Gold Plated Stainless Steel"},
     {239, "Monel-400|de|Monel 400|kt|moneru 400", "Monel 400|kt|moneru 400"},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 constexpr auto kAlarmSelection = std::to_array<CodeEntry>({
@@ -122,7 +128,10 @@ constexpr auto kAlarmSelection = std::to_array<CodeEntry>({
     {239, "Hold last out valu|fr|Figer der val sortie|de|L.Wert Ausg.geh.|kt|saisinn ho-rudoti",
      "Hold Last Output Value|fr|Conserver la dernière valeur de sortie|de|Letzt.Wert Ausg.gehalt"
      "|kt|saigono syuturyokutiwo ho-rudo"},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 constexpr auto kWriteProtect = std::to_array<CodeEntry>({
@@ -130,13 +139,19 @@ constexpr auto kWriteProtect = std::to_array<CodeEntry>({
      "Not Write Protected|fr|Non protégé en écriture|de|Nicht schreibgesch.|kt|kakikomikinnsini naltuteimasenn"},
     {1, "Yes|fr|Oui|de|Ja|kt|.b.Yes.e.",
      "Write Protected|fr|Protégé en écriture|de|Schreibgeschützt|kt|kakikomikinnsi desu"},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 constexpr auto kBurstModeControl = std::to_array<CodeEntry>({
     {0, "Off|fr|Arrêt|de|Aus|kt|.b.Off.e.", ""},
     {1, "On|fr|Marche|de|Ein|kt|.b.On.e.", ""},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 // Code 6 carries the special text; this table has no 253.
@@ -153,7 +168,8 @@ constexpr auto kFlagAssignment = std::to_array<CodeEntry>({
     {1, "Multisnsr dev|fr|App multicapteur|de|Mehrsensorengerät|kt|marutisennsa- debaisu",
      "Multi Sensor Field Device|fr|Instrument multicapteur|de|Mehrfachsensor Feldgerät"
      "|kt|marutisennsa- fwi-rudodebaisu"},
-    {2, "Command #39, EEPROM cntrl, required|fr|Cde 39, EEPROM req|de|Befehl #39, EEPROM Steuerung benöt."
+    {2,
+     "Command #39, EEPROM cntrl, required|fr|Cde 39, EEPROM req|de|Befehl #39, EEPROM Steuerung benöt."
      "|kt|komanndo #39, .b.EEPROM .e.konntoro-ru, rikuesuto",
      ""},
     {4, "Protocol bridge dev|fr|Conv protocole|de|Ger.z.Protokollums.|kt|purotokoru buriltuzi debaisu", ""},
@@ -161,7 +177,10 @@ constexpr auto kFlagAssignment = std::to_array<CodeEntry>({
 
 constexpr auto kOperatingMode = std::to_array<CodeEntry>({
     {0, "Normal|fr|Normal|kt|no-maru", ""},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 constexpr auto kAnalogOutputNumbers = std::to_array<CodeEntry>({

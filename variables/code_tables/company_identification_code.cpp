@@ -1,8 +1,8 @@
 // HART manufacturer identification codes (Common Table 8), codes 1 to 140,
 // then the closing codes. No entry has a help.
-#include "variables/code_tables/code_table.h"
-
 #include <array>
+
+#include "variables/code_tables/code_table.h"
 
 namespace m4q::code_tables {
 
@@ -153,7 +153,10 @@ constexpr auto kCompanies = std::to_array<CodeEntry>({
     {138, "Keystone Controls", ""},
     {139, "Thermo Electric Co.", ""},
     {140, "ISE-Magtech", ""},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The model-code tables: one code per product model of the Stallard,
 // Stallard analytical, Tobrin and Vexflo lines. No entry has a help.
-#include "variables/code_tables/code_table.h"
-
 #include <array>
+
+#include "variables/code_tables/code_table.h"
 
 namespace m4q::code_tables {
 

@@ -1,17 +1,16 @@
 // HART engineering units (Common Table 2). Entries are grouped by quantity,
 // temperature first, in the order the device lists them; the unit's symbol is
 // the description and its name the help.
-#include "variables/code_tables/code_table.h"
-
 #include <array>
+
+#include "variables/code_tables/code_table.h"
 
 namespace m4q::code_tables {
 
 namespace {
 
 constexpr auto kUnits = std::to_array<CodeEntry>({
-    {32, "degC|fr|°C|de|°C|kt|.b.degC.e.",
-     "Degrees Celsius|fr|Degrés Celsius|de|Grad Celsius|kt|.b.Deg .e.serusiusu"},
+    {32, "degC|fr|°C|de|°C|kt|.b.degC.e.", "Degrees Celsius|fr|Degrés Celsius|de|Grad Celsius|kt|.b.Deg .e.serusiusu"},
     {33, "degF|fr|°F|de|°F|kt|.b.degF.e.",
      "Degrees Fahrenheit|fr|Degrés Fahrenheit|de|Grad Fahrenheit|kt|.b.Deg .e.fwa-rennhaito"},
     {34, "degR|fr|°R|de|°R|kt|.b.degR.e.", "Degrees Rankine|fr|Degrés Rankine|de|Grad Rankine|kt|.b.Deg .e.rannkinn"},
@@ -336,7 +335,10 @@ constexpr auto kUnits = std::to_array<CodeEntry>({
     {153, "pF|kt|.b.pF.e.", "Picofarads|fr|Picofarads|de|Pikofarad|kt|pikofarado"},
     {160, "% plato|fr|% Plato|de|% plato|kt|% .b.plato.e.",
      "Percent Plato|fr|Pourcentage Plato|de|Prozent Plato|kt|pa-sennto purato-"},
-    kNotUsed, kNone, kUnknown, kSpecial,
+    kNotUsed,
+    kNone,
+    kUnknown,
+    kSpecial,
 });
 
 }  // namespace

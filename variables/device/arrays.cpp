@@ -47,10 +47,10 @@ Ref<hart::HartArray> FillArray(const ArrayRow& row, const KernelRef& Kernel, con
       const Ref<hart::HartItemRef> target = NewItemRef(e.target);
       element->Reference(target);
     } else {
-      const Ref<hart::HartItemRef> target = ResolveReference(
-          Kernel, ComponentModel,
-          {.container = names::transmitter_variables, .index = {.code_variable = e.code_variable}},
-          kMappedTarget, At(e.unresolved));
+      const Ref<hart::HartItemRef> target =
+          ResolveReference(Kernel, ComponentModel,
+                           {.container = names::transmitter_variables, .index = {.code_variable = e.code_variable}},
+                           kMappedTarget, At(e.unresolved));
       if (target) element->Reference(target);
     }
     element->Description(e.description);
@@ -189,7 +189,7 @@ constexpr ArrayRow factory_protection_array{.order = TextOrder::LabelFirst,
 
 }  // namespace device
 
-#define M4Q_ARRAY_ATTRS(item) \
+#define M4Q_ARRAY_ATTRS(item)                         \
   static_assert(device::CheckArrayRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(Array, item, device::FillArray, device::item)
 M4Q_ARRAYS(M4Q_ARRAY_ATTRS)

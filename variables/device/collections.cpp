@@ -71,10 +71,8 @@ constexpr std::array<MemberRow<members::Measurement>, 15> MeasurementMembers(con
       {LOWER_RANGE_VALUE, m.lower_range_value, "LRV|fr|VBE|de|Meßanfang|kt|.b.LRV.e.", kLowerRangeValueHelp},
       {PERCENT_RANGE, names::input_percent_range, kPercentRangeText, kPercentRangeHelp},
       {SENSOR_UNITS, m.units, m.sensor_units_description, kSensorUnitsHelp},
-      {UPPER_SENSOR_LIMIT, m.upper_sensor_limit, "USL|fr|MaxG|de|Ob.Meßb.grenze|kt|.b.USL.e.",
-       kUpperSensorLimitHelp},
-      {LOWER_SENSOR_LIMIT, m.lower_sensor_limit, "LSL|fr|MinG|de|Unt.Meßb.grenze|kt|.b.LSL.e.",
-       kLowerSensorLimitHelp},
+      {UPPER_SENSOR_LIMIT, m.upper_sensor_limit, "USL|fr|MaxG|de|Ob.Meßb.grenze|kt|.b.USL.e.", kUpperSensorLimitHelp},
+      {LOWER_SENSOR_LIMIT, m.lower_sensor_limit, "LSL|fr|MinG|de|Unt.Meßb.grenze|kt|.b.LSL.e.", kLowerSensorLimitHelp},
       {MINIMUM_SPAN, m.minimum_span, "Min span|fr|EMR mini|de|Min.Meßspanne|kt|saisyou supann", kMinimumSpanHelp},
       {DAMPING_VALUE, m.damping_value, "Damp|fr|Amort|de|Dämpfung|kt|dannpinngu", kDampingValueHelp},
       {SENSOR_SERIAL_NUMBER, m.serial_number, "Snsr s/n|fr|N° série capt|de|Sensor Seriennr.|kt|sennsa- .b.S/N.e.",
@@ -82,8 +80,8 @@ constexpr std::array<MemberRow<members::Measurement>, 15> MeasurementMembers(con
       {ANALOG_VALUE, names::ma_analog_output_1_value, kAnalogOutputText, kAnalogValueHelp},
       {ALARM_CODE, names::ma_analog_output_1_alarm_select,
        "AO Alrm typ|fr|Type al SA|de|An.ausg.Alarmtyp|kt|.b.AO .e.ara-mutaipu", kAlarmSelectHelp},
-      {TRANSFER_FUNCTION, names::transfer_function_code,
-       "Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu", kTransferFunctionHelp},
+      {TRANSFER_FUNCTION, names::transfer_function_code, "Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu",
+       kTransferFunctionHelp},
   }};
 }
 
@@ -150,7 +148,7 @@ constexpr CollectionRow<collection_members::sensor_1_variables> sensor_1_variabl
 
 }  // namespace device
 
-#define M4Q_COLLECTION_ATTRS(item) \
+#define M4Q_COLLECTION_ATTRS(item)                         \
   static_assert(device::CheckCollectionRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(Collection, item, device::FillCollection, device::item)
 M4Q_COLLECTIONS(M4Q_COLLECTION_ATTRS)

@@ -111,9 +111,9 @@ constexpr VariableRow not_used_measurement_digital_value = Float("NA", "numdv", 
 
 // --- terminal temperature -----------------------------------------------------------
 
-constexpr auto kTerminalUnits = std::to_array<EnumEntry>(
-    {Copied(32, names::units_code), Copied(33, names::units_code), Copied(34, names::units_code),
-     Copied(35, names::units_code)});
+constexpr auto kTerminalUnits =
+    std::to_array<EnumEntry>({Copied(32, names::units_code), Copied(33, names::units_code),
+                              Copied(34, names::units_code), Copied(35, names::units_code)});
 
 constexpr VariableRow electronics_temperature_digital_units{.order = Order::Device,
                                                             .help = kDigitalUnitsHelp,
@@ -301,13 +301,13 @@ constexpr VariableRow Setting(std::string_view help, std::string_view label, std
           .handling = handling};
 }
 
-constexpr VariableRow sensor_1_type = Setting("Sensor Type- Kind of sensor connected at this time.", "Snsr 1 Type",
-                                              250, kSensorTypes, {ClassDevice, Class11}, kRead);
+constexpr VariableRow sensor_1_type = Setting("Sensor Type- Kind of sensor connected at this time.", "Snsr 1 Type", 250,
+                                              kSensorTypes, {ClassDevice, Class11}, kRead);
 
-constexpr VariableRow sensor_1_connection =
-    Setting("Sensor connection- Technique used to connect the sensor to the field device.\r\n(The number of wires or "
-            "Connections.)",
-            "Snsr 1 Conn", 250, kSensorConnections, kLimit, kRead);
+constexpr VariableRow sensor_1_connection = Setting(
+    "Sensor connection- Technique used to connect the sensor to the field device.\r\n(The number of wires or "
+    "Connections.)",
+    "Snsr 1 Conn", 250, kSensorConnections, kLimit, kRead);
 
 constexpr VariableRow sensor_1_two_wire_offset = [] {
   VariableRow row = WithEditFormat(
@@ -345,26 +345,26 @@ constexpr VariableRow Level(std::string_view help, std::string_view label, Limit
   return row;
 }
 
-constexpr VariableRow high_alarm_value =
-    Level("Analog Value to be used to indicate High Alarm.\r\nMust be at least 0.1 mA higher than High Saturation "
-          "Value.",
-          "High Alrm", I2(21), I2(23), "5.2f");
+constexpr VariableRow high_alarm_value = Level(
+    "Analog Value to be used to indicate High Alarm.\r\nMust be at least 0.1 mA higher than High Saturation "
+    "Value.",
+    "High Alrm", I2(21), I2(23), "5.2f");
 constexpr VariableRow low_alarm_value =
     Level("Analog Value to be used to indicate Low Alarm.\r\nMust be at least 0.1 mA lower than Low Saturation Value.",
           "Low Alarm", R8(3.5), R8(3.75), "4.2f");
-constexpr VariableRow high_sat_value =
-    Level("Analog Value to be used to indicate High Saturation.\r\nMust be at least 0.1 mA lower than High Alarm "
-          "Value.",
-          "High Sat.", R8(20.5), R8(22.9), "5.2f");
-constexpr VariableRow low_sat_value =
-    Level("Analog Value to be used to indicate Low Saturation.\r\nMust be at least 0.1 mA higher than Low Alarm "
-          "Value.",
-          "Low Sat.", R8(3.6), R8(3.9), "4.2f");
+constexpr VariableRow high_sat_value = Level(
+    "Analog Value to be used to indicate High Saturation.\r\nMust be at least 0.1 mA lower than High Alarm "
+    "Value.",
+    "High Sat.", R8(20.5), R8(22.9), "5.2f");
+constexpr VariableRow low_sat_value = Level(
+    "Analog Value to be used to indicate Low Saturation.\r\nMust be at least 0.1 mA higher than Low Alarm "
+    "Value.",
+    "Low Sat.", R8(3.6), R8(3.9), "4.2f");
 
 // --- write-protect password and identification data ----------------------------------
 
-constexpr auto kAccuracies = std::to_array<EnumEntry>({Constant(0, kNone), Constant(10, "0.20"), Constant(15, "0.30"),
-                                                       Constant(25, "0.50")});
+constexpr auto kAccuracies =
+    std::to_array<EnumEntry>({Constant(0, kNone), Constant(10, "0.20"), Constant(15, "0.30"), Constant(25, "0.50")});
 constexpr auto kApprovals = std::to_array<BitEntry>({PlainBit(1, "Ex"), PlainBit(2, "Vn"), PlainBit(4, "AS")});
 constexpr auto kModels =
     std::to_array<EnumEntry>({Constant(0, kNone), Constant(515, "M5Q (ZQR)"), Constant(616, "M6Q (ZQS)")});
@@ -390,8 +390,7 @@ constexpr VariableRow write_protect_passwd{.order = Order::Device,
                                            .handling = {HandlingWrite}};
 
 constexpr VariableRow absolute_accuracy = [] {
-  VariableRow row =
-      Identification("The Absolute Accuracy Code for this device.", "Accuracy", TypeEnumerated, 1);
+  VariableRow row = Identification("The Absolute Accuracy Code for this device.", "Accuracy", TypeEnumerated, 1);
   row.upper_bound = 25;
   row.entries = kAccuracies;
   return row;
@@ -433,7 +432,7 @@ constexpr VariableRow mount_length = [] {
 
 }  // namespace device
 
-#define M4Q_DEVICE_VAR_ATTRS(item) \
+#define M4Q_DEVICE_VAR_ATTRS(item)                  \
   static_assert(variables::CheckRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(Var, item, variables::FillVariable, device::item)
 M4Q_DEVICE_VARIABLES(M4Q_DEVICE_VAR_ATTRS)

@@ -29,15 +29,22 @@ namespace {
 
 // The range values before the sensor limits.
 constexpr auto kSensor1Dependents = std::to_array<ItemName<kinds::Var>>({
-    names::sensor1_digital_value,      names::sensor1_upper_range_value,  names::sensor1_lower_range_value,
-    names::sensor1_upper_sensor_limit, names::sensor1_lower_sensor_limit, names::sensor1_minimum_span,
+    names::sensor1_digital_value,
+    names::sensor1_upper_range_value,
+    names::sensor1_lower_range_value,
+    names::sensor1_upper_sensor_limit,
+    names::sensor1_lower_sensor_limit,
+    names::sensor1_minimum_span,
 });
 
 // The sensor limits before the range values.
 constexpr auto kAmbientDependents = std::to_array<ItemName<kinds::Var>>({
-    names::electronics_temperature_digital_value,      names::electronics_temperature_upper_sensor_limit,
-    names::electronics_temperature_lower_sensor_limit, names::electronics_temperature_upper_range_value,
-    names::electronics_temperature_lower_range_value,  names::electronics_temperature_minimum_span,
+    names::electronics_temperature_digital_value,
+    names::electronics_temperature_upper_sensor_limit,
+    names::electronics_temperature_lower_sensor_limit,
+    names::electronics_temperature_upper_range_value,
+    names::electronics_temperature_lower_range_value,
+    names::electronics_temperature_minimum_span,
 });
 
 }  // namespace
@@ -47,7 +54,7 @@ constexpr UnitRelationRow ambient_temp_relation{names::electronics_temperature_d
 
 }  // namespace device
 
-#define M4Q_UNIT_RELATION_ATTRS(item) \
+#define M4Q_UNIT_RELATION_ATTRS(item)                        \
   static_assert(device::CheckUnitRelationRow(device::item)); \
   M4Q_DEFINE_ROW_ATTRS(UnitRelation, item, device::FillUnitRelation, device::item)
 M4Q_UNIT_RELATIONS(M4Q_UNIT_RELATION_ATTRS)

@@ -14,15 +14,15 @@ using hart::HartVariableType;
 
 // The universal order: handling and class flags before the type.
 constexpr StepList kUniversal{
-    Step::Help,          Step::Label,         Step::Handling,   Step::ClassFlags, Step::TypeObject,
-    Step::TypeCode,      Step::Size,          Step::NumericDefaults, Step::DisplayFormat, Step::EditFormat,
-    Step::Limits,        Step::ConstantUnit,  Step::Entries,    Step::EditActions,
+    Step::Help,     Step::Label,        Step::Handling,        Step::ClassFlags,    Step::TypeObject,
+    Step::TypeCode, Step::Size,         Step::NumericDefaults, Step::DisplayFormat, Step::EditFormat,
+    Step::Limits,   Step::ConstantUnit, Step::Entries,         Step::EditActions,
 };
 // The device order: class flags and handling after the type.
 constexpr StepList kDevice{
-    Step::Help,          Step::Label,         Step::TypeObject, Step::TypeCode,   Step::Size,
-    Step::NumericDefaults, Step::DisplayFormat, Step::EditFormat, Step::Limits,   Step::ConstantUnit,
-    Step::Entries,       Step::ClassFlags,    Step::Handling,   Step::EditActions,
+    Step::Help,          Step::Label,       Step::TypeObject, Step::TypeCode,     Step::Size,    Step::NumericDefaults,
+    Step::DisplayFormat, Step::EditFormat,  Step::Limits,     Step::ConstantUnit, Step::Entries, Step::ClassFlags,
+    Step::Handling,      Step::EditActions,
 };
 
 // Moves `step` to stand right after `after` (or first when `after` is none).

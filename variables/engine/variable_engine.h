@@ -31,20 +31,20 @@ namespace m4q::variables {
 // The standard steps, each a run of host calls. A step whose attribute the
 // row does not have is left out; the others keep their places.
 enum class Step : std::uint8_t {
-  Help,            // HartVariable.Help
-  Label,           // HartVariable.Label
-  Handling,        // ResetHandlingFlags, then each handling flag True
-  ClassFlags,      // Class, ResetClassFlags, then Class and each class flag True
-  TypeObject,      // a new HartVariableType as HartVariable.VarType (TypeFloat)
-  TypeCode,        // HartVariableType.TypeCode
-  Size,            // HartVariableType.Size
-  NumericDefaults, // ScalingFactor I2 1, DisplayFormat "%G", EditFormat "%G", MinMaxUpperBound 0
-  DisplayFormat,   // the row's own display format
-  EditFormat,      // the row's own edit format
-  Limits,          // MinValue(0), then MaxValue(0)
-  ConstantUnit,    // HartVariable.ConstantUnit
-  Entries,         // upper bound, then the entries, the bits or the index type
-  EditActions,     // a new list with the one method reference
+  Help,             // HartVariable.Help
+  Label,            // HartVariable.Label
+  Handling,         // ResetHandlingFlags, then each handling flag True
+  ClassFlags,       // Class, ResetClassFlags, then Class and each class flag True
+  TypeObject,       // a new HartVariableType as HartVariable.VarType (TypeFloat)
+  TypeCode,         // HartVariableType.TypeCode
+  Size,             // HartVariableType.Size
+  NumericDefaults,  // ScalingFactor I2 1, DisplayFormat "%G", EditFormat "%G", MinMaxUpperBound 0
+  DisplayFormat,    // the row's own display format
+  EditFormat,       // the row's own edit format
+  Limits,           // MinValue(0), then MaxValue(0)
+  ConstantUnit,     // HartVariable.ConstantUnit
+  Entries,          // upper bound, then the entries, the bits or the index type
+  EditActions,      // a new list with the one method reference
 };
 
 // The two orders: universal for the variables of the universal command
@@ -211,7 +211,8 @@ constexpr bool CheckRow(const VariableRow& row) {
   };
   if (row.help.empty()) throw "variable row: no help";
   if (row.class_flags.empty()) throw "variable row: no class flag";
-  if ((row.type_code == TypeFloat) == row.size.has_value()) throw "variable row: a size on a float, or none on another type";
+  if ((row.type_code == TypeFloat) == row.size.has_value())
+    throw "variable row: a size on a float, or none on another type";
   const bool numeric = row.type_code == TypeFloat || row.type_code == TypeUnsigned;
   if (!numeric && (row.display_format || row.edit_format || row.min.present() || row.max.present())) {
     throw "variable row: formats or limits on a type without numeric defaults";
@@ -226,19 +227,24 @@ constexpr bool CheckRow(const VariableRow& row) {
   switch (row.type_code) {
     case TypeEnumerated:
       if (!row.upper_bound || !row.bits.empty()) throw "variable row: an enumeration needs its bound and no bits";
-      if (row.entries_step == nullptr && largest != *row.upper_bound) throw "variable row: bound is not the largest value";
+      if (row.entries_step == nullptr && largest != *row.upper_bound)
+        throw "variable row: bound is not the largest value";
       break;
     case TypeBitEnumerated:
-      if (!row.upper_bound || !row.entries.empty()) throw "variable row: a bit enumeration needs its bound and no entries";
-      if (row.entries_step == nullptr && largest != *row.upper_bound) throw "variable row: bound is not the largest mask";
+      if (!row.upper_bound || !row.entries.empty())
+        throw "variable row: a bit enumeration needs its bound and no entries";
+      if (row.entries_step == nullptr && largest != *row.upper_bound)
+        throw "variable row: bound is not the largest mask";
       break;
     case TypeIndex:
       if (row.indexed_array.empty()) throw "variable row: an index type without its array";
       [[fallthrough]];
     default:
-      if (row.upper_bound || largest >= 0 || row.entries_step != nullptr) throw "variable row: entries on a type without";
+      if (row.upper_bound || largest >= 0 || row.entries_step != nullptr)
+        throw "variable row: entries on a type without";
   }
-  if (row.type_code != TypeIndex && !row.indexed_array.empty()) throw "variable row: an array on a type that is no index";
+  if (row.type_code != TypeIndex && !row.indexed_array.empty())
+    throw "variable row: an array on a type that is no index";
   switch (row.departure) {
     case Departure::UnitFirst:
     case Departure::UnitAfterClassFlags:

@@ -42,8 +42,7 @@ constexpr auto kResponseCodes = std::to_array<EnumEntry>({Constant(0, "Success|f
 
 constexpr Codes kCommError{StatusHardware, StatusCorrectable};
 constexpr auto kCommStatusBits = std::to_array<BitEntry>({
-    StatusBit(2, "Buffer overflow|fr|Débordement tampon|de|Pufferüberlauf|kt|baltufwa- o-ba-huro-", "",
-              kCommError),
+    StatusBit(2, "Buffer overflow|fr|Débordement tampon|de|Pufferüberlauf|kt|baltufwa- o-ba-huro-", "", kCommError),
     StatusBit(8, "Longitudinal parity error|fr|Erreur parité longitudinale|de|Längsparitätsfehler", "", kCommError),
     StatusBit(16, "Framing error|fr|Erreur trame|de|Formfehler|kt|hure-mu era-", "", kCommError),
     StatusBit(32, "Overrun error|fr|Erreur cadence|de|Ueberlauffehler|kt|o-ba-rann era-", "", kCommError),
@@ -146,13 +145,12 @@ constexpr auto kStatusByte1 = std::to_array<BitEntry>({
     StatusBit(1, "A/D ASIC Receive Error", kAsicCommHelp, kAsicDetail, kAll),
     StatusBit(2, "A/D ASIC Transmission Error", kAsicCommHelp, kAsicDetail, kAll),
     StatusBit(4, "A/D ASIC Conversion Error",
-              "The device software detected that the A/Dconverter detected a conversion overflow.", kAsicDetail,
-              kAll),
+              "The device software detected that the A/Dconverter detected a conversion overflow.", kAsicDetail, kAll),
     StatusBit(8, "A/D ASIC Reference Error",
               "The device software detected that the A/D converter reference is out of range.", kAsicDetail, kAll),
     StatusBit(16, "A/D ASIC Interrupt Error", "The A/D ASIC interupt timing was invalid.", kAsicDetail, kAll),
-    StatusBit(32, "Status Bit 1-5", "The device has detected a problem in the A/D Hardware Errors Byte.",
-              kAsicDetail, kAll),
+    StatusBit(32, "Status Bit 1-5", "The device has detected a problem in the A/D Hardware Errors Byte.", kAsicDetail,
+              kAll),
     StatusBit(64, "A/D ASIC Calibration Error",
               "The device software detected an error in the A/D ASIC auto calibration.", kAsicDetail, kAll),
     StatusBit(128, "A/D ASIC General Failure", "The device software has detected an A/D ASIC error.", kAsicSummary,
@@ -167,16 +165,14 @@ constexpr auto kStatusByte2 = std::to_array<BitEntry>({
               "The device software detected an attempt to apply too much correction during a trim. The trim did "
               "not complete.",
               {StatusData, StatusEvent, StatusCorrectable, StatusDetail}),
-    StatusBit(16, "Trim Update Failure", "The trim could not be completed due to missed sensor updates.",
-              kAsicDetail),
+    StatusBit(16, "Trim Update Failure", "The trim could not be completed due to missed sensor updates.", kAsicDetail),
     StatusBit(32, "Status Bit 2-5", kOperationByteHelp, kModeState),
     StatusBit(64, "Status Bit 2-6", kOperationByteHelp, kModeState),
     StatusBit(128, "Excessive EMFs", "The sensor(s) has an excessive amount of thermal EMFs.", kModeState),
 });
 
 constexpr auto kStatusByte3 = std::to_array<BitEntry>({
-    StatusBit(1, kElectronicsFailure, "The device has detected an electronics hardware failure.", kMicroSummary,
-              kAll),
+    StatusBit(1, kElectronicsFailure, "The device has detected an electronics hardware failure.", kMicroSummary, kAll),
     StatusBit(2, "Status Bit 3-1", kSummaryByteHelp, kDataSummary),
     StatusBit(4, kOperationStatus, "One or more bits in the Operation Status byte are set.", kDataSummary),
     StatusBit(8, "Sensor failure|de|Sensorausfall|fr|Défaut capteur|kt|sennsa- kosyou",
@@ -194,8 +190,8 @@ constexpr auto kStatusByte3 = std::to_array<BitEntry>({
 constexpr auto kStatusByte4 = std::to_array<BitEntry>({
     StatusBit(1, "Sensor 1 Failed", kSensorFailedHelp, {StatusHardware, StatusState, StatusCorrectable, StatusDetail},
               kTransmitter),
-    StatusBit(2, "Sensor 1 Shorted", kSensorFailedHelp,
-              {StatusHardware, StatusState, StatusCorrectable, StatusDetail}, kTransmitter),
+    StatusBit(2, "Sensor 1 Shorted", kSensorFailedHelp, {StatusHardware, StatusState, StatusCorrectable, StatusDetail},
+              kTransmitter),
     StatusBit(4, "Snsr 1 Out of Range", "The computed sensor value is outside the sensor limits.", kProcessState),
     StatusBit(8, "Status Bit 4-3", kSensorByteHelp, kDataSummary),
     StatusBit(16, "Status Bit 4-4", kSensorByteHelp, kDataSummary),
@@ -228,7 +224,7 @@ constexpr auto kWriteProtect =
 
 // A read-only unsigned identity variable of one byte.
 constexpr VariableRow IdentityByte(std::string_view label, std::string_view help, Limit min, Limit max,
-                               std::int32_t class_flag) {
+                                   std::int32_t class_flag) {
   return {.help = help,
           .label = label,
           .type_code = TypeUnsigned,
@@ -271,14 +267,15 @@ constexpr VariableRow TransmitterVariableCode(std::string_view help) {
 // --- the rows, by item name ------------------------------------------------------
 
 constexpr VariableRow response_code{
-    .help = "Command Specific Response Code- Data that is returned in the Field Device response, that indicates the "
-            "relative success of the Command sent in the Host request. This information may relate to the Data of "
-            "the Host request or to the command itself.|fr|Code de réponse spécifique à la commande- Données "
-            "renvoyées dans la réponse de l'appareil de terrain, qui indiquent dans quelle mesure la commande "
-            "envoyée dans la requête de l'hôte a réussi. Elles peuvent concerner les données de la requête ou la "
-            "commande elle-même.|de|Befehlsspezifischer Antwortcode- Daten in der Antwort des Feldgeräts, die "
-            "angeben, wie erfolgreich der in der Anfrage des Hosts gesendete Befehl war. Sie können die Daten der "
-            "Anfrage oder den Befehl selbst betreffen.",
+    .help =
+        "Command Specific Response Code- Data that is returned in the Field Device response, that indicates the "
+        "relative success of the Command sent in the Host request. This information may relate to the Data of "
+        "the Host request or to the command itself.|fr|Code de réponse spécifique à la commande- Données "
+        "renvoyées dans la réponse de l'appareil de terrain, qui indiquent dans quelle mesure la commande "
+        "envoyée dans la requête de l'hôte a réussi. Elles peuvent concerner les données de la requête ou la "
+        "commande elle-même.|de|Befehlsspezifischer Antwortcode- Daten in der Antwort des Feldgeräts, die "
+        "angeben, wie erfolgreich der in der Anfrage des Hosts gesendete Befehl war. Sie können die Daten der "
+        "Anfrage oder den Befehl selbst betreffen.",
     .type_code = TypeEnumerated,
     .size = 1,
     .upper_bound = 0,
@@ -286,16 +283,17 @@ constexpr VariableRow response_code{
     .class_flags = kStatusClasses};
 
 constexpr VariableRow comm_status{
-    .help = "Communications Error Summary- The Field Device has detected the following error condition while "
-            "attempting to receive the Host request. Therefore the Command was not accepted, and the Host request "
-            "caused no change to occur in the Field Device.|fr|Résumé des erreurs de communication- L'appareil de "
-            "terrain a détecté l'erreur suivante en recevant la requête de l'hôte. La commande n'a donc pas été "
-            "acceptée et la requête n'a rien modifié dans l'appareil de terrain.|de|Übersicht "
-            "Kommunikationsfehler- Das Feldgerät hat beim Empfang der Anfrage des Hosts den folgenden Fehler "
-            "erkannt. Der Befehl wurde daher nicht angenommen, und die Anfrage hat im Feldgerät nichts "
-            "verändert.|kt|tuusinn era- no gaiyou- fwi-rudodebaisuha hosutono rikuesutowo zyusinnsuru tokini "
-            "tugino era-wo kennsyutusimasita. sitagatte komanndoha ukeirerarezu, rikuesutoniyoru hennkouha "
-            "fwi-rudodebaisuni okotteimasenn.",
+    .help =
+        "Communications Error Summary- The Field Device has detected the following error condition while "
+        "attempting to receive the Host request. Therefore the Command was not accepted, and the Host request "
+        "caused no change to occur in the Field Device.|fr|Résumé des erreurs de communication- L'appareil de "
+        "terrain a détecté l'erreur suivante en recevant la requête de l'hôte. La commande n'a donc pas été "
+        "acceptée et la requête n'a rien modifié dans l'appareil de terrain.|de|Übersicht "
+        "Kommunikationsfehler- Das Feldgerät hat beim Empfang der Anfrage des Hosts den folgenden Fehler "
+        "erkannt. Der Befehl wurde daher nicht angenommen, und die Anfrage hat im Feldgerät nichts "
+        "verändert.|kt|tuusinn era- no gaiyou- fwi-rudodebaisuha hosutono rikuesutowo zyusinnsuru tokini "
+        "tugino era-wo kennsyutusimasita. sitagatte komanndoha ukeirerarezu, rikuesutoniyoru hennkouha "
+        "fwi-rudodebaisuni okotteimasenn.",
     .type_code = TypeBitEnumerated,
     .size = 1,
     .upper_bound = 64,
@@ -304,15 +302,16 @@ constexpr VariableRow comm_status{
 
 constexpr VariableRow device_status{
     .departure = Departure::LabelFirst,
-    .help = "Field Device Status- Data indicating that the Field Device has detected condition(s) in the Field "
-            "Device relating to: its hardware / the validity of a variable / its operating status / an internal "
-            "process.|fr|État de l'appareil de terrain- Données indiquant que l'appareil de terrain a détecté un ou "
-            "plusieurs états concernant: son matériel / la validité d'une variable / son état de fonctionnement / "
-            "un processus interne.|de|Feldgerätestatus- Daten, die anzeigen, dass das Feldgerät Zustände erkannt "
-            "hat, die Folgendes betreffen: seine Hardware / die Gültigkeit einer Variablen / seinen "
-            "Betriebszustand / einen internen Vorgang.|kt|fwi-rudodebaisu sute-tasu- fwi-rudodebaisuga tugini "
-            "kannsuru zyoutaiwo kennsyutusitakotowo simesu de-ta desu: ha-dowhea / hennsuuno yuukousei / dousa "
-            "zyoutai / naibu purosesu.",
+    .help =
+        "Field Device Status- Data indicating that the Field Device has detected condition(s) in the Field "
+        "Device relating to: its hardware / the validity of a variable / its operating status / an internal "
+        "process.|fr|État de l'appareil de terrain- Données indiquant que l'appareil de terrain a détecté un ou "
+        "plusieurs états concernant: son matériel / la validité d'une variable / son état de fonctionnement / "
+        "un processus interne.|de|Feldgerätestatus- Daten, die anzeigen, dass das Feldgerät Zustände erkannt "
+        "hat, die Folgendes betreffen: seine Hardware / die Gültigkeit einer Variablen / seinen "
+        "Betriebszustand / einen internen Vorgang.|kt|fwi-rudodebaisu sute-tasu- fwi-rudodebaisuga tugini "
+        "kannsuru zyoutaiwo kennsyutusitakotowo simesu de-ta desu: ha-dowhea / hennsuuno yuukousei / dousa "
+        "zyoutai / naibu purosesu.",
     .label = "Device status|de|Gerätestatus",
     .type_code = TypeBitEnumerated,
     .size = 1,
@@ -322,12 +321,13 @@ constexpr VariableRow device_status{
     .handling = kRead};
 
 constexpr VariableRow manufacturer_id{
-    .help = "Manufacturer Identification Code- References a specific manufacturer, which is usually a company name, "
-            "that is responsible for the manufacture of this Field Device.|fr|Code d'identification du fabricant- "
-            "Désigne le fabricant, en général une société, responsable de la fabrication de cet appareil de "
-            "terrain.|de|Herstellerkennung- Bezeichnet den Hersteller, meist eine Firma, der für die Fertigung "
-            "dieses Feldgeräts verantwortlich ist.|kt|me-ka- sikibetu ko-do- kono fwi-rudodebaisuno seizouni "
-            "sekininnwo motu me-ka-, tuuzyouha kaisyameiwo simesimasu.",
+    .help =
+        "Manufacturer Identification Code- References a specific manufacturer, which is usually a company name, "
+        "that is responsible for the manufacture of this Field Device.|fr|Code d'identification du fabricant- "
+        "Désigne le fabricant, en général une société, responsable de la fabrication de cet appareil de "
+        "terrain.|de|Herstellerkennung- Bezeichnet den Hersteller, meist eine Firma, der für die Fertigung "
+        "dieses Feldgeräts verantwortlich ist.|kt|me-ka- sikibetu ko-do- kono fwi-rudodebaisuno seizouni "
+        "sekininnwo motu me-ka-, tuuzyouha kaisyameiwo simesimasu.",
     .label = "Manufacturer|fr|Fabricant|de|Hersteller|kt|me-ka-",
     .type_code = TypeEnumerated,
     .size = 1,
@@ -337,11 +337,12 @@ constexpr VariableRow manufacturer_id{
     .handling = kRead};
 
 constexpr VariableRow device_type{
-    .help = "Model- References the type of Field Device, usually an advertised model number, that is unique to a "
-            "single manufacturer.|fr|Type d'instrument- Désigne le type d'appareil de terrain, en général un numéro "
-            "de modèle commercial, unique pour un même fabricant.|de|Gerätetyp- Bezeichnet den Typ des Feldgeräts, "
-            "meist eine veröffentlichte Modellnummer, die für einen Hersteller eindeutig ist.|kt|moderu- "
-            "fwi-rudodebaisuno taipuwo simesimasu. tuuzyouha me-ka-gotoni yuiituno moderu banngou desu.",
+    .help =
+        "Model- References the type of Field Device, usually an advertised model number, that is unique to a "
+        "single manufacturer.|fr|Type d'instrument- Désigne le type d'appareil de terrain, en général un numéro "
+        "de modèle commercial, unique pour un même fabricant.|de|Gerätetyp- Bezeichnet den Typ des Feldgeräts, "
+        "meist eine veröffentlichte Modellnummer, die für einen Hersteller eindeutig ist.|kt|moderu- "
+        "fwi-rudodebaisuno taipuwo simesimasu. tuuzyouha me-ka-gotoni yuiituno moderu banngou desu.",
     .label = "Model|fr|Type d'instrument|de|Gerätetyp|kt|moderu",
     .type_code = TypeEnumerated,
     .size = 1,
@@ -394,13 +395,14 @@ constexpr VariableRow hardware_revision = IdentityByte(
     {}, {}, ClassDevice);
 
 constexpr VariableRow physical_signaling_code{
-    .help = "Physical Signaling Code- The Physical Signaling Code describes the type of Physical Layer that has been "
-            "implemented in the hardware that is responsible for the HART Communication port.|fr|Code de signal "
-            "physique- Décrit le type de couche physique mise en oeuvre dans le matériel chargé du port de "
-            "communication HART.|de|Code physikalische Signalisierung- Beschreibt die Art der physikalischen "
-            "Schicht, die in der für den HART-Kommunikationsanschluss zuständigen Hardware ausgeführt ist.|kt|"
-            "fwizikaru sigunaru ko-do- .b.HART .e.tuusinn po-towo tanntousuru ha-dowheani zissousareta buturisouno "
-            "taipuwo simesimasu.",
+    .help =
+        "Physical Signaling Code- The Physical Signaling Code describes the type of Physical Layer that has been "
+        "implemented in the hardware that is responsible for the HART Communication port.|fr|Code de signal "
+        "physique- Décrit le type de couche physique mise en oeuvre dans le matériel chargé du port de "
+        "communication HART.|de|Code physikalische Signalisierung- Beschreibt die Art der physikalischen "
+        "Schicht, die in der für den HART-Kommunikationsanschluss zuständigen Hardware ausgeführt ist.|kt|"
+        "fwizikaru sigunaru ko-do- .b.HART .e.tuusinn po-towo tanntousuru ha-dowheani zissousareta buturisouno "
+        "taipuwo simesimasu.",
     .label = "Physicl signl code|fr|Code signal phys|de|Code phys.Sign.|kt|fwizikaru sigunaru ko-do",
     .type_code = TypeEnumerated,
     .size = 1,
@@ -410,10 +412,11 @@ constexpr VariableRow physical_signaling_code{
     .handling = kRead};
 
 constexpr VariableRow device_flags{
-    .help = "Field Device Flags- Describes special features of the Field Device that affect the Data Link "
-            "Layer.|fr|Fanions de l'appareil de terrain- Décrivent les fonctions particulières de l'appareil de "
-            "terrain qui concernent la couche liaison de données.|de|Feldgerätekennzeichen- Beschreiben besondere "
-            "Merkmale des Feldgeräts, die die Sicherungsschicht betreffen.",
+    .help =
+        "Field Device Flags- Describes special features of the Field Device that affect the Data Link "
+        "Layer.|fr|Fanions de l'appareil de terrain- Décrivent les fonctions particulières de l'appareil de "
+        "terrain qui concernent la couche liaison de données.|de|Feldgerätekennzeichen- Beschreiben besondere "
+        "Merkmale des Feldgeräts, die die Sicherungsschicht betreffen.",
     .label = "Dev flags|fr|Fanions instrument|de|Gerätekennzeichen|kt|debaisu sirusi",
     .type_code = TypeBitEnumerated,
     .size = 1,
@@ -423,14 +426,15 @@ constexpr VariableRow device_flags{
     .handling = kRead};
 
 constexpr VariableRow device_id{
-    .help = "Field Device Identification- Uniquely identifies the Field Device when combined with the Manufacturer "
-            "Identification and Device Type. Therefore, this variable cannot be modified by the Host user.|fr|"
-            "Identification de l'appareil de terrain- Identifie de façon unique l'appareil de terrain, avec le code "
-            "du fabricant et le type d'instrument. L'utilisateur de l'hôte ne peut donc pas modifier cette "
-            "variable.|de|Feldgerätekennung- Kennzeichnet das Feldgerät zusammen mit der Herstellerkennung und dem "
-            "Gerätetyp eindeutig. Diese Variable kann daher vom Benutzer des Hosts nicht geändert werden.|kt|"
-            "fwi-rudodebaisu .b.ID.e.- me-ka- sikibetu ko-do to debaisu taipu to kumiawasete fwi-rudodebaisuwo "
-            "yuiituni sikibetusimasu. sitagatte hosutono yu-za-ha kono hennsuuwo hennkoudekimasenn.",
+    .help =
+        "Field Device Identification- Uniquely identifies the Field Device when combined with the Manufacturer "
+        "Identification and Device Type. Therefore, this variable cannot be modified by the Host user.|fr|"
+        "Identification de l'appareil de terrain- Identifie de façon unique l'appareil de terrain, avec le code "
+        "du fabricant et le type d'instrument. L'utilisateur de l'hôte ne peut donc pas modifier cette "
+        "variable.|de|Feldgerätekennung- Kennzeichnet das Feldgerät zusammen mit der Herstellerkennung und dem "
+        "Gerätetyp eindeutig. Diese Variable kann daher vom Benutzer des Hosts nicht geändert werden.|kt|"
+        "fwi-rudodebaisu .b.ID.e.- me-ka- sikibetu ko-do to debaisu taipu to kumiawasete fwi-rudodebaisuwo "
+        "yuiituni sikibetusimasu. sitagatte hosutono yu-za-ha kono hennsuuwo hennkoudekimasenn.",
     .label = "Dev id|fr|Id instrument|de|Gerätebezeichnung|kt|debaisu .b.ID.e.",
     .type_code = TypeUnsigned,
     .size = 3,
@@ -440,14 +444,15 @@ constexpr VariableRow device_id{
 // --- addressing, identification and write protection -----------------------------
 
 constexpr VariableRow polling_address{
-    .help = "Polling Address- Address used by the Host to identify a Field Device, and changeable by the User to "
-            "control: the Multidrop Mode for Analog Output 1), and the Analog Output Fixed Mode of Analog Output "
-            "1).|fr|Adresse d'interrogation- Adresse par laquelle l'hôte identifie un appareil de terrain; "
-            "l'utilisateur peut la modifier pour commander le mode multipoint et le mode de courant fixe de la "
-            "sortie analogique 1.|de|Aufrufadresse- Adresse, mit der der Host ein Feldgerät erkennt; der Benutzer "
-            "kann sie ändern, um den Multidrop-Betrieb und den Festwertbetrieb des Analogausgangs 1 zu "
-            "steuern.|kt|po-ru adoresu- hosutoga fwi-rudodebaisuwo sikibetusuru adoresu desu. yu-za-ha korewo "
-            "hennkousite anarogusyuturyoku1no .b.Multidrop .e.mo-doto koteimo-dowo seigyodekimasu.",
+    .help =
+        "Polling Address- Address used by the Host to identify a Field Device, and changeable by the User to "
+        "control: the Multidrop Mode for Analog Output 1), and the Analog Output Fixed Mode of Analog Output "
+        "1).|fr|Adresse d'interrogation- Adresse par laquelle l'hôte identifie un appareil de terrain; "
+        "l'utilisateur peut la modifier pour commander le mode multipoint et le mode de courant fixe de la "
+        "sortie analogique 1.|de|Aufrufadresse- Adresse, mit der der Host ein Feldgerät erkennt; der Benutzer "
+        "kann sie ändern, um den Multidrop-Betrieb und den Festwertbetrieb des Analogausgangs 1 zu "
+        "steuern.|kt|po-ru adoresu- hosutoga fwi-rudodebaisuwo sikibetusuru adoresu desu. yu-za-ha korewo "
+        "hennkousite anarogusyuturyoku1no .b.Multidrop .e.mo-doto koteimo-dowo seigyodekimasu.",
     .label = "Poll addr|fr|Adresse|de|Aufrufadresse|kt|po-ru adoresu",
     .type_code = TypeUnsigned,
     .size = 1,
@@ -500,18 +505,19 @@ constexpr VariableRow date = DeviceText(
     TypeDate, 3);
 
 constexpr VariableRow write_protect{
-    .help = "Write Protect Mode- Indicates whether variables can be written to the Field Device, or whether commands "
-            "that cause actions, to be performed in the Field Device, can or cannot occur. Depending on the Field "
-            "Device, this is a mode that is controllable by the user, either via the Field Device hardware or the "
-            "HART Protocol.|fr|Mode de protection en écriture- Indique si des variables peuvent être écrites dans "
-            "l'appareil de terrain et si des commandes qui déclenchent des actions dans l'appareil de terrain sont "
-            "admises. Selon l'appareil, l'utilisateur commande ce mode par le matériel de l'appareil ou par le "
-            "protocole HART.|de|Schreibschutz- Gibt an, ob Variablen in das Feldgerät geschrieben und Befehle, die "
-            "im Feldgerät Aktionen auslösen, ausgeführt werden können. Je nach Feldgerät steuert der Benutzer diesen "
-            "Modus über die Hardware des Feldgeräts oder über das HART-Protokoll.|kt|kakikomikinnsi mo-do- "
-            "fwi-rudodebaisuni hennsuuwo kakikomeruka, fwi-rudodebaisude dousawo okosu komanndoga "
-            "zikkoudekiruka wo simesimasu. fwi-rudodebaisuniyotte, ha-dowhea mataha .b.HART .e.purotokorude "
-            "yu-za-ga seigyodekimasu.",
+    .help =
+        "Write Protect Mode- Indicates whether variables can be written to the Field Device, or whether commands "
+        "that cause actions, to be performed in the Field Device, can or cannot occur. Depending on the Field "
+        "Device, this is a mode that is controllable by the user, either via the Field Device hardware or the "
+        "HART Protocol.|fr|Mode de protection en écriture- Indique si des variables peuvent être écrites dans "
+        "l'appareil de terrain et si des commandes qui déclenchent des actions dans l'appareil de terrain sont "
+        "admises. Selon l'appareil, l'utilisateur commande ce mode par le matériel de l'appareil ou par le "
+        "protocole HART.|de|Schreibschutz- Gibt an, ob Variablen in das Feldgerät geschrieben und Befehle, die "
+        "im Feldgerät Aktionen auslösen, ausgeführt werden können. Je nach Feldgerät steuert der Benutzer diesen "
+        "Modus über die Hardware des Feldgeräts oder über das HART-Protokoll.|kt|kakikomikinnsi mo-do- "
+        "fwi-rudodebaisuni hennsuuwo kakikomeruka, fwi-rudodebaisude dousawo okosu komanndoga "
+        "zikkoudekiruka wo simesimasu. fwi-rudodebaisuniyotte, ha-dowhea mataha .b.HART .e.purotokorude "
+        "yu-za-ga seigyodekimasu.",
     .label = "Write protect|fr|Protect en écrit|de|Schreibgeschützt|kt|kakikomikinnsi",
     .type_code = TypeEnumerated,
     .size = 1,
@@ -521,11 +527,12 @@ constexpr VariableRow write_protect{
     .handling = {HandlingRead, HandlingWrite}};
 
 constexpr VariableRow private_label_distributor{
-    .help = "Private Label Distributor- References the company that is responsible for the distribution of this "
-            "Field Device to customers.|fr|Distributeur sous marque propre- Désigne la société chargée de la "
-            "distribution de cet appareil de terrain aux clients.|de|Vertreiber- Bezeichnet die Firma, die dieses "
-            "Feldgerät an die Kunden vertreibt.|kt|dhisutoribyu-ta-- kono fwi-rudodebaisuwo kokyakuni "
-            "hannbaisuru kaisyawo simesimasu.",
+    .help =
+        "Private Label Distributor- References the company that is responsible for the distribution of this "
+        "Field Device to customers.|fr|Distributeur sous marque propre- Désigne la société chargée de la "
+        "distribution de cet appareil de terrain aux clients.|de|Vertreiber- Bezeichnet die Firma, die dieses "
+        "Feldgerät an die Kunden vertreibt.|kt|dhisutoribyu-ta-- kono fwi-rudodebaisuwo kokyakuni "
+        "hannbaisuru kaisyawo simesimasu.",
     .label = "Distributor|fr|Distributeur|de|Vertreiber|kt|dhisutoribyu-ta-",
     .type_code = TypeEnumerated,
     .size = 1,
@@ -536,11 +543,12 @@ constexpr VariableRow private_label_distributor{
 
 constexpr VariableRow final_assembly_number{
     .departure = Departure::EditFormatLast,
-    .help = "Final Assembly Number- Number that is used for identification purposes, and is associated with the "
-            "overall Field Device.|fr|Numéro d'ensemble final- Numéro servant à l'identification, associé à "
-            "l'appareil de terrain dans son ensemble.|de|Werknummer- Nummer zur Identifikation, die dem Feldgerät "
-            "als Ganzem zugeordnet ist.|kt|seizoubanngou- fwi-rudodebaisu zenntaini kannrennsuru sikibetuyouno "
-            "banngou desu.",
+    .help =
+        "Final Assembly Number- Number that is used for identification purposes, and is associated with the "
+        "overall Field Device.|fr|Numéro d'ensemble final- Numéro servant à l'identification, associé à "
+        "l'appareil de terrain dans son ensemble.|de|Werknummer- Nummer zur Identifikation, die dem Feldgerät "
+        "als Ganzem zugeordnet ist.|kt|seizoubanngou- fwi-rudodebaisu zenntaini kannrennsuru sikibetuyouno "
+        "banngou desu.",
     .label = "Final asmbly num|fr|Numéro ens final|de|Werknummer|kt|seizoubanngou",
     .type_code = TypeUnsigned,
     .size = 3,
@@ -551,11 +559,11 @@ constexpr VariableRow final_assembly_number{
 // --- transmitter-specific status bytes ---------------------------------------------
 
 constexpr VariableRow xmtr_specific_status_0 = StatusByte(
-    "Micro Bd Status",
-    "Field Device status information relating to: Failures, Warnings, or Status of Micro Board.", kStatusByte0);
+    "Micro Bd Status", "Field Device status information relating to: Failures, Warnings, or Status of Micro Board.",
+    kStatusByte0);
 constexpr VariableRow xmtr_specific_status_1 = StatusByte(
-    "A/D ASIC Status",
-    "Field Device status information relating to: Failures, Warnings, or Status of the A/D ASIC.", kStatusByte1);
+    "A/D ASIC Status", "Field Device status information relating to: Failures, Warnings, or Status of the A/D ASIC.",
+    kStatusByte1);
 constexpr VariableRow xmtr_specific_status_2 = StatusByte(
     kOperationStatus,
     "Field Device status information relating to: Failures, Warnings, or Status of the Operation of the field "
@@ -564,8 +572,8 @@ constexpr VariableRow xmtr_specific_status_2 = StatusByte(
 constexpr VariableRow xmtr_specific_status_3 =
     StatusByte("Status Summary", "Summary of other status bytes.", kStatusByte3);
 constexpr VariableRow xmtr_specific_status_4 = StatusByte(
-    "Sensor Status",
-    "Field Device status information relating to: Failures, Warnings, or Status of the sensor(s).", kStatusByte4);
+    "Sensor Status", "Field Device status information relating to: Failures, Warnings, or Status of the sensor(s).",
+    kStatusByte4);
 
 // --- variable-assignment codes -------------------------------------------------------
 
@@ -631,8 +639,8 @@ constexpr VariableRow transmitter_variable_code_4 = TransmitterVariableCode(
 
 }  // namespace universal
 
-#define M4Q_UNIVERSAL_VAR_ATTRS(item)                       \
-  static_assert(variables::CheckRow(universal::item));      \
+#define M4Q_UNIVERSAL_VAR_ATTRS(item)                  \
+  static_assert(variables::CheckRow(universal::item)); \
   M4Q_DEFINE_ROW_ATTRS(Var, item, variables::FillVariable, universal::item)
 M4Q_UNIVERSAL_VARIABLES(M4Q_UNIVERSAL_VAR_ATTRS)
 #undef M4Q_UNIVERSAL_VAR_ATTRS

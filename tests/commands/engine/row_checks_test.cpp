@@ -54,10 +54,7 @@ TEST(RowChecks, ACommandKeepsItsOrdersAndPlacesEachCheckedFieldOnce) {
       {"a source without checked fields", check(1, kVariables, kCodes, "src"),
        "command: a source file without checked fields, or none with"},
   });
-  EXPECT_EQ(Reason([] {
-              return CheckCommand({1, 3, kRight, kCodes, "src"});
-            }),
-            "command: an unknown operation");
+  EXPECT_EQ(Reason([] { return CheckCommand({1, 3, kRight, kCodes, "src"}); }), "command: an unknown operation");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct Scaled {
 };
 
 TEST(ScaledCurrent, ConvertsTheReadingLinearlyAndExtendsTheLine) {
+  // clang-format off
   const Scaled cases[] = {
       // The scale 4 to 20 is the identity.
       {4, 20, 4, 4},
@@ -37,6 +38,7 @@ TEST(ScaledCurrent, ConvertsTheReadingLinearlyAndExtendsTheLine) {
       {100, 0, 100, 4},
       {100, 0, 0, 20},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(ScaledCurrent(c.low, c.high, c.reading), c.current)
         << c.low << ".." << c.high << " reading " << c.reading;
@@ -65,6 +67,7 @@ TEST(ScaledCurrent, TakesTheLastReadingWhoseCurrentASingleHolds) {
 }
 
 TEST(ScaledCurrent, RaisesForOperandsAndResultsThatAreNoFiniteSingle) {
+  // clang-format off
   const Scaled faults[] = {
       {kNaN, 20, 4, 0},     {4, kNaN, 4, 0},        {4, 20, kNaN, 0},  // not a number
       {4, kInf, 12, 0},     {-kInf, 20, 4, 0},      {4, 20, kInf, 0},  // infinite: a finite but wrong current otherwise
@@ -74,6 +77,7 @@ TEST(ScaledCurrent, RaisesForOperandsAndResultsThatAreNoFiniteSingle) {
       {0, kTiniest, 1, 0},                                             // the smallest span: 16 / span is 2^153
       {4, 4, 10, 0},                                                   // no span: division by zero
   };
+  // clang-format on
   for (const auto& c : faults) {
     try {
       ScaledCurrent(c.low, c.high, c.reading);

@@ -1,12 +1,13 @@
 // The typed item names: one per item, with the item's own name as its text,
 // and no way to make one from a bare text or from a name of another kind.
+#include "base/item_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
-#include "base/item_names.h"
 #include "server/item_lists.h"
 
 namespace m4q {
@@ -26,11 +27,11 @@ static_assert(ItemName<kinds::Menu>{}.empty());
 TEST(ItemNames, EveryItemHasItsNameTypedByItsKind) {
 #define M4Q_NAME_TEXT(item) std::string_view(names::item),
 #define M4Q_CHECK_KIND(kind, short_name, object, request, plural, host_list, table, list, count) \
-  {                                                                                             \
-    const std::vector<std::string_view> typed{list(M4Q_NAME_TEXT)};                             \
-    std::vector<std::string_view> registered;                                                   \
-    for (const auto& entry : table) registered.push_back(entry.name);                           \
-    EXPECT_EQ(typed, registered) << #kind;                                                      \
+  {                                                                                              \
+    const std::vector<std::string_view> typed{list(M4Q_NAME_TEXT)};                              \
+    std::vector<std::string_view> registered;                                                    \
+    for (const auto& entry : table) registered.push_back(entry.name);                            \
+    EXPECT_EQ(typed, registered) << #kind;                                                       \
   }
   M4Q_ITEM_KINDS(M4Q_CHECK_KIND)
 #undef M4Q_CHECK_KIND

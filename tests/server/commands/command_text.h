@@ -83,8 +83,8 @@ inline std::string TransactionsText(const hart::HartCommand& c) {
   std::string out;
   for (const auto& t : c.transactions()->elements()) {
     if (!out.empty()) out += "; ";
-    out += "#" + (t->number() ? std::to_string(*t->number()) : std::string("?")) + " " + ListText(t->request()) +
-           " " + ListText(t->reply());
+    out += "#" + (t->number() ? std::to_string(*t->number()) : std::string("?")) + " " + ListText(t->request()) + " " +
+           ListText(t->reply());
   }
   return out;
 }

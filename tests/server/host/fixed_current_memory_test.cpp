@@ -136,8 +136,7 @@ TEST_P(ExchangeMemoryTest, TheWatchSeesTheReplyBeforeAnythingFails) {
     script.replies[c.command] = c.replies;
     hart::ScriptedRun& run = host.Begin(script);
     Ref<hart::HartItem> obj;
-    const auto context =
-        hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, BStr("probe")));
+    const auto context = hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, BStr("probe")));
     bool threw = false;
     RefuseAllocationsAfter(served);
     try {
@@ -167,8 +166,8 @@ TEST_P(ExchangeMemoryTest, TheWatchSeesTheReplyBeforeAnythingFails) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ExchangeMemoryTest,
     ::testing::Values(ExchangeCase{"TheStatusBitOfCommand48", 48, {StatusBit(Reply(0)), Reply(0)}, Reason::StatusBit},
-                      ExchangeCase{"TheStatusBitOfAnotherCommand", 3, {StatusBit(Reply(0)), Reply(0)},
-                                   Reason::StatusBit}),
+                      ExchangeCase{
+                          "TheStatusBitOfAnotherCommand", 3, {StatusBit(Reply(0)), Reply(0)}, Reason::StatusBit}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -88,6 +88,7 @@ Step Sent(std::optional<Fixed> fixed, std::int32_t command = hart::kFixCurrentCo
   return {Send{command}, std::move(fixed)};
 }
 
+// clang-format off
 const FixCase kCases[] = {
     {"FixedThenLeft", Primary::Sensor1, Replies({0, 0}), {Fix4, Sent(At("4")), Leave, Sent(kFree)}},
     {"TheTerminalTemperatureMapsToTheSameOutput", Primary::Terminal, Replies({0}), {Fix4, Sent(At("4"))}},
@@ -178,6 +179,7 @@ const FixCase kCases[] = {
     {"ALeaveThenFixedAgain", Primary::Sensor1, Replies({0, 0, 16, 0}),
      {Leave, Sent(kFree), Fix4, Sent(At("4")), Leave, Sent(At("4")), Sent(kFree)}},
 };
+// clang-format on
 
 class FixedCurrentTest : public ::testing::TestWithParam<FixCase> {};
 
@@ -190,8 +192,7 @@ TEST_P(FixedCurrentTest, TheHostKnowsWhetherTheOutputMayBeFixed) {
   if (!c.other_replies.empty()) script.replies[kOther] = c.other_replies;
   hart::ScriptedRun& run = host.Begin(script);
   Ref<hart::HartItem> obj;
-  const auto context =
-      hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, BStr("probe")));
+  const auto context = hart::QueryInterface<hart::HartMethodContext>(t.model()->GetMethodContext(obj, BStr("probe")));
   Ref<hart::HartByteArray> status = hart::MakeHostObject<hart::HartByteArray>();
   status->Size(3);
   EXPECT_FALSE(run.output_fix().may_be_fixed());

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <limits>
+#include <optional>
 
 #include "host/memory/prompt_texts.h"
 #include "tests/support/method_run.h"
@@ -65,41 +65,45 @@ using Ctx = hart::HartMethodContext;
 using R = hart::ScriptReply;
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusActionTest,
-    ::testing::Values(
-        ActionCase{"NoPresetNeverAborts", [](Ctx&) {}, R{.response_code = 5, .device_status = 0xFF, .comm_status = 0xFF}, false},
-        ActionCase{"NoPresetNoDevice", [](Ctx&) {}, NoDevice(), false},
-        ActionCase{"AllCodesAbort", [](Ctx& c) { c.SetAllResponseCodesAction(1); }, Reply(5), true},
-        ActionCase{"CodeZeroIsSuccess", [](Ctx& c) { c.SetAllResponseCodesAction(1); }, Reply(0), false},
-        ActionCase{"LaterSingleCodeOverridesAll",
-                   [](Ctx& c) {
-                     c.SetAllResponseCodesAction(1);
-                     c.SetResponseCodeAction(5, 0);
-                   },
-                   Reply(5), false},
-        ActionCase{"OtherCodesKeepTheAllCodesAction",
-                   [](Ctx& c) {
-                     c.SetAllResponseCodesAction(1);
-                     c.SetResponseCodeAction(5, 0);
-                   },
-                   Reply(6), true},
-        ActionCase{"SingleCodeAbortOverAllIgnore",
-                   [](Ctx& c) {
-                     c.SetAllResponseCodesAction(0);
-                     c.SetResponseCodeAction(9, 1);
-                   },
-                   Reply(9), true},
-        ActionCase{"LaterAllCodesOverridesSingle",
-                   [](Ctx& c) {
-                     c.SetResponseCodeAction(9, 1);
-                     c.SetAllResponseCodesAction(0);
-                   },
-                   Reply(9), false},
-        ActionCase{"DeviceStatusBitInMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); }, R{.device_status = 0x80}, true},
-        ActionCase{"DeviceStatusBitOutsideMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); }, R{.device_status = 0x40}, false},
-        ActionCase{"DeviceStatusIgnored", [](Ctx& c) { c.SetDeviceStatusAction(255, 0); }, R{.device_status = 0xFF}, false},
-        ActionCase{"CommStatusBit", [](Ctx& c) { c.SetCommStatusAction(255, 1); }, R{.comm_status = 0x10}, true},
-        ActionCase{"NoDeviceAbort", [](Ctx& c) { c.SetNoDeviceAction(1); }, NoDevice(), true},
-        ActionCase{"NoDeviceIgnore", [](Ctx& c) { c.SetNoDeviceAction(0); }, NoDevice(), false}),
+    ::testing::Values(ActionCase{"NoPresetNeverAborts", [](Ctx&) {},
+                                 R{.response_code = 5, .device_status = 0xFF, .comm_status = 0xFF}, false},
+                      ActionCase{"NoPresetNoDevice", [](Ctx&) {}, NoDevice(), false},
+                      ActionCase{"AllCodesAbort", [](Ctx& c) { c.SetAllResponseCodesAction(1); }, Reply(5), true},
+                      ActionCase{"CodeZeroIsSuccess", [](Ctx& c) { c.SetAllResponseCodesAction(1); }, Reply(0), false},
+                      ActionCase{"LaterSingleCodeOverridesAll",
+                                 [](Ctx& c) {
+                                   c.SetAllResponseCodesAction(1);
+                                   c.SetResponseCodeAction(5, 0);
+                                 },
+                                 Reply(5), false},
+                      ActionCase{"OtherCodesKeepTheAllCodesAction",
+                                 [](Ctx& c) {
+                                   c.SetAllResponseCodesAction(1);
+                                   c.SetResponseCodeAction(5, 0);
+                                 },
+                                 Reply(6), true},
+                      ActionCase{"SingleCodeAbortOverAllIgnore",
+                                 [](Ctx& c) {
+                                   c.SetAllResponseCodesAction(0);
+                                   c.SetResponseCodeAction(9, 1);
+                                 },
+                                 Reply(9), true},
+                      ActionCase{"LaterAllCodesOverridesSingle",
+                                 [](Ctx& c) {
+                                   c.SetResponseCodeAction(9, 1);
+                                   c.SetAllResponseCodesAction(0);
+                                 },
+                                 Reply(9), false},
+                      ActionCase{"DeviceStatusBitInMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); },
+                                 R{.device_status = 0x80}, true},
+                      ActionCase{"DeviceStatusBitOutsideMask", [](Ctx& c) { c.SetDeviceStatusAction(0x80, 1); },
+                                 R{.device_status = 0x40}, false},
+                      ActionCase{"DeviceStatusIgnored", [](Ctx& c) { c.SetDeviceStatusAction(255, 0); },
+                                 R{.device_status = 0xFF}, false},
+                      ActionCase{"CommStatusBit", [](Ctx& c) { c.SetCommStatusAction(255, 1); }, R{.comm_status = 0x10},
+                                 true},
+                      ActionCase{"NoDeviceAbort", [](Ctx& c) { c.SetNoDeviceAction(1); }, NoDevice(), true},
+                      ActionCase{"NoDeviceIgnore", [](Ctx& c) { c.SetNoDeviceAction(0); }, NoDevice(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedContextTest, StatusBytesComeFromEachReplyNeverStale) {
@@ -175,7 +179,8 @@ TEST_F(ScriptedContextTest, AbortStateAndAbortListLastForTheRunAndBuiltinsKeepAn
   const auto second = context->GetAbortMethods();
   EXPECT_FALSE(first == second);
   std::vector<std::string> names;
-  for (const auto& ref : first->elements()) names.push_back(std::string(ref->name()) + "/" + std::to_string(ref->kind()));
+  for (const auto& ref : first->elements())
+    names.push_back(std::string(ref->name()) + "/" + std::to_string(ref->kind()));
   EXPECT_THAT(names, ElementsAre("AM_re_read_mapping/4", "auto_loop_msg/4"));
   context->RemoveAbortMethod(BStr("AM_re_read_mapping"));
   EXPECT_THAT(host.run().abort_list(), ElementsAre("auto_loop_msg"));
@@ -239,6 +244,7 @@ TEST_F(ScriptedContextTest, AnswersMustFitTheirPrompt) {
   };
   Variant ids = Variant::I2(0);
   float local = 1.5f;
+  // clang-format off
   const AnswerCase cases[] = {
       {"a number to Acknowledge", ScriptAnswer::Number(1), "Acknowledge", [&](Ctx& c) { c.Acknowledge(BStr("x"), ids); }, false},
       {"a text to Acknowledge", ScriptAnswer::Text("y"), "Acknowledge", [&](Ctx& c) { c.Acknowledge(BStr("x"), ids); }, false},
@@ -257,6 +263,7 @@ TEST_F(ScriptedContextTest, AnswersMustFitTheirPrompt) {
       {"a text where no variable is named", ScriptAnswer::Text("4 mA"), "EditDeviceVariable",
        [&](Ctx& c) { c.EditDeviceVariable(BStr("x"), ids, BStr("!Nothing!")); }, true},
   };
+  // clang-format on
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
     local = 1.5f;
@@ -401,7 +408,8 @@ TEST_F(ScriptedContextTest, AStepSinkTakesEachStepWholeAndTheRunKeepsOnlyTheLast
   context = Context(script);
   std::vector<std::string> taken;
   host.run().set_step_sink([&](const hart::TranscriptStep& s) {
-    taken.push_back(s.builtin + " " + s.answer.value_or("-") + " " + s.result.value_or("-") + (s.aborted_run ? " aborts" : ""));
+    taken.push_back(s.builtin + " " + s.answer.value_or("-") + " " + s.result.value_or("-") +
+                    (s.aborted_run ? " aborts" : ""));
   });
   Variant ids = Variant::I2(0);
   context->SelectFromList(BStr("Pick"), ids, BStr("a;b"));
@@ -413,8 +421,8 @@ TEST_F(ScriptedContextTest, AStepSinkTakesEachStepWholeAndTheRunKeepsOnlyTheLast
   }
   host.run().Finish();
   EXPECT_TRUE(host.run().transcript().empty());
-  EXPECT_THAT(taken, ElementsAre("SelectFromList 1 1", "ProcessAbort - - aborts", "IsAborted - True", "IsAborted - True",
-                                 "IsAborted - True"));
+  EXPECT_THAT(taken, ElementsAre("SelectFromList 1 1", "ProcessAbort - - aborts", "IsAborted - True",
+                                 "IsAborted - True", "IsAborted - True"));
 }
 
 // GetIntegerValue drops the fraction; what is no number, infinite or outside
@@ -480,8 +488,8 @@ TEST_P(ShownTextTest, ShowsTheLanguagesSectionWithPlaceholdersFilled) {
   script.answers = {ScriptAnswer::Confirm()};
   script.values = {{"primary_variable_code", Variant::I4(2)}, {"secondary_variable_code", Variant::I4(250)}};
   context = Context(script, c.language);
-  auto array = std::make_shared<std::vector<std::int32_t>>(std::vector<std::int32_t>{
-      Id("primary_variable_code"), Id("secondary_variable_code")});
+  auto array = std::make_shared<std::vector<std::int32_t>>(
+      std::vector<std::int32_t>{Id("primary_variable_code"), Id("secondary_variable_code")});
   Variant ids = c.with_ids ? Variant::Array(array) : Variant::I2(0);
   Ref<hart::MethodLocals> locals = hart::MakeHostObject<hart::MethodLocals>();
   {
@@ -498,21 +506,20 @@ TEST_P(ShownTextTest, ShowsTheLanguagesSectionWithPlaceholdersFilled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShownTextTest,
-    ::testing::Values(
-        ShownCase{"PlainText", "en", "Self Test OK", false, "Self Test OK"},
-        ShownCase{"IdPlaceholders", "en", "PV is %{0}\r\nSV is %1", true, "PV is 2\r\nSV is 250"},
-        ShownCase{"ShortPlaceholder", "en", "Value %0 mA", true, "Value 2 mA"},
-        ShownCase{"NoIdsLeavesPlaceholders", "en", "Value %0 and %{0}", false, "Value %0 and %{0}"},
-        ShownCase{"IdPastTheArray", "en", "%{5}", true, "%{5}"},
-        ShownCase{"LocalPlaceholders", "en", "%{retry} tries, %{disp_string1}, %{unknown}", false,
-                  "3 tries, Snsr 1, %{unknown}"},
-        ShownCase{"PercentSign", "en", "100%", false, "100%"},
-        ShownCase{"LeadingEnglishTag", "en", "|en|Select PV", false, "Select PV"},
-        ShownCase{"LeadingEnglishTagOtherLanguage", "de", "|en|Select PV", false, "Select PV"},
-        ShownCase{"FrenchSection", "fr", "No|fr|Non|de|Nein|kt|.b.No.e.", false, "Non"},
-        ShownCase{"JapaneseWithPlaceholderInsideMarkers", "kt", "PV %{0}|fr|VP %{0}|kt|.b.PV %{0}.e. desu", true,
-                  ".b.PV 2.e. desu"},
-        ShownCase{"MissingSectionFallsBackToEnglish", "de", "Yes|fr|Oui", false, "Yes"}),
+    ::testing::Values(ShownCase{"PlainText", "en", "Self Test OK", false, "Self Test OK"},
+                      ShownCase{"IdPlaceholders", "en", "PV is %{0}\r\nSV is %1", true, "PV is 2\r\nSV is 250"},
+                      ShownCase{"ShortPlaceholder", "en", "Value %0 mA", true, "Value 2 mA"},
+                      ShownCase{"NoIdsLeavesPlaceholders", "en", "Value %0 and %{0}", false, "Value %0 and %{0}"},
+                      ShownCase{"IdPastTheArray", "en", "%{5}", true, "%{5}"},
+                      ShownCase{"LocalPlaceholders", "en", "%{retry} tries, %{disp_string1}, %{unknown}", false,
+                                "3 tries, Snsr 1, %{unknown}"},
+                      ShownCase{"PercentSign", "en", "100%", false, "100%"},
+                      ShownCase{"LeadingEnglishTag", "en", "|en|Select PV", false, "Select PV"},
+                      ShownCase{"LeadingEnglishTagOtherLanguage", "de", "|en|Select PV", false, "Select PV"},
+                      ShownCase{"FrenchSection", "fr", "No|fr|Non|de|Nein|kt|.b.No.e.", false, "Non"},
+                      ShownCase{"JapaneseWithPlaceholderInsideMarkers", "kt",
+                                "PV %{0}|fr|VP %{0}|kt|.b.PV %{0}.e. desu", true, ".b.PV 2.e. desu"},
+                      ShownCase{"MissingSectionFallsBackToEnglish", "de", "Yes|fr|Oui", false, "Yes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedContextTest, OptionsAndDictionaryTextsFollowTheLanguage) {
@@ -568,10 +575,10 @@ TEST(ScriptedDisplayTest, ShowsTheDefinitionsTextsOrSaysWhatWasAsked) {
   context->DisplayTransmitterStatus(BStr("xmtr_specific_status_2"), 128);
   context->DisplayTransmitterStatus(BStr("xmtr_specific_status_2"), 1);
   context->Delay(2, BStr("Wait|fr|Attendez"), ids);
-  EXPECT_THAT(displayed, ElementsAre("DisplayResponseStatus: Val trop haute",
-                                     "DisplayResponseStatus: Command 40: response code 9",
-                                     "DisplayTransmitterStatus: Capteur ouvert",
-                                     "DisplayTransmitterStatus: xmtr_specific_status_2: bit 0x01", "Delay: Attendez"));
+  EXPECT_THAT(displayed,
+              ElementsAre("DisplayResponseStatus: Val trop haute", "DisplayResponseStatus: Command 40: response code 9",
+                          "DisplayTransmitterStatus: Capteur ouvert",
+                          "DisplayTransmitterStatus: xmtr_specific_status_2: bit 0x01", "Delay: Attendez"));
 }
 
 }  // namespace

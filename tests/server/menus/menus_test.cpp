@@ -21,8 +21,8 @@
 
 #include "host/journal.h"
 #include "server/item_lists.h"
-#include "tests/support/test_host.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/test_host.h"
 
 namespace m4q {
 namespace {
@@ -170,10 +170,9 @@ const std::vector<MenuCase>& AllMenus() {
       {"upload_variables",
        "write_variables",
        {"variable sensor1_digital_units", "variable sensor1_lower_range_value", "variable sensor1_upper_range_value",
-        "variable sensor1_damping_value", "variable electronics_temperature_digital_units",
-        "variable high_alarm_value", "variable low_alarm_value", "variable high_sat_value", "variable low_sat_value",
-        "variable a_to_d_conversion_info", "variable tag", "variable descriptor", "variable date",
-        "variable message"}},
+        "variable sensor1_damping_value", "variable electronics_temperature_digital_units", "variable high_alarm_value",
+        "variable low_alarm_value", "variable high_sat_value", "variable low_sat_value",
+        "variable a_to_d_conversion_info", "variable tag", "variable descriptor", "variable date", "variable message"}},
       {"hart_output",
        "HART output|fr|Sortie HART|de|HART Ausgang|kt|.b.HART .e.syuturyoku",
        {E("variable polling_address", kDV)}},
@@ -184,19 +183,19 @@ const std::vector<MenuCase>& AllMenus() {
         E("PV.LOWER_RANGE_VALUE 4285,36", kDV), E("PV.UPPER_RANGE_VALUE 4286,36", kDV)}},
       {"hot_key",
        "Hot key|fr|Touche rapide|de|Blitztaste|kt|holtutoki-",
-       {E("PV.DIGITAL_UNITS 4303,36", kDV), E("PV.DAMPING_VALUE 4304,36", kDV),
-        E("PV.LOWER_RANGE_VALUE 4305,36", kDV), E("PV.UPPER_RANGE_VALUE 4306,36", kDV),
-        E("PV.LOWER_SENSOR_LIMIT 4307,36", kDVRO), E("PV.UPPER_SENSOR_LIMIT 4308,36", kDVRO)}},
+       {E("PV.DIGITAL_UNITS 4303,36", kDV), E("PV.DAMPING_VALUE 4304,36", kDV), E("PV.LOWER_RANGE_VALUE 4305,36", kDV),
+        E("PV.UPPER_RANGE_VALUE 4306,36", kDV), E("PV.LOWER_SENSOR_LIMIT 4307,36", kDVRO),
+        E("PV.UPPER_SENSOR_LIMIT 4308,36", kDVRO)}},
       {"device_setup",
        "Device setup|fr|Config. instrument|de|Geräte Einstellng|kt|debaisu seltutoaltupu",
        {"menu process_variables", "menu diag_service", "menu basic_setup", "menu review"}},
       {"process_variables",
        "Process variables|fr|Variables procédé|de|Prozeßvariablen|kt|purosesu bariaburu",
-       {"menu MENU_xmtr_vars_single", E("variable primary_variable_code", kDVRO),
-        E("PV.DIGITAL_VALUE 4336,36", kDVRO), E("PV.ANALOG_VALUE 4337,36", kDVRO),
-        E("PV.PERCENT_RANGE 4338,36", kDVRO), E("PV.LOWER_RANGE_VALUE 4339,36", kDVRO),
-        E("PV.UPPER_RANGE_VALUE 4340,36", kDVRO), E("PV.LOWER_SENSOR_LIMIT 4341,36", kDVRO),
-        E("PV.UPPER_SENSOR_LIMIT 4342,36", kDVRO), E("PV.DAMPING_VALUE 4343,36", kDVRO)}},
+       {"menu MENU_xmtr_vars_single", E("variable primary_variable_code", kDVRO), E("PV.DIGITAL_VALUE 4336,36", kDVRO),
+        E("PV.ANALOG_VALUE 4337,36", kDVRO), E("PV.PERCENT_RANGE 4338,36", kDVRO),
+        E("PV.LOWER_RANGE_VALUE 4339,36", kDVRO), E("PV.UPPER_RANGE_VALUE 4340,36", kDVRO),
+        E("PV.LOWER_SENSOR_LIMIT 4341,36", kDVRO), E("PV.UPPER_SENSOR_LIMIT 4342,36", kDVRO),
+        E("PV.DAMPING_VALUE 4343,36", kDVRO)}},
       {"diag_service",
        "Diag/Service|fr|Diag. et réglages|de|Diagnose/Service|kt|zikosinndann/sa-bisu",
        {"menu test_device", "menu MENU_calibration_single", E("variable write_protect", kDV)}},
@@ -209,8 +208,7 @@ const std::vector<MenuCase>& AllMenus() {
         E("menu MENU_status_byte_3", kRO), E("menu MENU_status_byte_4", kRO)}},
       {"basic_setup",
        "Configuration",
-       {"menu MENU_sensors_single", "menu output_conditioning", "menu device_info",
-        "menu MENU_measurement_filtering"}},
+       {"menu MENU_sensors_single", "menu output_conditioning", "menu device_info", "menu MENU_measurement_filtering"}},
       {"output_conditioning",
        "Dev Output Config",
        {"menu MENU_range_values", "menu MENU_alarm_config", "menu hart_output"}},
@@ -258,9 +256,9 @@ const std::vector<MenuCase>& AllMenus() {
         E("variable electronics_temperature_upper_sensor_limit", kDV)}},
       {"MENU_device_info_review",
        "Device information|fr|Infos instrument|de|Geräteinformation|kt|debaisu zyouhou",
-       {E("variable write_protect", kDVRO), E("variable device_id", kDVRO),
-        E("variable final_assembly_number", kDVRO), E("variable tag", kDVRO), E("variable date", kDVRO),
-        E("variable descriptor", kDVRO), E("variable message", kDVRO), E("variable manufacturer_id", kDVRO),
+       {E("variable write_protect", kDVRO), E("variable device_id", kDVRO), E("variable final_assembly_number", kDVRO),
+        E("variable tag", kDVRO), E("variable date", kDVRO), E("variable descriptor", kDVRO),
+        E("variable message", kDVRO), E("variable manufacturer_id", kDVRO),
         E("variable private_label_distributor", kDVRO), E("variable absolute_accuracy", kDVRO),
         E("variable approval_versions", kDVRO), E("variable protection_fitting", kDVRO),
         E("variable issue_date", kDVRO), E("variable trans_model", kDVRO), E("variable mount_length", kDVRO)}},
@@ -486,10 +484,9 @@ const Mapping kMappings[] = {
     {"member_of_kind_edit_display", 0, hart::HartItemKind::EditDisplay},
 };
 
-constexpr const char* kAllMembers[] = {"DIGITAL_VALUE",      "ANALOG_VALUE",       "PERCENT_RANGE",
-                                       "LOWER_RANGE_VALUE",  "UPPER_RANGE_VALUE",  "LOWER_SENSOR_LIMIT",
-                                       "UPPER_SENSOR_LIMIT", "DAMPING_VALUE",      "DIGITAL_UNITS",
-                                       "MINIMUM_SPAN"};
+constexpr const char* kAllMembers[] = {
+    "DIGITAL_VALUE",      "ANALOG_VALUE",       "PERCENT_RANGE", "LOWER_RANGE_VALUE", "UPPER_RANGE_VALUE",
+    "LOWER_SENSOR_LIMIT", "UPPER_SENSOR_LIMIT", "DAMPING_VALUE", "DIGITAL_UNITS",     "MINIMUM_SPAN"};
 
 class PrimaryVariableEntries : public ::testing::TestWithParam<std::tuple<const char*, Mapping>> {
  protected:
@@ -636,8 +633,7 @@ TEST(PrimaryVariableLookup, HostCallsInOrder) {
       "HartMenuItemList#2.Add(HartMenuItem#7, 0, 0)",
   };
   ASSERT_GE(lines.size(), head.size() + third.size());
-  EXPECT_THAT(Strings(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())),
-              ElementsAreArray(head));
+  EXPECT_THAT(Strings(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())), ElementsAreArray(head));
   EXPECT_THAT(Strings(lines.begin() + static_cast<std::ptrdiff_t>(head.size()),
                       lines.begin() + static_cast<std::ptrdiff_t>(head.size() + third.size())),
               ElementsAreArray(third));

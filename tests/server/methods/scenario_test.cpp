@@ -1,8 +1,7 @@
 // The runs of the scenario tables of each method. Each run is also held to
 // the rules that every body keeps around its statements.
-#include "tests/support/method_run.h"
-
 #include "methods/frame/builtins.h"
+#include "tests/support/method_run.h"
 
 namespace m4q::testing {
 

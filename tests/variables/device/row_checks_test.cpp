@@ -5,10 +5,10 @@
 #include <array>
 #include <functional>
 
+#include "tests/support/row_reasons.h"
 #include "variables/device/arrays.h"
 #include "variables/device/collections.h"
 #include "variables/device/unit_relations.h"
-#include "tests/support/row_reasons.h"
 
 namespace m4q {
 namespace {

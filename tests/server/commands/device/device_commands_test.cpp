@@ -23,9 +23,8 @@ using ::testing::IsEmpty;
 #define WRITE_PROTECT "7 ModeError In write protect mode"
 #define RESTRICTED "16 ModeError Access restricted"
 #define VALUE_LIMITS "3 DataEntryError Value was too high, 4 DataEntryError Value was too low"
-#define INFO(number, selector, variable)                                                              \
-  "#" #number " [=I2:1 =I2:0 =I2:" #selector "] [" STATUS " =I2:1 =I2:0 =I2:" #selector " " variable \
-  "&0]"
+#define INFO(number, selector, variable) \
+  "#" #number " [=I2:1 =I2:0 =I2:" #selector "] [" STATUS " =I2:1 =I2:0 =I2:" #selector " " variable "&0]"
 
 // Primary variable sensor 1; slot codes 2, 1, 250, 1; transmitter variable
 // code 2.
@@ -41,31 +40,31 @@ const Golden kGolden[] = {
      SUCCESS ", 2 MiscError Invalid selection, " TOO_FEW ", 8 MiscWarning Update fail"},
     {"write_pv_damping_value", 34, 1, "#0 [sensor1_damping_value&0] [" STATUS " sensor1_damping_value&0]",
      SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
-     ", 8 DataEntryWarning Set to nearest possible value, " RESTRICTED},
+             ", 8 DataEntryWarning Set to nearest possible value, " RESTRICTED},
     {"write_pv_range_values", 35, 1,
      "#0 [sensor1_digital_units&0+info sensor1_upper_range_value&0 sensor1_lower_range_value&0] [" STATUS
      " sensor1_digital_units&0+info sensor1_upper_range_value&0 sensor1_lower_range_value&0]",
      SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " WRITE_PROTECT
-     ", 9 DataEntryError Lower range value too high, 10 DataEntryError Lower range value too low, "
-     "11 DataEntryError Upper range value too high, 12 DataEntryError Upper range value too low, "
-     "13 DataEntryError Lower range value and upper range value out of limits, 14 DataEntryError Span too small, "
-     RESTRICTED},
+             ", 9 DataEntryError Lower range value too high, 10 DataEntryError Lower range value too low, "
+             "11 DataEntryError Upper range value too high, 12 DataEntryError Upper range value too low, "
+             "13 DataEntryError Lower range value and upper range value out of limits, 14 DataEntryError Span too "
+             "small, " RESTRICTED},
     {"reset_configuration_change_flag", 38, 2, "#0 [] [" STATUS "]",
      SUCCESS ", " DEVICE_ERROR ", " WRITE_PROTECT ", " RESTRICTED},
     {"enter_exit_fixed_pv_current_mode", 40, 2,
      "#0 [ma_analog_output_1_value&0] [" STATUS " ma_analog_output_1_value&0]",
-     SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT ", 11 ModeError In multidrop mode, "
-     RESTRICTED},
+     SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
+             ", 11 ModeError In multidrop mode, " RESTRICTED},
     {"perform_transmitter_self_test", 41, 2, "#0 [] [" STATUS "]", SUCCESS ", " DEVICE_ERROR ", " RESTRICTED},
     {"perform_master_reset", 42, 2, "#0 [] [" STATUS "]", SUCCESS ", " DEVICE_ERROR ", " RESTRICTED},
     {"write_pv_units", 44, 1, "#0 [sensor1_digital_units&0] [" STATUS " sensor1_digital_units&0]",
      SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT ", " RESTRICTED},
     {"trim_pv_current_dac_zero", 45, 2, "#0 [ma_analog_output_1_value&0] [" STATUS " ma_analog_output_1_value&0]",
      SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
-     ", 9 ModeError Not in fixed current mode, 11 ModeError In multidrop mode, " RESTRICTED},
+             ", 9 ModeError Not in fixed current mode, 11 ModeError In multidrop mode, " RESTRICTED},
     {"trim_pv_current_dac_gain", 46, 2, "#0 [ma_analog_output_1_value&0] [" STATUS " ma_analog_output_1_value&0]",
      SUCCESS ", " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
-     ", 9 ModeError Not in fixed current mode, 11 ModeError In multidrop mode, " RESTRICTED},
+             ", 9 ModeError Not in fixed current mode, 11 ModeError In multidrop mode, " RESTRICTED},
     {"read_additional_transmitter_status", 48, 0,
      "#0 [] [" STATUS " xmtr_specific_status_0&0 xmtr_specific_status_1&0 xmtr_specific_status_2&0 "
      "xmtr_specific_status_3&0 xmtr_specific_status_4&0]",
@@ -83,7 +82,7 @@ const Golden kGolden[] = {
      "#0 [transmitter_variable_code&0+info+index sensor1_digital_units&0] [" STATUS
      " transmitter_variable_code&0+info+index sensor1_digital_units&0]",
      SUCCESS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
-     ", 11 DataEntryError Invalid field device variable code, 12 DataEntryError Invalid unit, " RESTRICTED},
+             ", 11 DataEntryError Invalid field device variable code, 12 DataEntryError Invalid unit, " RESTRICTED},
     {"read_transmitter_variable_information", 54, 0,
      "#0 [transmitter_variable_code&0+info+index] [" STATUS
      " transmitter_variable_code&0 sensor1_serial_number&0 sensor1_digital_units&0 sensor1_upper_sensor_limit&0 "
@@ -93,27 +92,26 @@ const Golden kGolden[] = {
      "#0 [transmitter_variable_code&0+info+index sensor1_damping_value&0] [" STATUS
      " transmitter_variable_code&0+info+index sensor1_damping_value&0]",
      SUCCESS ", 2 DataEntryError Invalid selection, " VALUE_LIMITS ", " TOO_FEW ", " DEVICE_ERROR ", " WRITE_PROTECT
-     ", 8 DataEntryWarning Set to nearest possible value, " RESTRICTED},
+             ", 8 DataEntryWarning Set to nearest possible value, " RESTRICTED},
     {"read_2_wire_ohms_lead_correction", 136, 0, "#0 [=I2:0] [" STATUS " =I2:0 sensor_1_two_wire_offset&0]",
      SUCCESS ", " TOO_FEW ", 9 DataEntryError Invalid Sensor Number, " RESTRICTED},
     {"read_write_additional_info", 139, 0,
-     INFO(0, 74, "absolute_accuracy") "; " INFO(1, 75, "approval_versions") "; " INFO(2, 76, "protection_fitting")
-     "; " INFO(3, 77, "issue_date") "; " INFO(4, 108, "trans_model") "; " INFO(5, 110, "mount_length"),
+     INFO(0, 74, "absolute_accuracy") "; " INFO(1, 75, "approval_versions") "; " INFO(
+         2, 76, "protection_fitting") "; " INFO(3, 77, "issue_date") "; " INFO(4, 108,
+                                                                               "trans_model") "; " INFO(5, 110,
+                                                                                                        "mount_length"),
      SUCCESS ", " TOO_FEW ", " RESTRICTED},
-    {"read_static_data_configuration", 140, 0,
-     "#0 [=I2:0] [" STATUS " =I2:0 sensor_1_type&0 sensor_1_connection&0]",
+    {"read_static_data_configuration", 140, 0, "#0 [=I2:0] [" STATUS " =I2:0 sensor_1_type&0 sensor_1_connection&0]",
      SUCCESS ", " TOO_FEW ", 9 DataEntryError Invalid Sensor Number, " RESTRICTED},
-    {"read_a_to_d_conversion_info", 150, 0, "#0 [] [" STATUS " a_to_d_conversion_info&0]",
-     SUCCESS ", " RESTRICTED},
-    {"write_a_to_d_conversion_info", 151, 1,
-     "#0 [a_to_d_conversion_info&0] [" STATUS " a_to_d_conversion_info&0]",
+    {"read_a_to_d_conversion_info", 150, 0, "#0 [] [" STATUS " a_to_d_conversion_info&0]", SUCCESS ", " RESTRICTED},
+    {"write_a_to_d_conversion_info", 151, 1, "#0 [a_to_d_conversion_info&0] [" STATUS " a_to_d_conversion_info&0]",
      SUCCESS ", 2 DataEntryError Invalid selection, " TOO_FEW ", " WRITE_PROTECT ", " RESTRICTED},
     {"write_alarm_levels", 155, 1,
      "#0 [high_alarm_value&0 low_alarm_value&0 high_sat_value&0 low_sat_value&0] [" STATUS
      " high_alarm_value&0 low_alarm_value&0 high_sat_value&0 low_sat_value&0]",
      SUCCESS ", " TOO_FEW ", " WRITE_PROTECT
-     ", 10 DataEntryError Invalid High Alarm Value, 11 DataEntryError Invalid High Saturation Value, "
-     "12 DataEntryError Invalid Low Alarm Value, 13 DataEntryError Invalid Low Saturation Value, " RESTRICTED},
+             ", 10 DataEntryError Invalid High Alarm Value, 11 DataEntryError Invalid High Saturation Value, "
+             "12 DataEntryError Invalid Low Alarm Value, 13 DataEntryError Invalid Low Saturation Value, " RESTRICTED},
     {"write_alarm_select_code", 162, 1,
      "#0 [ma_analog_output_1_alarm_select&0] [" STATUS " ma_analog_output_1_alarm_select&0]",
      SUCCESS ", " TOO_FEW ", " WRITE_PROTECT ", " RESTRICTED},
@@ -152,9 +150,11 @@ TEST(DeviceCommandsRegistered, TheWholeDescriptionGivesTheSameDefinitions) {
   CommandWorld world;
   world.RegisterAll();
   world.SetVariableCodes(2, 1, 250, 250);
-  const std::pair<std::string_view, std::int16_t> codes[] = {
-      {"transmitter_variable_code_1", 2}, {"transmitter_variable_code_2", 1}, {"transmitter_variable_code_3", 250},
-      {"transmitter_variable_code_4", 1}, {"transmitter_variable_code", 2}};
+  const std::pair<std::string_view, std::int16_t> codes[] = {{"transmitter_variable_code_1", 2},
+                                                             {"transmitter_variable_code_2", 1},
+                                                             {"transmitter_variable_code_3", 250},
+                                                             {"transmitter_variable_code_4", 1},
+                                                             {"transmitter_variable_code", 2}};
   for (const auto& [name, value] : codes) ASSERT_TRUE(world.host().SetValue(name, Variant::I2(value))) << name;
   ExpectGolden(world, kGolden);
   EXPECT_THAT(world.messages(), IsEmpty());

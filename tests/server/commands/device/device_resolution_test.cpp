@@ -95,6 +95,7 @@ struct CodeCase {
 
 TEST_F(Resolution, CodeIndexedFieldsFollowTheCodeAndReadItForEveryField) {
   const std::vector<std::string> nothing8(8, "<none>");
+  // clang-format off
   const CodeCase cases[] = {
       {"read_transmitter_variables", 2, Repeat({"sensor1_digital_units", "sensor1_digital_value"}, 4), {}, 8},
       {"read_transmitter_variables", 1,
@@ -128,6 +129,7 @@ TEST_F(Resolution, CodeIndexedFieldsFollowTheCodeAndReadItForEveryField) {
       {"write_transmitter_variable_damping_value", 0, {"<none>", "<none>"},
        {At(1492, 74), At(1492, 74), At(1498, 74), At(1498, 74)}, 2},
   };
+  // clang-format on
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " under code " + std::to_string(c.code));
     SetAllCodes(c.code);
@@ -144,9 +146,9 @@ TEST_F(Resolution, ABadCodeInSlot2TouchesOnlyItsTwoFields) {
   world_.PlaceVariable("transmitter_variable_code_2", Variant::I2(0));
   const Ref<hart::HartCommand> command = world_.Request("read_transmitter_variables");
   EXPECT_THAT(world_.messages(), ElementsAre("00\\\\03\\\\0701\\\\COMMON7:  98, 76: reference evaluates to Nothing",
-                                            "00\\\\03\\\\0701\\\\COMMON7:  98, 76: reference evaluates to Nothing",
-                                            "00\\\\03\\\\0701\\\\COMMON7:  97, 76: reference evaluates to Nothing",
-                                            "00\\\\03\\\\0701\\\\COMMON7:  97, 76: reference evaluates to Nothing"));
+                                             "00\\\\03\\\\0701\\\\COMMON7:  98, 76: reference evaluates to Nothing",
+                                             "00\\\\03\\\\0701\\\\COMMON7:  97, 76: reference evaluates to Nothing",
+                                             "00\\\\03\\\\0701\\\\COMMON7:  97, 76: reference evaluates to Nothing"));
   EXPECT_EQ(TransactionsText(*command),
             "#0 [transmitter_variable_code_1&0+info+index transmitter_variable_code_2&0+info+index "
             "transmitter_variable_code_3&0+info+index transmitter_variable_code_4&0+info+index] "
@@ -160,11 +162,11 @@ TEST_F(Resolution, ABadCodeInSlot2TouchesOnlyItsTwoFields) {
 TEST_F(Resolution, AMemberOfAnotherKindIsReportedOnceAtItsPosition) {
   world_.Place<hart::HartMethod>("self_test", hart::HartItemKind::Method);
   world_.PlaceCollection("odd_measurement", {{"SENSOR_SERIAL_NUMBER", "sensor1_serial_number"},
-                                        {"SENSOR_UNITS", "sensor1_digital_units"},
-                                        {"UPPER_SENSOR_LIMIT", "sensor1_upper_sensor_limit"},
-                                        {"LOWER_SENSOR_LIMIT", "sensor1_lower_sensor_limit"},
-                                        {"DAMPING_VALUE", "self_test", hart::HartItemKind::Method},
-                                        {"MINIMUM_SPAN", "sensor1_minimum_span"}});
+                                             {"SENSOR_UNITS", "sensor1_digital_units"},
+                                             {"UPPER_SENSOR_LIMIT", "sensor1_upper_sensor_limit"},
+                                             {"LOWER_SENSOR_LIMIT", "sensor1_lower_sensor_limit"},
+                                             {"DAMPING_VALUE", "self_test", hart::HartItemKind::Method},
+                                             {"MINIMUM_SPAN", "sensor1_minimum_span"}});
   world_.PlaceArray("transmitter_variables", {{2, "odd_measurement"}});
   std::vector<std::string> expected = kS1Info;
   expected[4] = "<none>";
@@ -204,6 +206,7 @@ struct MappingCase {
 };
 
 TEST_F(Resolution, PrimaryVariableFieldsFollowTheMapping) {
+  // clang-format off
   const MappingCase cases[] = {
       {"write_pv_damping_value", "not_used_measurement", {"<none>", "<none>"}, {At(129, 48), At(134, 78)}},
       {"write_pv_damping_value", "", {"<none>", "<none>"},
@@ -236,6 +239,7 @@ TEST_F(Resolution, PrimaryVariableFieldsFollowTheMapping) {
       {"trim_pv_current_dac_gain", "", {"<none>", "<none>"},
        {At(502, 48), At(502, 48), At(507, 78), At(507, 78)}},
   };
+  // clang-format on
   for (const MappingCase& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " mapped to '" + std::string(c.mapped) + "'");
     MapPrimaryVariable(c.mapped);
@@ -257,6 +261,7 @@ struct SensorCase {
 };
 
 TEST_F(Resolution, SensorMembersAreTakenUncheckedAndAMissingOneFailsWithoutAReport) {
+  // clang-format off
   const SensorCase cases[] = {
       {"read_2_wire_ohms_lead_correction", "no TWO_WIRE_OFFSET",
        {{"SENSOR_TYPE", "sensor_1_type"}, {"SENSOR_CONN", "sensor_1_connection"}}, true, ""},
@@ -272,6 +277,7 @@ TEST_F(Resolution, SensorMembersAreTakenUncheckedAndAMissingOneFailsWithoutARepo
         {"SENSOR_CONN", "sensor1_measurement", hart::HartItemKind::Collection}},
        false, "[response_code&0 device_status&0 =I2:0 self_test@4&0 sensor1_measurement@9&0]"},
   };
+  // clang-format on
   for (const SensorCase& c : cases) {
     SCOPED_TRACE(std::string(c.command) + ": " + std::string(c.change));
     CommandWorld world;

@@ -17,11 +17,11 @@
 namespace m4q::commands {
 namespace {
 
+using testing::CommandWorld;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
-using testing::CommandWorld;
 using testing::FieldText;
+using ::testing::IsEmpty;
 using testing::ListText;
 using testing::NormalizedLines;
 namespace measurement = members::measurement;
@@ -63,38 +63,38 @@ constexpr Command kFlagCommand{7, hart::HartOperation::Write, kFlagTransaction, 
 TEST(CommandFiller, MakesTheHostCallsInTheirOrder) {
   CommandWorld world;
   Ref<hart::HartCommand> obj = NewCommand();
-  EXPECT_THAT(Fill(world, kFlagCommand, obj),
-              ElementsAre("HartCommand#1.Number = 7", "HartCommand#1.Operation = 1",  //
-                          "new HartTransaction#2", "HartTransaction#2.Number = 0",    //
-                          "new HartDataItemList#3", "HartTransaction#2.Request = HartDataItemList#3",
-                          // request field 2, then 1
-                          "new HartDataItem#4", "HartDataItem#4.DataKind = 1", "new HartItemRef#5",
-                          "HartItemRef#5.Init(\"password\", 0)", "HartDataItem#4.Reference = HartItemRef#5",
-                          "HartDataItem#4.Mask = 0", "HartDataItem#4.IsInfo = True", "HartTransaction#2.Request",
-                          "HartDataItemList#3.Add(HartDataItem#4, 1, 0)",  //
-                          "new HartDataItem#6", "HartDataItem#6.DataKind = 1", "new HartItemRef#7",
-                          "HartItemRef#7.Init(\"code_variable\", 0)", "HartDataItem#6.Reference = HartItemRef#7",
-                          "HartDataItem#6.Mask = 0", "HartDataItem#6.IsInfo = True", "HartDataItem#6.IsIndex = True",
-                          "HartTransaction#2.Request", "HartDataItemList#3.Add(HartDataItem#6, 1, 0)",
-                          // the reply, from its last field
-                          "new HartDataItemList#8", "HartTransaction#2.Reply = HartDataItemList#8",  //
-                          "new HartDataItem#9", "HartDataItem#9.DataKind = 1", "new HartItemRef#10",
-                          "HartItemRef#10.Init(\"revision\", 0)", "HartDataItem#9.Reference = HartItemRef#10",
-                          "HartDataItem#9.Mask = 248", "HartTransaction#2.Reply",
-                          "HartDataItemList#8.Add(HartDataItem#9, 1, 0)",  //
-                          "new HartDataItem#11", "HartDataItem#11.DataKind = 0", "HartDataItem#11.Value = I2:254",
-                          "HartTransaction#2.Reply", "HartDataItemList#8.Add(HartDataItem#11, 1, 0)",  //
-                          "new HartDataItem#12", "HartDataItem#12.DataKind = 1", "new HartItemRef#13",
-                          "HartItemRef#13.Init(\"response_code\", 0)", "HartDataItem#12.Reference = HartItemRef#13",
-                          "HartDataItem#12.Mask = 0", "HartTransaction#2.Reply",
-                          "HartDataItemList#8.Add(HartDataItem#12, 1, 0)",
-                          // the transaction complete, then the codes
-                          "HartCommand#1.Transactions", "HartTransactionList#14.Add(HartTransaction#2)",
-                          "new HartResponseCodeList#15", "HartCommand#1.ResponseCodes = HartResponseCodeList#15",
-                          "new HartResponseCode#16", "HartResponseCode#16.Code = 9", "HartResponseCode#16.CodeType = 3",
-                          "HartResponseCode#16.Description = \"Invalid Sensor Number\"",
-                          "HartResponseCode#16.Help = \"\"", "HartCommand#1.ResponseCodes",
-                          "HartResponseCodeList#15.Add(HartResponseCode#16)"));
+  EXPECT_THAT(
+      Fill(world, kFlagCommand, obj),
+      ElementsAre("HartCommand#1.Number = 7", "HartCommand#1.Operation = 1",  //
+                  "new HartTransaction#2", "HartTransaction#2.Number = 0",    //
+                  "new HartDataItemList#3", "HartTransaction#2.Request = HartDataItemList#3",
+                  // request field 2, then 1
+                  "new HartDataItem#4", "HartDataItem#4.DataKind = 1", "new HartItemRef#5",
+                  "HartItemRef#5.Init(\"password\", 0)", "HartDataItem#4.Reference = HartItemRef#5",
+                  "HartDataItem#4.Mask = 0", "HartDataItem#4.IsInfo = True", "HartTransaction#2.Request",
+                  "HartDataItemList#3.Add(HartDataItem#4, 1, 0)",  //
+                  "new HartDataItem#6", "HartDataItem#6.DataKind = 1", "new HartItemRef#7",
+                  "HartItemRef#7.Init(\"code_variable\", 0)", "HartDataItem#6.Reference = HartItemRef#7",
+                  "HartDataItem#6.Mask = 0", "HartDataItem#6.IsInfo = True", "HartDataItem#6.IsIndex = True",
+                  "HartTransaction#2.Request", "HartDataItemList#3.Add(HartDataItem#6, 1, 0)",
+                  // the reply, from its last field
+                  "new HartDataItemList#8", "HartTransaction#2.Reply = HartDataItemList#8",  //
+                  "new HartDataItem#9", "HartDataItem#9.DataKind = 1", "new HartItemRef#10",
+                  "HartItemRef#10.Init(\"revision\", 0)", "HartDataItem#9.Reference = HartItemRef#10",
+                  "HartDataItem#9.Mask = 248", "HartTransaction#2.Reply",
+                  "HartDataItemList#8.Add(HartDataItem#9, 1, 0)",  //
+                  "new HartDataItem#11", "HartDataItem#11.DataKind = 0", "HartDataItem#11.Value = I2:254",
+                  "HartTransaction#2.Reply", "HartDataItemList#8.Add(HartDataItem#11, 1, 0)",  //
+                  "new HartDataItem#12", "HartDataItem#12.DataKind = 1", "new HartItemRef#13",
+                  "HartItemRef#13.Init(\"response_code\", 0)", "HartDataItem#12.Reference = HartItemRef#13",
+                  "HartDataItem#12.Mask = 0", "HartTransaction#2.Reply",
+                  "HartDataItemList#8.Add(HartDataItem#12, 1, 0)",
+                  // the transaction complete, then the codes
+                  "HartCommand#1.Transactions", "HartTransactionList#14.Add(HartTransaction#2)",
+                  "new HartResponseCodeList#15", "HartCommand#1.ResponseCodes = HartResponseCodeList#15",
+                  "new HartResponseCode#16", "HartResponseCode#16.Code = 9", "HartResponseCode#16.CodeType = 3",
+                  "HartResponseCode#16.Description = \"Invalid Sensor Number\"", "HartResponseCode#16.Help = \"\"",
+                  "HartCommand#1.ResponseCodes", "HartResponseCodeList#15.Add(HartResponseCode#16)"));
   EXPECT_EQ(testing::TransactionsText(*obj),
             "#0 [code_variable&0+info+index password&0+info] [response_code&0 =I2:254 revision&248]");
 }
@@ -120,8 +120,8 @@ class RunTimeField : public ::testing::Test {
     world_.PlaceMeasurements();
     world_.PlaceMapping(2, 1, 250, 250);
     world_.PlaceCollection("sensor_1_variables", {{"TWO_WIRE_OFFSET", "sensor_1_two_wire_offset"},
-                                             {"SENSOR_TYPE", "sensor_1_type"},
-                                             {"SENSOR_CONN", "sensor_1_connection"}});
+                                                  {"SENSOR_TYPE", "sensor_1_type"},
+                                                  {"SENSOR_CONN", "sensor_1_connection"}});
   }
   std::vector<std::string> ReferenceLinesOf(const Command& definition) {
     Ref<hart::HartCommand> obj = NewCommand();
@@ -132,51 +132,51 @@ class RunTimeField : public ::testing::Test {
 };
 
 TEST_F(RunTimeField, ArrayElementByConstantIndex) {
-  EXPECT_THAT(ReferenceLinesOf(kDynamicCommand),
-              ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2",
-                          "HartItemRef#2.Init(\"dynamic_variables\", 8)", "MemoryKernel#3.GetArray(HartItemRef#2)",
-                          "HartArray#4.AsItem", "HartArray#4.AsArray", "MemoryKernel#3.GetArrayElement(HartArray#4, I2:1)",
-                          "HartCollection#5.AsCollection",
-                          "MemoryKernel#3.GetCollectionMember(HartCollection#5, BSTR:\"DIGITAL_UNITS\")",
-                          "HartVariable#6.ItemRef", "HartItemRef#7.Kind", "HartDataItem#1.Reference = HartItemRef#7"));
+  EXPECT_THAT(
+      ReferenceLinesOf(kDynamicCommand),
+      ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2", "HartItemRef#2.Init(\"dynamic_variables\", 8)",
+                  "MemoryKernel#3.GetArray(HartItemRef#2)", "HartArray#4.AsItem", "HartArray#4.AsArray",
+                  "MemoryKernel#3.GetArrayElement(HartArray#4, I2:1)", "HartCollection#5.AsCollection",
+                  "MemoryKernel#3.GetCollectionMember(HartCollection#5, BSTR:\"DIGITAL_UNITS\")",
+                  "HartVariable#6.ItemRef", "HartItemRef#7.Kind", "HartDataItem#1.Reference = HartItemRef#7"));
 }
 
 TEST_F(RunTimeField, ArrayElementByTheCodeVariablesValueAsItIs) {
   world_.PlaceVariable("transmitter_variable_code_1", Variant::I4(2));
-  EXPECT_THAT(ReferenceLinesOf(kCodedCommand),
-              ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2",
-                          "HartItemRef#2.Init(\"transmitter_variables\", 8)", "MemoryKernel#3.GetArray(HartItemRef#2)",
-                          "HartArray#4.AsItem", "new HartItemRef#5",
-                          "HartItemRef#5.Init(\"transmitter_variable_code_1\", 0)",
-                          "MemoryKernel#3.GetVariable(HartItemRef#5)", "HartVariable#6.Value", "HartArray#4.AsArray",
-                          "MemoryKernel#3.GetArrayElement(HartArray#4, I4:2)", "HartCollection#7.AsCollection",
-                          "MemoryKernel#3.GetCollectionMember(HartCollection#7, BSTR:\"DIGITAL_UNITS\")",
-                          "HartVariable#8.ItemRef", "HartItemRef#9.Kind", "HartDataItem#1.Reference = HartItemRef#9"));
+  EXPECT_THAT(
+      ReferenceLinesOf(kCodedCommand),
+      ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2",
+                  "HartItemRef#2.Init(\"transmitter_variables\", 8)", "MemoryKernel#3.GetArray(HartItemRef#2)",
+                  "HartArray#4.AsItem", "new HartItemRef#5", "HartItemRef#5.Init(\"transmitter_variable_code_1\", 0)",
+                  "MemoryKernel#3.GetVariable(HartItemRef#5)", "HartVariable#6.Value", "HartArray#4.AsArray",
+                  "MemoryKernel#3.GetArrayElement(HartArray#4, I4:2)", "HartCollection#7.AsCollection",
+                  "MemoryKernel#3.GetCollectionMember(HartCollection#7, BSTR:\"DIGITAL_UNITS\")",
+                  "HartVariable#8.ItemRef", "HartItemRef#9.Kind", "HartDataItem#1.Reference = HartItemRef#9"));
 }
 
 TEST_F(RunTimeField, CollectionMemberUnchecked) {
-  EXPECT_THAT(ReferenceLinesOf(kSensorCommand),
-              ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2",
-                          "HartItemRef#2.Init(\"sensor_1_variables\", 9)",
-                          "MemoryKernel#3.GetCollection(HartItemRef#2)", "HartCollection#4.AsItem",
-                          "HartCollection#4.AsCollection",
-                          "MemoryKernel#3.GetCollectionMember(HartCollection#4, BSTR:\"TWO_WIRE_OFFSET\")",
-                          "HartVariable#5.ItemRef", "HartDataItem#1.Reference = HartItemRef#6"));
+  EXPECT_THAT(
+      ReferenceLinesOf(kSensorCommand),
+      ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2", "HartItemRef#2.Init(\"sensor_1_variables\", 9)",
+                  "MemoryKernel#3.GetCollection(HartItemRef#2)", "HartCollection#4.AsItem",
+                  "HartCollection#4.AsCollection",
+                  "MemoryKernel#3.GetCollectionMember(HartCollection#4, BSTR:\"TWO_WIRE_OFFSET\")",
+                  "HartVariable#5.ItemRef", "HartDataItem#1.Reference = HartItemRef#6"));
 }
 
 TEST_F(RunTimeField, AMissingElementIsReportedTwiceWithASinkFetchedEachTime) {
   world_.PlaceMapping(0, 1, 250, 250);
-  EXPECT_THAT(ReferenceLinesOf(kDynamicCommand),
-              ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2",
-                          "HartItemRef#2.Init(\"dynamic_variables\", 8)", "MemoryKernel#3.GetArray(HartItemRef#2)",
-                          "HartArray#4.AsItem", "HartArray#4.AsArray", "MemoryKernel#3.GetArrayElement(HartArray#4, I2:1)",
-                          "MemoryComponentModel#5.ErrorSink",
-                          "HartErrorSink#6.ReportError(\"00\\\\\\\\02\\\\\\\\0501\\\\\\\\UNIV5: 668, 94: reference evaluates "
-                          "to Nothing\")",
-                          "MemoryComponentModel#5.ErrorSink",
-                          "HartErrorSink#6.ReportError(\"00\\\\\\\\02\\\\\\\\0501\\\\\\\\UNIV5: 668, 94: reference evaluates "
-                          "to Nothing\")",
-                          "HartDataItem#1.Reference = Nothing"));
+  EXPECT_THAT(
+      ReferenceLinesOf(kDynamicCommand),
+      ElementsAre("HartDataItem#1.DataKind = 1", "new HartItemRef#2", "HartItemRef#2.Init(\"dynamic_variables\", 8)",
+                  "MemoryKernel#3.GetArray(HartItemRef#2)", "HartArray#4.AsItem", "HartArray#4.AsArray",
+                  "MemoryKernel#3.GetArrayElement(HartArray#4, I2:1)", "MemoryComponentModel#5.ErrorSink",
+                  "HartErrorSink#6.ReportError(\"00\\\\\\\\02\\\\\\\\0501\\\\\\\\UNIV5: 668, 94: reference evaluates "
+                  "to Nothing\")",
+                  "MemoryComponentModel#5.ErrorSink",
+                  "HartErrorSink#6.ReportError(\"00\\\\\\\\02\\\\\\\\0501\\\\\\\\UNIV5: 668, 94: reference evaluates "
+                  "to Nothing\")",
+                  "HartDataItem#1.Reference = Nothing"));
 }
 
 struct CodeCase {
@@ -203,8 +203,9 @@ TEST_F(RunTimeField, ACodeVariableOfAnyValueResolvesOrIsReported) {
     Ref<hart::HartCommand> obj = NewCommand();
     FillCommand(kCodedCommand, world_.kernel(), world_.model(), obj);
     EXPECT_EQ(ListText(obj->transactions()->elements()[0]->reply()), "[" + std::string(c.field) + "]");
-    EXPECT_EQ(world_.messages(), std::vector<std::string>(
-                                     c.reports, "00\\\\03\\\\0701\\\\COMMON7:  94, 76: reference evaluates to Nothing"));
+    EXPECT_EQ(
+        world_.messages(),
+        std::vector<std::string>(c.reports, "00\\\\03\\\\0701\\\\COMMON7:  94, 76: reference evaluates to Nothing"));
   }
 }
 
@@ -224,7 +225,8 @@ TEST_F(RunTimeField, EveryFieldReadsItsCodeAgain) {
   EXPECT_EQ(world_.journal().count("GetArray"), 2u);
   world_.PlaceVariable("transmitter_variable_code", Variant::I2(1));
   Fill(world_, kTwoCodedCommand, obj);
-  EXPECT_EQ(ListText(obj->transactions()->elements()[0]->request()), "[sensor1_digital_units&0 sensor1_digital_value&0]");
+  EXPECT_EQ(ListText(obj->transactions()->elements()[0]->request()),
+            "[sensor1_digital_units&0 sensor1_digital_value&0]");
   EXPECT_EQ(ListText(obj->transactions()->elements()[1]->request()),
             "[electronics_temperature_digital_units&0 electronics_temperature_digital_value&0]");
 }
@@ -238,7 +240,7 @@ constexpr Command kStaticData{140, hart::HartOperation::Read, kSensorFieldsTrans
 
 TEST_F(RunTimeField, CollectionMembersAreLookedUpLastFieldFirstAndTakenAsTheyAre) {
   world_.PlaceCollection("sensor_1_variables",
-                    {{"SENSOR_TYPE", "sensor_1_type"}, {"SENSOR_CONN", "METHOD_odd", hart::HartItemKind::Method}});
+                         {{"SENSOR_TYPE", "sensor_1_type"}, {"SENSOR_CONN", "METHOD_odd", hart::HartItemKind::Method}});
   world_.Place<hart::HartMethod>("METHOD_odd", hart::HartItemKind::Method);
   Ref<hart::HartCommand> obj = NewCommand();
   std::vector<std::string> lookups;

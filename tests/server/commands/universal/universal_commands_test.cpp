@@ -18,16 +18,18 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-constexpr const char* kReadCodes = "0 Success No specific error, 6 MiscError Field device specific error, "
-                                   "16 ModeError Access restricted";
+constexpr const char* kReadCodes =
+    "0 Success No specific error, 6 MiscError Field device specific error, "
+    "16 ModeError Access restricted";
 constexpr const char* kWriteCodes =
     "0 Success No specific error, 5 MiscError Too few data bytes received, 6 MiscError Field device specific "
     "error, 7 ModeError In write protect mode, 16 ModeError Access restricted";
-constexpr const char* kDynamicCodes = "0 Success No specific error, 6 MiscError Field device specific error, "
-                                      "8 MiscWarning Update fail, 16 ModeError Access restricted";
-#define IDENTITY_REPLY                                                                                         \
-  "[response_code&0 device_status&0 =I2:254 manufacturer_id&0 device_type&0 request_preambles&0 "             \
-  "universal_revision&0 transmitter_revision&0 software_revision&0 hardware_revision&248 "                     \
+constexpr const char* kDynamicCodes =
+    "0 Success No specific error, 6 MiscError Field device specific error, "
+    "8 MiscWarning Update fail, 16 ModeError Access restricted";
+#define IDENTITY_REPLY                                                                            \
+  "[response_code&0 device_status&0 =I2:254 manufacturer_id&0 device_type&0 request_preambles&0 " \
+  "universal_revision&0 transmitter_revision&0 software_revision&0 hardware_revision&248 "        \
   "physical_signaling_code&7 device_flags&0 device_id&0]"
 
 // Primary variable sensor 1, secondary the terminal temperature, third and
@@ -133,8 +135,9 @@ TEST_F(UniversalCommands, EveryInsertGoesAheadOfTheOthersIntoListsSetOnce) {
     }
     EXPECT_EQ(inserts, world_.journal().count("DataKind"));
     const auto puts = [&](std::string_view member) {
-      return std::count_if(world_.journal().calls().begin(), world_.journal().calls().end(),
-                           [&](const hart::HostCall& call) { return call.kind == hart::CallKind::Put && call.member == member; });
+      return std::count_if(
+          world_.journal().calls().begin(), world_.journal().calls().end(),
+          [&](const hart::HostCall& call) { return call.kind == hart::CallKind::Put && call.member == member; });
     };
     EXPECT_EQ(puts("Request"), 1);
     EXPECT_EQ(puts("Reply"), 1);
@@ -145,7 +148,9 @@ TEST_F(UniversalCommands, EveryInsertGoesAheadOfTheOthersIntoListsSetOnce) {
 // --- Run-time references -------------------------------------------------------
 
 constexpr std::string_view kUniv5 = "00\\\\02\\\\0501\\\\UNIV5:";
-std::string Nothing(std::string_view at) { return std::string(kUniv5) + std::string(at) + ": reference evaluates to Nothing"; }
+std::string Nothing(std::string_view at) {
+  return std::string(kUniv5) + std::string(at) + ": reference evaluates to Nothing";
+}
 std::string NoVariable(std::string_view at) {
   return std::string(kUniv5) + std::string(at) + ": reference must evaluate to variable";
 }
@@ -165,56 +170,79 @@ const std::vector<Scenario>& Scenarios() {
     return [=](CommandWorld& w) { w.PlaceMapping(pv, sv, tv, qv); };
   };
   static const std::vector<Scenario> scenarios = {
-      {"primary sensor 1", map(2), "read_pv_sensor_info",
+      {"primary sensor 1",
+       map(2),
+       "read_pv_sensor_info",
        "[response_code&0 device_status&0 sensor1_serial_number&0 sensor1_digital_units&0 "
        "sensor1_upper_sensor_limit&0 sensor1_lower_sensor_limit&0 sensor1_minimum_span&0]",
        {}},
-      {"primary terminal temperature", map(1, 2), "read_pv_sensor_info",
+      {"primary terminal temperature",
+       map(1, 2),
+       "read_pv_sensor_info",
        "[response_code&0 device_status&0 electronics_temperature_serial_number&0 "
        "electronics_temperature_digital_units&0 electronics_temperature_upper_sensor_limit&0 "
        "electronics_temperature_lower_sensor_limit&0 electronics_temperature_minimum_span&0]",
        {}},
-      {"primary terminal temperature", map(1, 2), "read_pv_output_info",
+      {"primary terminal temperature",
+       map(1, 2),
+       "read_pv_output_info",
        "[response_code&0 device_status&0 ma_analog_output_1_alarm_select&0 transfer_function_code&0 "
        "electronics_temperature_digital_units&0 electronics_temperature_upper_range_value&0 "
        "electronics_temperature_lower_range_value&0 electronics_temperature_damping_value&0 write_protect&0 "
        "private_label_distributor&0]",
        {}},
-      {"primary not used", map(250), "read_pv",
+      {"primary not used",
+       map(250),
+       "read_pv",
        "[response_code&0 device_status&0 not_used_measurement_digital_units&0 not_used_measurement_digital_value&0]",
        {}},
-      {"primary not used", map(250), "read_pv_current_and_percent_range",
-       "[response_code&0 device_status&0 <none>&0 <none>&0]", {Nothing(" 694,131"), Nothing(" 694, 94")}},
-      {"primary not used", map(250), "read_dynamic_variables_and_pv_current",
+      {"primary not used",
+       map(250),
+       "read_pv_current_and_percent_range",
+       "[response_code&0 device_status&0 <none>&0 <none>&0]",
+       {Nothing(" 694,131"), Nothing(" 694, 94")}},
+      {"primary not used",
+       map(250),
+       "read_dynamic_variables_and_pv_current",
        "[response_code&0 device_status&0 <none>&0 not_used_measurement_digital_units&0 "
        "not_used_measurement_digital_value&0 electronics_temperature_digital_units&0 "
        "electronics_temperature_digital_value&0 not_used_measurement_digital_units&0 "
        "not_used_measurement_digital_value&0 not_used_measurement_digital_units&0 "
        "not_used_measurement_digital_value&0]",
        {Nothing(" 721, 64")}},
-      {"primary not used", map(250), "read_pv_sensor_info",
+      {"primary not used",
+       map(250),
+       "read_pv_sensor_info",
        "[response_code&0 device_status&0 <none>&0 <none>&0 <none>&0 <none>&0 <none>&0]",
        {Nothing(" 931, 64"), Nothing(" 930,107"), Nothing(" 930, 64"), Nothing(" 929,109"), Nothing(" 929, 64")}},
-      {"primary not used", map(250), "read_pv_output_info",
+      {"primary not used",
+       map(250),
+       "read_pv_output_info",
        "[response_code&0 device_status&0 <none>&0 <none>&0 <none>&0 <none>&0 <none>&0 <none>&0 write_protect&0 "
        "private_label_distributor&0]",
        {Nothing("1000, 64"), Nothing(" 999,142"), Nothing(" 999,100"), Nothing(" 999, 64"), Nothing(" 998, 99"),
         Nothing(" 998, 64")}},
-      {"no fourth dynamic variable", map(2, 1, 250, 0), "read_dynamic_variables_and_pv_current",
+      {"no fourth dynamic variable",
+       map(2, 1, 250, 0),
+       "read_dynamic_variables_and_pv_current",
        "[response_code&0 device_status&0 ma_analog_output_1_value&0 sensor1_digital_units&0 sensor1_digital_value&0 "
        "electronics_temperature_digital_units&0 electronics_temperature_digital_value&0 "
        "not_used_measurement_digital_units&0 not_used_measurement_digital_value&0 <none>&0 <none>&0]",
        {Nothing(" 725,104"), Nothing(" 725,104"), Nothing(" 725, 65"), Nothing(" 725, 65")}},
-      {"no primary variable", map(0), "read_pv", "[response_code&0 device_status&0 <none>&0 <none>&0]",
+      {"no primary variable",
+       map(0),
+       "read_pv",
+       "[response_code&0 device_status&0 <none>&0 <none>&0]",
        {Nothing(" 668,132"), Nothing(" 668,132"), Nothing(" 668, 94"), Nothing(" 668, 94")}},
       {"analog value is a method",
        [](CommandWorld& w) {
          w.PlaceCollection("odd_measurement", {{"ANALOG_VALUE", "dac_trim", hart::HartItemKind::Method},
-                                          {"PERCENT_RANGE", "input_percent_range"}});
+                                               {"PERCENT_RANGE", "input_percent_range"}});
          w.Place<hart::HartMethod>("dac_trim", hart::HartItemKind::Method);
          w.PlaceArray("dynamic_variables", {{1, "odd_measurement"}});
        },
-       "read_pv_current_and_percent_range", "[response_code&0 device_status&0 <none>&0 input_percent_range&0]",
+       "read_pv_current_and_percent_range",
+       "[response_code&0 device_status&0 <none>&0 input_percent_range&0]",
        {NoVariable(" 694, 94")}},
   };
   return scenarios;

@@ -51,7 +51,8 @@ Lines Start(const std::string& m, bool first_read = true) {
   return Join({Ack(kOpeningWarning),
                {"AddAbortMethod " + (self ? std::string("auto_loop_msg") : kAm)},
                Presets(false),
-               {self ? "SendCommand 41" : "SendCommand 42", self ? "Delay 6: " + kSelfTestWait : "Delay 5: " + kMasterResetWait},
+               {self ? "SendCommand 41" : "SendCommand 42",
+                self ? "Delay 6: " + kSelfTestWait : "Delay 5: " + kMasterResetWait},
                first_read ? Lines{kRead} : Lines{}});
 }
 
@@ -111,8 +112,7 @@ Lines MasterResetEnd() { return Join({{"RemoveAbortMethod " + kAm, "SendCommand 
 Lines Displays(std::initializer_list<std::pair<int, int>> bits) {
   Lines out;
   for (const auto& [byte, mask] : bits) {
-    out.push_back("DisplayTransmitterStatus xmtr_specific_status_" + std::to_string(byte) + " " +
-                  std::to_string(mask));
+    out.push_back("DisplayTransmitterStatus xmtr_specific_status_" + std::to_string(byte) + " " + std::to_string(mask));
   }
   return out;
 }
@@ -128,8 +128,8 @@ const Scenario kSelfTest[] = {
               Join({Start(S), Polls(4), Displays({{2, 1}, {2, 128}, {4, 2}}), kLoopNotice}), "I4:5"),
     StatusRun("OnlyBytesBeyondTheFifthSetIsAPass", {}, {0, 0, 0, 0, 0, 0xFF, 0xFF}, {Ok(), Ok(), Ok()}, 0,
               Join({Start(S), Ack("Self Test OK"), kLoopNotice}), "I4:1"),
-    StatusRun("AbortAtTheOpeningWarningRunsNothing", {}, {}, {Abort()}, 0,
-              Join({Ack(kOpeningWarning), kWalk, kWalk}), ""),
+    StatusRun("AbortAtTheOpeningWarningRunsNothing", {}, {}, {Abort()}, 0, Join({Ack(kOpeningWarning), kWalk, kWalk}),
+              ""),
     StatusRun("AbortDuringTheWaitRunsTheLoopNotice", {}, {}, {Ok(), Ok()}, 6,
               Join({Start(S, false), kWalk, kLoopNoticeMethod, kWalk}), "I4:0"),
     StatusRun("AbortDuringThePoll", {32}, {}, {Ok(), Ok()}, 1,
@@ -145,8 +145,8 @@ const Scenario kMasterReset[] = {
               Join({Start(M), Polls(4), Ack("Device may be stuck in master reset."), MasterResetEnd()}), "I4:5"),
     StatusRun("MasterResetAbortDuringThePollRereadsTheCalibratorMode", {32}, {}, {Ok(), Ok()}, 1,
               Join({Start(M), {kPoll}, kWalk, AsAbortMethod(kAm, kCalibratorMode), kWalk}), "I4:1"),
-    StatusRun("MasterResetAbortAtTheOpeningWarning", {}, {}, {Abort()}, 0,
-              Join({Ack(kOpeningWarning), kWalk, kWalk}), ""),
+    StatusRun("MasterResetAbortAtTheOpeningWarning", {}, {}, {Abort()}, 0, Join({Ack(kOpeningWarning), kWalk, kWalk}),
+              ""),
     StatusRun("MasterResetAbortAtTheClosingNoticeRunsNoAbortMethod", {}, {}, {Ok(), Ok(), Abort()}, 0,
               Join({Start(M), Ack("Master Reset OK"), MasterResetEnd(), kWalk, kWalk}), "I4:1"),
 };
@@ -224,8 +224,7 @@ const Scenario kMappingRereads[] = {
 const Scenario kAlarmSelects[] = {
     NoticeRun("AlarmSelectHigh", false, false, {}, 0, Join({AlarmRead(0), kAlarmDone}), 0),
     NoticeRun("AlarmSelectOther", false, false, {}, 2, Join({AlarmRead(2), kAlarmDone}), 0),
-    NoticeRun("AlarmSelectLowWarns", false, false, {Ok()}, 1, Join({AlarmRead(1), Ack(kAlarmWarning), kAlarmDone}),
-              1),
+    NoticeRun("AlarmSelectLowWarns", false, false, {Ok()}, 1, Join({AlarmRead(1), Ack(kAlarmWarning), kAlarmDone}), 1),
     NoticeRun("AlarmSelectLowAbortedKeepsItsAbortMethod", false, false, {Abort(), Ok()}, 1,
               Join({AlarmRead(1), Ack(kAlarmWarning), kWalk, kLoopNoticeMethod, kWalk}), 2),
     NoticeRun("AlarmSelectLowInAbortGoesOn", true, true, {Ok()}, 1,

@@ -7,7 +7,6 @@
 namespace m4q::testing {
 namespace {
 
-
 // A device that refuses (32, busy) or does not answer (read as 128, a
 // communication error) at every pass.
 Lines RefusedToTheBound(bool answered = true) {
@@ -22,7 +21,8 @@ Lines RefusedToTheBound(bool answered = true) {
 }
 
 const Scenario kLeaveScenarios[] = {
-    {"accepted at once: one pass, no status shown, the note", Script({Ok()}), Join({kLeavePresets, LeavePass(0), {kLoopNote}})},
+    {"accepted at once: one pass, no status shown, the note", Script({Ok()}),
+     Join({kLeavePresets, LeavePass(0), {kLoopNote}})},
     {"refused twice, then accepted: three passes, two status displays", Script({Ok()}, {{40, Replies({11, 11, 0})}}),
      Join({kLeavePresets, LeavePass(11), LeavePass(11), LeavePass(0), {kLoopNote}})},
     {"never accepted: the passes end at the bound with the note that the output may still be fixed",
@@ -135,7 +135,8 @@ namespace {
 // many times a run shows its status.
 TEST(LeaveFixedCurrentMode, ShowingResponseStatusLeavesTheHostsCommandAsItWas) {
   MethodHost host;
-  const auto command = host.test().Item<hart::HartCommand>("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command);
+  const auto command =
+      host.test().Item<hart::HartCommand>("enter_exit_fixed_pv_current_mode", hart::HartItemKind::Command);
   ASSERT_TRUE(command);
   ASSERT_TRUE(host.test().host().Compute(command->AsItem()).ok());
   const auto transactions = command->transactions() ? command->transactions()->elements().size() : 0;

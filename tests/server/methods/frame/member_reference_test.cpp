@@ -55,8 +55,10 @@ class ResolverTest : public ::testing::Test {
     if (element != Element::Missing) {
       auto e = hart::MakeHostObject<hart::HartArrayElement>();
       e->Index(1);
-      if (element == Element::Collection) e->Reference(ItemRefTo("sensor1_measurement", hart::HartItemKind::Collection));
-      if (element == Element::Variable) e->Reference(ItemRefTo("ma_analog_output_1_value", hart::HartItemKind::Variable));
+      if (element == Element::Collection)
+        e->Reference(ItemRefTo("sensor1_measurement", hart::HartItemKind::Collection));
+      if (element == Element::Variable)
+        e->Reference(ItemRefTo("ma_analog_output_1_value", hart::HartItemKind::Variable));
       if (element == Element::Menu) e->Reference(ItemRefTo("root_menu", hart::HartItemKind::Menu));
       elements->Add(e, 0, 0);
     }
@@ -95,16 +97,27 @@ const std::string kAt = std::string(kSource);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolveCases,
-    ::testing::Values(
-        ResolveCase{"Found", true, Element::Collection, &kAnalogValue, "ma_analog_output_1_value", {}},
-        ResolveCase{"NoArray", false, Element::Collection, &kAnalogValue, "!Nothing!", {}},
-        ResolveCase{"NoElement", true, Element::Missing, &kAnalogValue, "!Nothing!", {}},
-        ResolveCase{"ElementIsAVariable", true, Element::Variable, &kAnalogValue, "!Nothing!",
-                    {kAt + ": 582, 63: reference must evaluate to collections"}},
-        ResolveCase{"ElementIsAMenu", true, Element::Menu, &kAnalogValue, "!Nothing!",
-                    {kAt + ": 582, 63: reference must evaluate to collections"}},
-        ResolveCase{"MemberIsAMethod", true, Element::Collection, &kAlarmCode, "!Nothing!",
-                    {kAt + ": 582, 69: reference must evaluate to Variable"}}),
+    ::testing::Values(ResolveCase{"Found", true, Element::Collection, &kAnalogValue, "ma_analog_output_1_value", {}},
+                      ResolveCase{"NoArray", false, Element::Collection, &kAnalogValue, "!Nothing!", {}},
+                      ResolveCase{"NoElement", true, Element::Missing, &kAnalogValue, "!Nothing!", {}},
+                      ResolveCase{"ElementIsAVariable",
+                                  true,
+                                  Element::Variable,
+                                  &kAnalogValue,
+                                  "!Nothing!",
+                                  {kAt + ": 582, 63: reference must evaluate to collections"}},
+                      ResolveCase{"ElementIsAMenu",
+                                  true,
+                                  Element::Menu,
+                                  &kAnalogValue,
+                                  "!Nothing!",
+                                  {kAt + ": 582, 63: reference must evaluate to collections"}},
+                      ResolveCase{"MemberIsAMethod",
+                                  true,
+                                  Element::Collection,
+                                  &kAlarmCode,
+                                  "!Nothing!",
+                                  {kAt + ": 582, 69: reference must evaluate to Variable"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResolverTest, AMissingMemberIsReportedAtTheMemberColumnEveryTime) {
@@ -124,9 +137,8 @@ TEST_F(ResolverTest, OneResolutionMakesTheseHostCallsInOrder) {
   ASSERT_EQ(Resolve(kAnalogValue), "ma_analog_output_1_value");
   EXPECT_THAT(NormalizedLines(journal),
               ElementsAre("new HartItemRef#1", "HartItemRef#1.Init(\"dynamic_variables\", 8)",
-                          "MemoryKernel#2.GetArray(HartItemRef#1)",
-                          "MemoryKernel#2.GetArrayElement(HartArray#3, I2:1)", "HartCollection#4.ItemRef",
-                          "HartItemRef#5.Kind", "HartCollection#4.AsCollection",
+                          "MemoryKernel#2.GetArray(HartItemRef#1)", "MemoryKernel#2.GetArrayElement(HartArray#3, I2:1)",
+                          "HartCollection#4.ItemRef", "HartItemRef#5.Kind", "HartCollection#4.AsCollection",
                           "MemoryKernel#2.GetCollectionMember(HartCollection#4, BSTR:\"ANALOG_VALUE\")",
                           "HartVariable#6.ItemRef", "HartItemRef#7.Kind", "HartItemRef#7.Name"));
 

@@ -2,6 +2,8 @@
 // of prompts, the abort check and how errors end a body. Small bodies of the
 // test's own run on the scripted context; their abort methods are the
 // device's.
+#include "methods/frame/method_frame.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include <optional>
 #include <string_view>
 
-#include "methods/frame/method_frame.h"
 #include "server/dispatch.h"
 #include "tests/support/journal_text.h"
 #include "tests/support/method_run.h"
@@ -50,10 +51,10 @@ TEST_F(MethodFrameTest, PrologueSizesCharacterArraysThenObtainsBothInterfaces) {
   ASSERT_TRUE(host.Execute("self_test").status.ok());
   const auto lines = NormalizedLines(t.journal());
   ASSERT_GE(lines.size(), 6u);
-  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 6),
-              ElementsAre("new HartByteArray#1", "HartByteArray#1.Size = 3", "new HartByteArray#2",
-                          "HartByteArray#2.Size = 25", "MemoryComponentModel#3.GetMethodContext(HartMethod#4, \"self_test\")",
-                          "new KeyedCollection#5"));
+  EXPECT_THAT(
+      std::vector<std::string>(lines.begin(), lines.begin() + 6),
+      ElementsAre("new HartByteArray#1", "HartByteArray#1.Size = 3", "new HartByteArray#2", "HartByteArray#2.Size = 25",
+                  "MemoryComponentModel#3.GetMethodContext(HartMethod#4, \"self_test\")", "new KeyedCollection#5"));
 }
 
 TEST_F(MethodFrameTest, AContextWithoutTheSecondInterfaceEndsTheBodyBeforeItsFirstStatement) {
@@ -95,15 +96,18 @@ TEST_F(MethodFrameTest, EveryPromptRegistersAllLocalsInDeclarationOrderFirst) {
               }).ok());
   // The buffer's text is read after the registration, right before the prompt.
   const auto lines = host.Calls({"RegisterLocals", "Text", "Acknowledge"});
-  EXPECT_THAT(lines, ElementsAre("HartByteArray#1.Text = \"Go\"", "HartMethodContext#2.RegisterLocals(KeyedCollection#3, "
-                                 "\"var_ids=Array:[0,0], disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:0, low=R4:0\")",
-                                 "HartByteArray#1.Text", "HartMethodContext#2.Acknowledge(\"Go\", I2:0)",
-                                 "HartMethodContext#2.RegisterLocals(KeyedCollection#4, \"var_ids=Array:[0,7], "
-                                 "disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:0, low=R4:0\")",
-                                 "HartMethodContext#2.RegisterLocals(KeyedCollection#5, \"var_ids=Array:[0,7], "
-                                 "disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:1, low=R4:0\")",
-                                 "HartMethodContext#2.RegisterLocals(KeyedCollection#6, \"var_ids=Array:[0,7], "
-                                 "disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:1, low=R4:2.5\")"));
+  EXPECT_THAT(
+      lines,
+      ElementsAre("HartByteArray#1.Text = \"Go\"",
+                  "HartMethodContext#2.RegisterLocals(KeyedCollection#3, "
+                  "\"var_ids=Array:[0,0], disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:0, low=R4:0\")",
+                  "HartByteArray#1.Text", "HartMethodContext#2.Acknowledge(\"Go\", I2:0)",
+                  "HartMethodContext#2.RegisterLocals(KeyedCollection#4, \"var_ids=Array:[0,7], "
+                  "disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:0, low=R4:0\")",
+                  "HartMethodContext#2.RegisterLocals(KeyedCollection#5, \"var_ids=Array:[0,7], "
+                  "disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:1, low=R4:0\")",
+                  "HartMethodContext#2.RegisterLocals(KeyedCollection#6, \"var_ids=Array:[0,7], "
+                  "disp_string1=HartByteArray#1[71,111,0,0,0,0,0,0], retry=I4:1, low=R4:2.5\")"));
 }
 
 TEST_F(MethodFrameTest, BodyWithoutLocalsRegistersAnEmptyCollectionAndNoPromptRegistersNothing) {
@@ -131,6 +135,7 @@ struct BuiltinCase {
 
 const std::vector<BuiltinCase>& BuiltinCases() {
   using C = CharArray;
+  // clang-format off
   static const std::vector<BuiltinCase> cases = {
       {"Acknowledge", ScriptAnswer::Confirm(), [](MethodFrame& m, C&, C&, Float&) { m.Acknowledge("a"); },
        {"RegisterLocals", "Acknowledge", "IsAborted", "AddAbortMethod"}},
@@ -185,6 +190,7 @@ const std::vector<BuiltinCase>& BuiltinCases() {
       {"GetDictionaryString", {}, [](MethodFrame& m, C& status, C&, Float&) { m.GetDictionaryString("t", status); },
        {"GetDictionaryString", "AddAbortMethod"}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -290,15 +296,17 @@ TEST_F(MethodFrameTest, IdsReferToTheArrayItselfAndAClearedCharacterArrayIsCreat
                 });
               }).ok());
   EXPECT_EQ(seen, 99);
-  EXPECT_THAT(host.Calls({"new", "Acknowledge", "SendCommandWithStatus", "Add"}),
-              ElementsAre("new HartByteArray#1", "new KeyedCollection#2", "KeyedCollection#2.Add(Object:HartByteArray#1, \"status\")",
-                          "KeyedCollection#2.Add(Array:[0,0], \"v_id\")", "HartMethodContext#3.Acknowledge(\"no ids\", I2:0)",
-                          "new KeyedCollection#4", "KeyedCollection#4.Add(Object:HartByteArray#1, \"status\")",
-                          "KeyedCollection#4.Add(Array:[0,0], \"v_id\")",
-                          "HartMethodContext#3.Acknowledge(\"PV is %{0}\", Array:[0,0])",
-                          "HartMethodContext#3.SendCommandWithStatus(51, HartByteArray#1)", "new KeyedCollection#5",
-                          "new HartByteArray#6", "KeyedCollection#5.Add(Object:HartByteArray#6, \"status\")",
-                          "KeyedCollection#5.Add(Array:[99,0], \"v_id\")"));
+  EXPECT_THAT(
+      host.Calls({"new", "Acknowledge", "SendCommandWithStatus", "Add"}),
+      ElementsAre("new HartByteArray#1", "new KeyedCollection#2",
+                  "KeyedCollection#2.Add(Object:HartByteArray#1, \"status\")",
+                  "KeyedCollection#2.Add(Array:[0,0], \"v_id\")", "HartMethodContext#3.Acknowledge(\"no ids\", I2:0)",
+                  "new KeyedCollection#4", "KeyedCollection#4.Add(Object:HartByteArray#1, \"status\")",
+                  "KeyedCollection#4.Add(Array:[0,0], \"v_id\")",
+                  "HartMethodContext#3.Acknowledge(\"PV is %{0}\", Array:[0,0])",
+                  "HartMethodContext#3.SendCommandWithStatus(51, HartByteArray#1)", "new KeyedCollection#5",
+                  "new HartByteArray#6", "KeyedCollection#5.Add(Object:HartByteArray#6, \"status\")",
+                  "KeyedCollection#5.Add(Array:[99,0], \"v_id\")"));
 }
 
 // The abort check after a checked builtin, in each of its variants. The body
@@ -313,15 +321,16 @@ struct AbortCase {
   friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const std::vector<std::string> kAbortMembers = {"IsAborted", "GetAbortMethods", "Items",       "Item",
-                                                "AsMethod",  "Name",            "GetMethod",   "GetMethodContext",
-                                                "SendCommand", "Acknowledge"};
+const std::vector<std::string> kAbortMembers = {
+    "IsAborted", "GetAbortMethods",  "Items",       "Item",       "AsMethod", "Name",
+    "GetMethod", "GetMethodContext", "SendCommand", "Acknowledge"};
 
 class AbortCheckTest : public MethodFrameTest, public ::testing::WithParamInterface<AbortCase> {};
 
 TEST_P(AbortCheckTest, RunsThePendingAbortMethodsAndEndsTheBody) {
   const AbortCase& c = GetParam();
-  hart::ScriptedRun& run = host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
+  hart::ScriptedRun& run =
+      host.Begin({{ScriptAnswer::Confirm(), ScriptAnswer::Confirm(), ScriptAnswer::Confirm()}, {}, {}});
   if (c.aborted) run.Abort();
   // A method item that the dispatcher does not know.
   t.Place<hart::HartMethod>("no_such_body", hart::HartItemKind::Method);
@@ -341,46 +350,87 @@ TEST_P(AbortCheckTest, RunsThePendingAbortMethodsAndEndsTheBody) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, AbortCheckTest,
-    ::testing::Values(
-        AbortCase{"NotAborted", {"auto_loop_msg"}, false, 0, hart::S_OK,
-                  {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
-                   "HartMethodContext#1.SendCommand(2)", "HartMethodContext#1.IsAborted()"}},
-        AbortCase{"InAbortAsksButGoesOn", {"auto_loop_msg"}, true, -1, hart::S_OK,
-                  {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
-                   "HartMethodContext#1.SendCommand(2)", "HartMethodContext#1.IsAborted()"}},
-        AbortCase{"AnyNonZeroInAbortCounts", {}, true, 1, hart::S_OK,
-                  {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
-                   "HartMethodContext#1.SendCommand(2)", "HartMethodContext#1.IsAborted()"}},
-        AbortCase{"EmptyListWalksTwiceAndEnds", {}, true, 0, hart::S_OK,
-                  {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
-                   "HartMethodContext#1.GetAbortMethods()", "HartMethodContext#1.GetAbortMethods()"}},
-        AbortCase{"TwoEntriesInOrder", {"AM_re_read_mapping", "auto_loop_msg"}, true, 0, hart::S_OK,
-                  {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
-                   "HartMethodContext#1.GetAbortMethods()", "HartReferenceList#2.Item(1)",
-                   "MemoryComponentModel#3.Items", "HartItemCollection#4.Item(HartItemRef#5)", "HartMethod#6.AsMethod",
-                   "HartItemRef#5.Name", "MemoryComponentModel#3.GetMethodContext(HartMethod#7, \"AM_re_read_mapping\")",
-                   "HartMethodContext#8.SendCommand(50)", "HartMethodContext#8.IsAborted()",
-                   "HartMethodContext#8.SendCommand(15)", "HartMethodContext#8.IsAborted()",
-                   "HartMethodContext#8.SendCommand(14)", "HartMethodContext#8.IsAborted()",
-                   "HartReferenceList#2.Item(2)", "MemoryComponentModel#3.Items",
-                   "HartItemCollection#4.Item(HartItemRef#9)", "HartMethod#10.AsMethod", "HartItemRef#9.Name",
-                   "MemoryComponentModel#3.GetMethodContext(HartMethod#7, \"auto_loop_msg\")",
-                   "HartMethodContext#11.Acknowledge(\"\\r\\n   -WARNING-   \\r\\n\\r\\nReturn control loop "
-                   "\\r\\nto automatic control.\", I2:0)",
-                   "HartMethodContext#11.IsAborted()", "HartMethodContext#1.GetAbortMethods()",
-                   "HartReferenceList#12.Item(1)", "MemoryKernel#13.GetMethod(HartItemRef#14)",
-                   "HartReferenceList#12.Item(2)", "MemoryKernel#13.GetMethod(HartItemRef#15)"}},
-        AbortCase{"AMethodItemWithoutABodyRunsNothing", {"no_such_body"}, true, 0, hart::S_OK,
-                  {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
-                   "HartMethodContext#1.GetAbortMethods()", "HartReferenceList#2.Item(1)",
-                   "MemoryComponentModel#3.Items", "HartItemCollection#4.Item(HartItemRef#5)", "HartMethod#6.AsMethod",
-                   "HartItemRef#5.Name", "HartMethodContext#1.GetAbortMethods()", "HartReferenceList#7.Item(1)",
-                   "MemoryKernel#8.GetMethod(HartItemRef#9)"}},
-        AbortCase{"ANameThatItemsDoesNotHoldIsAnError", {"unregistered_method", "auto_loop_msg"}, true, 0,
-                  hart::E_POINTER,
-                  {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
-                   "HartMethodContext#1.GetAbortMethods()", "HartReferenceList#2.Item(1)",
-                   "MemoryComponentModel#3.Items", "HartItemCollection#4.Item(HartItemRef#5)"}}),
+    ::testing::Values(AbortCase{"NotAborted",
+                                {"auto_loop_msg"},
+                                false,
+                                0,
+                                hart::S_OK,
+                                {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
+                                 "HartMethodContext#1.SendCommand(2)", "HartMethodContext#1.IsAborted()"}},
+                      AbortCase{"InAbortAsksButGoesOn",
+                                {"auto_loop_msg"},
+                                true,
+                                -1,
+                                hart::S_OK,
+                                {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
+                                 "HartMethodContext#1.SendCommand(2)", "HartMethodContext#1.IsAborted()"}},
+                      AbortCase{"AnyNonZeroInAbortCounts",
+                                {},
+                                true,
+                                1,
+                                hart::S_OK,
+                                {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
+                                 "HartMethodContext#1.SendCommand(2)", "HartMethodContext#1.IsAborted()"}},
+                      AbortCase{"EmptyListWalksTwiceAndEnds",
+                                {},
+                                true,
+                                0,
+                                hart::S_OK,
+                                {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
+                                 "HartMethodContext#1.GetAbortMethods()", "HartMethodContext#1.GetAbortMethods()"}},
+                      AbortCase{
+                          "TwoEntriesInOrder",
+                          {"AM_re_read_mapping", "auto_loop_msg"},
+                          true,
+                          0,
+                          hart::S_OK,
+                          {"HartMethodContext#1.SendCommand(1)",
+                           "HartMethodContext#1.IsAborted()",
+                           "HartMethodContext#1.GetAbortMethods()",
+                           "HartReferenceList#2.Item(1)",
+                           "MemoryComponentModel#3.Items",
+                           "HartItemCollection#4.Item(HartItemRef#5)",
+                           "HartMethod#6.AsMethod",
+                           "HartItemRef#5.Name",
+                           "MemoryComponentModel#3.GetMethodContext(HartMethod#7, \"AM_re_read_mapping\")",
+                           "HartMethodContext#8.SendCommand(50)",
+                           "HartMethodContext#8.IsAborted()",
+                           "HartMethodContext#8.SendCommand(15)",
+                           "HartMethodContext#8.IsAborted()",
+                           "HartMethodContext#8.SendCommand(14)",
+                           "HartMethodContext#8.IsAborted()",
+                           "HartReferenceList#2.Item(2)",
+                           "MemoryComponentModel#3.Items",
+                           "HartItemCollection#4.Item(HartItemRef#9)",
+                           "HartMethod#10.AsMethod",
+                           "HartItemRef#9.Name",
+                           "MemoryComponentModel#3.GetMethodContext(HartMethod#7, \"auto_loop_msg\")",
+                           "HartMethodContext#11.Acknowledge(\"\\r\\n   -WARNING-   \\r\\n\\r\\nReturn control loop "
+                           "\\r\\nto automatic control.\", I2:0)",
+                           "HartMethodContext#11.IsAborted()",
+                           "HartMethodContext#1.GetAbortMethods()",
+                           "HartReferenceList#12.Item(1)",
+                           "MemoryKernel#13.GetMethod(HartItemRef#14)",
+                           "HartReferenceList#12.Item(2)",
+                           "MemoryKernel#13.GetMethod(HartItemRef#15)"}},
+                      AbortCase{"AMethodItemWithoutABodyRunsNothing",
+                                {"no_such_body"},
+                                true,
+                                0,
+                                hart::S_OK,
+                                {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
+                                 "HartMethodContext#1.GetAbortMethods()", "HartReferenceList#2.Item(1)",
+                                 "MemoryComponentModel#3.Items", "HartItemCollection#4.Item(HartItemRef#5)",
+                                 "HartMethod#6.AsMethod", "HartItemRef#5.Name", "HartMethodContext#1.GetAbortMethods()",
+                                 "HartReferenceList#7.Item(1)", "MemoryKernel#8.GetMethod(HartItemRef#9)"}},
+                      AbortCase{"ANameThatItemsDoesNotHoldIsAnError",
+                                {"unregistered_method", "auto_loop_msg"},
+                                true,
+                                0,
+                                hart::E_POINTER,
+                                {"HartMethodContext#1.SendCommand(1)", "HartMethodContext#1.IsAborted()",
+                                 "HartMethodContext#1.GetAbortMethods()", "HartReferenceList#2.Item(1)",
+                                 "MemoryComponentModel#3.Items", "HartItemCollection#4.Item(HartItemRef#5)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbortMethodsDoNotRun) {
@@ -395,11 +445,12 @@ TEST_F(MethodFrameTest, AnErrorInANestedAbortMethodEndsTheOuterBodyAndLaterAbort
     });
   });
   EXPECT_NE(status.code, hart::S_OK);
-  EXPECT_EQ(RunLines(host.run().transcript(), "probe", kFullLines),
-            Join({{"AddAbortMethod AM_re_read_mapping", "AddAbortMethod auto_loop_msg", "ProcessAbort", "GetAbortMethods"},
-                  AsAbortMethod("AM_re_read_mapping",
-                                {"SetAllResponseCodesAction 0", "SetCommStatusAction 255 0",
-                                 "SetDeviceStatusAction 255 0", "SetNoDeviceAction 0", "SendCommand 50"})}));
+  EXPECT_EQ(
+      RunLines(host.run().transcript(), "probe", kFullLines),
+      Join({{"AddAbortMethod AM_re_read_mapping", "AddAbortMethod auto_loop_msg", "ProcessAbort", "GetAbortMethods"},
+            AsAbortMethod("AM_re_read_mapping",
+                          {"SetAllResponseCodesAction 0", "SetCommStatusAction 255 0", "SetDeviceStatusAction 255 0",
+                           "SetNoDeviceAction 0", "SendCommand 50"})}));
   EXPECT_EQ(t.journal().count("GetMethod"), 0u);
 }
 

@@ -86,7 +86,13 @@ const Scenario kScenarios[] = {
            kExit,
            kLeaveFixedCurrentMode})},
     {"Other: the user's value is sent", Script({Ok(), Pick(3), Enter(12.5), Ok(), Pick(4), Ok()}),
-     Join({kStart, {Select(3)}, Other("12.5"), {"SendCommandWithStatus 40 -> 0"}, kSwap, FixedAt("12.5"), kExit,
+     Join({kStart,
+           {Select(3)},
+           Other("12.5"),
+           {"SendCommandWithStatus 40 -> 0"},
+           kSwap,
+           FixedAt("12.5"),
+           kExit,
            kLeaveFixedCurrentMode})},
     {"4 mA, then Other confirmed with Enter: the value stays 4 and is sent again",
      Script({Ok(), Pick(0), Ok(), Pick(3), Ok(), Ok(), Pick(4), Ok()}),
@@ -138,7 +144,13 @@ const Scenario kScenarios[] = {
            {kReturnToNormalNote}})},
     {"a selection outside the list aborts the run as the user would: leave_fixed_current_mode runs",
      Script({Ok(), Pick(3), Enter(7), Ok(), Pick(9)}),
-     Join({kStart, {Select(3)}, Other("7"), {"SendCommandWithStatus 40 -> 0"}, kSwap, FixedAt("7"), {Select(0)},
+     Join({kStart,
+           {Select(3)},
+           Other("7"),
+           {"SendCommandWithStatus 40 -> 0"},
+           kSwap,
+           FixedAt("7"),
+           {Select(0)},
            kLeaveFixedCurrentMode})},
     {"value too high: its status is shown once and the user picks again",
      Script({Ok(), Pick(0), Pick(4), Ok()}, {{40, Replies({3})}}),
@@ -216,7 +228,8 @@ TEST(LoopTest, OutputResolvedBeforeTheAlarmLevelIsRead) {
 TEST(LoopTest, AlarmLevelThatIsNoCurrentIsNeverSent) {
   for (const double level : {-3.4028236e38, 1e39, -1e300, std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(level);
-    const RunOutcome out = RunMethod("loop_test", Script({Ok(), Pick(0), Ok(), Pick(2), Ok()}, {}, AlarmLevels(0, level)));
+    const RunOutcome out =
+        RunMethod("loop_test", Script({Ok(), Pick(0), Ok(), Pick(2), Ok()}, {}, AlarmLevels(0, level)));
     ASSERT_TRUE(out.status.ok()) << out.status.text;
     EXPECT_EQ(CommandsSent(out), (Lines{"15", "40", "15", "189", "40"}));  // the last one leave_fixed_current_mode's
     EXPECT_EQ(out.lines.back(), kLeaveFixedCurrentMode.back());

@@ -6,8 +6,8 @@
 #include <regex>
 #include <set>
 
-#include "tests/support/method_run.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/method_run.h"
 
 namespace m4q::testing {
 namespace {
@@ -188,15 +188,22 @@ TEST(MethodShape, AnEntryIsFollowedByItsCheckThenTheCommand) {
     Primary primary;
     std::vector<std::int32_t> commands;  // the command after each entry, in order
   } const cases[] = {
-      {"dac_trim, a reading too high asked again", "dac_trim",
+      {"dac_trim, a reading too high asked again",
+       "dac_trim",
        Script({Ok(), Ok(), Ok(), Enter(4.2), Enter(4.01), Pick(0), Ok(), Enter(20.02), Pick(0), Ok()},
               {{45, Replies({3, 0})}}),
-       Primary::Sensor1, {45, 45, 46}},
-      {"dac_trim, primary variable not used", "dac_trim",
-       Script({Ok(), Ok(), Ok(), Enter(4.01), Pick(0), Ok(), Enter(20.02), Pick(0), Ok()}), Primary::NotUsed,
+       Primary::Sensor1,
+       {45, 45, 46}},
+      {"dac_trim, primary variable not used",
+       "dac_trim",
+       Script({Ok(), Ok(), Ok(), Enter(4.01), Pick(0), Ok(), Enter(20.02), Pick(0), Ok()}),
+       Primary::NotUsed,
        {45, 46}},
-      {"loop_test, Other twice", "loop_test",
-       Script({Ok(), Pick(3), Enter(12.5), Ok(), Pick(3), Enter(7), Ok(), Pick(4), Ok()}), Primary::Sensor1, {40, 40}},
+      {"loop_test, Other twice",
+       "loop_test",
+       Script({Ok(), Pick(3), Enter(12.5), Ok(), Pick(3), Enter(7), Ok(), Pick(4), Ok()}),
+       Primary::Sensor1,
+       {40, 40}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,8 +55,7 @@ const Row kRows[] = {
      "Radiziert zur fünften Potenz plus Sonderkurve|kt|sukuwhea ru-to 5zi kinnzi purasu supesyaru ka-bu"},
     {"transfer_function_code", 5, "Square|fr|Carré|de|Quadrat", "Square"},
     {"transfer_function_code", 230, "discrete (switch)", "Discrete (Switch)- binary on/off"},
-    {"alarm_selection_code", 239,
-     "Hold last out valu|fr|Figer der val sortie|de|L.Wert Ausg.geh.|kt|saisinn ho-rudoti",
+    {"alarm_selection_code", 239, "Hold last out valu|fr|Figer der val sortie|de|L.Wert Ausg.geh.|kt|saisinn ho-rudoti",
      "Hold Last Output Value|fr|Conserver la dernière valeur de sortie|de|Letzt.Wert Ausg.gehalt|kt|saigono "
      "syuturyokutiwo ho-rudo"},
     {"write_protect_code", 0, "No|fr|Non|de|Nein|kt|.b.No.e.",

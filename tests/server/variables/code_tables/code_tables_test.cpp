@@ -1,6 +1,8 @@
 // The sixteen code-table variables as the host finds them after a request:
 // type, bound, codes, texts by their language sections, class flags, the
 // order of the host calls, and what a failing host call leaves behind.
+#include "variables/code_tables/code_tables.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,9 +14,8 @@
 
 #include "tests/server/variables/code_tables/expected_entries.h"
 #include "tests/support/journal_text.h"
-#include "tests/support/test_host.h"
 #include "tests/support/lines.h"
-#include "variables/code_tables/code_tables.h"
+#include "tests/support/test_host.h"
 
 namespace m4q {
 namespace {
@@ -88,33 +89,65 @@ void PrintTo(const TableCase& table, std::ostream* out) { *out << table.name; }
 const std::vector<TableCase>& Tables() {
   static const std::vector<TableCase> tables = {
       {"unique_device_type_code", 254, {0, 253, 254}, true, {{"fr de kt", 2}, {"fr kt", 1}}, {{"none", 3}}},
-      {"stallard_model_code", 45, Join({Range(1, 6), Range(11, 42), {45}}), true,
-       {{"English only", 17}, {"fr de kt", 15}, {"kt", 7}}, {{"none", 39}}},
-      {"stallard_analytical_model_code", 81, {6, 7, 10, 11, 20, 21, 80, 81}, true,
-       {{"fr de kt", 4}, {"kt", 3}, {"English only", 1}}, {{"none", 8}}},
+      {"stallard_model_code",
+       45,
+       Join({Range(1, 6), Range(11, 42), {45}}),
+       true,
+       {{"English only", 17}, {"fr de kt", 15}, {"kt", 7}},
+       {{"none", 39}}},
+      {"stallard_analytical_model_code",
+       81,
+       {6, 7, 10, 11, 20, 21, 80, 81},
+       true,
+       {{"fr de kt", 4}, {"kt", 3}, {"English only", 1}},
+       {{"none", 8}}},
       {"tobrin_model_code", 15, {8, 9, 15}, true, {{"fr de kt", 2}, {"kt", 1}}, {{"none", 3}}},
       {"vexflo_model_code", 30, {7, 20, 21, 30}, true, {{"fr de kt", 2}, {"English only", 2}}, {{"none", 4}}},
-      {"units_code", 253, Join({Range(1, 155), Range(160, 169), Range(235, 239), Range(250, 253)}), false,
+      {"units_code",
+       253,
+       Join({Range(1, 155), Range(160, 169), Range(235, 239), Range(250, 253)}),
+       false,
        {{"fr de kt", 77}, {"de kt", 37}, {"kt", 28}, {"English only", 16}, {"fr kt", 13}, {"fr de", 3}},
        {{"fr de kt", 146}, {"English only", 11}, {"fr de", 9}, {"de kt", 2}, {"fr kt", 1}, {"none", 5}}},
-      {"transfer_function_code", 253, Join({Range(0, 5), Range(230, 233), Range(250, 253)}), true,
+      {"transfer_function_code",
+       253,
+       Join({Range(0, 5), Range(230, 233), Range(250, 253)}),
+       true,
        {{"fr de kt", 9}, {"de kt", 2}, {"fr de", 1}, {"English only", 1}, {"de fr kt", 1}},
        {{"fr de kt", 7}, {"English only", 2}, {"fr kt", 1}, {"none", 4}}},
-      {"material_code", 253, Join({Range(0, 28), Range(30, 38), Range(234, 237), {239}, Range(250, 253)}), true,
+      {"material_code",
+       253,
+       Join({Range(0, 28), Range(30, 38), Range(234, 237), {239}, Range(250, 253)}),
+       true,
        {{"fr de kt", 20}, {"de kt", 19}, {"kt", 3}, {"English only", 3}, {"fr de", 1}, {"de", 1}},
        {{"fr de kt", 18}, {"kt", 14}, {"English only", 5}, {"de kt", 3}, {"fr kt", 2}, {"fr de", 1}, {"none", 4}}},
-      {"alarm_selection_code", 253, Join({{0, 1, 239}, Range(250, 253)}), true, {{"fr de kt", 5}, {"fr de", 2}},
+      {"alarm_selection_code",
+       253,
+       Join({{0, 1, 239}, Range(250, 253)}),
+       true,
+       {{"fr de kt", 5}, {"fr de", 2}},
        {{"fr de kt", 3}, {"none", 4}}},
-      {"write_protect_code", 253, Join({{0, 1}, Range(250, 253)}), true, {{"fr de kt", 6}},
+      {"write_protect_code",
+       253,
+       Join({{0, 1}, Range(250, 253)}),
+       true,
+       {{"fr de kt", 6}},
        {{"fr de kt", 2}, {"none", 4}}},
-      {"company_identification_code", 253, Join({Range(1, 140), Range(250, 253)}), true,
-       {{"kt", 81}, {"English only", 59}, {"fr de kt", 4}}, {{"none", 144}}},
+      {"company_identification_code",
+       253,
+       Join({Range(1, 140), Range(250, 253)}),
+       true,
+       {{"kt", 81}, {"English only", 59}, {"fr de kt", 4}},
+       {{"none", 144}}},
       {"burst_mode_control_code", 253, Join({{0, 1}, Range(250, 253)}), true, {{"fr de kt", 6}}, {{"none", 6}}},
-      {"physical_signaling_codes", 6, {0, 1, 2, 3, 6}, true, {{"fr de kt", 4}, {"fr kt", 1}},
+      {"physical_signaling_codes",
+       6,
+       {0, 1, 2, 3, 6},
+       true,
+       {{"fr de kt", 4}, {"fr kt", 1}},
        {{"fr de kt", 1}, {"none", 4}}},
       {"flag_assignment", 4, {1, 2, 4}, true, {{"fr de kt", 3}}, {{"fr de kt", 1}, {"none", 2}}},
-      {"operating_mode_code", 253, Join({{0}, Range(250, 253)}), true, {{"fr de kt", 4}, {"fr kt", 1}},
-       {{"none", 5}}},
+      {"operating_mode_code", 253, Join({{0}, Range(250, 253)}), true, {{"fr de kt", 4}, {"fr kt", 1}}, {{"none", 5}}},
       {"analog_output_numbers_code", 4, {1, 2, 3, 4}, true, {{"fr de kt", 4}}, {{"fr de kt", 4}}},
   };
   return tables;
@@ -195,10 +228,10 @@ TEST_F(CodeTableRequest, UnitsAreStoredByQuantityFromTemperatureToTheClosingCode
   const auto lines = testing::NormalizedLines(host_.journal());
   const auto first_new = std::find(lines.begin(), lines.end(), "new HartEnumValue#3");
   ASSERT_NE(first_new, lines.end());
-  EXPECT_THAT(std::vector<std::string>(lines.begin(), first_new),
-              ElementsAre("HartVariable#1.VarType", "HartVariableType#2.TypeCode = 4", "HartVariable#1.VarType",
-                          "HartVariableType#2.Size = 1", "HartVariable#1.VarType",
-                          "HartVariableType#2.EnumUpperBound = 253"));
+  EXPECT_THAT(
+      std::vector<std::string>(lines.begin(), first_new),
+      ElementsAre("HartVariable#1.VarType", "HartVariableType#2.TypeCode = 4", "HartVariable#1.VarType",
+                  "HartVariableType#2.Size = 1", "HartVariable#1.VarType", "HartVariableType#2.EnumUpperBound = 253"));
 }
 
 TEST_F(CodeTableRequest, UniqueDeviceTypeCodeMakesExactlyTheseHostCalls) {
@@ -230,7 +263,8 @@ TEST_F(CodeTableRequest, UniqueDeviceTypeCodeMakesExactlyTheseHostCalls) {
       "HartVariableType#2.EnumValue(254) = HartEnumValue#5",
       "HartVariable#1.Class",
   };
-  for (int index = 0; index <= 12; ++index) expected.push_back("HartClassFlags#6.Flag(" + std::to_string(index) + ") = False");
+  for (int index = 0; index <= 12; ++index)
+    expected.push_back("HartClassFlags#6.Flag(" + std::to_string(index) + ") = False");
   expected.push_back("HartVariable#1.Class");
   expected.push_back("HartClassFlags#6.Flag(12) = True");
   EXPECT_THAT(testing::NormalizedLines(host_.journal()), ElementsAreArray(expected));

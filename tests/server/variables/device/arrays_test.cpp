@@ -1,6 +1,8 @@
 // The four arrays: their elements in order, the variable mapping of the
 // dynamic variables with its messages, the host calls in order, and what a
 // missing item or a failing host call leaves behind.
+#include "variables/device/arrays.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,14 +11,13 @@
 
 #include "tests/server/variables/device/device_test_support.h"
 #include "tests/support/test_host.h"
-#include "variables/device/arrays.h"
 
 namespace m4q {
 namespace {
 
+using testing::BriefLines;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::BriefLines;
 using testing::English;
 using testing::NormalizedLines;
 using testing::Sections;
@@ -77,8 +78,8 @@ TEST_F(Arrays, ConstantArraysHoldTheirElementsInOrder) {
         "2 -> electronics_temperature_lower_range_value (0)", "3 -> sensor1_digital_units (0)",
         "4 -> sensor1_upper_range_value (0)", "5 -> sensor1_lower_range_value (0)", "6 -> sensor1_damping_value (0)",
         "7 -> a_to_d_conversion_info (0)", "8 -> high_alarm_value (0)", "9 -> low_alarm_value (0)",
-        "10 -> high_sat_value (0)", "11 -> low_sat_value (0)", "12 -> calibrator_mode (0)",
-        "13 -> polling_address (0)", "14 -> ma_analog_output_1_alarm_select (0)"}},
+        "10 -> high_sat_value (0)", "11 -> low_sat_value (0)", "12 -> calibrator_mode (0)", "13 -> polling_address (0)",
+        "14 -> ma_analog_output_1_alarm_select (0)"}},
       {"factory_protection_array",
        {"0 -> polling_address (0)", "1 -> write_protect_passwd (0)", "2 -> write_protect (0)",
         "3 -> final_assembly_number (0)", "4 -> calibrator_mode (0)"}},
@@ -188,15 +189,16 @@ TEST_F(Arrays, HostCallsOfAConstantArrayInOrder) {
   ASSERT_TRUE(t_.host().Compute(tv).ok());
   const auto lines = BriefLines(t_.journal());
   ASSERT_GE(lines.size(), 13u);
-  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 13),
-              ElementsAre("HartArray#1.Help = \"Field Device Variable- D..\"",
-                          "HartArray#1.Label = \"Fld dev var|fr|Var instr..\"", "new HartArrayElementList#2",
-                          "HartArray#1.Elements = HartArrayElementList#2", "new HartArrayElement#3",
-                          "HartArrayElement#3.Index = 2", "new HartItemRef#4",
-                          "HartItemRef#4.Init(\"sensor1_measurement\", 9)", "HartArrayElement#3.Reference = HartItemRef#4",
-                          "HartArrayElement#3.Description = \"Snsr1|fr|Capteur 1|de|Me..\"",
-                          "HartArrayElement#3.Help = \"Sensor 1 Measurement- Me..\"", "HartArray#1.Elements",
-                          "HartArrayElementList#2.Add(HartArrayElement#3, 0, 0)"));
+  EXPECT_THAT(
+      std::vector<std::string>(lines.begin(), lines.begin() + 13),
+      ElementsAre("HartArray#1.Help = \"Field Device Variable- D..\"",
+                  "HartArray#1.Label = \"Fld dev var|fr|Var instr..\"", "new HartArrayElementList#2",
+                  "HartArray#1.Elements = HartArrayElementList#2", "new HartArrayElement#3",
+                  "HartArrayElement#3.Index = 2", "new HartItemRef#4", "HartItemRef#4.Init(\"sensor1_measurement\", 9)",
+                  "HartArrayElement#3.Reference = HartItemRef#4",
+                  "HartArrayElement#3.Description = \"Snsr1|fr|Capteur 1|de|Me..\"",
+                  "HartArrayElement#3.Help = \"Sensor 1 Measurement- Me..\"", "HartArray#1.Elements",
+                  "HartArrayElementList#2.Add(HartArrayElement#3, 0, 0)"));
 }
 
 // --- the variable mapping ------------------------------------------------------
@@ -209,22 +211,42 @@ TEST_F(Arrays, DynamicVariablesFollowTheCodeVariables) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"delivered mapping", Variant::UI1(2), Variant::UI1(1), Variant::UI1(250), Variant::UI1(250),
+      {"delivered mapping",
+       Variant::UI1(2),
+       Variant::UI1(1),
+       Variant::UI1(250),
+       Variant::UI1(250),
        {"1 -> sensor1_measurement (9)", "2 -> ambient_temperature (9)", "3 -> not_used_measurement (9)",
         "4 -> not_used_measurement (9)"},
        {}},
-      {"codes of every Variant kind", Variant::I2(1), Variant::I4(2), Variant::R8(250.0), Variant::R4(1.0f),
+      {"codes of every Variant kind",
+       Variant::I2(1),
+       Variant::I4(2),
+       Variant::R8(250.0),
+       Variant::R4(1.0f),
        {"1 -> ambient_temperature (9)", "2 -> sensor1_measurement (9)", "3 -> not_used_measurement (9)",
         "4 -> ambient_temperature (9)"},
        {}},
-      {"the primary code is no index", Variant::I4(7), Variant::I2(1), Variant::I2(250), Variant::I2(250),
+      {"the primary code is no index",
+       Variant::I4(7),
+       Variant::I2(1),
+       Variant::I2(250),
+       Variant::I2(250),
        {"1 -> no reference", "2 -> ambient_temperature (9)", "3 -> not_used_measurement (9)",
         "4 -> not_used_measurement (9)"},
        {Message("1759, 37")}},
-      {"no code is an index", Variant::I2(0), Variant::I2(3), Variant(), Variant::Text("2"),
+      {"no code is an index",
+       Variant::I2(0),
+       Variant::I2(3),
+       Variant(),
+       Variant::Text("2"),
        {"1 -> no reference", "2 -> no reference", "3 -> no reference", "4 -> no reference"},
        {Message("1759, 37"), Message("1761, 35"), Message("1763, 36"), Message("1765, 38")}},
-      {"a fraction and an empty value", Variant::R8(2.5), Variant::I2(2), Variant(), Variant::I2(1),
+      {"a fraction and an empty value",
+       Variant::R8(2.5),
+       Variant::I2(2),
+       Variant(),
+       Variant::I2(1),
        {"1 -> no reference", "2 -> sensor1_measurement (9)", "3 -> no reference", "4 -> ambient_temperature (9)"},
        {Message("1759, 37"), Message("1763, 36")}},
   };
@@ -256,32 +278,30 @@ TEST_F(Arrays, HostCallsOfOneMappedElementInOrder) {
   // Element 1 resolves; element 2 finds nothing, reports through a sink
   // fetched for the message, and is added without a reference.
   ASSERT_GE(lines.size(), 44u);
-  EXPECT_THAT(std::vector<std::string>(lines.begin() + 4, lines.begin() + 44),
-              ElementsAre("new HartArrayElement#3", "HartArrayElement#3.Index = 1", "new HartItemRef#4",
-                          "HartItemRef#4.Init(\"transmitter_variables\", 8)", "MemoryKernel#5.GetArray(HartItemRef#4)",
-                          "HartArray#6.AsItem", "new HartItemRef#7",
-                          "HartItemRef#7.Init(\"primary_variable_code\", 0)",
-                          "MemoryKernel#5.GetVariable(HartItemRef#7)", "HartVariable#8.Value", "HartArray#6.AsArray",
-                          "MemoryKernel#5.GetArrayElement(HartArray#6, I2:2)", "HartCollection#9.ItemRef",
-                          "HartArrayElement#3.Reference = HartItemRef#10",
-                          "HartArrayElement#3.Description = \"PV|fr|VP|de|PV|kt|.b.PV...\"",
-                          "HartArrayElement#3.Help = \"Primary Variable- Digita..\"", "HartArray#1.Elements",
-                          "HartArrayElementList#2.Add(HartArrayElement#3, 0, 0)",
-                          // element 2
-                          "new HartArrayElement#11", "HartArrayElement#11.Index = 2", "new HartItemRef#12",
-                          "HartItemRef#12.Init(\"transmitter_variables\", 8)",
-                          "MemoryKernel#5.GetArray(HartItemRef#12)", "HartArray#6.AsItem", "new HartItemRef#13",
-                          "HartItemRef#13.Init(\"secondary_variable_code\", 0)",
-                          "MemoryKernel#5.GetVariable(HartItemRef#13)", "HartVariable#14.Value",
-                          "HartArray#6.AsArray", "MemoryKernel#5.GetArrayElement(HartArray#6, I4:9)",
-                          "MemoryComponentModel#15.ErrorSink",
-                          "HartErrorSink#16.ReportError(\"..\\\\\\\\..\\\\\\\\Divisions\\\\\\\\stall..\")",
-                          "HartArrayElement#11.Description = \"SV|fr|SV|de|SV|kt|.b.SV...\"",
-                          "HartArrayElement#11.Help = \"Secondary Variable- Digi..\"", "HartArray#1.Elements",
-                          "HartArrayElementList#2.Add(HartArrayElement#11, 0, 0)",
-                          // element 3 begins
-                          "new HartArrayElement#17", "HartArrayElement#17.Index = 3", "new HartItemRef#18",
-                          "HartItemRef#18.Init(\"transmitter_variables\", 8)"));
+  EXPECT_THAT(
+      std::vector<std::string>(lines.begin() + 4, lines.begin() + 44),
+      ElementsAre("new HartArrayElement#3", "HartArrayElement#3.Index = 1", "new HartItemRef#4",
+                  "HartItemRef#4.Init(\"transmitter_variables\", 8)", "MemoryKernel#5.GetArray(HartItemRef#4)",
+                  "HartArray#6.AsItem", "new HartItemRef#7", "HartItemRef#7.Init(\"primary_variable_code\", 0)",
+                  "MemoryKernel#5.GetVariable(HartItemRef#7)", "HartVariable#8.Value", "HartArray#6.AsArray",
+                  "MemoryKernel#5.GetArrayElement(HartArray#6, I2:2)", "HartCollection#9.ItemRef",
+                  "HartArrayElement#3.Reference = HartItemRef#10",
+                  "HartArrayElement#3.Description = \"PV|fr|VP|de|PV|kt|.b.PV...\"",
+                  "HartArrayElement#3.Help = \"Primary Variable- Digita..\"", "HartArray#1.Elements",
+                  "HartArrayElementList#2.Add(HartArrayElement#3, 0, 0)",
+                  // element 2
+                  "new HartArrayElement#11", "HartArrayElement#11.Index = 2", "new HartItemRef#12",
+                  "HartItemRef#12.Init(\"transmitter_variables\", 8)", "MemoryKernel#5.GetArray(HartItemRef#12)",
+                  "HartArray#6.AsItem", "new HartItemRef#13", "HartItemRef#13.Init(\"secondary_variable_code\", 0)",
+                  "MemoryKernel#5.GetVariable(HartItemRef#13)", "HartVariable#14.Value", "HartArray#6.AsArray",
+                  "MemoryKernel#5.GetArrayElement(HartArray#6, I4:9)", "MemoryComponentModel#15.ErrorSink",
+                  "HartErrorSink#16.ReportError(\"..\\\\\\\\..\\\\\\\\Divisions\\\\\\\\stall..\")",
+                  "HartArrayElement#11.Description = \"SV|fr|SV|de|SV|kt|.b.SV...\"",
+                  "HartArrayElement#11.Help = \"Secondary Variable- Digi..\"", "HartArray#1.Elements",
+                  "HartArrayElementList#2.Add(HartArrayElement#11, 0, 0)",
+                  // element 3 begins
+                  "new HartArrayElement#17", "HartArrayElement#17.Index = 3", "new HartItemRef#18",
+                  "HartItemRef#18.Init(\"transmitter_variables\", 8)"));
   EXPECT_EQ(t_.journal().count("GetArray"), 4u);
 }
 
@@ -311,9 +331,13 @@ TEST(DynamicVariablesFailure, AMissingArrayOrCodeVariableEndsTheRequestWithoutAM
     std::size_t elements_added;
   };
   const Case cases[] = {
-      {"no transmitter_variables", false,
-       {"primary_variable_code", "secondary_variable_code", "tertiary_variable_code", "fourth_variable_code"}, 0},
-      {"no tertiary_variable_code", true, {"primary_variable_code", "secondary_variable_code", "fourth_variable_code"},
+      {"no transmitter_variables",
+       false,
+       {"primary_variable_code", "secondary_variable_code", "tertiary_variable_code", "fourth_variable_code"},
+       0},
+      {"no tertiary_variable_code",
+       true,
+       {"primary_variable_code", "secondary_variable_code", "fourth_variable_code"},
        2},
   };
   for (const Case& c : cases) {

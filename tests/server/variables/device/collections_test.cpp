@@ -16,10 +16,10 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::TestHost;
 using testing::English;
 using testing::NormalizedLines;
 using testing::Sections;
+using testing::TestHost;
 
 std::string RefText(const std::optional<Ref<hart::HartItemRef>>& ref) {
   if (!ref) return "unset";
@@ -81,8 +81,7 @@ TEST_F(Collections, EachHoldsItsMembersInOrderOnEveryRequest) {
       {"not_used_measurement",
        {"DIGITAL_UNITS -> not_used_measurement_digital_units (0)",
         "DIGITAL_VALUE -> not_used_measurement_digital_value (0)"}},
-      {"ambient_temperature",
-       MeasurementMembers("electronics_temperature_digital_units", "electronics_temperature_")},
+      {"ambient_temperature", MeasurementMembers("electronics_temperature_digital_units", "electronics_temperature_")},
       {"sensor1_measurement", MeasurementMembers("sensor1_digital_units", "sensor1_")},
       {"sensor_1_variables",
        {"SENSOR_TYPE -> sensor_1_type (0)", "SENSOR_CONN -> sensor_1_connection (0)",
@@ -268,8 +267,8 @@ TEST(CollectionFailure, AFailingHostCallLeavesWhatWasSetBeforeIt) {
   auto collection = host.Place<hart::HartCollection>("sensor1_measurement", hart::HartItemKind::Collection);
   host.journal().FailWhen(hart::Journal::NthMatch(hart::Journal::Member("Add"), 3));
   EXPECT_THROW(CollectionAttrs_sensor1_measurement(host.kernel(), host.model(), collection), hart::HostError);
-  EXPECT_THAT(Members(collection), ElementsAre("DIGITAL_UNITS -> sensor1_digital_units (0)",
-                                               "DIGITAL_VALUE -> sensor1_digital_value (0)"));
+  EXPECT_THAT(Members(collection),
+              ElementsAre("DIGITAL_UNITS -> sensor1_digital_units (0)", "DIGITAL_VALUE -> sensor1_digital_value (0)"));
   EXPECT_TRUE(collection->label() && collection->help());
 }
 
@@ -288,10 +287,12 @@ TEST(UnitRelations, UnitVariableAndDependentsInOrderOnEveryRequest) {
     std::vector<std::string> dependents;
   };
   const Case cases[] = {
-      {"sensor1_measurement_relation", "sensor1_digital_units (0)",
+      {"sensor1_measurement_relation",
+       "sensor1_digital_units (0)",
        {"sensor1_digital_value (0)", "sensor1_upper_range_value (0)", "sensor1_lower_range_value (0)",
         "sensor1_upper_sensor_limit (0)", "sensor1_lower_sensor_limit (0)", "sensor1_minimum_span (0)"}},
-      {"ambient_temp_relation", "electronics_temperature_digital_units (0)",
+      {"ambient_temp_relation",
+       "electronics_temperature_digital_units (0)",
        {"electronics_temperature_digital_value (0)", "electronics_temperature_upper_sensor_limit (0)",
         "electronics_temperature_lower_sensor_limit (0)", "electronics_temperature_upper_range_value (0)",
         "electronics_temperature_lower_range_value (0)", "electronics_temperature_minimum_span (0)"}},

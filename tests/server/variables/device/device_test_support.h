@@ -11,8 +11,8 @@
 
 #include "base/routines.h"
 #include "host/journal.h"
-#include "tests/support/test_host.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/test_host.h"
 #include "tests/support/texts.h"
 
 namespace m4q::testing {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/server/variables/device/device_test_support.h"
-#include "tests/support/variable_calls.h"
 #include "tests/server/variables/universal/universal_fixture.h"
+#include "tests/support/variable_calls.h"
 #include "variables/device/device_items.h"
 
 namespace m4q::testing {
@@ -65,8 +65,8 @@ struct VarCase {
   const char* help_sections;
   std::int32_t type_code;
   std::optional<std::int16_t> size;
-  Ints classes;   // in the order set
-  Ints handling;  // in the order set
+  Ints classes;     // in the order set
+  Ints handling;    // in the order set
   const char* min;  // the Variant as the journal shows it, "" for none
   const char* max;
   const char* display;  // the final formats, "" for none
@@ -105,6 +105,7 @@ const std::vector<VarCase>& Cases() {
   const auto F = T::TypeFloat;
   const auto E = T::TypeEnumerated;
   const auto U = T::TypeUnsigned;
+  // clang-format off
   static const std::vector<VarCase> cases = {
       // analog output, percent of range, not-used measurement
       {"ma_analog_output_1_value", "AO|fr|AO|de|Analogausgang|kt|.b.AO.e.",
@@ -228,6 +229,7 @@ const std::vector<VarCase>& Cases() {
       {"mount_length", "Mnt. Length", "The mounting length in mm.", "English only", U, 2, {C::ClassDevice}, kR, "",
        "", "%G", "%G", "mm", std::nullopt, {}, ""},
   };
+  // clang-format on
   return cases;
 }
 
@@ -318,6 +320,7 @@ TEST_F(DeviceRequest, ConstantEntriesCarryTheirTexts) {
     std::vector<Entry> entries;  // in the order stored
   };
   const char* not_used = "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai";
+  // clang-format off
   const Case cases[] = {
       {"ma_analog_output_1_alarm_select", {{0, "Hi|fr|Haut|de|Hoch", ""}, {1, "Lo|fr|Bas|de|Tief", ""}}},
       {"not_used_measurement_digital_units", {{250, not_used, ""}}},
@@ -362,6 +365,7 @@ TEST_F(DeviceRequest, ConstantEntriesCarryTheirTexts) {
       {"absolute_accuracy", {{0, "None", ""}, {10, "0.20", ""}, {15, "0.30", ""}, {25, "0.50", ""}}},
       {"trans_model", {{0, "None", ""}, {515, "M5Q (ZQR)", ""}, {616, "M6Q (ZQS)", ""}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     var_ = UsedVariable();
@@ -394,8 +398,8 @@ TEST_F(DeviceRequest, ConstantEntriesCarryTheirTexts) {
 // --- departures from the device order ------------------------------------------------
 
 Lines NumericDefaults(const std::string& type) {
-  return OnType(type, {"ScalingFactor = I2:1", "DisplayFormat = \"%G\"", "EditFormat = \"%G\"",
-                       "MinMaxUpperBound = 0"});
+  return OnType(type,
+                {"ScalingFactor = I2:1", "DisplayFormat = \"%G\"", "EditFormat = \"%G\"", "MinMaxUpperBound = 0"});
 }
 
 TEST_F(DeviceRequest, EachDepartureMakesItsHostCallsInItsOrder) {
@@ -405,6 +409,7 @@ TEST_F(DeviceRequest, EachDepartureMakesItsHostCallsInItsOrder) {
     const char* name;
     Lines expected;
   };
+  // clang-format off
   const Case cases[] = {
       // The unit before the type object.
       {"ma_analog_output_1_value",
@@ -451,6 +456,7 @@ TEST_F(DeviceRequest, EachDepartureMakesItsHostCallsInItsOrder) {
              OnType(type, {"DisplayFormat = \"1u\"", "EditFormat = \"8u\"", "MaxValue(0) = I4:16777215"}),
              ClassFlags("HartClassFlags#3", {C::ClassDevice, C::Class11}), Handling({kRead})})},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     var_ = UsedVariable();
@@ -466,10 +472,14 @@ TEST_F(DeviceRequest, SensorUnitsFollowTheSensorTypeWithItsReads) {
   host_.host().SetValue("sensor_1_type", Variant::I2(128));
   ASSERT_TRUE(Request("sensor1_digital_units").ok());
   const std::string type = "HartVariableType#2";
-  const Lines read_type = {"new HartItemRef#3", "HartItemRef#3.Init(\"sensor_1_type\", 0)",
-                           "MemoryKernel#4.GetVariable(HartItemRef#3)", "HartVariable#5.Value",
-                           "new HartItemRef#6", "HartItemRef#6.Init(\"sensor_1_type\", 0)",
-                           "MemoryKernel#4.GetVariable(HartItemRef#6)", "HartVariable#5.Value"};
+  const Lines read_type = {"new HartItemRef#3",
+                           "HartItemRef#3.Init(\"sensor_1_type\", 0)",
+                           "MemoryKernel#4.GetVariable(HartItemRef#3)",
+                           "HartVariable#5.Value",
+                           "new HartItemRef#6",
+                           "HartItemRef#6.Init(\"sensor_1_type\", 0)",
+                           "MemoryKernel#4.GetVariable(HartItemRef#6)",
+                           "HartVariable#5.Value"};
   const Lines entry = {"new HartEnumValue#7",
                        "HartEnumValue#7.Value = 36",
                        "new HartItemRef#8",
@@ -484,16 +494,17 @@ TEST_F(DeviceRequest, SensorUnitsFollowTheSensorTypeWithItsReads) {
                        "HartEnumValue#7.Help = \"\"",
                        "HartVariable#1.VarType",
                        "HartVariableType#2.EnumValue(36) = HartEnumValue#7"};
-  EXPECT_THAT(BriefLines(host_.journal()),
-              ElementsAreArray(Join({{"HartVariable#1.Help = \"Field Device Variable Un..\"",
-                                      "HartVariable#1.Label = \"Snsr 1 Units\""},
-                                     OnType(type, {"TypeCode = 4", "Size = 1", "EnumUpperBound = 250"}), read_type,
-                                     entry, Handling({kRead, kWrite}),
-                                     ClassFlags("HartClassFlags#12", {C::Class2, C::Class11}),
-                                     {"new HartReferenceList#13", "new HartItemRef#14",
-                                      "HartItemRef#14.Init(\"METHOD_change_sensor_uni..\", 4)",
-                                      "HartReferenceList#13.Add(HartItemRef#14, 1, 0)",
-                                      "HartVariable#1.EditActions = HartReferenceList#13"}})));
+  EXPECT_THAT(
+      BriefLines(host_.journal()),
+      ElementsAreArray(Join(
+          {{"HartVariable#1.Help = \"Field Device Variable Un..\"", "HartVariable#1.Label = \"Snsr 1 Units\""},
+           OnType(type, {"TypeCode = 4", "Size = 1", "EnumUpperBound = 250"}),
+           read_type,
+           entry,
+           Handling({kRead, kWrite}),
+           ClassFlags("HartClassFlags#12", {C::Class2, C::Class11}),
+           {"new HartReferenceList#13", "new HartItemRef#14", "HartItemRef#14.Init(\"METHOD_change_sensor_uni..\", 4)",
+            "HartReferenceList#13.Add(HartItemRef#14, 1, 0)", "HartVariable#1.EditActions = HartReferenceList#13"}})));
 }
 
 TEST_F(DeviceRequest, SensorUnitSelectionByValueAndVariantKind) {
@@ -503,6 +514,7 @@ TEST_F(DeviceRequest, SensorUnitSelectionByValueAndVariantKind) {
     std::size_t reads;
     const char* description;
   };
+  // clang-format off
   const Case cases[] = {
       {Variant::I2(0), 37, 1, "ohm|de|Ohm|kt|.b.ohm.e."},
       {Variant::I4(0), 37, 1, "ohm|de|Ohm|kt|.b.ohm.e."},
@@ -516,6 +528,7 @@ TEST_F(DeviceRequest, SensorUnitSelectionByValueAndVariantKind) {
       {Variant(), 32, 3, "degC|fr|°C|de|°C|kt|.b.degC.e."},
       {Variant::Text("128"), 32, 3, "degC|fr|°C|de|°C|kt|.b.degC.e."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.describe());
     host_.host().SetValue("sensor_1_type", c.value);
@@ -567,11 +580,13 @@ TEST(SensorUnitsFailure, AMissingSensorTypeOrUnitEndsTheRequestBeforeHandlingAnd
     bool remove_units_code;
     std::vector<std::pair<std::int32_t, std::string_view>> units;  // a hand-made units_code, when not empty
   };
+  // clang-format off
   const Case cases[] = {
       {"no sensor_1_type", 0, true, false, {}},
       {"no units_code", 0, false, true, {}},
       {"units_code without the chosen unit", 128, false, false, {{37, "Ohm"}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestHost t;
@@ -609,9 +624,9 @@ TEST_F(DeviceRequest, AMissingUnitsTableEndsTheTerminalUnitsWithTheEntriesSoFar)
 // --- the helps that members share with their variables -------------------------------
 
 TEST_F(DeviceRequest, MembersThatShareTheirVariablesHelpCarryTheSameText) {
-  const char* shared[] = {"DIGITAL_UNITS", "UPPER_RANGE_VALUE", "LOWER_RANGE_VALUE", "PERCENT_RANGE",
-                          "UPPER_SENSOR_LIMIT", "LOWER_SENSOR_LIMIT", "MINIMUM_SPAN", "SENSOR_SERIAL_NUMBER",
-                          "ALARM_CODE"};
+  const char* shared[] = {"DIGITAL_UNITS", "UPPER_RANGE_VALUE",    "LOWER_RANGE_VALUE",
+                          "PERCENT_RANGE", "UPPER_SENSOR_LIMIT",   "LOWER_SENSOR_LIMIT",
+                          "MINIMUM_SPAN",  "SENSOR_SERIAL_NUMBER", "ALARM_CODE"};
   const char* own[] = {"RANGE_UNITS", "SENSOR_UNITS", "ANALOG_VALUE", "TRANSFER_FUNCTION"};
   for (const char* name : {"ambient_temperature", "sensor1_measurement"}) {
     SCOPED_TRACE(name);

@@ -90,23 +90,42 @@ TEST(CheckRow, RejectsRowsThatCannotBeFilledAsTheyStand) {
       {"limit on a text", {.help = "h", .type_code = TypePackedAscii, .size = 8, .max = I2(1), .class_flags = kClass}},
       {"format with %", {.help = "h", .type_code = TypeFloat, .display_format = "%G", .class_flags = kClass}},
       {"bound not the largest",
-       {.help = "h", .type_code = TypeEnumerated, .size = 1, .upper_bound = 1, .entries = kEntries,
+       {.help = "h",
+        .type_code = TypeEnumerated,
+        .size = 1,
+        .upper_bound = 1,
+        .entries = kEntries,
         .class_flags = kClass}},
       {"mask of two bits",
-       {.help = "h", .type_code = TypeBitEnumerated, .size = 1, .upper_bound = 6, .bits = kBits,
+       {.help = "h",
+        .type_code = TypeBitEnumerated,
+        .size = 1,
+        .upper_bound = 6,
+        .bits = kBits,
         .class_flags = kClass}},
       {"index without array", {.help = "h", .type_code = TypeIndex, .size = 1, .class_flags = kClass}},
       {"entries on a date",
        {.help = "h", .type_code = TypeDate, .size = 3, .entries = kEntries, .class_flags = kClass}},
       {"unit first without unit",
-       {.order = Order::Device, .departure = Departure::UnitFirst, .help = "h", .type_code = TypeFloat,
+       {.order = Order::Device,
+        .departure = Departure::UnitFirst,
+        .help = "h",
+        .type_code = TypeFloat,
         .class_flags = kClass}},
       {"handling first in the universal order",
-       {.departure = Departure::HandlingFirst, .help = "h", .type_code = TypeDate, .size = 3,
-        .class_flags = kClass, .handling = {hart::HartHandlingIndex::HandlingRead}}},
+       {.departure = Departure::HandlingFirst,
+        .help = "h",
+        .type_code = TypeDate,
+        .size = 3,
+        .class_flags = kClass,
+        .handling = {hart::HartHandlingIndex::HandlingRead}}},
   };
   for (const Case& c : bad) EXPECT_THROW(CheckRow(c.row), const char*) << c.fault;
-  static_assert(CheckRow({.help = "h", .type_code = TypeEnumerated, .size = 1, .upper_bound = 3, .entries = kEntries,
+  static_assert(CheckRow({.help = "h",
+                          .type_code = TypeEnumerated,
+                          .size = 1,
+                          .upper_bound = 3,
+                          .entries = kEntries,
                           .class_flags = kClass}));
 }
 
@@ -188,11 +207,10 @@ TEST(MatchesCode, NumbersMatchByValueWhateverTheirKindAndNothingElseMatches) {
     bool matches_128;
   };
   const Case cases[] = {
-      {hart::Variant::I2(128), true},           {hart::Variant::I4(128), true},
-      {hart::Variant::R8(128.0), true},         {hart::Variant::UI1(128), true},
-      {hart::Variant::R4(128.0f), true},        {hart::Variant::R8(128.5), false},
-      {hart::Variant::I4(128 + 65536), false},  {hart::Variant(), false},
-      {hart::Variant::Text("128"), false},      {hart::Variant::Bool(true), false},
+      {hart::Variant::I2(128), true},          {hart::Variant::I4(128), true},    {hart::Variant::R8(128.0), true},
+      {hart::Variant::UI1(128), true},         {hart::Variant::R4(128.0f), true}, {hart::Variant::R8(128.5), false},
+      {hart::Variant::I4(128 + 65536), false}, {hart::Variant(), false},          {hart::Variant::Text("128"), false},
+      {hart::Variant::Bool(true), false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesCode(c.value, 128), c.matches_128) << c.value.describe();
   EXPECT_FALSE(MatchesCode(hart::Variant::Bool(false), 0));

@@ -44,8 +44,8 @@ class CopiedEntries : public UniversalRequest, public ::testing::WithParamInterf
 
 TEST_P(CopiedEntries, FollowWhatTheHostsCodeTableHoldsAtEachRequest) {
   const CopyCase& c = GetParam();
-  const Ref<hart::HartVariable> table = MakeCodeTable(c.table, {{0, "zero"}, {1, "one"}, {2, "two"}, {4, "four"},
-                                                                 {250, "not copied"}});
+  const Ref<hart::HartVariable> table =
+      MakeCodeTable(c.table, {{0, "zero"}, {1, "one"}, {2, "two"}, {4, "four"}, {250, "not copied"}});
   host_.host().Place(table);
 
   ASSERT_TRUE(Request(c.variable).ok());

@@ -2,6 +2,8 @@
 // object that an earlier request had filled: labels, help sections, type,
 // limits with their Variant kinds, formats, entries, class flags and
 // handling in the order they were set, edit actions.
+#include "variables/universal/universal_variables.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "tests/server/variables/universal/universal_fixture.h"
-#include "variables/universal/universal_variables.h"
 
 namespace m4q::testing {
 namespace {
@@ -64,6 +65,7 @@ const Ints kMasks{1, 2, 4, 8, 16, 32, 64, 128};
 const Ints kCodes{2, 250, 1};
 
 const std::vector<VarCase>& Cases() {
+  // clang-format off
   static const std::vector<VarCase> cases = {
       {"response_code", nullptr, "fr de", T::TypeEnumerated, 1, kStatus, std::nullopt, false, "", "", "", "", 0, {0}, ""},
       {"comm_status", nullptr, "fr de kt", T::TypeBitEnumerated, 1, kStatus, std::nullopt, false, "", "", "", "", 64,
@@ -138,6 +140,7 @@ const std::vector<VarCase>& Cases() {
       {"transmitter_variable_code_4", nullptr, "fr de", T::TypeIndex, 1, {C::ClassLocal}, std::nullopt, false, "", "",
        "", "", std::nullopt, kCodes, ""},
   };
+  // clang-format on
   return cases;
 }
 
@@ -255,12 +258,14 @@ TEST_F(UniversalRequest, ConstantEntriesCarryTheirTextsAndTheEmptyHelp) {
     std::int32_t value;
     const char* description;
   };
+  // clang-format off
   const Case cases[] = {
       {"response_code", 0, "Success|fr|Succès|de|Erfolg|kt|seikou"},
       {"manufacturer_id", 153, "Parlow"},
       {"device_type", 122, "M4Q-I"},
       {"private_label_distributor", 153, "Parlow"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASSERT_TRUE(Request(c.variable).ok()) << c.variable;
     const auto& entry = type().enum_values.at(c.value);
