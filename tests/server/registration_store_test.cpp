@@ -732,6 +732,32 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
   }
 }
 
+// In a folder that every user may write (sticky, as /tmp is), a file of
+// the new store's name that another user made is theirs, the new store of
+// a change of theirs maybe: a change removes only the leftovers of this
+// user's changes.
+TEST_F(StoreTest, AChangeRemovesOnlyThisUsersLeftoversInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  ASSERT_EQ(::chmod(temp_.path().c_str(), 01777), 0);
+  const fs::path leftover = temp_ / ".registrations.txt.m4q-change-in-progress-AAAAAA";
+  using Change = std::function<hart::Status()>;
+  const std::pair<const char*, Change> changes[] = {
+      {"register", [&] { return reg::Register(store_, std::vector{Record(kA, "/a.so")}); }},
+      {"unregister", [&] { return reg::Unregister(store_, std::vector{kA}); }},
+  };
+  for (const auto& [change_name, change] : changes) {
+    for (const uid_t owner : {::geteuid(), uid_t{65534}}) {
+      SCOPED_TRACE(std::string(change_name) + ", a leftover of user " + std::to_string(owner));
+      WriteText(store_, "");
+      WriteText(leftover, "theirs");
+      ASSERT_EQ(::chown(leftover.c_str(), owner, owner), 0);
+      ASSERT_TRUE(change().ok());
+      EXPECT_EQ(fs::exists(leftover), owner != ::geteuid());
+      fs::remove(leftover);
+    }
+  }
+}
+
 TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
   EXPECT_TRUE(reg::CheckWritable(store_).ok());
   EXPECT_FALSE(fs::exists(store_));
