@@ -107,7 +107,7 @@ Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
     const std::optional<Place> place = Walk(store, kStore, Walking::kChange);
     if (!place) return;
     struct stat st {};
-    if (::fstatat(place->folder.get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return;
+    if (hart::ErrnoOf(::fstatat(place->folder.get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) == ENOENT) return;
     Rewrite(*place, [&](const StoreText& text) -> std::optional<std::string> {
       const bool listed = std::any_of(text.sections.begin(), text.sections.end(), [&](const Section& s) {
         return std::find(classes.begin(), classes.end(), s.record.class_id) != classes.end();

@@ -1,41 +1,17 @@
 // The registration store: a plain text file in which in-process components
-// record their classes, and in which a host looks a class up by its identity.
+// record their classes (Register, Unregister), and in which a host looks a
+// class up by its identity (Find, ReadAll).
 //
 //   # comments and blank lines are kept as they stand
 //   [{6C2D9F42-8A1B-4C3E-B57D-1E2F30415263}]
 //   Class=KernelInformation
 //   InprocServer=/opt/hart/KVXWQZH997A0101.so
-//   ...
 //
 // One section a class, headed by its identity, then one key=value line a
-// value. The file's path comes from the environment variable
-// M4Q_REGISTRATION_STORE, else it is registrations.txt in the folder m4q of
-// the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
-//
-// The file is read as untrusted text: anything that is no comment, blank
-// line, section header or key=value line inside a section, a class listed
-// twice, a key repeated within a section or a file larger than 4 MiB makes
-// it malformed, and nothing is written over a malformed file. A change is
-// written to a new file in the same folder, which then replaces the store in
-// one step, with the store's owner and permissions. Only the sections that
-// the change replaces or removes are written anew: every other byte, other
-// components' sections and all comments, is copied as it stands. A change
-// that would take the store past 4 MiB is refused, as is any change to a
-// store whose owner may not write it (by its mode bits, so also for root);
-// the store then stays as it was.
-//
-// The store's path is walked once, as the kernel walks it, and every later
-// step is taken in the folder as the walk opened it; which links the walk
-// follows, which stores and libraries a look-up trusts and which store files
-// a change refuses: server/store_walk.h. A change holds the store locked
-// (server/store_lock.h) and writes its new store beside it
-// (server/store_file.h); the text: server/store_text.h.
-//
-// The new store is named "." + the store's name + ".m4q-change-in-progress-"
-// and six letters or digits, a name that no user picks, and exists only
-// while a change holds the store locked. So a file of that name found by
-// the next change, under the lock, is one that a stopped change left behind,
-// and goes; every other file beside the store stays, whatever its name.
+// value. Its units: the text, read as untrusted and written anew only where
+// a change asks (store_text.h); the walk of its path and whom it trusts
+// (store_walk.h); its lock, which a change holds (store_lock.h); and its
+// file, replaced in one step by a new store made beside it (store_file.h).
 #pragma once
 
 #include <cerrno>
@@ -110,7 +86,9 @@ struct ClassRecord {
   std::optional<std::string_view> Value(std::string_view key) const;
 };
 
-// The store's path, from the environment or the per-user default.
+// The store's path: M4Q_REGISTRATION_STORE where it is set, else
+// m4q/registrations.txt in the user's configuration folder
+// ($XDG_CONFIG_HOME where it is an absolute path, else ~/.config).
 hart::Status StorePath(std::filesystem::path& path);
 
 // Writes the classes' sections, each in place of the section of the same

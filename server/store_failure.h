@@ -4,11 +4,13 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/error.h"
 #include "server/registration_store.h"
@@ -16,6 +18,20 @@
 namespace m4q::registration {
 
 [[noreturn]] inline void Fail(hart::HResult code, const std::string& text) { throw hart::HostError(code, text); }
+
+// A file or folder that a look-up does not trust (server/store_walk.h):
+// SystemError(EACCES) with the line "WHAT PATH is not trusted: WHY", and
+// the reason alone, for a host that tells it in a line of its own.
+class Distrust : public hart::HostError {
+ public:
+  Distrust(std::string_view what, const std::filesystem::path& path, std::string why)
+      : HostError(SystemError(EACCES), std::string(what) + " " + path.string() + " is not trusted: " + why),
+        why_(std::move(why)) {}
+  const std::string& why() const noexcept { return why_; }
+
+ private:
+  std::string why_;
+};
 
 // Fails with the reason of `error`, an errno value that the caller took
 // right after the failing call, before anything else could change it; the

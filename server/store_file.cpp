@@ -47,7 +47,8 @@ std::string NewStorePrefix(const std::string& name) { return "." + name + std::s
 // store, also when making it fails half way.
 class NewStore {
  public:
-  NewStore(const Place& place, const std::optional<struct stat>& old) : place_(place), fd_(Make()) {
+  NewStore(const Place& place, const std::optional<struct stat>& old) : place_(place), temp_(place) {
+    fd_ = Make();  // in the body: the name that it fills in is there, whatever the members' order
     if (old) KeepModeAndOwner(*old);
   }
 
@@ -55,13 +56,10 @@ class NewStore {
   // old one in one step.
   void Replace(std::string_view text) {
     WriteStoreText(fd_.get(), text, temp_.path());
-    if (::fsync(fd_.get()) != 0) {
-      const int error = errno;
-      FailIo(error, "cannot flush", temp_.path());
-    }
+    if (const int error = hart::ErrnoOf(::fsync(fd_.get()))) FailIo(error, "cannot flush", temp_.path());
     const int folder = place_.folder.get();
-    if (::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()) != 0) {
-      FailIo(errno, "cannot replace the registration store", place_.path);
+    if (const int error = hart::ErrnoOf(::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()))) {
+      FailIo(error, "cannot replace the registration store", place_.path);
     }
     temp_.name.clear();
   }
@@ -82,7 +80,7 @@ class NewStore {
   };
 
   // Creates a file of a name no other file has, as mkostemp does, but in the
-  // folder held open.
+  // folder held open, and names it in temp_.
   hart::UniqueFd Make() {
     std::random_device random;
     std::uniform_int_distribution<std::size_t> letter(0, kTailLetters.size() - 1);
@@ -96,39 +94,33 @@ class NewStore {
         temp_.name = std::move(name);
         return fd;
       }
-      const int error = errno;
-      if (error != EEXIST || i + 1 == kTries) {
-        FailIo(error, "cannot create a new registration store beside", place_.path);
+      if (fd.error() != EEXIST || i + 1 == kTries) {
+        FailIo(fd.error(), "cannot create a new registration store beside", place_.path);
       }
     }
   }
 
   void KeepModeAndOwner(const struct stat& old) {
     const int fd = fd_.get();
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-      const int error = errno;
+    if (const int error = hart::ErrnoOf(::fchmod(fd, old.st_mode & 07777))) {
       FailIo(error, "cannot set the mode of", temp_.path());
     }
     struct stat made {};
-    if (::fstat(fd, &made) != 0) {
-      const int error = errno;
-      FailIo(error, "cannot read", temp_.path());
-    }
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      const int error = errno;
+    if (const int error = hart::ErrnoOf(::fstat(fd, &made))) FailIo(error, "cannot read", temp_.path());
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return;
+    if (const int error = hart::ErrnoOf(::fchown(fd, old.st_uid, old.st_gid))) {
       Fail(SystemError(error), "cannot give the new registration store the owner and group of " + place_.path.string() +
                                    " (user " + std::to_string(old.st_uid) + ", group " + std::to_string(old.st_gid) +
                                    "): " + std::strerror(error));
     }
     // The owner's change may clear the set-id bits; the mode is set again.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-      const int error = errno;
+    if (const int error = hart::ErrnoOf(::fchmod(fd, old.st_mode & 07777))) {
       FailIo(error, "cannot set the mode of", temp_.path());
     }
   }
 
   const Place& place_;
-  Removed temp_{place_};  // before the descriptor, which it outlives
+  Removed temp_;
   hart::UniqueFd fd_;
 };
 
@@ -137,8 +129,7 @@ class NewStore {
 std::optional<OpenedStore> OpenStore(const Place& place) {
   const fs::path& path = place.path;
   hart::UniqueFd fd = OpenForReading(place);
-  if (!fd) {
-    const int error = errno;
+  if (const int error = fd.error()) {
     if (error == ENOENT) return std::nullopt;
     if (error == ELOOP) {
       Fail(SystemError(ELOOP), "the registration store " + path.string() +
@@ -147,8 +138,7 @@ std::optional<OpenedStore> OpenStore(const Place& place) {
     FailIo(error, "cannot open the registration store", path);
   }
   OpenedStore store{std::move(fd)};
-  if (::fstat(store.fd.get(), &store.status) != 0) {
-    const int error = errno;
+  if (const int error = hart::ErrnoOf(::fstat(store.fd.get(), &store.status))) {
     FailIo(error, "cannot read the registration store", path);
   }
   if (!S_ISREG(store.status.st_mode)) NoRegularFile("the registration store", path);
@@ -181,7 +171,8 @@ void RemoveStaleNewStores(const Place& place) {
   }
   for (const std::string& name : stale) {
     struct stat st {};
-    if (::fstatat(place.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstatat(place.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
       ::unlinkat(place.folder.get(), name.c_str(), 0);
     }
   }

@@ -2,6 +2,12 @@
 // replaced in one step by a new store made beside it, which takes the old
 // one's mode, owner and group. Every step is taken in the store's folder as
 // the walk opened it (server/store_walk.h).
+//
+// The new store is named "." + the store's name +
+// ".m4q-change-in-progress-" and six letters or digits, a name that no user
+// picks, and exists only while a change holds the store's lock: a file of
+// that name that the next change finds under the lock was left by a change
+// that was stopped, and goes; every other file beside the store stays.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,11 +38,13 @@ std::optional<OpenedStore> OpenStore(const Place& place);
 // kMaxStoreSize bytes.
 std::string ReadStore(const OpenedStore& store, const std::filesystem::path& path);
 
-// Removes the new stores that changes left behind when they were stopped
-// half way: regular files of the new store's name, and nothing else (no
-// folder, no symbolic link, no other name). The caller holds the store's
-// lock, which every change holds while its new store exists, so none of
-// them is in use.
+// Removes the new stores that changes of this user (the effective user)
+// left behind when they were stopped half way: regular files of the new
+// store's name that belong to this user, and nothing else (no folder, no
+// symbolic link, no other name, no file of another user, whose own change
+// it may be in a folder that others may write). The caller holds the
+// store's lock, which every change holds while its new store exists, so
+// none of them is in use.
 void RemoveStaleNewStores(const Place& place);
 
 // Refuses a store whose owner may not write it, made read-only on purpose,

@@ -17,7 +17,8 @@ namespace m4q::registration {
 
 namespace fs = std::filesystem;
 
-StoreLock::StoreLock(const Place& place) : place_(place), name_("." + place.name + ".m4q-lock"), fd_(Take()) {}
+StoreLock::StoreLock(const Place& place)
+    : place_(place), name_("." + place.name + ".m4q-lock"), fd_(WaitForLockOfTheNamedFile()) {}
 
 StoreLock::~StoreLock() { ::unlinkat(place_.folder.get(), name_.c_str(), 0); }
 
@@ -36,7 +37,7 @@ void StoreLock::Check(const struct stat& st) const {
   if ((st.st_mode & 077) != 0) Refuse("may be opened by other users (mode " + ModeText(st.st_mode) + ")");
 }
 
-hart::UniqueFd StoreLock::Take() {
+hart::UniqueFd StoreLock::WaitForLockOfTheNamedFile() {
   const int folder = place_.folder.get();
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   const auto wait_or_fail = [&] {
@@ -47,19 +48,15 @@ hart::UniqueFd StoreLock::Take() {
   for (;;) {
     hart::UniqueFd fd(::openat(folder, name_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd) {
-      const int error = errno;
       struct stat st {};
       if (::fstatat(folder, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) Check(st);
-      FailIo(error, "cannot create a lock file beside the registration store", place_.path);
+      FailIo(fd.error(), "cannot create a lock file beside the registration store", place_.path);
     }
     struct stat held {};
-    if (::fstat(fd.get(), &held) != 0) {
-      const int error = errno;
+    if (const int error = hart::ErrnoOf(::fstat(fd.get(), &held)))
       FailIo(error, "cannot look at the lock file", Path());
-    }
     Check(held);
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
+    while (const int error = hart::ErrnoOf(::flock(fd.get(), LOCK_EX | LOCK_NB))) {
       if (error == EINTR) continue;
       if (error != EWOULDBLOCK) FailIo(error, "cannot lock", Path());
       wait_or_fail();

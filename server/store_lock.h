@@ -28,7 +28,11 @@ class StoreLock {
   std::filesystem::path Path() const;
   [[noreturn]] void Refuse(const std::string& why) const;
   void Check(const struct stat& st) const;
-  hart::UniqueFd Take();
+  // Opens the lock file (made where there is none) and waits, up to
+  // kLockWait, for its lock, until it holds the lock of the file that the
+  // name still names: one that the change that held it removed meanwhile
+  // is let go, and the next one taken.
+  hart::UniqueFd WaitForLockOfTheNamedFile();
 
   const Place& place_;
   std::string name_;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
-bool IsComment(std::string_view line) {
+bool IsCommentOrBlank(std::string_view line) {
   const std::size_t first = line.find_first_not_of(" \t");
   return first == std::string_view::npos || line[first] == '#' || line[first] == ';';
 }
@@ -71,7 +71,7 @@ void RenderInPlace(std::string& out, std::string_view lines, const ClassRecord* 
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (at == 0) {
       if (record != nullptr) RenderHeader(out, record->class_id, line_end);
-    } else if (IsComment(line)) {
+    } else if (IsCommentOrBlank(line)) {
       out += whole;
     } else if (record != nullptr && written < record->values.size()) {
       RenderValue(out, record->values[written++], line_end);
@@ -118,7 +118,7 @@ StoreText Parse(std::string bytes, const fs::path& path) {
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
 
-    if (IsComment(line)) {
+    if (IsCommentOrBlank(line)) {
       if (store.sections.empty()) continue;
       Section& section = store.sections.back();
       if (section.blank_end == section.end && IsBlank(line)) section.blank_end = next;

@@ -38,7 +38,10 @@ struct StoreText {
 bool IsKey(std::string_view key);
 
 // Reads the store's bytes, as read from `path`; fails with kMalformed, the
-// line and why, where they are no store.
+// line and why, where they are no store: a line that is no comment, blank
+// line, section header or key=value line inside a section, a class listed
+// twice, or a key repeated within a section. Nothing is written over a
+// malformed store.
 StoreText Parse(std::string bytes, const std::filesystem::path& path);
 
 // The store's new text: a section of a class in `replace` is written anew

@@ -18,31 +18,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr mode_t kGroupOrOthersWrite = S_IWGRP | S_IWOTH;
 
 std::string Shown(const fs::path& folder) { return folder.empty() ? std::string(".") : folder.string(); }
 
 std::string ThisUser() { return "this user (" + UserText(::geteuid()) + ")"; }
 
-// Whether a look-up trusts a file or folder of this owner.
+// Whether the owner is this user (the effective user) or root: whose files
+// and folders a look-up trusts, and whose links lead anywhere.
 bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
 std::string OwnerNeitherThisUserNorRoot(uid_t owner) {
   return "belongs to " + UserText(owner) + ", who is neither " + ThisUser() + " nor root";
 }
 
-[[noreturn]] void Distrusted(std::string_view what, const fs::path& path, const std::string& why) {
-  Fail(SystemError(EACCES), std::string(what) + " " + path.string() + " is not trusted: " + why);
-}
-
-// Refuses, for a look-up, a folder that the walk passes on the way to
+// Refuses, for a look-up, a folder that the walk enters on the way to
 // `path`: one of neither this user nor root, or one that its group or
 // others may write and that is not sticky.
 void CheckTrustedFolder(std::string_view what, const fs::path& path, const fs::path& folder, const struct stat& st) {
   const std::string named = "the folder " + Shown(folder) + " on its path ";
-  if (!TrustedOwner(st.st_uid)) Distrusted(what, path, named + OwnerNeitherThisUserNorRoot(st.st_uid));
-  if ((st.st_mode & kOthersWrite) != 0 && (st.st_mode & S_ISVTX) == 0) {
-    Distrusted(
+  if (!TrustedOwner(st.st_uid)) throw Distrust(what, path, named + OwnerNeitherThisUserNorRoot(st.st_uid));
+  if ((st.st_mode & kGroupOrOthersWrite) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    throw Distrust(
         what, path,
         named + "may be written by its group or other users and is not sticky (mode " + ModeText(st.st_mode) + ")");
   }
@@ -71,7 +68,7 @@ void RefuseForeignLink(std::string_view what, const fs::path& link, const struct
 
 // A link of another user who is not root, whose target the walk walks: the
 // folder it leads to must be that user's.
-struct Leap {
+struct ForeignLink {
   std::size_t after = 0;  // how many names are left to walk after the target's
   fs::path link;
   uid_t owner = 0;
@@ -80,12 +77,184 @@ struct Leap {
     return "its owner (" + UserText(owner) + ") is neither root nor " + ThisUser() + ", and ";
   }
   // Refuses the link unless `folder`, where its target ends, is its owner's.
-  void Land(std::string_view what, const fs::path& folder, const struct stat& st) const {
+  void RefuseUnlessItLeadsToItsOwnersFolder(std::string_view what, const fs::path& folder,
+                                            const struct stat& st) const {
     if (st.st_uid == owner) return;
     RefuseLink(what, link,
                Whose() + "the folder it leads to, " + Shown(folder) + ", belongs to " + UserText(st.st_uid));
   }
 };
+
+// A folder opened by the walk, and its status as it was opened.
+struct OpenedFolder {
+  hart::UniqueFd fd;
+  struct stat status {};
+};
+
+// Opens the folder `name` of the folder `at` (AT_FDCWD: the working
+// folder), told as `told` where it cannot be.
+OpenedFolder OpenFolder(int at, const char* name, const fs::path& told) {
+  OpenedFolder opened{hart::UniqueFd(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC))};
+  if (!opened.fd) FailIo(opened.fd.error(), "cannot open the folder", told);
+  if (const int error = hart::ErrnoOf(::fstat(opened.fd.get(), &opened.status))) {
+    FailIo(error, "cannot open the folder", told);
+  }
+  return opened;
+}
+
+// The walk of one path: a step for each kind of name (a folder, "..", a
+// name that does not exist, a symbolic link, the file at the end). Every
+// folder that a step walks into is entered through Enter, the one place
+// where a look-up checks a folder.
+class Walker {
+ public:
+  Walker(const fs::path& path, std::string_view what, Walking walking)
+      : path_(path), what_(what), walking_(walking), look_at_("cannot look at " + std::string(what)) {}
+
+  std::optional<Place> Walk() {
+    EnterFirst(path_);
+    PutBack(path_);
+    for (CheckLinksWalked(); !rest_.empty(); CheckLinksWalked()) {
+      const fs::path name = std::move(rest_.back());
+      rest_.pop_back();
+      if (name.empty() || name == ".") continue;
+      const bool last =
+          std::all_of(rest_.begin(), rest_.end(), [](const fs::path& n) { return n.empty() || n == "."; });
+      const fs::path next = done_ / name;
+      // A last name that a slash or "." follows names a folder, as the kernel
+      // reads it ("store.txt/" is ENOTDIR there): never the file.
+      if (last && !rest_.empty()) NoRegularFile(what_, next / "");
+      if (name == "..") {
+        StepUp(next, last);
+        continue;
+      }
+      hart::UniqueFd entry(::openat(folder_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      if (!entry) {
+        if (entry.error() != ENOENT) FailIo(entry.error(), look_at_, next);
+        if (last) return End(next, name);
+        if (walking_ != Walking::kCreate) return std::nullopt;
+        Make(next, name);
+        continue;
+      }
+      struct stat st {};
+      if (const int error = hart::ErrnoOf(::fstat(entry.get(), &st))) FailIo(error, look_at_, next);
+      if (S_ISLNK(st.st_mode)) {
+        Follow(entry, st, next);
+        continue;
+      }
+      if (last) return End(next, name);
+      if (!S_ISDIR(st.st_mode)) FailIo(ENOTDIR, look_at_, next);
+      Enter({std::move(entry), st}, next);
+    }
+    NoRegularFile(what_, Shown(done_));
+  }
+
+ private:
+  // Stands in the folder, as `at` names it with no link on it: every folder
+  // that the walk walks into comes here, where a look-up checks it.
+  void Enter(OpenedFolder folder, fs::path at) {
+    if (walking_ == Walking::kLookUp) CheckTrustedFolder(what_, path_, at, folder.status);
+    folder_ = std::move(folder.fd);
+    folder_status_ = folder.status;
+    done_ = std::move(at);
+  }
+
+  // The first folder of a path: /, or the working folder for a relative one.
+  void EnterFirst(const fs::path& from) {
+    const char* first = from.is_absolute() ? "/" : ".";
+    Enter(OpenFolder(AT_FDCWD, first, first), from.root_path());
+  }
+
+  // The names of the path still to walk, before those left.
+  void PutBack(const fs::path& names) {
+    const auto at = rest_.size();
+    for (const fs::path& name : names.relative_path()) rest_.push_back(name);
+    std::reverse(rest_.begin() + static_cast<std::ptrdiff_t>(at), rest_.end());
+  }
+
+  // "..": the folder that holds the one the walk stands in.
+  void StepUp(const fs::path& next, bool last) {
+    if (last) NoRegularFile(what_, next);
+    // `done_` holds no link, so its parent by name is its parent on disk.
+    fs::path up = next;
+    if (!done_.empty() && done_.filename() != "..") up = done_.has_relative_path() ? done_.parent_path() : done_;
+    Enter(OpenFolder(folder_.get(), "..", next), std::move(up));
+  }
+
+  // A folder of the path that does not exist, made for a change that may
+  // make the store, then walked as any other.
+  void Make(const fs::path& next, const fs::path& name) {
+    constexpr int kMostMade = 4096;  // folders made, where another process removes them as fast
+    // A folder that another user's link leads through is not made: it
+    // would be this user's, never the folder of the link's owner.
+    if (!foreign_links_.empty()) {
+      const ForeignLink& through = foreign_links_.back();
+      RefuseLink(what_, through.link, through.Whose() + Shown(next) + ", on its way, does not exist");
+    }
+    if (const int error = hart::ErrnoOf(::mkdirat(folder_.get(), name.c_str(), 0777)); error != 0 && error != EEXIST) {
+      FailIo(error, "cannot create the folder", next);
+    }
+    if (++made_ > kMostMade) FailIo(ENOENT, "cannot create the folder", next);
+    rest_.push_back(name);  // opened and looked at like any other
+  }
+
+  // A symbolic link: its target walked in its place.
+  void Follow(const hart::UniqueFd& entry, const struct stat& st, const fs::path& next) {
+    constexpr int kMostLinks = 40;  // as the kernel's MAXSYMLINKS: the 41st is a loop (ELOOP)
+    if (++links_ > kMostLinks) {
+      Fail(hart::E_FAIL, std::string(what_) + " " + path_.string() + " is a loop of symbolic links");
+    }
+    RefuseForeignLink(what_, next, st, folder_status_);
+    // Read through the link's own descriptor: the target of the link
+    // whose owner was looked at, whatever now stands under its name.
+    char target[PATH_MAX + 1];
+    const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
+    if (const int error = hart::ErrnoOf(length)) FailIo(error, "cannot read the symbolic link", next);
+    if (static_cast<std::size_t>(length) == sizeof target) FailIo(ENAMETOOLONG, "cannot read the symbolic link", next);
+    if (!TrustedOwner(st.st_uid)) foreign_links_.push_back({rest_.size(), next, st.st_uid});
+    const fs::path to(std::string(target, static_cast<std::size_t>(length)));
+    if (to.is_absolute()) EnterFirst(to);
+    PutBack(to);
+  }
+
+  // The file `name` of the folder that the walk stands in, where every link
+  // still walked leads.
+  Place End(const fs::path& file, const fs::path& name) {
+    CheckLinksWalked(0);
+    return Place{std::move(folder_), folder_status_, file, name.string()};
+  }
+
+  // Checks each link of another user whose target has been walked, with
+  // `left` names still to walk, where it led.
+  void CheckLinksWalked(std::size_t left) {
+    for (; !foreign_links_.empty() && foreign_links_.back().after >= left; foreign_links_.pop_back()) {
+      foreign_links_.back().RefuseUnlessItLeadsToItsOwnersFolder(what_, done_, folder_status_);
+    }
+  }
+  void CheckLinksWalked() { CheckLinksWalked(rest_.size()); }
+
+  const fs::path& path_;
+  const std::string_view what_;
+  const Walking walking_;
+  const std::string look_at_;
+  // The folder that the walk stands in, held open, as it was looked at when
+  // it was entered, and its path with no link on it.
+  hart::UniqueFd folder_;
+  struct stat folder_status_ {};
+  fs::path done_;
+  std::vector<fs::path> rest_;  // still to walk, the next name last
+  // The links of other users whose targets are being walked, the innermost
+  // last.
+  std::vector<ForeignLink> foreign_links_;
+  int links_ = 0;
+  int made_ = 0;
+};
+
+// None, with the error number as UniqueFd::error.
+hart::UniqueFd Unopened(int error) {
+  errno = error;
+  return hart::UniqueFd(-1);
+}
 
 }  // namespace
 
@@ -96,128 +265,7 @@ void NoRegularFile(std::string_view what, const fs::path& path) {
 }
 
 std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking walking) {
-  constexpr int kMostLinks = 40;   // as the kernel's MAXSYMLINKS: the 41st is a loop (ELOOP)
-  constexpr int kMostMade = 4096;  // folders made, where another process removes them as fast
-  const std::string look_at = "cannot look at " + std::string(what);
-  // The folder that the walk stands in, held open, as it was looked at when
-  // it was opened, and its path with no link on it.
-  hart::UniqueFd folder;
-  struct stat folder_status {};
-  fs::path done;
-  const auto enter = [&](hart::UniqueFd fd, const struct stat& st, fs::path at) {
-    if (walking == Walking::kLookUp) CheckTrustedFolder(what, path, at, st);
-    folder = std::move(fd);
-    folder_status = st;
-    done = std::move(at);
-  };
-  const auto enter_start = [&](const fs::path& from) {
-    const char* start = from.is_absolute() ? "/" : ".";
-    hart::UniqueFd fd(::open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0) {
-      const int error = errno;
-      FailIo(error, "cannot open the folder", start);
-    }
-    enter(std::move(fd), st, from.root_path());
-  };
-  enter_start(path);
-  std::vector<fs::path> rest;  // still to walk, the next name last
-  const auto put_back = [&rest](const fs::path& names) {
-    const auto at = rest.size();
-    for (const fs::path& name : names.relative_path()) rest.push_back(name);
-    std::reverse(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
-  };
-  put_back(path);
-  // The links of other users whose targets are being walked, the innermost
-  // last: each is checked where its target has been walked, with `left`
-  // names still to walk.
-  std::vector<Leap> leaps;
-  const auto land = [&](std::size_t left) {
-    for (; !leaps.empty() && leaps.back().after >= left; leaps.pop_back()) leaps.back().Land(what, done, folder_status);
-  };
-  // The walk ends at the file `name` of the folder it stands in, where
-  // every link still walked leads.
-  const auto end_at = [&](const fs::path& file, const fs::path& name) {
-    land(0);
-    return Place{std::move(folder), folder_status, file, name.string()};
-  };
-  int links = 0;
-  int made = 0;
-  for (land(rest.size()); !rest.empty(); land(rest.size())) {
-    const fs::path name = std::move(rest.back());
-    rest.pop_back();
-    if (name.empty() || name == ".") continue;
-    const bool last = std::all_of(rest.begin(), rest.end(), [](const fs::path& n) { return n.empty() || n == "."; });
-    const fs::path next = done / name;
-    // A last name that a slash or "." follows names a folder, as the kernel
-    // reads it ("store.txt/" is ENOTDIR there): never the file.
-    if (last && !rest.empty()) NoRegularFile(what, next / "");
-    if (name == "..") {
-      if (last) NoRegularFile(what, next);
-      hart::UniqueFd parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      struct stat st {};
-      if (!parent || ::fstat(parent.get(), &st) != 0) {
-        const int error = errno;
-        FailIo(error, "cannot open the folder", next);
-      }
-      // `done` holds no link, so its parent by name is its parent on disk.
-      enter(std::move(parent), st,
-            done.empty() || done.filename() == ".." ? next
-            : done.has_relative_path()              ? done.parent_path()
-                                                    : done);
-      continue;
-    }
-    hart::UniqueFd entry(::openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!entry) {
-      const int error = errno;
-      if (error != ENOENT) FailIo(error, look_at, next);
-      if (last) return end_at(next, name);
-      if (walking != Walking::kCreate) return std::nullopt;
-      // A folder that another user's link leads through is not made: it
-      // would be this user's, never the folder of the link's owner.
-      if (!leaps.empty()) {
-        RefuseLink(what, leaps.back().link, leaps.back().Whose() + Shown(next) + ", on its way, does not exist");
-      }
-      if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-        const int made_error = errno;
-        FailIo(made_error, "cannot create the folder", next);
-      }
-      if (++made > kMostMade) FailIo(ENOENT, "cannot create the folder", next);
-      rest.push_back(name);  // opened and looked at like any other
-      continue;
-    }
-    struct stat st {};
-    if (::fstat(entry.get(), &st) != 0) {
-      const int error = errno;
-      FailIo(error, look_at, next);
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (++links > kMostLinks) {
-        Fail(hart::E_FAIL, std::string(what) + " " + path.string() + " is a loop of symbolic links");
-      }
-      RefuseForeignLink(what, next, st, folder_status);
-      // Read through the link's own descriptor: the target of the link
-      // whose owner was looked at, whatever now stands under its name.
-      char target[PATH_MAX + 1];
-      const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
-      if (length < 0) {
-        const int error = errno;
-        FailIo(error, "cannot read the symbolic link", next);
-      }
-      if (static_cast<std::size_t>(length) == sizeof target) {
-        FailIo(ENAMETOOLONG, "cannot read the symbolic link", next);
-      }
-      if (st.st_uid != ::geteuid() && st.st_uid != 0) leaps.push_back({rest.size(), next, st.st_uid});
-      const fs::path to(std::string(target, static_cast<std::size_t>(length)));
-      if (to.is_absolute()) enter_start(to);
-      put_back(to);
-      continue;
-    }
-    if (last) return end_at(next, name);
-    if (!S_ISDIR(st.st_mode)) FailIo(ENOTDIR, look_at, next);
-    enter(std::move(entry), st, next);
-  }
-  NoRegularFile(what, Shown(done));
+  return Walker(path, what, walking).Walk();
 }
 
 hart::UniqueFd OpenForReading(const Place& place) {
@@ -226,14 +274,14 @@ hart::UniqueFd OpenForReading(const Place& place) {
 }
 
 void CheckTrusted(std::string_view what, const fs::path& path, const struct stat& status) {
-  if (!TrustedOwner(status.st_uid)) Distrusted(what, path, "it " + OwnerNeitherThisUserNorRoot(status.st_uid));
-  if ((status.st_mode & kOthersWrite) != 0) {
-    Distrusted(what, path, "it may be written by its group or other users (mode " + ModeText(status.st_mode) + ")");
+  if (!TrustedOwner(status.st_uid)) throw Distrust(what, path, "it " + OwnerNeitherThisUserNorRoot(status.st_uid));
+  if ((status.st_mode & kGroupOrOthersWrite) != 0) {
+    throw Distrust(what, path, "it may be written by its group or other users (mode " + ModeText(status.st_mode) + ")");
   }
 }
 
 void CheckChangeable(const Place& place, const struct stat& status) {
-  if (status.st_uid == ::geteuid() || (place.folder_status.st_mode & kOthersWrite) == 0) return;
+  if (status.st_uid == ::geteuid() || (place.folder_status.st_mode & kGroupOrOthersWrite) == 0) return;
   Fail(SystemError(EACCES), "the registration store " + place.path.string() + " is not changed: it belongs to " +
                                 UserText(status.st_uid) + ", not to " + ThisUser() + ", and its folder " +
                                 FolderOf(place.path).string() + " may be written by its group or other users (mode " +
@@ -241,18 +289,14 @@ void CheckChangeable(const Place& place, const struct stat& status) {
 }
 
 hart::UniqueFd OpenTrustedLibrary(const fs::path& path) {
-  constexpr std::string_view kWhat = "the component library";
-  constexpr std::string_view kCannot = "cannot load the component library";
-  const std::optional<Place> place = Walk(path, kWhat, Walking::kLookUp);
-  if (!place) FailIo(ENOENT, kCannot, path);
+  constexpr std::string_view kLibrary = "the component library";
+  const std::optional<Place> place = Walk(path, kLibrary, Walking::kLookUp);
+  if (!place) return Unopened(ENOENT);
   hart::UniqueFd fd = OpenForReading(*place);
   struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0) {
-    const int error = errno;
-    FailIo(error, kCannot, path);
-  }
-  if (!S_ISREG(st.st_mode)) Fail(hart::E_FAIL, std::string(kCannot) + " " + path.string() + ": no regular file");
-  CheckTrusted(kWhat, place->path, st);
+  if (!fd) return fd;
+  if (const int error = hart::ErrnoOf(::fstat(fd.get(), &st))) return Unopened(error);
+  if (S_ISREG(st.st_mode)) CheckTrusted(kLibrary, place->path, st);
   return fd;
 }
 

@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "tests/support/test_environment.h"
 
@@ -110,9 +113,34 @@ TEST_F(StoreTest, BinaryOrHugeFilesAreMalformed) {
   EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
 }
 
-TEST_F(StoreTest, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
+// A FIFO in the store's place is refused at once, not waited on for a
+// writer that never comes: each call runs in a child that a wait ends
+// within seconds.
+TEST_F(StoreTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting) {
   const fs::path fifo = temp_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<reg::ClassRecord> all;
+  using Call = std::function<hart::Status()>;
+  const std::pair<const char*, Call> calls[] = {
+      {"a look-up", [&] { return reg::ReadAll(fifo, all); }},
+      {"a register", [&] { return reg::Register(fifo, std::vector{Record(kA, "/b.so")}); }},
+      {"an unregister", [&] { return reg::Unregister(fifo, std::vector{kA}); }},
+      {"a check", [&] { return reg::CheckWritable(fifo); }},
+  };
+  for (const auto& [what, call] : calls) {
+    SCOPED_TRACE(what);
+    const int exit_code = InChild(
+        [&] {
+          const hart::Status status = call();
+          return status.code == hart::E_FAIL && Says(status, fifo.string() + " is no regular file") ? 0 : 11;
+        },
+        std::chrono::seconds{5});
+    EXPECT_EQ(exit_code, 0) << "-1: it waited on the FIFO; 11: it failed otherwise";
+  }
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+}
+
+TEST_F(StoreTest, SomethingOtherThanAFileIsRefused) {
   // A store's name that a slash or "." follows names a folder, as the kernel
   // reads it, whether the file is there or not, and through a link too.
   const fs::path file = temp_ / "store.txt";
@@ -120,8 +148,8 @@ TEST_F(StoreTest, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
   WriteText(file, kept);
   fs::create_symlink(file.string() + "/", temp_ / "to_folder");
   std::vector<reg::ClassRecord> all;
-  for (const fs::path& path : {fifo, temp_.path(), fs::path(file.string() + "/"), file / ".",
-                               temp_ / "to_folder", temp_ / "missing.txt/"}) {
+  for (const fs::path& path :
+       {temp_.path(), fs::path(file.string() + "/"), file / ".", temp_ / "to_folder", temp_ / "missing.txt/"}) {
     SCOPED_TRACE(path);
     const hart::Status status = reg::ReadAll(path, all);
     EXPECT_EQ(status.code, hart::E_FAIL);
@@ -159,8 +187,8 @@ TEST_F(StoreTest, ChangesKeepCommentsAndOtherSectionsInPlace) {
   // after a removed section's values go with it; a blank line after a
   // comment belongs to the comment.
   const Case cases[] = {
-      {"a comment and a blank line right after our values", old_ours + "# on A\n\n" + next,
-       added + "# on A\n\n" + next, "# on A\n\n" + next},
+      {"a comment and a blank line right after our values", old_ours + "# on A\n\n" + next, added + "# on A\n\n" + next,
+       "# on A\n\n" + next},
       {"blank lines right after our values, then a comment and a blank line", old_ours + "\n \t\n# on A\n\n" + next,
        added + "\n \t\n# on A\n\n" + next, "# on A\n\n" + next},
       {"comments after spaces and tabs", old_ours + " \t# on A\n\t; too\n" + next,
@@ -173,7 +201,8 @@ TEST_F(StoreTest, ChangesKeepCommentsAndOtherSectionsInPlace) {
        crlf(next)},
       {"another section's comments", other, other + added + "\n", other},
       {"comments among our own values",
-       "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n# ours\n\nInprocServer=/old.so\nThreadingModel=Both\n\n# after\n",
+       "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n# ours\n\nInprocServer=/old.so\nThreadingModel=Both\n\n# "
+       "after\n",
        "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n# ours\n\nInprocServer=/a.so\n\n# after\n",
        "# ours\n\n# after\n"},
       {"no line break at the end", "# kept", "# kept\n" + added.substr(0, added.size() - 1), "# kept"},
@@ -221,8 +250,8 @@ TEST_F(StoreTest, MissingStoreAndFolderAreCreated) {
 }
 
 TEST_F(StoreTest, ValuesThatWouldBreakTheFileAreRefused) {
-  for (const std::string& server : {std::string("/a\n[{BBBBBBBB-0000-0000-0000-000000000002}]"), std::string("/a\r"),
-                                    std::string("/a\0b", 4)}) {
+  for (const std::string& server :
+       {std::string("/a\n[{BBBBBBBB-0000-0000-0000-000000000002}]"), std::string("/a\r"), std::string("/a\0b", 4)}) {
     const hart::Status status = reg::Register(store_, std::vector{Record(kA, server)});
     EXPECT_EQ(status.code, hart::E_INVALIDARG);
   }
@@ -262,6 +291,7 @@ TEST_F(StoreTest, LinksInTheFolderPartLeadWhereTheKernelGoes) {
     const char* link;
     fs::path target;
   } links[] = {
+      // clang-format off
       {"relative", "real"},
       {"absolute", temp_ / "real"},
       {"up", "deep/inner/.."},
@@ -269,6 +299,7 @@ TEST_F(StoreTest, LinksInTheFolderPartLeadWhereTheKernelGoes) {
       {"deep/back", "../real"},
       {"missing", "new"},
       {"loop", "loop"},
+      // clang-format on
   };
   for (const auto& l : links) fs::create_symlink(l.target, temp_ / l.link);
   struct Case {
@@ -406,7 +437,8 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
   const Case cases[] = {
       {"to a folder of root's", kNobody, "@/R", "l/registrations.txt", "R/registrations.txt", false},
       {"to a store in a folder of root's", kNobody, "@/R/registrations.txt", "l", "R/registrations.txt", false},
-      {"by a relative path to a folder of root's", kNobody, "../R", "l/registrations.txt", "R/registrations.txt", false},
+      {"by a relative path to a folder of root's", kNobody, "../R", "l/registrations.txt", "R/registrations.txt",
+       false},
       {"to a folder of its owner", kNobody, "@/N", "l/registrations.txt", "N/registrations.txt", true},
       {"to root's store in a folder of its owner", kNobody, "@/N/registrations.txt", "l", "N/registrations.txt", true},
       {"root's link to a folder of root's", 0, "@/R", "l/registrations.txt", "R/registrations.txt", true},
@@ -417,7 +449,8 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
     SCOPED_TRACE(c.what);
     TempFolder temp;
     const fs::path links = temp / "links";
-    for (const auto& [name, owner] : {std::pair("links", uid_t{0}), std::pair("R", uid_t{0}), std::pair("N", kNobody)}) {
+    for (const auto& [name, owner] :
+         {std::pair("links", uid_t{0}), std::pair("R", uid_t{0}), std::pair("N", kNobody)}) {
       fs::create_directory(temp / name);
       ASSERT_EQ(::chown((temp / name).c_str(), owner, owner), 0);
     }
@@ -438,7 +471,8 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
       EXPECT_EQ(looked_up.ok(), trusted) << looked_up.text;
       EXPECT_EQ(read.size(), trusted ? 1u : 0u);
       for (const hart::Status& status : std::span(statuses).subspan(1)) EXPECT_TRUE(status.ok()) << status.text;
-      EXPECT_EQ(ReadText(stored), "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n");
+      EXPECT_EQ(ReadText(stored),
+                "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n");
       continue;
     }
     for (const hart::Status& status : statuses) {
@@ -595,29 +629,34 @@ TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
   RecordProperty("changes_that_refused_the_link", refused);
 }
 
+// The owner and the group of the store are kept apart: a store of this
+// user in another group keeps that group, as does one of another user.
 TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
-  WriteText(store_, "");
-  uid_t owner = ::geteuid();
+  const uid_t me = ::geteuid();
   gid_t group = ::getegid();
-  if (owner == 0) {
-    owner = 4321;
-    group = 8765;
+  std::vector<std::pair<uid_t, gid_t>> owners;  // the store's owner and group
+  if (me == 0) {
+    owners = {{0, 8765}, {4321, 8765}, {4321, 0}};
   } else {
     // Without root, only the group can change, to another group of the user.
     gid_t groups[64];
     const int count = ::getgroups(64, groups);
     const auto other = std::find_if(groups, groups + std::max(count, 0), [&](gid_t g) { return g != group; });
     if (other == groups + std::max(count, 0)) GTEST_SKIP() << "the user belongs to one group only";
-    group = *other;
+    owners = {{me, *other}};
   }
-  ASSERT_EQ(::chown(store_.c_str(), owner, group), 0);
-  ASSERT_EQ(::chmod(store_.c_str(), 0640), 0);
-  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
-  struct stat st {};
-  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, owner);
-  EXPECT_EQ(st.st_gid, group);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  for (const auto& [owner, group] : owners) {
+    SCOPED_TRACE("user " + std::to_string(owner) + ", group " + std::to_string(group));
+    WriteText(store_, "");
+    ASSERT_EQ(::chown(store_.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(store_.c_str(), 0640), 0);
+    ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
 }
 
 // A change stopped half way leaves its new store behind; the next change, of
@@ -693,6 +732,32 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
   }
 }
 
+// In a folder that every user may write (sticky, as /tmp is), a file of
+// the new store's name that another user made is theirs, the new store of
+// a change of theirs maybe: a change removes only the leftovers of this
+// user's changes.
+TEST_F(StoreTest, AChangeRemovesOnlyThisUsersLeftoversInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  ASSERT_EQ(::chmod(temp_.path().c_str(), 01777), 0);
+  const fs::path leftover = temp_ / ".registrations.txt.m4q-change-in-progress-AAAAAA";
+  using Change = std::function<hart::Status()>;
+  const std::pair<const char*, Change> changes[] = {
+      {"register", [&] { return reg::Register(store_, std::vector{Record(kA, "/a.so")}); }},
+      {"unregister", [&] { return reg::Unregister(store_, std::vector{kA}); }},
+  };
+  for (const auto& [change_name, change] : changes) {
+    for (const uid_t owner : {::geteuid(), uid_t{65534}}) {
+      SCOPED_TRACE(std::string(change_name) + ", a leftover of user " + std::to_string(owner));
+      WriteText(store_, "");
+      WriteText(leftover, "theirs");
+      ASSERT_EQ(::chown(leftover.c_str(), owner, owner), 0);
+      ASSERT_TRUE(change().ok());
+      EXPECT_EQ(fs::exists(leftover), owner != ::geteuid());
+      fs::remove(leftover);
+    }
+  }
+}
+
 TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
   EXPECT_TRUE(reg::CheckWritable(store_).ok());
   EXPECT_FALSE(fs::exists(store_));
@@ -708,10 +773,12 @@ TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
 
 TEST_F(StoreTest, RegisteringAClassAgainReplacesItsSectionInPlace) {
   WriteText(store_, "");
-  ASSERT_TRUE(reg::Register(store_, std::vector{reg::ClassRecord{kA, {{"Class", "Some"}, {"ProgID", "Old.Some"},
-                                                                       {"InprocServer", "/old/a.so"}}},
-                                                Record(kB, "/b.so")})
-                  .ok());
+  ASSERT_TRUE(
+      reg::Register(
+          store_,
+          std::vector{reg::ClassRecord{kA, {{"Class", "Some"}, {"ProgID", "Old.Some"}, {"InprocServer", "/old/a.so"}}},
+                      Record(kB, "/b.so")})
+          .ok());
   WriteText(store_, ReadText(store_) + "# after B\n");
   ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/new/a.so")}).ok());
   EXPECT_EQ(ReadText(store_),

@@ -3,7 +3,8 @@
 // another user, or one that another user may write, names, nor a library of
 // that kind; a change writes into no other user's store in a shared folder,
 // and follows no other user's link into root's folders. Each refusal is one
-// line with exit code 1, and nothing is loaded or written. As root, giving
+// line with exit code 1, and nothing is loaded or written; register says in
+// a line where --clsid will not trust the library it records. As root, giving
 // files, folders and links to user 65534 ("nobody"), who also looks up in a
 // child of their own.
 #include <grp.h>
@@ -14,11 +15,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "server/class_ids.h"
 #include "server/registration_store.h"
@@ -206,6 +206,47 @@ TEST_F(StoreTrustTest, ALookUpLoadsNoLibraryOfAnotherUserOrThatOthersMayWrite) {
     ASSERT_EQ(::chmod(library.c_str(), c.file_mode), 0);
     const Outcome o = LookUp(store);
     EXPECT_EQ(c.refused.empty() ? LoadedFrom(o, library) : RefusedWith(o, c.refused), "");
+  }
+}
+
+// register records a library that --clsid will not trust, as it is told
+// to, and says so in one line with the look-up's own reason; its JSON, the
+// store and its exit code stay as they are. Every later --clsid refuses
+// the library with that reason.
+TEST_F(StoreTrustTest, RegisterTellsWhereALookUpWillNotTrustTheLibraryThatItRecorded) {
+  const fs::path store = temp_ / "registrations.txt";
+  const fs::path folder = temp_ / "L", library = folder / "component.so";
+  const TrustCase cases[] = {
+      {"root's library", 0, 0755, 0, 0755, ""},
+      {"a library that every user may write", 0, 0755, 0, 0666,
+       "it may be written by its group or other users (mode 0666)"},
+      {"a library of user 65534", 0, 0755, kNobody, 0755,
+       "it belongs to user 65534, who is neither " + me_ + " nor root"},
+      {"a library in a folder that every user may write, not sticky", 0, 0777, 0, 0755,
+       "the folder " + folder.string() +
+           " on its path may be written by its group or other users and is not sticky (mode 0777)"},
+      {"a library in a sticky folder that every user may write", 0, 01777, 0, 0755, ""},
+  };
+  for (const TrustCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(store);
+    MakeFolder(folder, c.folder_owner, c.folder_mode);
+    fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
+    ASSERT_EQ(::chown(library.c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::chmod(library.c_str(), c.file_mode), 0);
+    const Outcome o = Run({"--library", library.string(), "register"}, {Env(store)});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.err, c.refused.empty() ? ""
+                                       : "ddhost: the component library " + library.string() +
+                                             " will not be trusted by --clsid: " + c.refused + "\n");
+    const auto written = nlohmann::json::parse(o.out, nullptr, false);
+    EXPECT_EQ(written.value("Registered", ""), library.string()) << o.out;
+    EXPECT_NE(ReadText(store).find("InprocServer=" + library.string() + "\n"), std::string::npos);
+    const Outcome looked_up = LookUp(store);
+    EXPECT_EQ(c.refused.empty() ? LoadedFrom(looked_up, library)
+                                : RefusedWith(looked_up, "the component library " + library.string() +
+                                                             " is not trusted: " + c.refused),
+              "");
   }
 }
 

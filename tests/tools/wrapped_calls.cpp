@@ -15,6 +15,8 @@ std::function<void(const char*)> before_open;
 std::function<void(WaitStep)> wait_step;
 std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
+std::function<void(int)> before_fsync;
+std::function<void(int)> before_flock;
 
 }  // namespace m4q::testing
 
@@ -24,6 +26,7 @@ int __real_open(const char* path, int flags, ...);
 int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
 pid_t __real_fork();
 int __real_fsync(int fd);
+int __real_flock(int fd, int operation);
 
 int __wrap_open(const char* path, int flags, ...) {
   mode_t mode = 0;
@@ -56,11 +59,17 @@ pid_t __wrap_fork() {
 }
 
 int __wrap_fsync(int fd) {
+  if (m4q::testing::before_fsync) m4q::testing::before_fsync(fd);
   if (m4q::testing::fsync_error != 0) {
     errno = m4q::testing::fsync_error;
     return -1;
   }
   return __real_fsync(fd);
+}
+
+int __wrap_flock(int fd, int operation) {
+  if (m4q::testing::before_flock) m4q::testing::before_flock(fd);
+  return __real_flock(fd, operation);
 }
 
 }  // extern "C"

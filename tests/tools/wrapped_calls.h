@@ -1,6 +1,6 @@
 // System calls of tools_test that a test steps into: the program is linked
-// with --wrap=open, --wrap=ppoll, --wrap=fork and --wrap=fsync, so that every
-// call of the product's code and of the tests comes through
+// with --wrap=open, --wrap=ppoll, --wrap=fork, --wrap=fsync and --wrap=flock,
+// so that every call of the product's code and of the tests comes through
 // wrapped_calls.cpp, which makes the call itself unless a test has set one
 // of these for a while.
 #pragma once
@@ -34,5 +34,13 @@ extern std::function<void(pid_t forked)> after_fork;
 // While not 0, every fsync fails with this error number, as on a disk that
 // fails to write.
 extern int fsync_error;
+
+// While set, called before each fsync with its descriptor: a test looks at
+// what a change holds while it writes.
+extern std::function<void(int fd)> before_fsync;
+
+// While set, called before each flock with its descriptor: a test does what
+// another process may do between a file's open and its lock.
+extern std::function<void(int fd)> before_flock;
 
 }  // namespace m4q::testing

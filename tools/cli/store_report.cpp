@@ -3,9 +3,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/quantity_text.h"
+#include "server/class_ids.h"
 #include "server/registration_store.h"
+#include "server/store_failure.h"
+#include "server/store_walk.h"
 #include "tools/io/failure.h"
 #include "tools/json/hex_code.h"
 
@@ -25,6 +29,24 @@ std::optional<std::string> UnrecordablePath(const fs::path& library) {
   }
   if (!fs::is_regular_file(absolute, ec)) return "the library file " + text + " is gone";
   return std::nullopt;
+}
+
+// Where a --clsid look-up would not trust the library that the store now
+// records for the component, tells so in one line, with the look-up's own
+// reason: the look-up's check, run on the path recorded. A store that the
+// look-up cannot read, and what else it meets on the library's path, it
+// tells itself.
+void TellUntrustedLibrary(const fs::path& store) {
+  reg::ClassRecord record;
+  if (!reg::Find(store, m4q::class_ids::kKernelInformation, record).ok()) return;
+  const std::optional<std::string_view> server = record.Value(reg::key::kServer);
+  if (!server || server->empty()) return;
+  try {
+    reg::OpenTrustedLibrary(*server);
+  } catch (const reg::Distrust& e) {
+    Tell("the component library " + std::string(*server) + " will not be trusted by --clsid: " + e.why());
+  } catch (const hart::HostError&) {
+  }
 }
 
 }  // namespace
@@ -52,6 +74,7 @@ Json Registration(const Library& library, bool add) {
     }
     throw hart::HostError(hr, text);
   }
+  if (add) TellUntrustedLibrary(store);
   // The file that the change wrote, as the store's path now leads to it.
   std::optional<fs::path> file;
   const Json written = reg::StoreFile(store, file).ok() && file ? Json(file->string()) : Json(nullptr);

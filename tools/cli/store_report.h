@@ -12,7 +12,10 @@ namespace ddhost {
 // which report a result code only, and gives the library's path, the
 // store's path as given ("Store") and the file that the change wrote
 // ("StoreFile": the store's path with no link left on it, null where there
-// is no store file, as after an unregister that found none). Where the call
+// is no store file, as after an unregister that found none). After a
+// register, where a --clsid look-up would not trust the library that the
+// store records, tells so and why in one line on standard error; the
+// register still succeeds. Where the call
 // fails, raises HostError with the code and why: where the store itself is
 // at fault, its reader tells why, and where the
 // store's own system call failed in a step that the check does not take

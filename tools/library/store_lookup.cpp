@@ -1,12 +1,15 @@
 #include "tools/library/store_lookup.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/registration_store.h"
 #include "server/store_walk.h"
 #include "tools/io/failure.h"
+#include "tools/library/load_failure.h"
 
 namespace ddhost {
 
@@ -35,10 +38,12 @@ Component FromStore(const hart::Guid& class_id) {
   };
   const fs::path library(*server);
   Component component{library, role(m4q::class_ids::kKernelInformationName), role(m4q::class_ids::kDDDataModelName)};
+  hart::UniqueFd file = reg::OpenTrustedLibrary(library);
+  if (!file) FailToLoad(library, std::strerror(file.error()));
   try {
-    component.file.emplace(reg::OpenTrustedLibrary(library));
+    component.file.emplace(std::move(file));
   } catch (const FileError& e) {
-    Fail("cannot load the component library " + library.string() + ": " + e.what());
+    FailToLoad(library, e.what());
   }
   return component;
 }
