@@ -274,7 +274,7 @@ class ReaderWrite {
   }
 
   int fd_;
-  bool terminal_;
+  bool terminal_;  // a character device: a terminal, most often
   bool stream_;
   bool line_;
   Patience patience_;
