@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+
+#include "host/fd.h"
+#include "host/full_read.h"
 
 namespace hart {
 
@@ -12,7 +14,7 @@ BoundedRead ReadBounded(int fd, std::size_t limit, std::string& text) {
   using End = BoundedRead::End;
   text.clear();
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return {End::kFailed, errno};
+  if (const int error = ErrnoOf(::fstat(fd, &st))) return {End::kFailed, error};
   const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   if (size > limit) return {End::kTooLarge};
   // One byte more than the file holds tells a file that grew; a file whose
@@ -22,13 +24,12 @@ BoundedRead ReadBounded(int fd, std::size_t limit, std::string& text) {
   std::string read(std::min(std::max(size + 1, kFirstRoom), limit + 1), '\0');
   std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::pread(fd, read.data() + got, read.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {End::kFailed, errno};
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    const FullRead filled = ReadFullAt(fd, read.data() + got, read.size() - got, static_cast<off_t>(got));
+    if (filled.error != 0) return {End::kFailed, filled.error};
+    got += filled.got;
     if (got > limit) return {End::kTooLarge};
-    if (got == read.size()) read.resize(std::min(read.size() * 2, limit + 1));
+    if (got < read.size()) break;  // the file ended
+    read.resize(std::min(read.size() * 2, limit + 1));
   }
   read.resize(got);
   text = std::move(read);

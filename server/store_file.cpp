@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/bounded_read.h"
+#include "host/full_write.h"
 #include "host/quantity_text.h"
 #include "server/registration_store.h"
 #include "server/store_failure.h"
@@ -21,16 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void WriteStoreText(int fd, std::string_view text, const fs::path& path) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      const int error = errno;
-      if (error == EINTR) continue;
-      FailIo(error, "cannot write", path);
-    }
-    if (n == 0) FailIo(EIO, "cannot write", path);  // it took nothing
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int error = hart::WriteWhole(fd, text).error) FailIo(error, "cannot write", path);
 }
 
 // The name of a new store beside the store, before the six letters or

@@ -1,14 +1,18 @@
-// A change of the registration store whose flush of the new store fails (a
-// wrapped fsync, tests/tools/wrapped_calls.h), as on a disk that fails to
-// write: the failure is told with its error number, the store stays byte for
-// byte as it was, and no new store is left beside it.
+// A change of the registration store whose new store cannot be written (a
+// file-size limit that cuts its text short) or flushed (a wrapped fsync,
+// tests/tools/wrapped_calls.h), as on a disk that fails to write: the
+// failure is told with its error number, the store stays byte for byte as it
+// was, and no new store is left beside it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +38,29 @@ class FailingFsync {
   ~FailingFsync() { fsync_error = 0; }
 };
 
-TEST(StoreWrite, AFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
+// Every write past `size` bytes of a file fails with EFBIG while the object
+// lives (SIGXFSZ ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t size) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &kept_), 0);
+    previous_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size, kept_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &kept_);
+    ::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit kept_{};
+  sighandler_t previous_ = SIG_DFL;
+};
+
+TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
   TempFolder temp;
   const fs::path store = temp / "registrations.txt";
   const std::string text = "# another component's notes\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n";
@@ -44,23 +70,34 @@ TEST(StoreWrite, AFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
       {"register", [&] { return reg::Register(store, records); }},
       {"unregister", [&] { return reg::Unregister(store, std::vector{kOurs}); }},
   };
-  for (const auto& [name, change] : changes) {
-    SCOPED_TRACE(name);
-    WriteText(store, text);
-    hart::Status status;
-    {
-      const FailingFsync failing(EIO);
-      status = change();
+  const struct {
+    const char* what;
+    std::function<std::shared_ptr<void>()> fail;
+    std::string told;
+    int error;
+  } failures[] = {
+      {"a write cut short", [] { return std::make_shared<FileSizeLimit>(16); }, "cannot write ", EFBIG},
+      {"a flush", [] { return std::make_shared<FailingFsync>(EIO); }, "cannot flush ", EIO},
+  };
+  for (const auto& failure : failures) {
+    for (const auto& [name, change] : changes) {
+      SCOPED_TRACE(std::string(failure.what) + ", " + name);
+      WriteText(store, text);
+      hart::Status status;
+      {
+        const auto failing = failure.fail();
+        status = change();
+      }
+      EXPECT_EQ(status.code, reg::SystemError(failure.error));
+      const std::string told = failure.told + (temp / ".registrations.txt.m4q-change-in-progress-").string();
+      EXPECT_TRUE(status.text.starts_with(told)) << status.text;
+      EXPECT_TRUE(status.text.ends_with(std::string(": ") + std::strerror(failure.error))) << status.text;
+      EXPECT_EQ(ReadText(store), text);
+      EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+      // Once the disk works again, the same change is written.
+      ASSERT_TRUE(change().ok());
+      EXPECT_NE(ReadText(store), text);
     }
-    EXPECT_EQ(status.code, reg::SystemError(EIO));
-    const std::string flushed = "cannot flush " + (temp / ".registrations.txt.m4q-change-in-progress-").string();
-    EXPECT_TRUE(status.text.starts_with(flushed)) << status.text;
-    EXPECT_TRUE(status.text.ends_with(std::string(": ") + std::strerror(EIO))) << status.text;
-    EXPECT_EQ(ReadText(store), text);
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
-    // Once fsync works again, the same change is written.
-    ASSERT_TRUE(change().ok());
-    EXPECT_NE(ReadText(store), text);
   }
 }
 

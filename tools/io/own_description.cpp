@@ -19,7 +19,14 @@ std::optional<dev_t> Terminal(int fd) noexcept {
   return dev_t{device};
 }
 
-// Whether opening the file anew reaches the object that `fd` is open on.
+// Whether opening the file anew reaches the object that `fd` is open on:
+// a pipe or a FIFO, or a terminal's own device, whose device number is the
+// terminal's (TIOCGDEV): a pseudo-terminal's slave side, a console, a serial
+// line. Not a pseudo-terminal's master side (opening /dev/ptmx makes a new
+// terminal, which nobody reads or writes), nor /dev/tty or /dev/console (each
+// stands for a terminal, which may be another one by then), nor any other
+// device (whose opening may do something of its own), socket (which cannot
+// be opened) or file.
 bool ReachedAgain(int fd, const struct stat& status) noexcept {
   if (S_ISFIFO(status.st_mode)) return true;
   return S_ISCHR(status.st_mode) && Terminal(fd) == status.st_rdev;

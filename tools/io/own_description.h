@@ -2,20 +2,9 @@
 // does not block: the writer (tools/io/writer.h) and the terminal's reader
 // (tools/run/terminal_input.h) read and write through one, so that no read
 // or write of theirs waits where a run signal could not end it, and the
-// description that the parent shares keeps its flags.
-//
-// It is opened anew through /proc/self/fd/N, and only where that reaches
-// the very object that the descriptor is open on:
-// - a pipe or a FIFO;
-// - a terminal's own device, whose device number is the terminal's
-//   (TIOCGDEV): a pseudo-terminal's slave side, a console, a serial line.
-// Nowhere else, and the given descriptor is used instead: not on a
-// pseudo-terminal's master side (opening /dev/ptmx makes a new terminal,
-// which nobody reads or writes), nor /dev/tty or /dev/console (each stands
-// for a terminal, which may be another one by then), nor any other device
-// (whose opening may do something of its own), socket (which cannot be
-// opened) or file. What is opened is checked to be that object (the same
-// file, and the same terminal) before it is used.
+// description that the parent shares keeps its flags. It is opened anew
+// through /proc/self/fd/N, only on a pipe, a FIFO or a terminal's own
+// device, and checked to be the very object the descriptor is open on.
 #pragma once
 
 #include "host/fd.h"

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "host/bounded_read.h"
+#include "host/full_read.h"
+#include "host/full_write.h"
 #include "host/quantity_text.h"
 
 namespace ddhost {
@@ -21,34 +23,18 @@ namespace {
 
 FileError TooLarge(std::size_t limit) { return FileError("larger than " + hart::SizeText(limit)); }
 
-// Reads into `into` from `offset` until it is full or the file ends; gives
-// the bytes read.
-std::size_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t offset) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailWith(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 }  // namespace
 
 RegularFile::RegularFile(const std::filesystem::path& path)
     : RegularFile([&] {
         hart::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (!fd) FailWith(errno);
+        if (!fd) FailWith(fd.error());
         return fd;
       }()) {}
 
 RegularFile::RegularFile(hart::UniqueFd fd) : fd_(std::move(fd)) {
   struct stat st {};
-  if (::fstat(fd_.get(), &st) != 0) FailWith(errno);
+  if (const int error = hart::ErrnoOf(::fstat(fd_.get(), &st))) FailWith(error);
   if (!S_ISREG(st.st_mode)) throw FileError("no regular file");
   size_ = static_cast<std::uint64_t>(st.st_size);
 }
@@ -65,13 +51,13 @@ RegularFile RegularFile::SealedCopy(std::string_view name, std::size_t limit) co
   constexpr std::size_t kLongestName = 249;  // what memfd_create takes
   hart::UniqueFd made(
       ::memfd_create(std::string(name.substr(0, kLongestName)).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (!made) FailWith(errno);
+  if (!made) FailWith(made.error());
   const int fd = made.get();
   RegularFile copy(std::move(made), 0);
   // The holes of a sparse file stay holes: only the data takes room, and
   // only the data counts against the limit.
   const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
-  if (end < 0 || ::ftruncate(fd, end) != 0) FailWith(errno);
+  if (const int error = hart::ErrnoOf(end < 0 ? end : ::ftruncate(fd, end))) FailWith(error);
   copy.size_ = static_cast<std::uint64_t>(end);
   std::string buffer(std::size_t{1} << 16, '\0');
   std::size_t copied = 0;
@@ -81,16 +67,14 @@ RegularFile RegularFile::SealedCopy(std::string_view name, std::size_t limit) co
     const off_t hole = data < 0 ? -1 : ::lseek(fd_.get(), data, SEEK_HOLE);
     if (hole < 0) FailWith(errno);
     for (at = data; at < hole;) {
-      const std::size_t got = ReadAt(fd_.get(), buffer.data(), std::min<std::uint64_t>(buffer.size(), hole - at), at);
-      if (got == 0) break;  // cut short since: the copy keeps zeros there
-      if ((copied += got) > limit) throw TooLarge(limit);
-      for (std::size_t put = 0; put < got;) {
-        const ssize_t n = ::pwrite(fd, buffer.data() + put, got - put, at + static_cast<off_t>(put));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) FailWith(errno);
-        put += static_cast<std::size_t>(n);
-      }
-      at += static_cast<off_t>(got);
+      const hart::FullRead read =
+          hart::ReadFullAt(fd_.get(), buffer.data(), std::min<std::uint64_t>(buffer.size(), hole - at), at);
+      if (read.error != 0) FailWith(read.error);
+      if (read.got == 0) break;  // cut short since: the copy keeps zeros there
+      if ((copied += read.got) > limit) throw TooLarge(limit);
+      const hart::WholeWrite written = hart::WriteWholeAt(fd, std::string_view(buffer.data(), read.got), at);
+      if (written.error != 0) FailWith(written.error);
+      at += static_cast<off_t>(read.got);
     }
     at = std::max(at, hole);
   }

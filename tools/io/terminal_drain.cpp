@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "tools/io/own_description.h"
-#include "tools/io/writer.h"
+#include "tools/io/reader_bounds.h"
 
 namespace ddhost {
 namespace {
@@ -46,6 +46,14 @@ hart::UniqueFd SlaveSide(int fd) noexcept {
   return hart::UniqueFd(::ioctl(fd, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }
 
+// The queue is taken as read once it was empty at both ends of a look in
+// which no read of it ended: a reader that has just emptied it lets the
+// kernel move in what it still holds only at the end of its read, where
+// that had no room before. A read is seen as it happens (inotify's
+// IN_ACCESS on the slave side's file, through the descriptor), so that the
+// wait ends with the reader's last read; where no watch can be had, a look
+// every kProgressLook sees only the queue shrink, which it does not while
+// the kernel still holds more to move into it.
 bool WaitUntilTaken(int slave) noexcept {
   hart::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (watch && ::inotify_add_watch(watch.get(), DescriptorLink(slave).c_str(), IN_ACCESS) < 0) watch.reset();
@@ -59,7 +67,7 @@ bool WaitUntilTaken(int slave) noexcept {
     const bool read_seen = watch && Read(watch.get());
     const int now = Queued(slave);
     if (queued == 0 && now == 0 && !read_seen) return true;  // empty, and no read ended meanwhile
-    if (read_seen || now < queued) since = Clock::now();    // the reader took some
+    if (read_seen || now < queued) since = Clock::now();     // the reader took some
     queued = now;
   }
 }

@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
 #include "host/fd.h"
+#include "host/full_write.h"
 #include "host/printable.h"
 #include "host/quantity_text.h"
 #include "tools/io/own_description.h"
@@ -29,9 +30,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The pieces written where a reader's progress shows only by whole pieces
-// taken: a local stream socket frees the room of a piece once its reader has read
-// all of it (one that reads 100 bytes a second takes one well within the
-// bound), a pseudo-terminal takes more only as its buffers are read.
+// taken: a local stream socket frees the room of a piece once its reader
+// has read all of it, a pseudo-terminal takes more only as its buffers are
+// read, in bursts seconds apart where its reader is slow. So a reader that
+// still reads shows it within the bound: on a socket one of 100 bytes a
+// second, on a pseudo-terminal one of 1,000.
 constexpr std::size_t kSlowPiece = 64;
 
 timespec Timespec(std::chrono::nanoseconds span) {
@@ -48,15 +51,19 @@ unsigned long QueueRequest(const struct stat& status, int fd) noexcept {
   return 0;
 }
 
-// Watches a reader after a run signal: the bound starts at the signal and
-// again at each sign that the reader takes the output.
+// Watches a reader once the wait is bounded: the bound starts then, and
+// again at each sign that the reader takes the output. Progress is what the
+// reader takes, measured by what is still queued for it (QueueRequest), not
+// by POLLOUT: a pipe says POLLOUT only once a whole page is free, so a
+// reader that takes 100 bytes a second would look stalled by POLLOUT alone.
 class Stall {
  public:
   Stall(int fd, unsigned long request) noexcept : fd_(fd), request_(request) {}
 
-  // The time left to wait, or none where the reader took none of the
-  // output for kStalledReader. Only after a signal; before it, no limit.
-  bool Left(timespec& left) noexcept {
+  // Whether the reader took some of the output within kStalledReader; if
+  // so, `left` is how long to wait before the next look (kProgressLook at
+  // most). Asked only of a bounded wait.
+  bool WithinBound(timespec& left) noexcept {
     const auto now = Clock::now();
     if (!since_) {
       Restart(now);
@@ -105,10 +112,14 @@ volatile std::sig_atomic_t written[3] = {};
 // The descriptor to write to, each write tried at once and never waiting:
 // a socket is sent to without waiting (MSG_DONTWAIT); where another one
 // blocks, a description of its own that does not (tools/io/own_description.h)
-// is written; the shared description's flags stay as the parent set them.
-// Where none can be had, the one given, written only once it says that it
-// takes more, and each write of it ended by a tick where it waits all the
-// same (a pseudo-terminal's master side that has less room than the write).
+// is written; the shared description's flags stay as the parent set them. So
+// one handed down with O_NONBLOCK is written as any other, and a short line
+// still goes into the room left in a pipe's last page (where POLLOUT would
+// say no). Where none can be had (a pseudo-terminal's master side, /dev/tty,
+// another device), the one given, written only once it says that it takes
+// more, and each write of it ended by a tick where it waits all the same (a
+// master side with less room than the write): no write() waits where a run
+// signal could not end it (SA_RESTART restarts a write that it interrupts).
 class Target {
  public:
   // `flags`: the descriptor's, which can be written.
@@ -172,6 +183,108 @@ std::optional<std::pair<dev_t, ino_t>> SlaveFile(int fd) noexcept {
   return std::pair{status.st_dev, status.st_ino};
 }
 
+// One write of what is left of a text to an output that may wait for its
+// reader (all but a regular file or block device), made after as many
+// waits as the output needs, for hart::WriteInPieces: the loop of writes is
+// the one every plain write has, and the waits, their bound and the size of
+// each piece are this writer's own, chosen anew for each write, as a run
+// signal may come between two of them.
+class ReaderWrite {
+ public:
+  ReaderWrite(int fd, int flags, const struct stat& status, Patience patience, bool line) noexcept
+      : fd_(fd),
+        terminal_(S_ISCHR(status.st_mode)),
+        stream_(StreamSocket(fd, status)),
+        line_(line),
+        patience_(patience),
+        target_(fd, flags, S_ISSOCK(status.st_mode)),
+        stall_(target_.fd(), QueueRequest(status, fd)),
+        wait_(!target_.tries_first()) {}
+
+  // What write(2) returns for one write of `rest`: the bytes it took, or -1
+  // and errno. A reader given up is -1 and ETIMEDOUT, with stalled() set.
+  ssize_t operator()(std::string_view rest) noexcept {
+    for (;;) {
+      if (wait_) {
+        if (const int error = Wait()) {
+          errno = error;
+          return -1;
+        }
+        if (!ready_ && !target_.tries_first()) continue;
+      }
+      const ssize_t n = target_.Write(rest.substr(0, Piece()));
+      const int error = hart::ErrnoOf(n);
+      wait_ = error == EAGAIN || !target_.tries_first();
+      if (error == EAGAIN) continue;  // it takes nothing now: wait for it
+      if (n > 0) {
+        if (Standard()) written[fd_] = 1;
+        stall_.Took();
+      }
+      return n;
+    }
+  }
+
+  // The signal after which the reader was given up (0: a fault's handler's
+  // bound from the start), or none.
+  std::optional<int> stalled() const noexcept { return stalled_; }
+
+ private:
+  static bool StreamSocket(int fd, const struct stat& status) noexcept {
+    int type = 0;
+    socklen_t type_size = sizeof type;
+    return S_ISSOCK(status.st_mode) && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 &&
+           type == SOCK_STREAM;
+  }
+
+  bool Standard() const noexcept { return fd_ >= 0 && fd_ < 3; }
+  bool Bounded(int after) const noexcept { return after != 0 || patience_ == Patience::kBounded; }
+
+  // Waits until the output says that it takes more, a look is due, or a
+  // run signal ends the wait (ready_ says which): 0, or the errno that ends
+  // the write (ETIMEDOUT: the reader was given up).
+  int Wait() noexcept {
+    HeldSignals held;
+    // A signal that came before the hold is seen here; one after it stays
+    // pending and ends the wait.
+    const int after = CaughtSignal();
+    const bool bounded = Bounded(after);
+    timespec left{};
+    if (bounded && !stall_.WithinBound(left)) {
+      if (Standard()) given_up[fd_] = after != 0 ? after : -1;
+      stalled_ = after;
+      return ETIMEDOUT;
+    }
+    pollfd out{target_.fd(), POLLOUT, 0};
+    // A wait that a look or a signal ended tries the write again where it
+    // does not block: a terminal may take a piece where POLLOUT says no.
+    const int ready = held.Wait(out, bounded ? &left : nullptr);
+    if (const int error = hart::ErrnoOf(ready)) return error;
+    ready_ = ready > 0;
+    return 0;
+  }
+
+  // No more than PIPE_BUF at once: where the output said that it takes
+  // more, a pipe takes that much without waiting. A text longer than that
+  // (not a line, which goes in one write) goes to a stream socket, and to a
+  // terminal once the wait is bounded, in pieces of kSlowPiece: what they
+  // show of a reader's progress is a whole piece taken.
+  std::size_t Piece() const noexcept {
+    const bool slow = stream_ || (terminal_ && Bounded(CaughtSignal()));
+    return slow && !line_ ? kSlowPiece : PIPE_BUF;
+  }
+
+  int fd_;
+  bool terminal_;  // a character device: a terminal, most often
+  bool stream_;
+  bool line_;
+  Patience patience_;
+  Target target_;
+  Stall stall_;
+  bool wait_;
+  bool ready_ = false;
+  std::optional<int> stalled_;
+};
+
 }  // namespace
 
 std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience patience) noexcept {
@@ -185,60 +298,13 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience pat
   struct stat status {};
   if (::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))) {
     // A file takes all it can at once.
-    while (!text.empty()) {
-      const ssize_t n = ::write(fd, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return System(n < 0 ? errno : EIO);
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (const int error = hart::WriteWhole(fd, text).error) return System(error);
     return std::nullopt;
   }
-  const bool socket = S_ISSOCK(status.st_mode);
-  int type = 0;
-  socklen_t type_size = sizeof type;
-  const bool stream =
-      socket && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 && type == SOCK_STREAM;
-  const bool line = text.size() <= PIPE_BUF;
-  const Target target(fd, flags, socket);
-  Stall stall(target.fd(), QueueRequest(status, fd));
-  bool wait = !target.tries_first();
-  while (!text.empty()) {
-    int after = CaughtSignal();
-    bool bounded = after != 0 || patience == Patience::kBounded;
-    if (wait) {
-      HeldSignals held;
-      // A signal that came before the hold is seen here; one after it
-      // stays pending and ends the wait.
-      after = CaughtSignal();
-      bounded = after != 0 || patience == Patience::kBounded;
-      pollfd out{target.fd(), POLLOUT, 0};
-      timespec left{};
-      if (bounded && !stall.Left(left)) {
-        if (standard) given_up[fd] = after != 0 ? after : -1;
-        return WriteFailure{WriteFailure::Cause::kStalled, after};
-      }
-      // A wait that a look or a signal ended tries the write again where it
-      // does not block: a terminal may take a piece where POLLOUT says no.
-      const int ready = held.Wait(out, bounded ? &left : nullptr);
-      if (ready < 0) return System(errno);
-      if (ready == 0 && !target.tries_first()) continue;
-    }
-    // No more than PIPE_BUF at once: where the output said that it takes
-    // more, a pipe takes that much without waiting. A text longer than
-    // that (not a line, which goes in one write) goes to a stream socket,
-    // and to a terminal once the wait is bounded, in pieces of kSlowPiece:
-    // what they show of a reader's progress is a whole piece taken.
-    const bool slow = stream || (bounded && S_ISCHR(status.st_mode));
-    const std::size_t piece = slow && !line ? kSlowPiece : PIPE_BUF;
-    const ssize_t n = target.Write(text.substr(0, piece));
-    wait = n < 0 && errno == EAGAIN ? true : !target.tries_first();
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return System(errno);
-    if (n == 0) return System(EIO);  // it took nothing
-    text.remove_prefix(static_cast<std::size_t>(n));
-    if (standard) written[fd] = 1;
-    stall.Took();
-  }
+  ReaderWrite write(fd, flags, status, patience, text.size() <= PIPE_BUF);
+  const hart::WholeWrite end = hart::WriteInPieces(text, write);
+  if (const auto after = write.stalled()) return WriteFailure{WriteFailure::Cause::kStalled, *after};
+  if (end.error != 0) return System(end.error);
   return std::nullopt;
 }
 

@@ -1,80 +1,37 @@
 // The one writer of ddhost's outputs: every command's standard output, and
 // a run's standard error (its lines, prompts and last lines, also those
-// told where memory has run out).
+// told where memory has run out). It takes no memory.
 //
-// WriteAll writes to a descriptor whatever its flags and kind:
-// - A regular file or block device takes what it can at once: its text is
-//   written straight, a failure told (EFBIG past `ulimit -f`, ENOSPC).
-// - Anything that can wait for a reader (a pipe, a terminal, a socket) is
-//   written without waiting: a socket by send with MSG_DONTWAIT, a pipe, a
-//   FIFO and a terminal's slave side through a description of its own that
-//   does not block (tools/io/own_description.h: the description shared with
-//   the parent keeps its flags), or any of them through the given one where
-//   it already does not block: a write is tried at once, and where the
-//   output takes nothing (EAGAIN) it is waited for with ppoll until it takes
-//   more. So a descriptor handed down with O_NONBLOCK is written whole as
-//   any other, a short line still goes into the room left in a pipe's last
-//   page (where POLLOUT would say no), and the run's signals are let in only
-//   during the wait (tools/io/signals.h: HeldSignals). Any other (a
-//   pseudo-terminal's master side, /dev/tty, another device) is written
-//   through the given description, once it says that it takes more. Each
-//   write is at most PIPE_BUF bytes: where the output said it takes more, a
-//   pipe takes that much without waiting; a write to the given description
-//   that waits all the same (a pseudo-terminal's master side with less room
-//   than that) is ended within a tick (tools/io/signals.h: Ticks), so that
-//   no write() itself waits where a run signal could not end it (SA_RESTART
-//   restarts a write that a signal interrupts).
-// - A descriptor that cannot be written (open for reading alone, as a
-//   closed output filled with /dev/null or the read end of a pipe, or for
-//   no access at all) fails at once with EBADF, whatever its kind: nothing
-//   waits for a POLLOUT that it never gives.
-// - Before any run signal, a write waits as long as its reader takes
-//   (Patience::kUntilSignal). Once one came, or from the start where a
-//   fault's handler writes (Patience::kBounded: nothing else could end the
-//   wait there, every signal is held), a reader that takes none of the output for kStalledReader is
-//   given up and the rest of that text dropped (WriteFailure::kStalled).
-//   Progress is what the reader takes, measured by what is still queued:
-//   a pipe says POLLOUT only once a whole page is free, so a reader that
-//   takes 100 bytes a second would look stalled by POLLOUT alone. The queue
-//   is FIONREAD on a pipe, TIOCOUTQ on a terminal, SIOCOUTQ on a socket;
-//   each time it shrinks, or a write takes bytes, the bound starts again,
-//   and the wait looks at it every kProgressLook, and tries the write again
-//   there. A local socket frees the room of what was written, and a
-//   pseudo-terminal (whose queue is not told) takes more, only by whole
-//   pieces read: a text longer than PIPE_BUF (not a line, which goes in
-//   one write) is written in small pieces to a stream socket throughout,
-//   to a terminal once the wait is bounded, so that a reader that still
-//   reads shows it within the bound: on a socket one of 100 bytes a second, on a
-//   pseudo-terminal one of 1,000 (it takes more from its writer in bursts,
-//   seconds apart where its reader is slower).
-//
-// - At ddhost's end, once its last line is written, what it wrote to a
-//   pseudo-terminal's master side is waited for until the reader of its
-//   slave side has taken it, as tools/io/terminal_drain.h says: a reader
-//   that takes none of it for kStalledReader is given up in one line
-//   (WriteFailure::kUnread), and ddhost exits with 1
-//   (WaitForTerminalReaders).
-//
-// It takes no memory, so that the lines told where memory ran out (the
-// out-of-memory line, "may still be fixed") go through it too.
+// WriteAll writes all of a text to a descriptor, whatever its flags and kind:
+// - a regular file or block device at once, its failure told (EFBIG past
+//   `ulimit -f`, ENOSPC);
+// - a pipe, terminal or socket without any write() that blocks: through a
+//   description of its own that does not block where one can be had
+//   (tools/io/own_description.h; the parent's keeps its flags), else
+//   written once it says that it takes more, each write ended within a
+//   tick; where it takes nothing it is waited for, with the run's signals
+//   let in only during the wait (tools/io/signals.h);
+// - one open for reading alone (a closed output filled with /dev/null, the
+//   read end of a pipe) fails at once with EBADF.
+// Before any run signal a write waits as long as its reader takes
+// (Patience::kUntilSignal); after one, or from the start in a fault's
+// handler (Patience::kBounded), a reader that takes none of the output for
+// kStalledReader is given up and the rest dropped (WriteFailure::kStalled).
+// At ddhost's end, what went to a pseudo-terminal's master side is waited
+// for until the reader of its slave side took it (WaitForTerminalReaders).
 #pragma once
 
 #include <limits.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace ddhost {
+#include "tools/io/reader_bounds.h"
 
-// Once a run signal came, how long a write waits for a reader that takes
-// none of the output before the rest of the output is dropped.
-inline constexpr std::chrono::seconds kStalledReader{2};
-// How often a wait after a signal looks whether the reader took some.
-inline constexpr std::chrono::milliseconds kProgressLook{100};
+namespace ddhost {
 
 // How long a write waits for a reader that takes none of the output.
 enum class Patience : std::uint8_t {

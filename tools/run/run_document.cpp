@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/full_read.h"
 #include "tools/io/temporary_file.h"
 
 namespace ddhost {
@@ -110,14 +111,14 @@ void RunDocumentWriter::End(std::string_view outcome) {
   if (messages_ > 0) {
     std::array<char, 16384> block;  // on the stack: the read-back takes no new block of memory
     for (std::size_t at = 0; at < spilled_;) {
-      const ssize_t n = ::pread(spool_.get(), block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failure_ = ReadBackFailure{n < 0 ? errno : 0};
+      const hart::FullRead read =
+          hart::ReadFullAt(spool_.get(), block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
+      if (read.got > 0) writer_(std::string_view(block.data(), read.got));
+      if (read.error != 0 || read.got == 0) {
+        failure_ = ReadBackFailure{read.error};
         return;
       }
-      writer_(std::string_view(block.data(), static_cast<std::size_t>(n)));
-      at += static_cast<std::size_t>(n);
+      at += read.got;
     }
     writer_(held_);
     writer_("\n  ");

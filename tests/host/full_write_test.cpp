@@ -1,0 +1,111 @@
+// The one loop that writes all of a text: each write is given what is
+// left, one that a signal interrupted is made again, one that took nothing
+// or failed ends it with how far it got; on a descriptor, at its offset or
+// at one given.
+#include "host/full_write.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "host/fd.h"
+
+namespace hart {
+namespace {
+
+// What one write of the fake output does: takes that many bytes (kAll:
+// all it is given), or fails with the errno (a negative number).
+constexpr long kAll = 1 << 20;
+
+// An output that answers each write from a list, and records what each was
+// given; past the list it fails (ENOSPC), so that a loop that never ends
+// ends here.
+struct ScriptedOutput {
+  std::vector<long> answers;
+  std::vector<std::string> given;
+
+  ssize_t operator()(std::string_view rest) {
+    given.emplace_back(rest);
+    const long answer = given.size() <= answers.size() ? answers[given.size() - 1] : -ENOSPC;
+    if (answer < 0) {
+      errno = static_cast<int>(-answer);
+      return -1;
+    }
+    return std::min<ssize_t>(answer, static_cast<ssize_t>(rest.size()));
+  }
+};
+
+TEST(WriteInPieces, GivesEachWriteWhatIsLeftAndEndsWithHowFarItGot) {
+  const std::string_view text = "0123456789";
+  const struct {
+    const char* what;
+    std::vector<long> answers;
+    std::size_t written;
+    int error;
+    std::vector<std::string> given;
+  } cases[] = {
+      {"at once", {kAll}, 10, 0, {"0123456789"}},
+      {"short writes", {3, 2, kAll}, 10, 0, {"0123456789", "3456789", "56789"}},
+      {"interrupted, made again", {4, -EINTR, -EINTR, kAll}, 10, 0, {"0123456789", "456789", "456789", "456789"}},
+      {"took nothing", {4, 0}, 4, EIO, {"0123456789", "456789"}},
+      {"failed", {4, -EPIPE}, 4, EPIPE, {"0123456789", "456789"}},
+      {"failed at once", {-EBADF}, 0, EBADF, {"0123456789"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedOutput output{c.answers, {}};
+    const WholeWrite end = WriteInPieces(text, output);
+    EXPECT_EQ(end.written, c.written);
+    EXPECT_EQ(end.error, c.error);
+    EXPECT_EQ(output.given, c.given);
+  }
+  ScriptedOutput output{{}, {}};
+  EXPECT_EQ(WriteInPieces("", output).error, 0);
+  EXPECT_TRUE(output.given.empty());  // nothing to write: no write
+}
+
+TEST(WriteWhole, EndsWhereTheOutputTakesNoMoreWithWhatItTook) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const UniqueFd read_end(ends[0]), write_end(ends[1]);
+  ASSERT_EQ(::fcntl(write_end.get(), F_SETFL, O_NONBLOCK), 0);
+  const int room = ::fcntl(write_end.get(), F_GETPIPE_SZ);
+  ASSERT_GT(room, 0);
+  std::string text(static_cast<std::size_t>(room) + 5000, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+
+  const WholeWrite end = WriteWhole(write_end.get(), text);
+  EXPECT_EQ(end.error, EAGAIN);
+  ASSERT_EQ(end.written, static_cast<std::size_t>(room));  // what it had room for, then nothing more
+  std::string taken(end.written, '\0');
+  ASSERT_EQ(::read(read_end.get(), taken.data(), taken.size()), static_cast<ssize_t>(taken.size()));
+  EXPECT_EQ(taken, text.substr(0, end.written));
+}
+
+TEST(WriteWholeAt, WritesAtTheOffsetGivenAndLeavesTheFilesOwn) {
+  const UniqueFd file(::memfd_create("full-write", MFD_CLOEXEC));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(::write(file.get(), "0123456789", 10), 10);
+  ASSERT_EQ(::lseek(file.get(), 2, SEEK_SET), 2);
+
+  const WholeWrite end = WriteWholeAt(file.get(), "abc", 5);
+  EXPECT_EQ(end.written, 3u);
+  EXPECT_EQ(end.error, 0);
+  EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 2);
+  char held[16] = {};
+  ASSERT_EQ(::pread(file.get(), held, sizeof held, 0), 10);
+  EXPECT_EQ(std::string(held), "01234abc89");
+
+  const UniqueFd read_only(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(read_only);
+  EXPECT_EQ(WriteWholeAt(read_only.get(), "abc", 0).error, EBADF);
+  EXPECT_EQ(WriteWhole(read_only.get(), "abc").error, EBADF);
+}
+
+}  // namespace
+}  // namespace hart
