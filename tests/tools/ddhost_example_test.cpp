@@ -114,8 +114,9 @@ std::unique_ptr<ShellExample> RunReadmeExample(std::string_view marker,
   auto example = std::make_unique<ShellExample>();
   for (std::string line : ReadmeBlock(readme, marker)) {
     constexpr std::string_view kDdhost = "./build-release/tools/ddhost";
-    if (const std::size_t at = line.find(kDdhost); at != std::string::npos)
+    if (const std::size_t at = line.find(kDdhost); at != std::string::npos) {
       line.replace(at, kDdhost.size(), M4Q_DDHOST);
+    }
     if (const auto [from, to] = edit; !from.empty()) {
       const std::size_t at = line.find(from);
       if (at != std::string::npos) line.replace(at, from.size(), to);

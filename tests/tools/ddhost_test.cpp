@@ -988,8 +988,9 @@ TEST_F(DdhostTest, MenusShowTheirEntriesAndFollowTheMapping) {
     ++menus;
     for (const Json& entry : item.at("Items")) {
       std::string q;
-      for (const Json& name : entry.value("Qualifier", Json::array()))
+      for (const Json& name : entry.value("Qualifier", Json::array())) {
         q += (q.empty() ? "" : " ") + name.get<std::string>();
+      }
       ++qualifiers[q.empty() ? "none" : q];
       ++kinds[entry.at("Reference").is_null() ? "unresolved" : entry.at("Reference").at("Kind").get<std::string>()];
       EXPECT_FALSE(entry.contains("ClearedQualifier")) << item.at("Name");

@@ -37,9 +37,10 @@ TEST_F(DdhostRunTest, SelfTestRunsToItsEndWithTheScript) {
     const std::string builtin = step["Builtin"];
     if (builtin == "IsAborted" || builtin == "RegisterLocals" || builtin.starts_with("Set")) continue;
     std::string line = builtin;
-    if (step.contains("Command"))
+    if (step.contains("Command")) {
       line += " " + std::to_string(step["Command"].get<int>()) + " -> " +
               std::to_string(step["Reply"]["ResponseCode"].get<int>());
+    }
     if (step.contains("Answer")) line += " [" + step["Answer"].get<std::string>() + "]";
     if (builtin == "DisplayTransmitterStatus") {
       line += " " + step["Arguments"][0].get<std::string>() + " " + step["Arguments"][1].get<std::string>() + ": " +
