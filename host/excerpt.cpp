@@ -32,11 +32,12 @@ std::string Excerpt(std::string_view text) {
       text.remove_prefix(FirstPrintable(text, room, shown));
     }
     const std::size_t wide = shown.front() == '\\' ? shown.size() : 1;  // an escape, or one character
-    if (width + wide > kExcerptSize) return out + "...";
+    // Room for the closing quote, which a cut text keeps too.
+    if (width + wide + 1 > kExcerptSize) return out + "\"...";
     out += shown;
     width += wide;
   }
-  return width < kExcerptSize ? out + "\"" : out + "...";
+  return out + "\"";
 }
 
 std::string NameExcerpt(std::string_view name) {

@@ -15,9 +15,11 @@ inline constexpr std::size_t kExcerptSize = 40;
 // The text in double quotes, shown as host/printable.h shows it (a
 // NUL as \x00, ESC as \x1B, a line break as \n, an e with an acute accent
 // as it is, a byte that is no UTF-8 as \xNN) and with a double quote and a
-// backslash of its own as \" and \\, cut after kExcerptSize
-// characters (the opening quote and each character one, an escape its
-// length), never inside an escape or a character, with "..." after.
+// backslash of its own as \" and \\. The quoted text is at most
+// kExcerptSize characters (each quote and each character one, an escape its
+// length); a longer one is cut to fit, never inside an escape or a
+// character, keeps its closing quote and has "..." after it:
+// "aaaa...aaa"... .
 std::string Excerpt(std::string_view text);
 
 // A name as a refusal quotes it: as it is where it is plain (1 to

@@ -1,10 +1,10 @@
 // What a refusal quotes of a text from outside: short, whole and printable,
 // whatever the text holds.
+#include "host/excerpt.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "host/excerpt.h"
 
 namespace m4q::testing {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
-  const std::string a38(38, 'a');
+  const std::string a37(37, 'a'), a38(38, 'a');
   struct Case {
     const char* name;
     std::string text;
@@ -26,16 +26,19 @@ TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
       {"a quote and a backslash escaped, so that only the last quote ends it", "\"\\", "\"\\\"\\\\\""},
       {"a backslash that looks like an escape stays apart from one", "\\x1B", "\"\\\\x1B\""},
       {"a line break and other controls as they are shown", "\n\r\t", "\"\\n\\x0D\\x09\""},
-      {"an escaped quote at the cut is kept whole or left out", std::string(38, 'a') + "\"", "\"" + a38 + "..."},
-      {"DEL, and UTF-8 as it is", "\x7f" "caf\xc3\xa9", "\"\\x7Fcaf\xc3\xa9\""},
+      {"an escaped quote at the cut is kept whole or left out", std::string(37, 'a') + "\"b", "\"" + a37 + "\"..."},
+      {"DEL, and UTF-8 as it is", "\177caf\xc3\xa9", "\"\\x7Fcaf\xc3\xa9\""},
       {"bytes that are no UTF-8, a C1 control", "\xff\xc2\x9b", "\"\\xFF\\xC2\\x9B\""},
-      // At most 40 characters with the opening quote, then "...".
+      // At most 40 characters with both quotes; a longer text is cut and
+      // keeps its closing quote, "..." after it.
       {"38 characters: 40 with the quotes", a38, "\"" + a38 + "\""},
-      {"39 characters: cut", a38 + "b", "\"" + a38 + "b..."},
-      {"100 KB", std::string(100000, 'x'), "\"" + std::string(39, 'x') + "..."},
-      {"a character of two bytes counts one", a38 + "\xc3\xa9", "\"" + a38 + "\xc3\xa9..."},
-      {"an escape that would cross the cut is left out whole", a38 + "\x1b", "\"" + a38 + "..."},
-      {"an escape that ends at the cut is kept", std::string(35, 'a') + "\x1b" "b", "\"" + std::string(35, 'a') + "\\x1B..."},
+      {"39 characters: cut", a38 + "b", "\"" + a38 + "\"..."},
+      {"100 KB", std::string(100000, 'x'), "\"" + std::string(38, 'x') + "\"..."},
+      {"a character of two bytes counts one", a37 + "\xc3\xa9", "\"" + a37 + "\xc3\xa9\""},
+      {"a character of two bytes at the cut", a37 + "\xc3\xa9" + "b", "\"" + a37 + "\xc3\xa9\"..."},
+      {"an escape that would cross the cut is left out whole", a37 + "\x1b", "\"" + a37 + "\"..."},
+      {"an escape that ends at the cut is kept", std::string(34, 'a') + "\033b",
+       "\"" + std::string(34, 'a') + "\\x1B\"..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,7 +48,8 @@ TEST(ExcerptTest, QuotesATextShortWholeAndPrintable) {
 
 // An escape of four characters (\x1B) that starts N characters into the
 // quoted text, its opening quote counted: kept whole where it ends by the
-// cut after 40 characters, else cut off before it, never inside it.
+// cut, which leaves room for the closing quote within 40 characters, else
+// cut off before it, never inside it.
 TEST(ExcerptTest, AnEscapeAtTheCutIsKeptWholeOrLeftOut) {
   const auto quoted_as = [](std::size_t letters, std::string_view rest) {
     return "\"" + std::string(letters, 'a') + std::string(rest);
@@ -55,12 +59,10 @@ TEST(ExcerptTest, AnEscapeAtTheCutIsKeptWholeOrLeftOut) {
     std::string quoted;
   };
   const Case cases[] = {
-      {36, quoted_as(35, "\\x1B...")},  // ends at the cut
-      {37, quoted_as(36, "...")},
-      {38, quoted_as(37, "...")},
-      {39, quoted_as(38, "...")},
-      {40, quoted_as(39, "...")},  // starts at the cut
-      {41, quoted_as(39, "...")},
+      {35, quoted_as(34, "\\x1B\"...")},  // ends at the cut
+      {36, quoted_as(35, "\"...")},      {37, quoted_as(36, "\"...")},
+      {38, quoted_as(37, "\"...")},      {39, quoted_as(38, "\"...")},  // starts at the cut
+      {40, quoted_as(38, "\"...")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.starts_at);
@@ -78,7 +80,7 @@ TEST(ExcerptTest, ANameStaysAsItIsOnlyWhereItIsPlain) {
       {"--verbose", "--verbose"},
       {"-1.5e+3", "-1.5e+3"},
       {std::string(40, 'n'), std::string(40, 'n')},
-      {std::string(41, 'n'), "\"" + std::string(39, 'n') + "..."},
+      {std::string(41, 'n'), "\"" + std::string(38, 'n') + "\"..."},  // cut as a text is
       {"", "\"\""},
       {"two words", "\"two words\""},
       {"a\0b"s, "\"a\\x00b\""},

@@ -39,7 +39,7 @@ TEST(DdhostExample, DacTrimWithAReadingTooHighAtFourMilliamperes) {
   const WrittenRun written = RunWritten(host, *description.get(), "dac_trim", script);
   ASSERT_TRUE(written.run.returned);
   EXPECT_EQ(written.document["Outcome"], ddhost::Json::parse(
-                                    R"({"Returned": true, "Aborted": true,
+                                             R"({"Returned": true, "Aborted": true,
                                         "AbortMethodsPending": ["leave_fixed_current_mode"]})"));
   std::vector<std::string> exchanges;
   for (const auto& step : written.document["Transcript"]) {
@@ -114,7 +114,9 @@ std::unique_ptr<ShellExample> RunReadmeExample(std::string_view marker,
   auto example = std::make_unique<ShellExample>();
   for (std::string line : ReadmeBlock(readme, marker)) {
     constexpr std::string_view kDdhost = "./build-release/tools/ddhost";
-    if (const std::size_t at = line.find(kDdhost); at != std::string::npos) line.replace(at, kDdhost.size(), M4Q_DDHOST);
+    if (const std::size_t at = line.find(kDdhost); at != std::string::npos) {
+      line.replace(at, kDdhost.size(), M4Q_DDHOST);
+    }
     if (const auto [from, to] = edit; !from.empty()) {
       const std::size_t at = line.find(from);
       if (at != std::string::npos) line.replace(at, from.size(), to);
@@ -239,7 +241,7 @@ TEST(DdhostExample, TheUsageBeginsWithTheGuidesNameAndSynopsisAndTellsItsExitCod
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string usage = ReadText(folder / "usage");
     EXPECT_TRUE(usage.starts_with(head)) << usage;
-    for (const auto& [section, count] : {std::pair{"exit status:", 4u}, std::pair{"environment:", 3u}}) {
+    for (const auto& [section, count] : {std::pair{"exit status:", 4u}, std::pair{"environment:", 4u}}) {
       const std::vector<std::string> rows = UsageRows(usage, section);
       EXPECT_EQ(rows.size(), count) << section;
       for (const std::string& row : rows) {
@@ -281,7 +283,8 @@ constexpr bool kAddressSanitizer = false;
 TEST(DdhostExample, AFileSizeLimitStopsTheOutputAboveTheLibrarysSizeAndTheLoadBelowIt) {
   constexpr std::uintmax_t kLimit = 4096 * 1024;
   if (!kAddressSanitizer) {
-    EXPECT_LT(std::filesystem::file_size(M4Q_COMPONENT_LIBRARY), kLimit) << "the README's example no longer reaches the output";
+    EXPECT_LT(std::filesystem::file_size(M4Q_COMPONENT_LIBRARY), kLimit)
+        << "the README's example no longer reaches the output";
   }
   const std::string load_refused =
       "ddhost: cannot load the component library " + std::string(M4Q_COMPONENT_LIBRARY) + ": File too large\n";

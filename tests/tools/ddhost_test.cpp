@@ -1,7 +1,7 @@
 // ddhost end to end: the built tool on the built component library.
-#include <gtest/gtest.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -12,10 +12,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <optional>
-#include <tuple>
-
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
 
 #include "host/excerpt.h"
 #include "server/dd_data_model.h"
@@ -160,9 +161,8 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   const Case cases[] = {{"128", 128}, {"-3", -3}, {"2.5", 2.5}, {"3000000000", 3000000000.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    const Json shown = RunJson({"--set", "high_alarm_value=" + c.value, "--set", "tag=" + c.value,
-                                "--set=message=A=B", "show", "high_alarm_value", "tag", "message",
-                                "primary_variable_code"});
+    const Json shown = RunJson({"--set", "high_alarm_value=" + c.value, "--set", "tag=" + c.value, "--set=message=A=B",
+                                "show", "high_alarm_value", "tag", "message", "primary_variable_code"});
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown.at(0).at("Name"), "high_alarm_value");
     EXPECT_EQ(shown.at(0).at("Value"), c.shown);
@@ -173,10 +173,10 @@ TEST_F(DdhostTest, SetGivesCurrentValuesBeforeTheRequests) {
   // The largest values that a one-byte and a floating-point variable hold,
   // the largest single as it is usually written and a little more (one
   // more is refused, below).
-  const Json largest = RunJson({"show", "ma_analog_output_1_alarm_select", "ma_analog_output_1_value", "high_alarm_value",
-                                "tag", "--set", "ma_analog_output_1_alarm_select=255", "--set",
-                                "ma_analog_output_1_value=3.4028235e38", "--set", "high_alarm_value=-3.40282356e38",
-                                "--set", "tag="});
+  const Json largest =
+      RunJson({"show", "ma_analog_output_1_alarm_select", "ma_analog_output_1_value", "high_alarm_value", "tag",
+               "--set", "ma_analog_output_1_alarm_select=255", "--set", "ma_analog_output_1_value=3.4028235e38",
+               "--set", "high_alarm_value=-3.40282356e38", "--set", "tag="});
   ASSERT_EQ(largest.size(), 4u);
   EXPECT_EQ(largest.at(0).at("Value"), 255);
   EXPECT_EQ(largest.at(1).at("Value"), 3.4028235e38);
@@ -215,7 +215,7 @@ TEST_F(DdhostTest, ConfigurationDependentItemsFollowTheValuesGiven) {
   const Json unmapped = RunJson({"show", "dynamic_variables", "--set", "primary_variable_code=7"});
   ASSERT_EQ(unmapped.size(), 1u);
   EXPECT_EQ(targets(unmapped.at(0)), (std::vector<std::string>{"no reference", "ambient_temperature",
-                                                            "not_used_measurement", "not_used_measurement"}));
+                                                               "not_used_measurement", "not_used_measurement"}));
   EXPECT_EQ(unmapped.at(0).at("Messages"),
             Json::array({R"(..\\..\\Divisions\\stallard_measurement\\temperature\\hart\\M4Q\\0101\\src\\M4Q_51x)"
                          ":1759, 37: reference evaluates to Nothing"}));
@@ -233,7 +233,8 @@ TEST_F(DdhostTest, ShowGivesTheUniversalVariablesWithTheVariantKindsOfWhatTheyHa
             Json::parse(R"([{"Kind": "I2", "Value": 2}, {"Kind": "I2", "Value": 250}, {"Kind": "I2", "Value": 1}])"));
   for (const Json& bit : shown.at(2).at("VarType").at("BitEnumValues")) {
     EXPECT_EQ(bit.at("Help"), "");
-    EXPECT_TRUE(bit.at("Action").is_null() && bit.at("Class").is_null() && bit.at("StatusClasses").is_null()) << bit.dump();
+    EXPECT_TRUE(bit.at("Action").is_null() && bit.at("Class").is_null() && bit.at("StatusClasses").is_null())
+        << bit.dump();
   }
 }
 
@@ -255,9 +256,11 @@ TEST_F(DdhostTest, ShowResolvesCommandFieldsAndReportsThoseThatDoNot) {
   EXPECT_EQ(reply.at(1).at("Reference").at("Name"), "device_status");
   EXPECT_EQ(reply.at(2), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
   EXPECT_EQ(reply.at(3), Json::parse(R"({"DataKind": "Reference", "Reference": null, "Mask": 0})"));
-  EXPECT_EQ(shown.at(0).at("Messages"), Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
-                                               "00\\\\02\\\\0501\\\\UNIV5: 694, 94: reference evaluates to Nothing"}));
-  EXPECT_EQ(shown.at(1).at("Transactions").at(0).at("Reply").at(3).at("Reference").at("Name"), "not_used_measurement_digital_value");
+  EXPECT_EQ(shown.at(0).at("Messages"),
+            Json::array({"00\\\\02\\\\0501\\\\UNIV5: 694,131: reference evaluates to Nothing",
+                         "00\\\\02\\\\0501\\\\UNIV5: 694, 94: reference evaluates to Nothing"}));
+  EXPECT_EQ(shown.at(1).at("Transactions").at(0).at("Reply").at(3).at("Reference").at("Name"),
+            "not_used_measurement_digital_value");
   EXPECT_EQ(shown.at(1).at("Messages"), Json::array());
 }
 
@@ -364,16 +367,20 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   const Case cases[] = {
       {{"--set", "sensor_1_type", "items"}, "--set takes VARIABLE=VALUE, not \"sensor_1_type\"", 2},
       {{"--set", "sensor_1_type=+-5", "items"},
-       "--set: sensor_1_type cannot hold \"+-5\": it holds a whole number from 0 to 255", 2},
+       "--set: sensor_1_type cannot hold \"+-5\": it holds a whole number from 0 to 255",
+       2},
       // A value that the variable cannot hold, as the host's edit refuses it
       // (SessionTest has the others).
       {{"--set", "primary_variable_code=-1", "info"},
-       "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255", 2},
+       "--set: primary_variable_code cannot hold -1: it holds a whole number from 0 to 255",
+       2},
       // What the user gave is told printably: no terminal escape passes.
       {{"--set", "tag=x", "show", "\x1b]0;title\x07\xc2\x9b\xff"},
-       "no item \"\\x1B]0;title\\x07\\xC2\\x9B\\xFF\" is registered", 2},
+       "no item \"\\x1B]0;title\\x07\\xC2\\x9B\\xFF\" is registered",
+       2},
       {{"--library", cut, "info"},
-       "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file", 1},
+       "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file",
+       1},
       {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
       {{"--library", (temp_ / "folder.so").string(), "items"}, "folder.so: no regular file", 1},
       {{"--library", (temp_ / "garbage.so").string(), "info"}, "garbage.so: no ELF file", 1},
@@ -383,7 +390,8 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--library", M4Q_HOST_LIBRARY, "items"}, "lacks the export DllGetClassObject", 1},
       {{"--library", M4Q_FAKE_COMPONENT, "info"}, "cannot get the class factory of class", 1},
       {{"--library", M4Q_FAKE_COMPONENT, "show", "broken_variable"},
-       "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)", 1},
+       "the request for broken_variable failed: call on an empty HartArray reference (0x80004003)",
+       1},
       {{"--clsid", "{not-a-class}", "items"}, "--clsid takes a class identity", 2},
       {{"--verbose", "items"}, "unknown option --verbose", 2},
   };
@@ -447,8 +455,9 @@ TEST_F(DdhostTest, ANameTheComponentDoesNotRegisterIsBadInput) {
 // script's values, a reply's values. Refused before anything runs, with a
 // line that names the variable and the description's reason, exit code 2.
 TEST_F(DdhostTest, AVariableTheDescriptionCannotComputeIsRefusedWhereverItsValueEnters) {
-  const std::string why = "broken_variable cannot be computed by the description: "
-                          "call on an empty HartArray reference";
+  const std::string why =
+      "broken_variable cannot be computed by the description: "
+      "call on an empty HartArray reference";
   const std::vector<std::string> run = {"--library", M4Q_FAKE_COMPONENT, "run", "fake_method", "--script"};
   const auto with_script = [&](const char* name, const std::string& text) {
     std::vector<std::string> args = run;
@@ -463,7 +472,8 @@ TEST_F(DdhostTest, AVariableTheDescriptionCannotComputeIsRefusedWhereverItsValue
   const std::string usage = " (ddhost --help tells the usage)";
   const Case cases[] = {
       {"--set", {"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=1", "items"}, "--set: " + why + usage},
-      {"--set, a text", {"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=x", "items"},
+      {"--set, a text",
+       {"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=x", "items"},
        "--set: " + why + usage},
       {"the script's values", with_script("values.json", R"({"values": {"broken_variable": 1}})"),
        "in the script's \"values\", " + why},
@@ -478,9 +488,10 @@ TEST_F(DdhostTest, AVariableTheDescriptionCannotComputeIsRefusedWhereverItsValue
     EXPECT_EQ(o.out, "");
   }
   // The variable beside it, which the description computes, takes a value.
-  EXPECT_EQ(Run(with_script("fine.json", R"({"values": {"reporting_variable": 1}})"),
-                {"FAKE_COMPONENT_METHOD=fake_method"}).exit_code,
-            0);
+  EXPECT_EQ(
+      Run(with_script("fine.json", R"({"values": {"reporting_variable": 1}})"), {"FAKE_COMPONENT_METHOD=fake_method"})
+          .exit_code,
+      0);
 }
 
 // A refusal that quotes a name or a value from the script or the command
@@ -509,8 +520,8 @@ TEST_F(DdhostTest, ARefusalQuotesWhatItWasGivenShortWholeAndPrintable) {
        "write_protect cannot hold \"\\x1B]0;title\\x07\": it holds a whole number from 0 to 255", 2},
       {"a NUL in a key of the script", script(R"({"values": {}, "no\u0000such": 1})"),
        "unknown key \"no\\x00such\" (known: answers, replies, values)", 2},
-      {"a 100 KB key of a reply", script(R"({"replies": {"15": [{")" + big + R"(": 1}]}})"),
-       "has an unknown key \"nnn", 2},
+      {"a 100 KB key of a reply", script(R"({"replies": {"15": [{")" + big + R"(": 1}]}})"), "has an unknown key \"nnn",
+       2},
       {"a 100 KB method", {"run", big}, "no method \"nnn", 2},
       {"a method with an escape sequence", {"run", "\x1b[2J"}, "no method \"\\x1B[2J\" is registered", 2},
       {"a 100 KB item", {"show", big}, "no item \"nnn", 2},
@@ -540,7 +551,7 @@ TEST_F(DdhostTest, ARefusalQuotesWhatItWasGivenShortWholeAndPrintable) {
 // is shown whole or not at all, wherever the cut falls around it.
 TEST_F(DdhostTest, AQuotedValueIsCutBeforeOrAfterAnEscapeNeverInsideIt) {
   const std::string opening = R"({"x":")", escape = R"(\u0001)", closing = R"(b"})";
-  const std::string refused = "ddhost: answers[0] is null, a number, a text or \"abort\", not ";
+  const std::string refused = "ddhost: the script's answers[0] is null, a number, a text or \"abort\", not ";
   // From a value that is quoted whole to one whose cut falls after the escape.
   const std::size_t first = hart::kExcerptSize - opening.size() - escape.size() - closing.size();
   for (std::size_t pad = first; pad <= first + escape.size() + closing.size() + 2; ++pad) {
@@ -570,7 +581,8 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
   constexpr std::string_view kUsage =
       "ddhost - load the M4Q V01.01 device description as a host does, show it as JSON, run its methods\n"
       "usage: ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... COMMAND\n"
-      "       ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... run METHOD [--script FILE] [--language LANG]\n"
+      "       ddhost [--library PATH | --clsid GUID] [--set VARIABLE=VALUE]... run METHOD [--script FILE] [--language "
+      "LANG]\n"
       "       ddhost --help | -h\n"
       "commands:\n"
       "  info          the identity answers, the icons, the version block, the standard menu entries\n"
@@ -581,14 +593,14 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
       "  unregister    remove them from the registration store\n"
       "  run METHOD    run the method with a scripted method context; prints the transcript\n"
       "options:\n"
-      "  --library PATH      the component library to load (default: KVXWQZH997A0101.so beside\n"
-      "                      ddhost, else the one built with ddhost)\n"
-      "  --clsid GUID        load the library that the registration store names for this class\n"
+      "  --library PATH        the component library to load (default: KVXWQZH997A0101.so beside\n"
+      "                        ddhost, else the one built with ddhost)\n"
+      "  --clsid GUID          load the library that the registration store names for this class\n"
       "  --set VARIABLE=VALUE  the variable's value before the requests (repeatable); a number\n"
-      "                      variable reads VALUE as a JSON number, any other takes it as written\n"
-      "  --script FILE       run: the JSON script of answers, replies and values (without it, at a\n"
-      "                      terminal, each prompt is asked on stderr and answered on stdin)\n"
-      "  --language LANG     run: the language of the texts shown, en (default), fr, de or kt\n"
+      "                        variable reads VALUE as a JSON number, any other takes it as written\n"
+      "  --script FILE         run: the JSON script of answers, replies and values (without it, at a\n"
+      "                        terminal, each prompt is asked on stderr and answered on stdin)\n"
+      "  --language LANG       run: the language of the texts shown, en (default), fr, de or kt\n"
       "exit status:\n"
       "  0      the command did what it was asked; for run, the body returned and left the output free\n"
       "  1      a failure: a request failed, the library could not load, an output could not be\n"
@@ -601,8 +613,10 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
       "                          the user's configuration folder)\n"
       "  XDG_CONFIG_HOME         the user's configuration folder, where it is an absolute path\n"
       "                          (default: ~/.config)\n"
-      "  TMPDIR                  the folder of a run's temporary file (default: /tmp); where none can be made\n"
-      "                          there, the run's messages wait in memory\n";
+      "  HOME                    the user's home folder (~ above), which must be an absolute path where\n"
+      "                          the registration store is found through it\n"
+      "  TMPDIR                  the folder of a run's temporary file (default: /tmp); where none can\n"
+      "                          be made there, the run's messages wait in memory\n";
   const std::vector<std::string> calls[] = {{"--help"}, {"--help", "info"}, {"list", "--help"}, {"show", "--help"},
                                             {"-h"},     {"run", "-h"}};
   for (const auto& args : calls) {
@@ -612,6 +626,44 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
     EXPECT_EQ(o.out, kUsage);
     EXPECT_EQ(o.err, "");
   }
+}
+
+// The usage's layout, whatever its words: in each table (the lines after
+// "commands:", "options:", "exit status:" and "environment:"), the text of
+// every row, and of each line that goes on with it, starts in one column, at
+// least two spaces after the left column; and no line but the synopsis's is
+// wider than the first, which says what ddhost is.
+TEST_F(DdhostTest, TheUsageKeepsItsColumnsAndItsWidth) {
+  const Outcome o = Run({"--help"});
+  ASSERT_EQ(o.exit_code, 0);
+  std::istringstream lines(o.out);
+  std::string first;
+  ASSERT_TRUE(std::getline(lines, first));
+  int tables = 0;
+  std::optional<std::size_t> column;  // the text's, in the table read; none before the first table
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    if (!line.starts_with(' ')) {
+      tables += line.ends_with(':') && line != "usage:" ? 1 : 0;
+      column = tables > 0 ? std::optional<std::size_t>(0) : std::nullopt;
+      continue;
+    }
+    if (!column) continue;  // the synopsis
+    EXPECT_LE(line.size(), first.size());
+    // A row: two spaces, its left column, two spaces or more, its text; a
+    // line that goes on with it: spaces, then the text.
+    const bool row = line.starts_with("  ") && line[2] != ' ';
+    const std::size_t gap = row ? line.find("  ", 2) : 0;
+    ASSERT_NE(gap, std::string::npos);
+    const std::size_t text = line.find_first_not_of(' ', gap);
+    ASSERT_NE(text, std::string::npos);
+    if (*column == 0) {
+      ASSERT_TRUE(row);
+      column = text;
+    }
+    EXPECT_EQ(text, *column);
+  }
+  EXPECT_EQ(tables, 4);
 }
 
 // A usage error, wherever it is found (the command line, a --set value, a
@@ -666,7 +718,8 @@ TEST_F(DdhostTest, TheLastLanguageCounts) {
 // The method runs in the data model that the host registered the items
 // with, not in another instance of the class.
 TEST_F(DdhostTest, RunUsesTheDataModelThatRegisteredTheItems) {
-  const Json run = RunJson({"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"}, {"FAKE_COMPONENT_METHOD=fake_method"});
+  const Json run =
+      RunJson({"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"}, {"FAKE_COMPONENT_METHOD=fake_method"});
   EXPECT_EQ(run.at("Messages"), Json::array({"run by the data model that registered the items"}));
   EXPECT_EQ(run.at("Outcome").at("Returned"), true);
 }
@@ -684,9 +737,9 @@ TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
   };
   const Case cases[] = {
       {Write("overflow.json", R"({"values":{"write_protect":1e400}})"),
-       "the script holds a number that does not fit a double: \"1e400\""},
+       "the script holds a number that does not fit a double: 1e400"},
       {Write("wrap.json", R"({"values":{"write_protect":18446744073709551615}})"),
-       "values.write_protect does not fit 32 bits: 18446744073709551615"},
+       "the script's values.write_protect does not fit 32 bits: 18446744073709551615"},
       {Write("deep.json", "{\"answers\":" + deep + "}"), "the script nests lists and objects more than 16 deep"},
       // What follows a NUL byte is not dropped unread.
       {Write("nul.json", R"({"answers":[null,0,null,4,null]})" + std::string(1, '\0') +
@@ -697,7 +750,8 @@ TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
        "without sign or leading zeros"},
       {"/dev/zero", "cannot read the script /dev/zero: no regular file"},
       {fifo, "cannot read the script " + fifo + ": no regular file"},
-      {(temp_ / "folder.json").string(), "cannot read the script " + (temp_ / "folder.json").string() + ": no regular file"},
+      {(temp_ / "folder.json").string(),
+       "cannot read the script " + (temp_ / "folder.json").string() + ": no regular file"},
       {Write("large.json", "{}" + std::string(1 << 20, ' ')),
        "cannot read the script " + (temp_ / "large.json").string() + ": larger than 1 MiB"},
   };
@@ -878,11 +932,12 @@ TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
     if (Run({"register"}, {env}).exit_code != 0) return 10;
     const std::string text = ReadText(store);
     if (!Fill(folder / "filler")) return 11;
-    for (const auto& [command, name] : {std::pair("register", "DllRegisterServer"),
-                                        std::pair("unregister", "DllUnregisterServer")}) {
+    for (const auto& [command, name] :
+         {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       const Outcome o = Run({command}, {env});
-      const std::string says = "ddhost: " + std::string(name) + " failed (0xA0E0001C): cannot write the registration store " +
-                               store.string() + ": " + std::strerror(ENOSPC) + "\n";
+      const std::string says = "ddhost: " + std::string(name) +
+                               " failed (0xA0E0001C): cannot write the registration store " + store.string() + ": " +
+                               std::strerror(ENOSPC) + "\n";
       if (o.exit_code != 1 || o.err != says) {
         std::fprintf(stderr, "%s: exit %d, %s", command, o.exit_code, o.err.c_str());
         return 12;
@@ -933,7 +988,9 @@ TEST_F(DdhostTest, MenusShowTheirEntriesAndFollowTheMapping) {
     ++menus;
     for (const Json& entry : item.at("Items")) {
       std::string q;
-      for (const Json& name : entry.value("Qualifier", Json::array())) q += (q.empty() ? "" : " ") + name.get<std::string>();
+      for (const Json& name : entry.value("Qualifier", Json::array())) {
+        q += (q.empty() ? "" : " ") + name.get<std::string>();
+      }
       ++qualifiers[q.empty() ? "none" : q];
       ++kinds[entry.at("Reference").is_null() ? "unresolved" : entry.at("Reference").at("Kind").get<std::string>()];
       EXPECT_FALSE(entry.contains("ClearedQualifier")) << item.at("Name");

@@ -30,14 +30,17 @@ TEST_F(DdhostRunTest, SelfTestRunsToItsEndWithTheScript) {
   ASSERT_EQ(o.exit_code, 0) << o.err;
   const Json out = Json::parse(o.out);
   EXPECT_EQ(out["Method"], "self_test");
-  EXPECT_EQ(out["Outcome"], Json::parse(R"({"Returned": true, "Aborted": false, "AbortMethodsPending": ["auto_loop_msg"]})"));
+  EXPECT_EQ(out["Outcome"],
+            Json::parse(R"({"Returned": true, "Aborted": false, "AbortMethodsPending": ["auto_loop_msg"]})"));
   std::vector<std::string> calls;
   for (const auto& step : out["Transcript"]) {
     const std::string builtin = step["Builtin"];
     if (builtin == "IsAborted" || builtin == "RegisterLocals" || builtin.starts_with("Set")) continue;
     std::string line = builtin;
-    if (step.contains("Command")) line += " " + std::to_string(step["Command"].get<int>()) + " -> " +
-                                           std::to_string(step["Reply"]["ResponseCode"].get<int>());
+    if (step.contains("Command")) {
+      line += " " + std::to_string(step["Command"].get<int>()) + " -> " +
+              std::to_string(step["Reply"]["ResponseCode"].get<int>());
+    }
     if (step.contains("Answer")) line += " [" + step["Answer"].get<std::string>() + "]";
     if (builtin == "DisplayTransmitterStatus") {
       line += " " + step["Arguments"][0].get<std::string>() + " " + step["Arguments"][1].get<std::string>() + ": " +
@@ -51,7 +54,8 @@ TEST_F(DdhostRunTest, SelfTestRunsToItsEndWithTheScript) {
                                  "DisplayTransmitterStatus \"xmtr_specific_status_2\" 128: Excessive EMFs",
                                  "DisplayTransmitterStatus \"xmtr_specific_status_4\" 2: Sensor 1 Shorted",
                                  "Acknowledge [confirm]"));
-  EXPECT_EQ(out["Transcript"][1]["Shown"], "   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.");
+  EXPECT_EQ(out["Transcript"][1]["Shown"],
+            "   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.");
 }
 
 TEST_F(DdhostRunTest, AnswersRunningOutAbortTheRunAsTheUserWould) {
@@ -105,8 +109,9 @@ TEST_F(DdhostRunTest, AValueThatItsVariableCannotHoldIsRefusedBeforeTheRun) {
 // script is bad input: a line names the answer, its place and what would
 // have fitted, and the exit code is 2, or 1 where the run also failed.
 TEST_F(DdhostRunTest, AnUnfitAnswerAbortsTheRunAndIsBadInput) {
-  const std::string fits = ", which takes the index of an option, from 0 to 4, or \"abort\": it was taken as the user's "
-                           "Abort\n";
+  const std::string fits =
+      ", which takes the index of an option, from 0 to 4, or \"abort\": it was taken as the user's "
+      "Abort\n";
   struct Case {
     const char* name;
     std::string script;
@@ -116,12 +121,13 @@ TEST_F(DdhostRunTest, AnUnfitAnswerAbortsTheRunAndIsBadInput) {
       {"the last option", R"({"answers": [null, 0, null, 4, null]})", 0, ""},
       {"past the last option", R"({"answers": [null, 0, null, 5]})", 2,
        "ddhost: the script's answers[3], 5, does not fit SelectFromList in loop_test" + fits},
-      {"a text, quoted short and printable", R"({"answers": [null, "\u001b]0;title\u0007)" + std::string(100, 'x') + "\"]}",
-       2,
-       R"(ddhost: the script's answers[1], "\x1B]0;title\x07xxxxxxxxxxxxxxxxxxxxxxx..., does not fit )"
-       "SelectFromList in loop_test" + fits},
-      {"the clean-up then gives up", R"({"answers": [null, 0, null, 5], "replies": {"40": [{}, {"ResponseCode": 16}]}})",
-       1,
+      {"a text, quoted short and printable",
+       R"({"answers": [null, "\u001b]0;title\u0007)" + std::string(100, 'x') + "\"]}", 2,
+       R"(ddhost: the script's answers[1], "\x1B]0;title\x07xxxxxxxxxxxxxxxxxxxxxx"..., does not fit )"
+       "SelectFromList in loop_test" +
+           fits},
+      {"the clean-up then gives up",
+       R"({"answers": [null, 0, null, 5], "replies": {"40": [{}, {"ResponseCode": 16}]}})", 1,
        "ddhost: the script's answers[3], 5, does not fit SelectFromList in loop_test" + fits +
            "ddhost: loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 with "
            "that current, and none that leaves fixed-current mode after it\n"},
@@ -157,7 +163,8 @@ TEST_F(DdhostRunTest, WithoutScriptOrTerminalTheFirstPromptAborts) {
   EXPECT_EQ(out["Language"], "fr");
   EXPECT_EQ(out["Outcome"]["Aborted"], true);
   EXPECT_EQ(out["Transcript"].back()["Builtin"], "GetAbortMethods");
-  EXPECT_EQ(o.err, "ddhost: no --script is given and standard input is no terminal: the run aborts at the first prompt\n");
+  EXPECT_EQ(o.err,
+            "ddhost: no --script is given and standard input is no terminal: the run aborts at the first prompt\n");
 }
 
 // A run that ends with the output possibly fixed says so in its outcome and
@@ -181,37 +188,56 @@ TEST_F(DdhostRunTest, ARunThatLeavesTheOutputFixedSaysSo) {
       {"left", {"run", "loop_test"}, R"({"answers": [null, 0, null, 4, null]})", false, 0, ""},
       // The device's own word: the reply to the accepted leave gives the
       // analog output's current back; 0 leaves, anything else does not.
-      {"the leave's reply gives 0", {"run", "loop_test"},
+      {"the leave's reply gives 0",
+       {"run", "loop_test"},
        R"({"answers": [null, 0, null, 4, null],
            "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 0, "Values": {"ma_analog_output_1_value": 0}}]}})",
-       false, 0, ""},
-      {"the leave's reply gives 4 mA", {"run", "loop_test"},
+       false,
+       0,
+       ""},
+      {"the leave's reply gives 4 mA",
+       {"run", "loop_test"},
        R"({"answers": [null, 0, null, 4, null],
            "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 0, "Values": {"ma_analog_output_1_value": 4}}]}})",
-       false, 1,
+       false,
+       1,
        "ddhost: loop_test ended, and the output may still be fixed at 4 mA: the device accepted the command 40 that "
        "leaves fixed-current mode, but its reply gave the output's current as that, and no command 40 that leaves "
        "fixed-current mode was confirmed after it\n"},
-      {"the clean-up gives up", {"run", "loop_test"},
+      {"the clean-up gives up",
+       {"run", "loop_test"},
        R"({"answers": [null, 0, null, 4, null], "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 16}]}})",
-       false, 1, fixed_at_4},
-      {"the clean-up gives up, the output cannot be written", {"run", "loop_test"},
+       false,
+       1,
+       fixed_at_4},
+      {"the clean-up gives up, the output cannot be written",
+       {"run", "loop_test"},
        R"({"answers": [null, 0, null, 4, null], "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 16}]}})",
-       true, 1, fixed_at_4 + no_space},
-      {"the body fails, the clean-up gives up", {"run", "scaled_dac_trim"},
+       true,
+       1,
+       fixed_at_4 + no_space},
+      {"the body fails, the clean-up gives up",
+       {"run", "scaled_dac_trim"},
        R"({"answers": [null, 1, 0, 1e-38, 0, null, null, 3e38, null, null],
            "replies": {"40": [{"ResponseCode": 0}, {"ResponseCode": 16}]}})",
-       false, 1,
+       false,
+       1,
        "ddhost: scaled_dac_trim ended with an error; as on Abort, the host ran its pending abort methods: "
        "leave_fixed_current_mode\n"
        "ddhost: scaled_dac_trim ended, and the output may still be fixed at 4 mA: the device accepted command 40 "
        "with that current, and none that leaves fixed-current mode after it\n"},
-      {"the clean-up alone gives up", {"run", "leave_fixed_current_mode"},
-       R"({"answers": [null], "replies": {"40": [{"ResponseCode": 16}]}})", false, 1,
+      {"the clean-up alone gives up",
+       {"run", "leave_fixed_current_mode"},
+       R"({"answers": [null], "replies": {"40": [{"ResponseCode": 16}]}})",
+       false,
+       1,
        "ddhost: leave_fixed_current_mode ended, and the output may still be fixed: the device did not confirm the "
        "command 40 that leaves fixed-current mode\n"},
-      {"the primary variable not used", {"run", "loop_test", "--set", "primary_variable_code=250"},
-       R"({"answers": [null, 0, null, 4, null]})", false, 1,
+      {"the primary variable not used",
+       {"run", "loop_test", "--set", "primary_variable_code=250"},
+       R"({"answers": [null, 0, null, 4, null]})",
+       false,
+       1,
        "ddhost: loop_test ended, and the output may still be fixed: the device accepted command 40 with a current "
        "that is not known (its request names no variable that resolves), and none known to leave fixed-current "
        "mode after it\n"},
@@ -314,8 +340,11 @@ TEST_F(DdhostRunTest, BadInputIsToldInOneLineAndNothingRuns) {
   };
   const Case cases[] = {
       {"not JSON", {"run", "self_test", "--script", Write("a.json", "{nope")}, "the script is not JSON"},
-      {"wrong shape", {"run", "self_test", "--script", Write("b.json", R"({"answers": {}})")}, "\"answers\" is a list"},
-      {"unknown variable", {"run", "self_test", "--script", Write("c.json", R"({"values": {"no_such_variable": 1}})")},
+      {"wrong shape",
+       {"run", "self_test", "--script", Write("b.json", R"({"answers": {}})")},
+       "the script's answers is a list"},
+      {"unknown variable",
+       {"run", "self_test", "--script", Write("c.json", R"({"values": {"no_such_variable": 1}})")},
        "no_such_variable, which is no variable"},
       {"unknown variable in a reply",
        {"run", "self_test", "--script", Write("d.json", R"({"replies": {"48": [{"Values": {"nope": 1}}]}})")},

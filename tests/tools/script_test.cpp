@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 using hart::Variant;
 using hart::VariantKind;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 // The error that the script text gives, or "" when it is read.
 std::string ErrorOf(const std::string& text) {
@@ -33,7 +32,8 @@ std::string ErrorOf(const std::string& text) {
 void ExpectShortPrintableLine(const std::string& line) {
   EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
   for (const char c : line) {
-    ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "character " << static_cast<int>(static_cast<unsigned char>(c)) << " in " << line;
+    ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "character " << static_cast<int>(static_cast<unsigned char>(c)) << " in "
+                                       << line;
   }
 }
 
@@ -55,37 +55,81 @@ TEST(ScriptTest, ReadsEveryPart) {
   EXPECT_EQ(s.values.at(0).second, hart::Variant::I4(250));
 }
 
+// Every refusal of a script, one case for each: the line names the script
+// first (the guide's DIAGNOSTICS counts on it) and the place in it, in one
+// line.
 struct BadScript {
   const char* name;
   std::string text;
-  std::string says;
+  std::string starts;
   friend void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadScriptTest : public ::testing::TestWithParam<BadScript> {};
 
-TEST_P(BadScriptTest, IsToldInOneLine) {
+TEST_P(BadScriptTest, IsToldInOneLineThatNamesTheScript) {
   const std::string error = ErrorOf(GetParam().text);
-  EXPECT_THAT(error, HasSubstr(GetParam().says));
-  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_TRUE(error.starts_with(GetParam().starts)) << error;
+  ExpectShortPrintableLine(error);
 }
+
+using std::string_literals::operator""s;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadScriptTest,
     ::testing::Values(
-        BadScript{"NotJson", "{\"answers\": [", "the script is not JSON"},
-        BadScript{"NotAnObject", "[null]", "the script is a JSON object, not array"},
-        BadScript{"UnknownKey", "{\"answer\": []}", "unknown key \"answer\""},
-        BadScript{"AnswersNotAList", "{\"answers\": 3}", "\"answers\" is a list"},
-        BadScript{"AnswerAnObject", "{\"answers\": [null, {}]}", "answers[1] is null, a number, a text or \"abort\""},
-        BadScript{"ReplyKeyNoNumber", "{\"replies\": {\"x48\": []}}", "replies.x48, which is no command number"},
-        BadScript{"RepliesNotAList", "{\"replies\": {\"48\": {}}}", "replies.48 is a list of replies"},
-        BadScript{"ReplyUnknownKey", "{\"replies\": {\"48\": [{\"Code\": 0}]}}", "replies.48[0] has an unknown key \"Code\""},
-        BadScript{"CodeNoByte", "{\"replies\": {\"41\": [{\"ResponseCode\": 300}]}}",
-                  "replies.41[0].ResponseCode is a byte (0 to 255), not 300"},
-        BadScript{"MoreStatusNoList", "{\"replies\": {\"48\": [{\"MoreStatus\": 5}]}}", "MoreStatus is a list of bytes"},
-        BadScript{"ValueOfWrongKind", "{\"values\": {\"write_protect\": true}}",
-                  "values.write_protect is a number or a text, not true"}),
+        // The text as a whole.
+        BadScript{"TooLarge", R"({"answers": []})" + std::string(1 << 20, ' '), "the script is larger than 1 MiB"},
+        BadScript{"NotJson", "{\"answers\": [", "the script is not JSON: parse error at line 1, column 14"},
+        BadScript{"Nul", "{}\0"s, "the script is not JSON: parse error at line 1, column 3: a NUL byte"},
+        BadScript{"BeyondADouble", R"({"answers": [1e400]})",
+                  "the script holds a number that does not fit a double: 1e400"},
+        BadScript{"IntegerBeyondADouble", R"({"values": {"tag": 1)" + std::string(400, '0') + "}}",
+                  "the script holds a number that does not fit a double: 1000"},
+        BadScript{"TooDeep", R"({"answers": [[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]})",
+                  "the script nests lists and objects more than 16 deep"},
+        BadScript{"KeyTwice", R"({"values": {}, "values": {}})", "the script gives the key values twice"},
+        BadScript{"AList", "[]", "the script must be a JSON object, not []"},
+        BadScript{"AText", R"("answers")", "the script must be a JSON object, not \"answers\""},
+        BadScript{"UnknownKey", R"({"answer": []})",
+                  "the script has an unknown key \"answer\" (known: answers, replies, values)"},
+        // The answers.
+        BadScript{"AnswersNotAList", R"({"answers": 3})", "the script's answers is a list, not 3"},
+        BadScript{"AnswerTrue", R"({"answers": [true]})",
+                  "the script's answers[0] is null, a number, a text or \"abort\", not true"},
+        BadScript{"AnswerAnObject", R"({"answers": [null, {}]})",
+                  "the script's answers[1] is null, a number, a text or \"abort\", not {}"},
+        // The replies.
+        BadScript{"RepliesNotAnObject", R"({"replies": []})",
+                  "the script's replies is an object of command number: list of replies, not []"},
+        BadScript{"ReplyKeyNoNumber", R"({"replies": {"x48": []}})",
+                  "the script gives the key replies.x48, which is no command number"},
+        BadScript{"RepliesNotAList", R"({"replies": {"48": {}}})",
+                  "the script's replies.48 is a list of replies, not {}"},
+        BadScript{"ReplyNotAnObject", R"({"replies": {"48": [3]}})", "the script's replies.48[0] is an object, not 3"},
+        BadScript{"ReplyUnknownKey", R"({"replies": {"48": [{"Code": 0}]}})",
+                  "the script's replies.48[0] has an unknown key \"Code\" (known: ResponseCode, "},
+        BadScript{"CodeNoByte", R"({"replies": {"48": [{"ResponseCode": 300}]}})",
+                  "the script's replies.48[0].ResponseCode is a byte (0 to 255), not 300"},
+        BadScript{"NoDeviceNotTrueOrFalse", R"({"replies": {"48": [{}, {"NoDevice": 1}]}})",
+                  "the script's replies.48[1].NoDevice is true or false, not 1"},
+        BadScript{"MoreStatusNoList", R"({"replies": {"48": [{"MoreStatus": 5}]}})",
+                  "the script's replies.48[0].MoreStatus is a list of bytes, not 5"},
+        BadScript{"MoreStatusNoByte", R"({"replies": {"48": [{"MoreStatus": [0, -1]}]}})",
+                  "the script's replies.48[0].MoreStatus[1] is a byte (0 to 255), not -1"},
+        BadScript{"ReplyValuesNotAnObject", R"({"replies": {"48": [{"Values": []}]}})",
+                  "the script's replies.48[0].Values is an object of variable: value, not []"},
+        BadScript{"ReplyValueOfWrongKind", R"({"replies": {"48": [{"Values": {"tag": null}}]}})",
+                  "the script's replies.48[0].Values.tag is a number or a text, not null"},
+        // The values.
+        BadScript{"ValuesNotAnObject", R"({"values": 3})",
+                  "the script's values is an object of variable: value, not 3"},
+        BadScript{"ValueOfWrongKind", R"({"values": {"write_protect": true}})",
+                  "the script's values.write_protect is a number or a text, not true"},
+        BadScript{"ValueBeyond32Bits", R"({"values": {"write_protect": 2147483648}})",
+                  "the script's values.write_protect does not fit 32 bits: 2147483648"},
+        BadScript{"ValueBeyond64Bits", R"({"values": {"write_protect": 18446744073709551616}})",
+                  "the script's values.write_protect does not fit 32 bits: 18446744073709551616"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptNumbers, AVariableValueIsA32BitIntegerOrAFiniteDouble) {
@@ -122,21 +166,22 @@ TEST(ScriptNumbers, AVariableValueIsA32BitIntegerOrAFiniteDouble) {
       {"-1.5e-300", Variant::R8(-1.5e-300)},
       {"4.9e-324", Variant::R8(4.9e-324)},  // the smallest double above 0
       {"0e-500", Variant::R8(0)},
-      {"1e-400", std::nullopt, "the script holds a number that does not fit a double: \"1e-400\""},
-      {"-2e-324", std::nullopt, "the script holds a number that does not fit a double: \"-2e-324\""},
-      {"1e400", std::nullopt, "the script holds a number that does not fit a double: \"1e400\""},
-      {"-1e400", std::nullopt, "the script holds a number that does not fit a double: \"-1e400\""},
+      {"1e-400", std::nullopt, "the script holds a number that does not fit a double: 1e-400"},
+      {"-2e-324", std::nullopt, "the script holds a number that does not fit a double: -2e-324"},
+      {"1e400", std::nullopt, "the script holds a number that does not fit a double: 1e400"},
+      {"-1e400", std::nullopt, "the script holds a number that does not fit a double: -1e400"},
       // An integer too long for 64 bits is read as a double, and overflows.
       {"1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
-       std::nullopt, "does not fit a double: \"1000000000"},
+       std::nullopt, "does not fit a double: 1000000000"},
       {"\"12\"", Variant::Text("12")},
       {"true", std::nullopt, "write_protect is a number or a text, not true"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    for (const char* form : {R"({"values": {"write_protect": %}})", R"({"replies": {"15": [{"Values": {"write_protect": %}}]}})"}) {
+    for (const char* form :
+         {R"({"values": {"write_protect": %}})", R"({"replies": {"15": [{"Values": {"write_protect": %}}]}})"}) {
       std::string text = form;
       text.replace(text.find('%'), 1, c.json);
       if (!c.value) {
@@ -159,14 +204,15 @@ TEST(ScriptNumbers, AByteIsAnIntegerFrom0To255) {
     const char* json;
     int byte;  // -1: refused
   };
-  const Case cases[] = {{"0", 0},    {"255", 255}, {"256", -1},  {"-1", -1},   {"18446744073709551615", -1},
+  const Case cases[] = {{"0", 0},    {"255", 255}, {"256", -1},   {"-1", -1},   {"18446744073709551615", -1},
                         {"1.0", -1}, {"2.5", -1},  {"\"7\"", -1}, {"true", -1}, {"null", -1}};
   for (const char* key : {"ResponseCode", "DeviceStatus", "CommStatus"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(key) + " " + c.json);
       const std::string text = std::string(R"({"replies": {"48": [{")") + key + "\": " + c.json + "}]}}";
       if (c.byte < 0) {
-        EXPECT_EQ(ErrorOf(text), std::string("replies.48[0].") + key + " is a byte (0 to 255), not " + c.json);
+        EXPECT_EQ(ErrorOf(text),
+                  std::string("the script's replies.48[0].") + key + " is a byte (0 to 255), not " + c.json);
         continue;
       }
       const hart::ScriptReply reply = ddhost::ParseScript(text).replies.at(48).at(0);
@@ -178,7 +224,7 @@ TEST(ScriptNumbers, AByteIsAnIntegerFrom0To255) {
   }
   // The additional status bytes too.
   EXPECT_EQ(ErrorOf(R"({"replies": {"48": [{"MoreStatus": [0, 255, 256]}]}})"),
-            "replies.48[0].MoreStatus[2] is a byte (0 to 255), not 256");
+            "the script's replies.48[0].MoreStatus[2] is a byte (0 to 255), not 256");
 }
 
 TEST(ScriptNumbers, AnAnswerNumberIsReadAsADouble) {
@@ -189,8 +235,8 @@ TEST(ScriptNumbers, AnAnswerNumberIsReadAsADouble) {
     numbers.push_back(answer.number);
   }
   EXPECT_EQ(numbers, (std::vector<double>{18446744073709551615.0, -1, 2147483648.0, 1e308, 0.25}));
-  EXPECT_NE(ErrorOf(R"({"answers": [4, 1e400]})").find("does not fit a double: \"1e400\""), std::string::npos);
-  EXPECT_NE(ErrorOf(R"({"answers": [4, 1e-400]})").find("does not fit a double: \"1e-400\""), std::string::npos);
+  EXPECT_NE(ErrorOf(R"({"answers": [4, 1e400]})").find("does not fit a double: 1e400"), std::string::npos);
+  EXPECT_NE(ErrorOf(R"({"answers": [4, 1e-400]})").find("does not fit a double: 1e-400"), std::string::npos);
   // An integer beyond 64 bits answers as the double it reads as.
   EXPECT_EQ(ddhost::ParseScript(R"({"answers": [18446744073709551616]})").answers.at(0).number, 18446744073709551616.0);
 }
@@ -200,8 +246,9 @@ TEST(ScriptNumbers, AnAnswerNumberIsReadAsADouble) {
 // and its place, so that no two keys give one command's replies ("40" and
 // "040" were once one command, their lists joined).
 TEST(ScriptShape, AReplyKeyIsTheCommandNumberSpelledOneWay) {
-  const std::string refused = ", which is no command number: one is written in decimal from 0 to 255, without sign "
-                              "or leading zeros";
+  const std::string refused =
+      ", which is no command number: one is written in decimal from 0 to 255, without sign "
+      "or leading zeros";
   struct Case {
     std::string key;
     std::string place;  // "": taken
@@ -268,7 +315,8 @@ TEST(ScriptShape, NoByteFollowsTheJsonNotEvenANul) {
       {R"({"answers": [nul)" + "\0"s + "]}", not_json + "line 1, column 17" + nul},
       {"\0"s, not_json + "line 1, column 1" + nul},
       {R"({"answers": x)" + "\0"s,
-       not_json + R"(line 1, column 13: syntax error while parsing value - invalid literal; last read: "\"answers\": x")"},
+       not_json +
+           R"(line 1, column 13: syntax error while parsing value - invalid literal; last read: "\"answers\": x")"},
       {R"({"answers": [], "answers": [])" + "\0"s, "the script gives the key answers twice"},
   };
   for (const Case& c : cases) {
@@ -351,7 +399,8 @@ TEST(ScriptShape, AnErrorLineQuotesAShortPrintableExcerpt) {
     std::string says;
   };
   const Case cases[] = {
-      {R"({"answers": [{"x": ")" + big + "\"}]}", "answers[0] is null, a number, a text or \"abort\", not {\"x\":\"aaaa"},
+      {R"({"answers": [{"x": ")" + big + "\"}]}",
+       "answers[0] is null, a number, a text or \"abort\", not {\"x\":\"aaaa"},
       {R"({"\u001b[2J": 1})", "the script has an unknown key \"\\x1B[2J\""},
       {R"({"values": {"\u001b[31m": true}})", "values.\"\\x1B[31m\" is a number or a text, not true"},
       {R"({"replies": {"48": [{"\u0000Code": 1}]}})", "unknown key \"\\x00Code\""},
@@ -396,7 +445,8 @@ TEST(ScriptFile, OnlyARegularFileOfAtMost1MiBIsRead) {
       {fifo, "cannot read the script " + fifo.string() + ": no regular file"},
       {folder, "cannot read the script " + folder.string() + ": no regular file"},
       {large, "cannot read the script " + large.string() + ": larger than 1 MiB"},
-      {temp / "missing.json", "cannot read the script " + (temp / "missing.json").string() + ": No such file or directory"},
+      {temp / "missing.json",
+       "cannot read the script " + (temp / "missing.json").string() + ": No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

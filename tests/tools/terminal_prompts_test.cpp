@@ -1,6 +1,8 @@
 // ddhost run on a terminal: each prompt is asked on standard error and
 // answered on standard input; an answer that does not fit is told and the
 // prompt asked again, so that one typo does not end a trim.
+#include "tools/run/terminal_prompts.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
 #include "tools/cli/delivered.h"
-#include "tools/run/terminal_prompts.h"
 
 namespace m4q::testing {
 namespace {
@@ -53,7 +54,8 @@ TEST(TerminalPrompt, ShowsThePromptAndWhatMayBeTyped) {
   const Case cases[] = {
       {{"loop_test", "SelectFromList", "Choose", {"4mA", "Exit"}, ""},
        "\n[loop_test] SelectFromList:\nChoose\n  0: 4mA\n  1: Exit\n(the option's number, or abort) > "},
-      {{"loop_test", "Acknowledge", "Note", {}, ""}, "\n[loop_test] Acknowledge:\nNote\n(Enter to confirm, or abort) > "},
+      {{"loop_test", "Acknowledge", "Note", {}, ""},
+       "\n[loop_test] Acknowledge:\nNote\n(Enter to confirm, or abort) > "},
       {{"dac_trim", "EditDeviceVariable", "Reading", {}, "\"x\x1b\" does not fit here"},
        "\n\"x\\x1B\" does not fit here: asked again.\n[dac_trim] EditDeviceVariable:\nReading\n"
        "(a value, Enter to keep the current one, or abort) > "},
@@ -146,7 +148,7 @@ TEST(TerminalRun, ATypoIsToldAndThePromptAskedAgain) {
   EXPECT_THAT(shown, HasSubstr("9 does not fit here: the index of an option, from 0 to 4, or \"abort\": asked again."));
   EXPECT_THAT(shown, HasSubstr("\"x\" does not fit here"));
   EXPECT_THAT(shown, HasSubstr("\"3abc\" does not fit here"));
-  EXPECT_THAT(shown, HasSubstr("\"" + std::string(39, 'x') + "... does not fit here"));  // echoed short
+  EXPECT_THAT(shown, HasSubstr("\"" + std::string(38, 'x') + "\"... does not fit here"));  // echoed short
   EXPECT_LT(shown.size(), 5000u);
   std::vector<std::string> answers;
   for (const auto& step : written.document["Transcript"]) {
@@ -199,7 +201,7 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
       {"DEL and a C1 byte, echoed escaped", "\n\n\n\x7f\x9b\n", nullptr, "\"\\x7F\\x9B\" does not fit here"},
       // What was typed is echoed short, however long the line.
       {"100 KB and a NUL", "\n\n\n" + std::string(100000, 'x') + "\0\n"s, nullptr,
-       "\"" + std::string(39, 'x') + "... does not fit here: a line of text"},
+       "\"" + std::string(38, 'x') + "\"... does not fit here: a line of text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +229,8 @@ TEST(TerminalRun, OnlyAnEndedPrintableLineIsAnAnswer) {
     }
     const std::string shown = terminal.shown();
     EXPECT_THAT(shown, HasSubstr(c.shown));
-    EXPECT_EQ(shown.find_first_of("\x7f\x9b"s), std::string::npos) << "a raw byte of what was typed reached the terminal";
+    EXPECT_EQ(shown.find_first_of("\x7f\x9b"s), std::string::npos)
+        << "a raw byte of what was typed reached the terminal";
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "host/excerpt.h"
 #include "host/memory/prompt_texts.h"
@@ -33,7 +35,7 @@ struct Option {
   // The values it takes, the default first; empty: whatever `take` accepts.
   std::span<const std::string_view> choices;
   void (*take)(Options&, std::string_view value);  // checks and keeps the value
-  std::string_view help;  // lines parted by '\n'; the choices follow it
+  std::string_view help;                           // lines parted by '\n'; the choices follow it
 };
 
 void TakeLibrary(Options& o, std::string_view value) {
@@ -52,6 +54,7 @@ void TakeLanguage(Options& o, std::string_view value) { o.language = value; }
 
 using hart::kLanguages;  // the default first
 
+// clang-format off
 constexpr Option kOptions[] = {
     {kLibrary, "--library", "PATH", Times::kOnce, 1, {}, TakeLibrary,
      "the component library to load (default: KVXWQZH997A0101.so beside\n"
@@ -66,6 +69,7 @@ constexpr Option kOptions[] = {
      "terminal, each prompt is asked on stderr and answered on stdin)"},
     {kLanguage, "--language", "LANG", Times::kLastCounts, 0, kLanguages, TakeLanguage, "the language of the texts shown,"},
 };
+// clang-format on
 
 constexpr bool InIdOrder() {
   for (unsigned i = 0; i < std::size(kOptions); ++i) {
@@ -75,6 +79,7 @@ constexpr bool InIdOrder() {
 }
 static_assert(InIdOrder(), "kOptions lists the options in the order of OptionId");
 
+// clang-format off
 constexpr Command kCommands[] = {
     {"info", Arity::kNone, "", "", kEveryCommand, false, InfoCommand,
      "the identity answers, the icons, the version block, the standard menu entries"},
@@ -90,6 +95,7 @@ constexpr Command kCommands[] = {
     {"run", Arity::kOne, "METHOD", "method name", kEveryCommand | Bit(kScript) | Bit(kLanguage), true, RunCommand,
      "run the method with a scripted method context; prints the transcript"},
 };
+// clang-format on
 
 // "a", "a and b", "a, b and c".
 std::string List(const std::vector<std::string>& words, std::string_view last_joint) {
@@ -132,21 +138,30 @@ bool SameGroup(const Option& a, const Option& b) {
   return a.times == Times::kOnce && b.times == Times::kOnce && a.group == b.group;
 }
 
-// The usage's lines are indented by two spaces; the left column of a line
-// is `width` wide, with at least two spaces before the text, whose lines
-// (parted by '\n') follow each other in the right column.
-constexpr std::string_view kIndent = "  ";
+// A table of the usage: its lines are indented by two spaces, and the text
+// of every row (its lines parted by '\n') starts in one column, two spaces
+// after the widest left column.
+struct Row {
+  std::string left;
+  std::string text;
+};
 
-std::string Row(std::string_view left, std::string_view text, std::size_t width) {
-  std::string row = std::string(kIndent) + std::string(left) +
-                    std::string(left.size() + 2 > width ? 2 : width - left.size(), ' ');
-  for (bool first = true; !text.empty(); first = false) {
-    const std::size_t end = text.find('\n');
-    if (!first) row += std::string(kIndent.size() + width, ' ');
-    row += std::string(text.substr(0, end)) + "\n";
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+std::string Table(const std::vector<Row>& rows) {
+  constexpr std::string_view kIndent = "  ";
+  std::size_t width = 0;
+  for (const Row& r : rows) width = std::max(width, r.left.size() + 2);
+  std::string table;
+  for (const Row& r : rows) {
+    table += std::string(kIndent) + r.left + std::string(width - r.left.size(), ' ');
+    std::string_view text = r.text;
+    for (bool first = true; !text.empty(); first = false) {
+      const std::size_t end = text.find('\n');
+      if (!first) table += std::string(kIndent.size() + width, ' ');
+      table += std::string(text.substr(0, end)) + "\n";
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
   }
-  return row;
+  return table;
 }
 
 // What the usage says first: what ddhost is.
@@ -158,6 +173,7 @@ struct Entry {
   std::string_view left;
   std::string_view text;
 };
+// clang-format off
 constexpr Entry kExitCodes[] = {
     {"0", "the command did what it was asked; for run, the body returned and left the output free"},
     {"1", "a failure: a request failed, the library could not load, an output could not be\n"
@@ -166,14 +182,19 @@ constexpr Entry kExitCodes[] = {
           "registered; or a script's answer that did not fit its prompt"},
     {"128+N", "a run aborted by signal N, or a fault (signal N) that ended ddhost"},
 };
+// clang-format on
+// clang-format off
 constexpr Entry kEnvironment[] = {
     {"M4Q_REGISTRATION_STORE", "the registration store's file (default: m4q/registrations.txt in\n"
                                "the user's configuration folder)"},
     {"XDG_CONFIG_HOME", "the user's configuration folder, where it is an absolute path\n"
                         "(default: ~/.config)"},
-    {"TMPDIR", "the folder of a run's temporary file (default: /tmp); where none can be made\n"
-               "there, the run's messages wait in memory"},
+    {"HOME", "the user's home folder (~ above), which must be an absolute path where\n"
+             "the registration store is found through it"},
+    {"TMPDIR", "the folder of a run's temporary file (default: /tmp); where none can\n"
+               "be made there, the run's messages wait in memory"},
 };
+// clang-format on
 
 // The options that every command takes, as the synopsis gives them: a
 // group, at its first option.
@@ -217,20 +238,24 @@ std::string Usage() {
     text += "\n";
   }
   text += "       ddhost --help | -h\n";
-  text += "commands:\n";
-  constexpr std::size_t kCommandWidth = 14, kOptionWidth = 20, kExitWidth = 7, kEnvironmentWidth = 24;
-  for (const Command& c : kCommands) text += Row(CommandWithArgument(c), c.help, kCommandWidth);
-  text += "options:\n";
+  std::vector<Row> commands;
+  for (const Command& c : kCommands) commands.push_back({CommandWithArgument(c), std::string(c.help)});
+  std::vector<Row> options;
   for (const Option& o : kOptions) {
     std::string help(o.help);
     if ((kEveryCommand & Bit(o.id)) == 0) help = List(AcceptingCommands(o), "and") + ": " + help;
     if (!o.choices.empty()) help += " " + Choices(o, true);
-    text += Row(std::string(o.name) + " " + std::string(o.value), help, kOptionWidth);
+    options.push_back({std::string(o.name) + " " + std::string(o.value), help});
   }
-  text += "exit status:\n";
-  for (const Entry& e : kExitCodes) text += Row(e.left, e.text, kExitWidth);
-  text += "environment:\n";
-  for (const Entry& e : kEnvironment) text += Row(e.left, e.text, kEnvironmentWidth);
+  const auto entries = [](std::span<const Entry> from) {
+    std::vector<Row> rows;
+    for (const Entry& e : from) rows.push_back({std::string(e.left), std::string(e.text)});
+    return rows;
+  };
+  text += "commands:\n" + Table(commands);
+  text += "options:\n" + Table(options);
+  text += "exit status:\n" + Table(entries(kExitCodes));
+  text += "environment:\n" + Table(entries(kEnvironment));
   return text;
 }
 
@@ -271,9 +296,8 @@ Options ParseOptions(int argc, char** argv) {
     } else {
       throw UsageError(std::string(name) + " needs a value");
     }
-    if (std::ranges::any_of(kOptions, [&](const Option& other) {
-          return SameGroup(other, *option) && (given & Bit(other.id));
-        })) {
+    if (std::ranges::any_of(
+            kOptions, [&](const Option& other) { return SameGroup(other, *option) && (given & Bit(other.id)); })) {
       const auto group = OptionNames([&](const Option& other) { return SameGroup(other, *option); });
       throw UsageError(group.size() == 1 ? "give " + group.front() + " once"
                                          : "give one of " + List(group, "and") + ", once");

@@ -19,7 +19,15 @@ namespace ddhost {
 
 namespace {
 
+// Every refusal names the script: "the script is not JSON: ...",
+// "the script's replies.48[0].ResponseCode is a byte ...".
 [[noreturn]] void Bad(const std::string& text) { throw RunRefused(text); }
+
+// A refusal of the value at a place in the script ("answers[1]",
+// "replies.48[0].ResponseCode").
+[[noreturn]] void BadAt(const std::string& where, const std::string& says) {
+  Bad("the script's " + where + " " + says);
+}
 
 // The largest script read, and how deep its lists and objects may nest (a
 // script's own shape nests five deep).
@@ -75,7 +83,7 @@ std::optional<std::int64_t> Integer(const Json& value, std::int64_t low, std::in
 
 std::uint8_t Byte(const Json& value, const std::string& where) {
   const auto n = Integer(value, 0, 255);
-  if (!n) Bad(where + " is a byte (0 to 255), not " + Excerpt(value));
+  if (!n) BadAt(where, "is a byte (0 to 255), not " + Excerpt(value));
   return static_cast<std::uint8_t>(*n);
 }
 
@@ -88,21 +96,21 @@ using WideIntegers = std::map<std::string, std::string>;
 // here).
 hart::Variant Value(const Json& value, const std::string& where, const std::string* wide_integer) {
   if (wide_integer) {
-    Bad(where + " does not fit 32 bits: " + hart::Shortened(*wide_integer));
+    BadAt(where, "does not fit 32 bits: " + hart::Shortened(*wide_integer));
   }
   if (value.is_number_integer()) {
     const auto n = Integer(value, INT32_MIN, INT32_MAX);
-    if (!n) Bad(where + " does not fit 32 bits: " + Excerpt(value));
+    if (!n) BadAt(where, "does not fit 32 bits: " + Excerpt(value));
     return hart::Variant::I4(static_cast<std::int32_t>(*n));
   }
   if (value.is_number()) return hart::Variant::R8(value.get<double>());
   if (value.is_string()) return hart::Variant::Text(value.get<std::string>());
-  Bad(where + " is a number or a text, not " + Excerpt(value));
+  BadAt(where, "is a number or a text, not " + Excerpt(value));
 }
 
 std::vector<std::pair<std::string, hart::Variant>> Values(const Json& object, const std::string& where,
-                                                         const Json::json_pointer& at, const WideIntegers& wide) {
-  if (!object.is_object()) Bad(where + " is an object of variable: value, not " + Excerpt(object));
+                                                          const Json::json_pointer& at, const WideIntegers& wide) {
+  if (!object.is_object()) BadAt(where, "is an object of variable: value, not " + Excerpt(object));
   std::vector<std::pair<std::string, hart::Variant>> out;
   for (const auto& [name, value] : object.items()) {
     const auto wide_integer = wide.find((at / name).to_string());
@@ -114,7 +122,7 @@ std::vector<std::pair<std::string, hart::Variant>> Values(const Json& object, co
 
 hart::ScriptReply Reply(const Json& object, const std::string& where, const Json::json_pointer& at,
                         const WideIntegers& wide) {
-  if (!object.is_object()) Bad(where + " is an object, not " + Excerpt(object));
+  if (!object.is_object()) BadAt(where, "is an object, not " + Excerpt(object));
   hart::ScriptReply reply;
   for (const auto& [key, value] : object.items()) {
     const std::string where_key = where + "." + hart::NameExcerpt(key);
@@ -125,18 +133,18 @@ hart::ScriptReply Reply(const Json& object, const std::string& where, const Json
     } else if (key == "CommStatus") {
       reply.comm_status = Byte(value, where_key);
     } else if (key == "NoDevice") {
-      if (!value.is_boolean()) Bad(where_key + " is true or false, not " + Excerpt(value));
+      if (!value.is_boolean()) BadAt(where_key, "is true or false, not " + Excerpt(value));
       reply.no_device = value.get<bool>();
     } else if (key == "MoreStatus") {
-      if (!value.is_array()) Bad(where_key + " is a list of bytes, not " + Excerpt(value));
+      if (!value.is_array()) BadAt(where_key, "is a list of bytes, not " + Excerpt(value));
       for (std::size_t i = 0; i < value.size(); ++i) {
         reply.more_status.push_back(Byte(value[i], where_key + "[" + std::to_string(i) + "]"));
       }
     } else if (key == "Values") {
       reply.values = Values(value, where_key, at / key, wide);
     } else {
-      Bad(where + " has an unknown key " + hart::Excerpt(key) +
-          " (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
+      BadAt(where, "has an unknown key " + hart::Excerpt(key) +
+                       " (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
     }
   }
   return reply;
@@ -150,7 +158,7 @@ hart::ScriptAnswer Answer(const Json& value, std::size_t index) {
     return text == "abort" ? hart::ScriptAnswer::Abort() : hart::ScriptAnswer::Text(text);
   }
   if (value.is_number()) return hart::ScriptAnswer::Number(value.get<double>());
-  Bad("answers[" + std::to_string(index) + "] is null, a number, a text or \"abort\", not " + Excerpt(value));
+  BadAt("answers[" + std::to_string(index) + "]", "is null, a number, a text or \"abort\", not " + Excerpt(value));
 }
 
 // Reads a script into the JSON value as the library does, and tells what the
@@ -179,7 +187,7 @@ class ScriptReader {
   bool number_unsigned(number_unsigned_t value) { return Scalar(value); }
   bool number_float(number_float_t value, const string_t& text) {
     if (!DecimalNumber(text)) {  // the library has read it as a number: it is beyond a double
-      Bad("the script holds a number that does not fit a double: " + hart::Excerpt(text));
+      Bad("the script holds a number that does not fit a double: " + hart::Shortened(text));
     }
     if (text.find_first_of(".eE") == string_t::npos) {
       Json::json_pointer at;
@@ -216,9 +224,9 @@ class ScriptReader {
   struct Level {
     Json* value;
     bool list;
-    std::size_t next = 0;                   // a list's next index
-    std::string key;                        // an object's current key
-    std::unordered_set<std::string> keys;   // an object's keys so far
+    std::size_t next = 0;                  // a list's next index
+    std::string key;                       // an object's current key
+    std::unordered_set<std::string> keys;  // an object's keys so far
   };
   // The name or index that leads from the open list or object `i` to the
   // value in it that is open (or, in the innermost, to the next one).
@@ -269,15 +277,16 @@ class ScriptReader {
 };
 
 // The JSON library's message without its tag, and the text that it quotes
-// from the script ("last read: '...'", "parsing '...'") as an excerpt, which
-// also takes its place in the message.
+// from the script ("last read: '...'", "parsing '...'"), as it stands and as
+// an excerpt, which also takes its place in the message.
 struct LibraryMessage {
   std::string text;
+  std::string read;
   std::string quoted;
 };
 
 LibraryMessage Message(const Json::exception& e) {
-  LibraryMessage m{e.what(), {}};
+  LibraryMessage m{e.what(), {}, {}};
   if (const std::size_t tag = m.text.find("] "); m.text.starts_with("[json.exception.") && tag != std::string::npos) {
     m.text.erase(0, tag + 2);
   }
@@ -288,7 +297,8 @@ LibraryMessage Message(const Json::exception& e) {
     std::size_t end = m.text.rfind("'; expected ");
     if (end == std::string::npos || end < start) end = m.text.rfind('\'');
     if (end < start) break;
-    m.quoted = hart::Excerpt(std::string_view(m.text).substr(start, end - start));
+    m.read = m.text.substr(start, end - start);
+    m.quoted = hart::Excerpt(m.read);
     m.text.replace(start - 1, end - start + 2, m.quoted);
     break;
   }
@@ -306,7 +316,8 @@ hart::Script ParseScript(std::string_view text) {
     Json::sax_parse(text, &reader);
   } catch (const Json::out_of_range& e) {
     const LibraryMessage m = Message(e);
-    Bad("the script holds a number that does not fit a double: " + (m.quoted.empty() ? m.text : m.quoted));
+    // What it read there is a number as written: digits, sign, point and exponent.
+    Bad("the script holds a number that does not fit a double: " + (m.read.empty() ? m.text : hart::Shortened(m.read)));
   } catch (const Json::parse_error& e) {
     // The library took the NUL for the end of the text, or a character of a string.
     if (nul != std::string_view::npos && e.byte > nul) BadNul(text, nul);
@@ -315,14 +326,14 @@ hart::Script ParseScript(std::string_view text) {
     Bad("the script is not JSON: " + Message(e).text);
   }
   if (nul != std::string_view::npos) BadNul(text, nul);  // what follows the JSON
-  if (!json.is_object()) Bad("the script is a JSON object, not " + std::string(json.type_name()));
+  if (!json.is_object()) Bad("the script must be a JSON object, not " + Excerpt(json));
   hart::Script script;
   for (const auto& [key, value] : json.items()) {
     if (key == "answers") {
-      if (!value.is_array()) Bad("\"answers\" is a list, not " + Excerpt(value));
+      if (!value.is_array()) BadAt(key, "is a list, not " + Excerpt(value));
       for (std::size_t i = 0; i < value.size(); ++i) script.answers.push_back(Answer(value[i], i));
     } else if (key == "replies") {
-      if (!value.is_object()) Bad("\"replies\" is an object of command number: list of replies, not " + Excerpt(value));
+      if (!value.is_object()) BadAt(key, "is an object of command number: list of replies, not " + Excerpt(value));
       for (const auto& [number, list] : value.items()) {
         const std::optional<std::int32_t> n = CommandNumber(number);
         if (!n) {
@@ -330,7 +341,7 @@ hart::Script ParseScript(std::string_view text) {
               ", which is no command number: one is written in decimal from 0 to " + std::to_string(kLargestCommand) +
               ", without sign or leading zeros");
         }
-        if (!list.is_array()) Bad("replies." + number + " is a list of replies, not " + Excerpt(list));
+        if (!list.is_array()) BadAt("replies." + number, "is a list of replies, not " + Excerpt(list));
         auto& replies = script.replies[*n];
         replies.reserve(list.size());
         const Json::json_pointer list_at = Json::json_pointer("/replies") / number;
