@@ -81,7 +81,7 @@ std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& sc
     return !at->second;
   };
   ValueCheck check(host);
-  // Where in the script: "the script's \"values\"", "the script's reply to command 40".
+  // Where in the script: "the script's values", "the script's reply to command 40".
   const auto told = [&](const std::string& where, std::string_view sets, const std::string& name,
                         const Variant& value) -> std::optional<std::string> {
     if (unknown(name)) {
@@ -91,7 +91,7 @@ std::optional<std::string> ScriptedRun::Check(MemoryHost& host, const Script& sc
     return std::nullopt;
   };
   for (const auto& [name, value] : script.values) {
-    if (auto fault = told("the script's \"values\"", "names", name, value)) return fault;
+    if (auto fault = told("the script's values", "names", name, value)) return fault;
   }
   for (const auto& [number, replies] : script.replies) {
     const std::string where = "the script's reply to command " + std::to_string(number);

@@ -231,7 +231,7 @@ TEST_F(ValueFitTest, ScriptValuesAndReplyValuesTakeOnlyWhatTheVariableHolds) {
       EXPECT_FALSE(replies_fault) << *replies_fault;
       continue;
     }
-    EXPECT_EQ(values_fault, "in the script's \"values\", " + why);
+    EXPECT_EQ(values_fault, "in the script's values, " + why);
     EXPECT_EQ(replies_fault, "in the script's reply to command 15, " + why);
   }
   // A name that no variable has is told as before.

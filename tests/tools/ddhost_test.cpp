@@ -476,7 +476,7 @@ TEST_F(DdhostTest, AVariableTheDescriptionCannotComputeIsRefusedWhereverItsValue
        {"--library", M4Q_FAKE_COMPONENT, "--set", "broken_variable=x", "items"},
        "--set: " + why + usage},
       {"the script's values", with_script("values.json", R"({"values": {"broken_variable": 1}})"),
-       "in the script's \"values\", " + why},
+       "in the script's values, " + why},
       {"a reply's values", with_script("reply.json", R"({"replies": {"3": [{"Values": {"broken_variable": "x"}}]}})"),
        "in the script's reply to command 3, " + why},
   };
@@ -512,7 +512,7 @@ TEST_F(DdhostTest, ARefusalQuotesWhatItWasGivenShortWholeAndPrintable) {
   };
   const Case cases[] = {
       {"a NUL in a name of the script's values", script(R"({"values": {"no\u0000such": 1}})"),
-       "\"values\" names \"no\\x00such\", which is no variable of the device", 2},
+       "values names \"no\\x00such\", which is no variable of the device", 2},
       {"a 100 KB name in a reply's values", script(R"({"replies": {"15": [{"Values": {")" + big + R"(": 1}}]}})"),
        "sets \"nnn", 2},
       {"an escape sequence in a text for a number variable",

@@ -82,17 +82,17 @@ TEST_F(DdhostRunTest, AValueThatItsVariableCannotHoldIsRefusedBeforeTheRun) {
     const char* says;
   } const cases[] = {
       {R"({"answers": [null], "values": {"write_protect": 70000}})",
-       "in the script's \"values\", write_protect cannot hold 70000: it holds a whole number from 0 to 255"},
+       "in the script's values, write_protect cannot hold 70000: it holds a whole number from 0 to 255"},
       {R"({"replies": {"15": [{"Values": {"ma_analog_output_1_alarm_select": 32768}}]}})",
        "in the script's reply to command 15, ma_analog_output_1_alarm_select cannot hold 32768: it holds a whole "
        "number from 0 to 255"},
       {R"({"values": {"high_alarm_value": -40000, "low_alarm_value": 1e300}})",
-       "in the script's \"values\", low_alarm_value cannot hold 1e+300: it holds a finite number from "
+       "in the script's values, low_alarm_value cannot hold 1e+300: it holds a finite number from "
        "-3.4028235e+38 to 3.4028235e+38"},
       // What rounds to the largest single is taken, what rounds beyond it not.
       {R"({"values": {"high_alarm_value": 3.4028235e38, "low_alarm_value": -3.40282356e38,
                       "ma_analog_output_1_value": 3.4028236e38}})",
-       "in the script's \"values\", ma_analog_output_1_value cannot hold 3.4028236e+38: it holds a finite number from "
+       "in the script's values, ma_analog_output_1_value cannot hold 3.4028236e+38: it holds a finite number from "
        "-3.4028235e+38 to 3.4028235e+38"},
   };
   for (const Case& c : cases) {
