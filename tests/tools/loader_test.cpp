@@ -733,7 +733,7 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
     return WEXITSTATUS(status);
   });
-  // The trial's own code (kTrialParentGone in tools/library/trial_load.cpp),
+  // The supervisor's own code (kParentGoneCode, tools/io/supervised_child.h),
   // which a child that tried the library never ends with (0).
   EXPECT_EQ(code, 4) << "20 to 24: the test's own processes failed";
 }
