@@ -316,7 +316,8 @@ TEST_F(DdhostFixture, ALibraryThatFindsItsNeighboursThroughOriginIsToldWhatToDo)
            (tag == "NEEDED" ? "" : ", or LD_LIBRARY_PATH");
   };
   // The stand-in component with another first needed library, in a file of
-  // its own.
+  // its own; a name of at most 12 bytes, which the first (libasan.so.8 in a
+  // sanitizer build) has room for.
   const ProgramHeaders fake(ReadText(M4Q_FAKE_COMPONENT));
   int files = 0;
   const auto needing = [&](const std::string& name) {
@@ -336,9 +337,9 @@ TEST_F(DdhostFixture, ALibraryThatFindsItsNeighboursThroughOriginIsToldWhatToDo)
        "",
        {"LD_LIBRARY_PATH=" + neighbour_folder}},
       {"$ORIGIN in a needed name", needing("$ORIGIN/n.so"), "/proc/self/fd/n.so" + missing + advice("NEEDED")},
-      {"${ORIGIN} in a needed name", needing("${ORIGIN}/n.so"), "/proc/self/fd/n.so" + missing + advice("NEEDED")},
-      {"$ORIGINX in a needed name", needing("$ORIGINX/n.so"), "$ORIGINX/n.so" + missing},
-      {"no $ORIGIN", needing("libm4q-none.so"), "libm4q-none.so" + missing},
+      {"${ORIGIN} in a needed name", needing("${ORIGIN}/n"), "/proc/self/fd/n" + missing + advice("NEEDED")},
+      {"$ORIGINX in a needed name", needing("$ORIGINX/n"), "$ORIGINX/n" + missing},
+      {"no $ORIGIN", needing("libnone.so"), "libnone.so" + missing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
