@@ -184,6 +184,7 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
   }
   constexpr std::string_view kTried = " when tried in a process of its own";
   if (!exited || words.of_child != kReturned) {
+    // Its first line, the path in place of the link, as the loader's is.
     const std::string said = LoaderReason(outcome.said[kErrPipe], link, path);
     const std::string also_said = said.empty() ? "" : ": " + hart::Excerpt(said);
     // A call that ends the process, whatever its code, leaves its name.
@@ -192,8 +193,9 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
     if (call.empty()) Fail("the system loader " + how + " on the component library " + path.string() + also_said);
     FailToLoad(path, call + " " + how + std::string(kTried) + also_said);
   }
-  if (outcome.left_processes || words.of_others)
+  if (outcome.left_processes || words.of_others) {
     FailToLoad(path, "it left a process of its own behind" + std::string(kTried));
+  }
   const std::string& out = outcome.said[kOutPipe];
   if (!out.empty()) FailToLoad(path, "it wrote " + hart::Excerpt(out) + " to standard output" + std::string(kTried));
 }
