@@ -2,12 +2,12 @@
 // nothing done to the file since changes what runs.
 #include <dlfcn.h>
 #include <elf.h>
-#include <link.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <stdio.h>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <link.h>
 #include <sched.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -42,6 +42,7 @@
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/regular_file.h"
 #include "tools/library/library.h"
+#include "tools/library/loader_refusal.h"
 
 namespace m4q::testing {
 namespace {
@@ -248,7 +249,7 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
   struct Case {
     const char* what;
     std::string bytes;
-    std::string refused;  // empty: it loads
+    std::string refused;                // empty: it loads
     bool by_the_system_loader = false;  // refused after the file's name
   };
   const Case cases[] = {
@@ -295,6 +296,87 @@ TEST(Loader, ALibraryTheLoaderWouldFaultOnLaterIsRefusedBeforeItLoads) {
       EXPECT_EQ(std::string(e.what()),
                 c.refused.empty() ? "loads" : "cannot load the component library " + file.string() + ": " + said);
     }
+  }
+}
+
+// What ddhost loads is a copy of the library, which has no folder: a library
+// that finds a library it needs beside itself through $ORIGIN (or
+// ${ORIGIN}), in its RUNPATH, its RPATH or the needed library's name, is
+// refused in one line, the system loader's reason and then what to do; where
+// what it needs is found elsewhere (LD_LIBRARY_PATH), it loads. A name in
+// which $ORIGIN only begins a longer word, which the loader does not expand,
+// and a needed library missing where nothing uses $ORIGIN, are told in the
+// system loader's words alone.
+TEST_F(DdhostFixture, ALibraryThatFindsItsNeighboursThroughOriginIsToldWhatToDo) {
+  const std::string neighbour_folder = fs::path(M4Q_ORIGIN_NEIGHBOUR).parent_path().string();
+  const std::string missing = ": cannot open shared object file: No such file or directory";
+  const auto advice = [](const std::string& tag) {
+    return "; ddhost loads a copy of the library, which has no folder, so its $ORIGIN (" + tag +
+           ") finds nothing beside it: give the folder by its path in the " + tag +
+           (tag == "NEEDED" ? "" : ", or LD_LIBRARY_PATH");
+  };
+  // The stand-in component with another first needed library, in a file of
+  // its own; a name of at most 12 bytes, which the first (libasan.so.8 in a
+  // sanitizer build) has room for.
+  const ProgramHeaders fake(ReadText(M4Q_FAKE_COMPONENT));
+  int files = 0;
+  const auto needing = [&](const std::string& name) {
+    return Write("needing" + std::to_string(++files) + ".so", fake.WithFirstNeeded(name));
+  };
+  struct Case {
+    std::string what;
+    std::string library;
+    std::string reason;  // empty: it loads
+    std::vector<std::string> env = {};
+  };
+  const Case cases[] = {
+      {"RUNPATH", M4Q_ORIGIN_RUNPATH_COMPONENT, "liborigin_neighbour.so" + missing + advice("RUNPATH")},
+      {"RPATH", M4Q_ORIGIN_RPATH_COMPONENT, "liborigin_neighbour.so" + missing + advice("RPATH")},
+      {"RUNPATH, the neighbour's folder in LD_LIBRARY_PATH",
+       M4Q_ORIGIN_RUNPATH_COMPONENT,
+       "",
+       {"LD_LIBRARY_PATH=" + neighbour_folder}},
+      {"$ORIGIN in a needed name", needing("$ORIGIN/n.so"), "/proc/self/fd/n.so" + missing + advice("NEEDED")},
+      {"${ORIGIN} in a needed name", needing("${ORIGIN}/n"), "/proc/self/fd/n" + missing + advice("NEEDED")},
+      {"$ORIGINX in a needed name", needing("$ORIGINX/n"), "$ORIGINX/n" + missing},
+      {"no $ORIGIN", needing("libnone.so"), "libnone.so" + missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = Run({"--library", c.library, "info"}, c.env);
+    if (c.reason.empty()) {
+      EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+      EXPECT_EQ(outcome.err, "");
+    } else {
+      EXPECT_EQ(outcome.exit_code, 1);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, "ddhost: cannot load the component library " + c.library + ": " + c.reason + "\n");
+    }
+  }
+}
+
+// The system loader's reason, as a line tells it: its first line, the path
+// given in place of the link that the copy was loaded through, and its own
+// text, which names what the library chose, cut after kLoaderReasonKept
+// bytes, not inside a character.
+TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
+  constexpr std::size_t kKept = ddhost::kLoaderReasonKept;
+  const std::string link = "/proc/self/fd/7", path = "/opt/" + std::string(2000, 'p') + "/c.so";
+  const std::string e_acute = "\xC3\xA9";
+  const std::pair<std::string, std::string> cases[] = {
+      {"libX.so: cannot open shared object file: No such file or directory",
+       "libX.so: cannot open shared object file: No such file or directory"},
+      {link + ": undefined symbol: f\nsecond line", path + ": undefined symbol: f"},
+      {"v (required by " + link + ") " + link, "v (required by " + path + ") " + path},
+      {std::string(kKept, 'n'), std::string(kKept, 'n')},
+      {std::string(kKept + 1, 'n'), std::string(kKept, 'n') + "..."},
+      {link + std::string(kKept, 'n') + link, path + std::string(kKept, 'n') + path},
+      {std::string(kKept - 1, 'n') + e_acute, std::string(kKept - 1, 'n') + "..."},
+      {std::string(kKept - 2, 'n') + e_acute, std::string(kKept - 2, 'n') + e_acute},
+  };
+  for (const auto& [said, told] : cases) {
+    SCOPED_TRACE(said.substr(0, 80));
+    EXPECT_EQ(ddhost::LoaderReason(said, link, path), told);
   }
 }
 
@@ -364,9 +446,9 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
 // jumps to itself.
 #if defined(__x86_64__)
 const std::string kFaulting = "\x0f\x0b";  // ud2
-const std::string kLooping = "\xeb\xfe";    // jmp .
+const std::string kLooping = "\xeb\xfe";   // jmp .
 #elif defined(__aarch64__)
-const std::string kFaulting(4, '\0');                         // udf #0
+const std::string kFaulting(4, '\0');                        // udf #0
 const std::string kLooping = std::string(3, '\0') + "\x14";  // b .
 #else
 const std::string kFaulting, kLooping;
@@ -441,8 +523,7 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
       ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
       const ChildEnd faulting = in_code ? ChildEnd::kFaultedAtTheChange : ChildEnd::kFaulted;
       const std::optional<std::size_t> in_function = in_code ? std::optional(at - code.offset) : std::nullopt;
-      if (LoadedInAChild(probe, true, in_function) == faulting &&
-          LoadedInAChild(probe, false) == ChildEnd::kReturned) {
+      if (LoadedInAChild(probe, true, in_function) == faulting && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
         std::string bytes = good;
         bytes[at] = changed;
         cases.push_back({std::string(where) + ": byte " + std::to_string(at) + " xor " + std::to_string(flip),
@@ -653,7 +734,7 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
     return WEXITSTATUS(status);
   });
-  // The trial's own code (kTrialParentGone in tools/library/trial_load.cpp),
+  // The supervisor's own code (kParentGoneCode, tools/io/supervised_child.h),
   // which a child that tried the library never ends with (0).
   EXPECT_EQ(code, 4) << "20 to 24: the test's own processes failed";
 }
@@ -732,8 +813,10 @@ TEST(Loader, AProcessThatCannotStartIsToldWithTheLibrary) {
 TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
   const OutputFile null = OpenOutput("/dev/null");
   ASSERT_NE(null, nullptr);
-  Ddhost ddhost({.args = {"--library", file_.string(), "info"}, .out = ::fileno(null.get()),
-                 .err = ::fileno(null.get()), .folder = temp_.path()});
+  Ddhost ddhost({.args = {"--library", file_.string(), "info"},
+                 .out = ::fileno(null.get()),
+                 .err = ::fileno(null.get()),
+                 .folder = temp_.path()});
   // Its trial load, seen while it waits (for the time limit at most).
   std::vector<pid_t> children;
   ASSERT_TRUE(ddhost.Until([&] {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/excerpt.h"
 #include "host/fd.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
@@ -112,6 +113,10 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"daemon", left},
       {"line", left},
       {"fault", head + "DllGetClassObject for class KernelInformation crashed (Segmentation fault)" + tried},
+      // What it wrote to standard error before, 5000 bytes in one line, is
+      // quoted short.
+      {"shout,fault", head + "DllGetClassObject for class KernelInformation crashed (Segmentation fault)" +
+                          tried.substr(0, tried.size() - 1) + ": " + hart::Excerpt(std::string(5000, 'x')) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.misdeed);
@@ -126,8 +131,7 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
   // its process was handed, which finds nothing to misuse.
   for (const char* misdeed : {"", "inspect"}) {
     SCOPED_TRACE(misdeed);
-    const Outcome outcome =
-        Run({"--library", library_.string(), "info"}, {std::string("UNRULY_COMPONENT=") + misdeed});
+    const Outcome outcome = Run({"--library", library_.string(), "info"}, {std::string("UNRULY_COMPONENT=") + misdeed});
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(outcome.out.starts_with("{\n  \"Library\": ")) << outcome.out;
@@ -147,8 +151,10 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
   };
   const auto run = [&](const char* misdeed) {
     const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
-    Ddhost ddhost({.args = {"--library", library_.string(), "info"}, .out = ::fileno(out.get()),
-                   .err = ::fileno(err.get()), .env = {std::string("UNRULY_COMPONENT=") + misdeed}});
+    Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                   .out = ::fileno(out.get()),
+                   .err = ::fileno(err.get()),
+                   .env = {std::string("UNRULY_COMPONENT=") + misdeed}});
     const int status = ddhost.Status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(ReadText(temp_ / "out"), "");
@@ -158,9 +164,7 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
   const Refusal flood = run("flood");
   const std::string given_up =
       "ddhost: the system loader did not finish within 5 seconds on the component library " + library_.string();
-  EXPECT_TRUE(flood.err.starts_with(given_up + ": xxxx")) << flood.err.substr(0, 200);
-  EXPECT_LT(flood.err.size(), std::size_t{64} << 10);
-  EXPECT_EQ(std::count(flood.err.begin(), flood.err.end(), '\n'), 1);
+  EXPECT_EQ(flood.err, given_up + ": " + hart::Excerpt(std::string(4096, 'x')) + "\n");
   EXPECT_LT(flood.peak_kib, at_once.peak_kib + (16 << 10)) << "KiB, against " << at_once.peak_kib;
   ExpectNoProcessOfTheLibrary();
 }
@@ -183,8 +187,11 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
                        Case{SIGHUP, false, true}}) {
     SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
     const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
-    Ddhost ddhost({.args = {"--library", library_.string(), "info"}, .out = ::fileno(out.get()),
-                   .err = ::fileno(err.get()), .own_session = true, .ignoring_hangup = c.ignored,
+    Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                   .out = ::fileno(out.get()),
+                   .err = ::fileno(err.get()),
+                   .own_session = true,
+                   .ignoring_hangup = c.ignored,
                    .env = {"UNRULY_COMPONENT=fork,sleep"}});
     const bool started = ddhost.Until([&] {
       const std::vector<pid_t> processes = ProcessesOfTheLibrary();

@@ -27,6 +27,8 @@
 //   exit3      exit(3) as it is loaded
 //   flood      writes to standard output and standard error without end as
 //              it is loaded
+//   shout      writes kShoutBytes bytes, 'x' and no line break, to standard
+//              error as it is loaded
 //   sleep      sleeps as it is loaded, as a process that it starts does
 //   fault      raises SIGSEGV in DllGetClassObject, after it says on
 //              standard error where its process could leave a core file
@@ -57,6 +59,7 @@ namespace {
 constexpr unsigned kSleepSeconds = 60;
 constexpr int kGenerations = 2000;
 constexpr int kInspectCode = 5;
+constexpr std::size_t kShoutBytes = 5000;
 
 // Whether UNRULY_COMPONENT names the misdeed.
 bool Does(std::string_view misdeed) {
@@ -159,6 +162,7 @@ std::string Inspected() {
       }
     }
   }
+  if (Does("shout")) WriteAll(STDERR_FILENO, std::string(kShoutBytes, 'x'));
   if (Does("sleep")) Sleep();
 }
 
@@ -192,6 +196,4 @@ extern "C" M4Q_EXPORT hart::HResult DllRegisterServer() {
 extern "C" M4Q_EXPORT hart::HResult DllUnregisterServer() {
   return Real<m4q::exports::UnregisterServer>("DllUnregisterServer")();
 }
-extern "C" M4Q_EXPORT hart::HResult DllCanUnloadNow() {
-  return Real<m4q::exports::CanUnloadNow>("DllCanUnloadNow")();
-}
+extern "C" M4Q_EXPORT hart::HResult DllCanUnloadNow() { return Real<m4q::exports::CanUnloadNow>("DllCanUnloadNow")(); }

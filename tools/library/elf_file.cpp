@@ -4,7 +4,9 @@
 #include <libelf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <iterator>
 
 #include "host/error.h"
 #include "host/quantity_text.h"
@@ -43,6 +45,20 @@ std::string ThreadLocalFault(const GElf_Phdr& tls, const std::vector<GElf_Phdr>&
            tls.p_offset - load.p_offset == tls.p_vaddr - load.p_vaddr;
   });
   return within ? "" : "the thread-local data's image lies outside the loadable segments";
+}
+
+// Whether the text names the loader's $ORIGIN, as it expands it: "$ORIGIN"
+// or "${ORIGIN}", ended by anything but a letter, digit or underscore.
+bool UsesOrigin(std::string_view text) {
+  for (const std::string_view token : {std::string_view("$ORIGIN"), std::string_view("${ORIGIN}")}) {
+    for (std::size_t at = text.find(token); at != std::string_view::npos; at = text.find(token, at + 1)) {
+      const std::size_t end = at + token.size();
+      const bool word_goes_on = token.back() == 'N' && end < text.size() &&
+                                (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_');
+      if (!word_goes_on) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -99,6 +115,34 @@ std::optional<std::string> ElfFile::Section(std::string_view name, std::size_t l
     Elf_Data* data = elf_rawdata(section, nullptr);
     if (data == nullptr) Fail("cannot read the section " + std::string(name) + ": " + ElfError());
     return std::string(static_cast<const char*>(data->d_buf), data->d_size);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> ElfFile::OriginUse() const {
+  struct Kind {
+    Elf64_Sxword tag;
+    std::string_view name;
+  };
+  constexpr Kind kKinds[] = {{DT_RUNPATH, "RUNPATH"}, {DT_RPATH, "RPATH"}, {DT_NEEDED, "NEEDED"}};
+  bool uses[std::size(kKinds)] = {};
+  for (Elf_Scn* section = elf_nextscn(elf_, nullptr); section != nullptr; section = elf_nextscn(elf_, section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr || header.sh_type != SHT_DYNAMIC) continue;
+    Elf_Data* data = elf_getdata(section, nullptr);
+    const std::size_t count = header.sh_entsize == 0 || data == nullptr ? 0 : data->d_size / header.sh_entsize;
+    for (std::size_t i = 0; i < count; ++i) {
+      GElf_Dyn entry;
+      if (gelf_getdyn(data, static_cast<int>(i), &entry) == nullptr || entry.d_tag == DT_NULL) break;
+      for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+        if (entry.d_tag != kKinds[k].tag) continue;
+        const char* text = elf_strptr(elf_, header.sh_link, entry.d_un.d_val);
+        uses[k] = uses[k] || (text != nullptr && UsesOrigin(text));
+      }
+    }
+  }
+  for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+    if (uses[k]) return kKinds[k].name;
   }
   return std::nullopt;
 }

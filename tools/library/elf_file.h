@@ -27,6 +27,8 @@ class ElfFile {
 
   // The open descriptor that every read goes through.
   int descriptor() const noexcept { return file_.descriptor(); }
+  // The path that names the file in every error.
+  const std::filesystem::path& path() const noexcept { return path_; }
 
   // Fails with a HostError (E_INVALIDARG) that says why, unless the file is
   // a shared library whose loadable segments all lie within the file (what
@@ -42,6 +44,12 @@ class ElfFile {
   // A copy of the contents of the section of that name, or none; fails for a
   // section larger than `limit` bytes.
   std::optional<std::string> Section(std::string_view name, std::size_t limit = 1 << 20) const;
+
+  // Where the dynamic section has the system loader expand $ORIGIN (or
+  // ${ORIGIN}) to the file's folder: the name of the first kind of entry,
+  // in the order "RUNPATH", "RPATH", "NEEDED", whose text uses it; none
+  // where none does, or the section cannot be read.
+  std::optional<std::string_view> OriginUse() const;
 
  private:
   [[noreturn]] void Fail(const std::string& why) const;

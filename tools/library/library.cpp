@@ -7,13 +7,14 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
 #include "host/module_source.h"
 #include "tools/io/failure.h"
 #include "tools/json/hex_code.h"
+#include "tools/library/load_failure.h"
+#include "tools/library/loader_refusal.h"
 
 namespace ddhost {
 
@@ -27,14 +28,14 @@ std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // What the system loader is given, checked: the link leads to the copy
 // open as `fd`.
 void CheckLink(const std::string& link, int fd, const std::filesystem::path& path) {
-  struct stat by_link {}, copy {};
+  struct stat by_link {
+  }, copy{};
   if (::stat(link.c_str(), &by_link) == 0 && ::fstat(fd, &copy) == 0 && by_link.st_dev == copy.st_dev &&
       by_link.st_ino == copy.st_ino) {
     return;
   }
-  const std::string what = "cannot load the component library " + path.string();
-  NeedProcessFileSystem(what);
-  Fail(what + ": ddhost needs /proc, and " + link + " there does not lead to the library's copy");
+  NeedProcessFileSystem(CannotLoad(path));
+  FailToLoad(path, "ddhost needs /proc, and " + link + " there does not lead to the library's copy");
 }
 
 // Whether a loaded object bears the name: the loader hands out that object
@@ -57,10 +58,7 @@ bool Loaded(const std::string& name) {
 // A new descriptor of the open file, at `lowest` or above.
 hart::UniqueFd KeptDescriptor(int fd, int lowest = 0) {
   hart::UniqueFd kept(::fcntl(fd, F_DUPFD_CLOEXEC, lowest));
-  if (!kept) {
-    const int error = errno;
-    Fail(std::string("cannot keep the component library open: ") + std::strerror(error));
-  }
+  if (!kept) Fail(std::string("cannot keep the component library open: ") + std::strerror(kept.error()));
   return kept;
 }
 
@@ -92,7 +90,7 @@ void NeedProcessFileSystem(const std::string& what) {
 
 Library::Library(const Component& component, std::chrono::milliseconds trial_limit) : path_(component.library) {
   const std::filesystem::path& path = component.library;
-  NeedProcessFileSystem("cannot load the component library " + path.string());
+  NeedProcessFileSystem(CannotLoad(path));
   // The loader trusts the file: a file cut short faults inside it, a FIFO
   // blocks it, and a file changed in place under a loaded library faults the
   // code that runs from it. So the file is copied once into a sealed memory
@@ -106,9 +104,9 @@ Library::Library(const Component& component, std::chrono::milliseconds trial_lim
     file_.emplace(path, source->SealedCopy(KernelName(source->descriptor(), path), kLargestLibrary));
     file_->CheckLoadable();
   } catch (const FileError& e) {
-    Fail("cannot load the component library " + path.string() + ": " + e.what());
+    FailToLoad(path, e.what());
   } catch (const hart::HostError& e) {
-    Fail("cannot load the component library " + std::string(e.what()));
+    Fail(CannotLoad(e.what()));  // the file's checks name it first
   }
   try {
     // The component tells the file that it was copied from (its folder, the
@@ -120,11 +118,11 @@ Library::Library(const Component& component, std::chrono::milliseconds trial_lim
     link_fd_ = LinkDescriptor(file_->descriptor());
     const std::string link = LinkName(link_fd_.get());
     CheckLink(link, file_->descriptor(), path);
-    TrialLoad(link, path, component, trial_limit);
+    TrialLoad(link, *file_, component, trial_limit);
     handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();
-      Fail("cannot load the component library " + path.string() + ": " + LoaderMessage(why ? why : "unknown reason", link, path));
+      FailRefusedByLoader(*file_, why != nullptr ? why : "unknown reason", link);
     }
     get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, kGetClassObject));
     if (get_class_object_ == nullptr) {

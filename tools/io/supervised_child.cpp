@@ -1,0 +1,185 @@
+#include "tools/io/supervised_child.h"
+
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "host/fd.h"
+#include "tools/io/leftover_processes.h"
+#include "tools/io/signals.h"
+
+namespace ddhost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The run signals (RunSignalNumbers) that would end this process as it is
+// made, at their default action and not held, held for the life of the
+// object, and a descriptor that is ready while one of them waits (none
+// where the system gives none); then the signal mask as it was, so that
+// one that comes once the child is over ends this process as usual.
+class HeldEndingSignals {
+ public:
+  HeldEndingSignals() noexcept {
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &outside_);
+    sigemptyset(&held_);
+    for (const int signal : RunSignalNumbers()) {
+      struct sigaction action {};
+      if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_DFL &&
+          sigismember(&outside_, signal) == 0) {
+        sigaddset(&held_, signal);
+      }
+    }
+    ::pthread_sigmask(SIG_BLOCK, &held_, nullptr);
+    pending_fd_.reset(::signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK));
+  }
+  HeldEndingSignals(const HeldEndingSignals&) = delete;
+  HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+  ~HeldEndingSignals() { ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
+
+  // The first of them, in the order of RunSignalNumbers, that is pending,
+  // or 0.
+  int FirstPending() const noexcept {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return 0;
+    for (const int signal : RunSignalNumbers()) {
+      if (sigismember(&held_, signal) == 1 && sigismember(&pending, signal) == 1) return signal;
+    }
+    return 0;
+  }
+  // Ready while one of them is pending; -1 where the system gave none.
+  int pending_fd() const noexcept { return pending_fd_.get(); }
+  const sigset_t& outside() const noexcept { return outside_; }
+
+ private:
+  sigset_t outside_;
+  sigset_t held_;
+  hart::UniqueFd pending_fd_;
+};
+
+// Waits for the child to end, for at most `limit` and until one of the
+// `signals` comes, reading what it writes; kills it with its group when it
+// has not ended by then. Then ends what it left, reaps it, and reads what
+// its pipes still hold, within kEndingLimit. `before`: the children that
+// this process had before the child.
+ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> before, std::chrono::milliseconds limit,
+                   const HeldEndingSignals& signals) noexcept {
+  // Where the system gives no descriptor of the child, or of the signals, to
+  // wait on, whether it has ended, or one came, is looked at every
+  // millisecond.
+  const hart::UniqueFd ending_of_child(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+  const bool look_often = !ending_of_child || signals.pending_fd() < 0;
+  const auto deadline = Clock::now() + limit;
+  bool ended = false;
+  while (!(ended = HasEnded(child)) && MillisecondsLeft(deadline) > 0 && signals.FirstPending() == 0) {
+    pipes.WaitAndRead(look_often ? std::min(MillisecondsLeft(deadline), 1) : MillisecondsLeft(deadline),
+                      {ending_of_child.get(), signals.pending_fd()});
+  }
+  const auto until = Clock::now() + kEndingLimit;
+  if (!ended) {
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);  // where it could not have a group of its own
+    while (!HasEnded(child) && MillisecondsLeft(until) > 0) ::usleep(1000);
+  }
+  ChildOutcome outcome;
+  outcome.left_processes = EndLeftProcesses(child, before, until);
+  for (int status = 0;;) {
+    const pid_t reaped = ::waitpid(child, &status, WNOHANG);
+    if (reaped == child && ended) outcome.status = status;
+    if (reaped < 0 && errno != EINTR) outcome.error = errno;
+    if (reaped == child || outcome.error != 0 || MillisecondsLeft(until) == 0) break;
+    ::usleep(1000);
+  }
+  if (outcome.error != 0) outcome.failure = ChildOutcome::kNoWait;
+  // All that the child wrote is in its pipes now, and what the processes it
+  // left wrote before they ended: read once at least, however long ending
+  // them took.
+  while (pipes.WaitAndRead(0) && MillisecondsLeft(until) > 0) {
+  }
+  return outcome;
+}
+
+// The child, up to `body`, as Supervise tells; `writing`: its ends of the
+// pipes; `parents`: the descriptors that are the parent's alone, which no
+// process that the child starts may hold; `mask`: the signal mask that the
+// parent had before.
+[[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
+                           const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
+                           const sigset_t& mask) {
+  for (const int fd : parents) ::close(fd);
+  // Killed when the thread that forked it ends (it waits for the child, so
+  // only with the process); a parent that ended before the call is told by
+  // the parent having changed.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(kParentGoneCode);
+  ::setpgid(0, 0);
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  for (const int signal : kFaultSignals) LetThroughByDefault(signal);
+  ::dup2(writing[kOutPipe].get(), STDOUT_FILENO);
+  ::dup2(writing[kErrPipe].get(), STDERR_FILENO);
+  // What the parent left in the C library's buffer of standard output is
+  // not the child's; what the child leaves there is written at its exit.
+  ::__fpurge(stdout);
+  LeaveNoCoreFile();
+  body(writing[kReportPipe].get());
+  ::_exit(0);
+}
+
+ChildOutcome Failed(ChildOutcome::Failure failure, int error) {
+  ChildOutcome outcome;
+  outcome.failure = failure;
+  outcome.error = error;
+  return outcome;
+}
+
+}  // namespace
+
+ChildOutcome Supervise(const std::function<void(int report)>& body, std::chrono::milliseconds limit) {
+  std::array<hart::UniqueFd, kChildPipes> reading, writing;
+  for (std::size_t i = 0; i < kChildPipes; ++i) {
+    int ends[2];
+    const bool made = ::pipe2(ends, O_CLOEXEC) == 0;
+    if (made) {
+      reading[i].reset(ends[0]);
+      writing[i].reset(ends[1]);
+    }
+    if (const int error = made ? hart::ErrnoOf(::fcntl(ends[0], F_SETFL, O_NONBLOCK)) : errno) {
+      return Failed(ChildOutcome::kNoPipes, error);
+    }
+  }
+  const HeldEndingSignals signals;
+  const std::array<int, kChildPipes + 1> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
+                                                 reading[kErrPipe].get(), signals.pending_fd()};
+  CappedPipes pipes(std::move(reading));
+  KeepChildrenToWaitFor();
+  const std::vector<pid_t> before = Children();
+  const Subreaper subreaper;
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (const int error = hart::ErrnoOf(child)) return Failed(ChildOutcome::kNoStart, error);
+  if (child == 0) RunChild(body, parent, writing, parents, signals.outside());
+  ::setpgid(child, child);
+  for (hart::UniqueFd& end : writing) end.reset();
+  ChildOutcome outcome = Watch(child, pipes, before, limit, signals);
+  outcome.child = child;
+  // What the user asked for is done first: nothing is told, as where no
+  // child were under way.
+  if (const int signal = signals.FirstPending()) EndByDefaultAction(signal);
+  for (std::size_t i = 0; i < kChildPipes; ++i) outcome.said[i] = pipes.text(static_cast<ChildPipe>(i));
+  return outcome;
+}
+
+}  // namespace ddhost

@@ -1,0 +1,74 @@
+// Runs a function in a child process that this process supervises, so that
+// what the function does to its process, or starts, cannot harm this one:
+// the child has a process group of its own and dies with this process, its
+// standard output and standard error and a pipe for its report are read
+// capped (tools/io/capped_pipes.h), the wait for it has a bound, and every
+// process that it leaves is ended (tools/io/leftover_processes.h). A run
+// signal that would end this process meanwhile ends the child, then this
+// process by the signal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tools/io/capped_pipes.h"
+
+namespace ddhost {
+
+// How long ending the processes that the child left, and reaping it, may
+// take once it has ended or been killed: a killed process ends at once,
+// unless the kernel holds it in a wait of its own (a file system that does
+// not answer); the system reaps it when this process ends.
+inline constexpr std::chrono::milliseconds kEndingLimit{1000};
+
+// The code that the child ends with at once, before the function runs, where
+// it finds that the process that forked it has already ended: no one waits
+// for it then.
+inline constexpr int kParentGoneCode = 4;
+
+// How a supervised child ended, and what it wrote.
+struct ChildOutcome {
+  // What could not be done, where something could not: the pipes made, the
+  // child started, or waited for; `error` tells why (an errno).
+  enum Failure { kNone, kNoPipes, kNoStart, kNoWait };
+  Failure failure = kNone;
+  int error = 0;
+  pid_t child = 0;            // its process number
+  std::optional<int> status;  // none: killed at the time limit, or not reaped
+  bool left_processes = false;
+  std::array<std::string, kChildPipes> said;  // by ChildPipe
+};
+
+// Runs `body` in a child, handed the write end of the report pipe, and waits
+// for it to end, for at most `limit`.
+//
+// The child, before `body`: closes this process's ends of the pipes (so that
+// no process that it starts holds them), dies with this process, leaves this
+// process's process group (so that a signal to that group, Ctrl-C at a
+// terminal, does not reach it), takes back the signal mask that this process
+// had before, takes the default action for the fault signals (kFaultSignals,
+// tools/io/signals.h), has the pipes as its standard output and standard
+// error, drops what this process left in the C library's buffer of standard
+// output, and leaves no core file by any way (LeaveNoCoreFile). It ends with
+// 0 where `body` returns.
+//
+// During the wait, the run signals (RunSignalNumbers) that would end this
+// process, those at their default action that are not held, are held; one
+// that comes ends the wait as the limit does, and, once the child is killed
+// and what it left is ended, this process by the signal
+// (EndByDefaultAction), telling nothing. The wait ends when the child ends
+// (not when the last process that holds its pipes closes them), or at the
+// limit or such a signal, where the child is killed with its group. Then
+// every process that it left is ended, those of its group, and those that
+// left the group (setsid), as this process is their subreaper for the span;
+// the children that this process had before are left alone (an orphan of
+// theirs that comes to it in that span is taken for one of the child's).
+// Ending them and reaping the child take at most kEndingLimit more.
+ChildOutcome Supervise(const std::function<void(int report)>& body, std::chrono::milliseconds limit);
+
+}  // namespace ddhost

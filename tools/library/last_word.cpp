@@ -1,0 +1,44 @@
+#include "tools/library/last_word.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+
+namespace ddhost {
+
+void WriteLastWord(int pipe, std::string_view word, std::string_view more) noexcept {
+  char text[PIPE_BUF];
+  const int size =
+      std::snprintf(text, sizeof text, "%d %.*s%.*s", static_cast<int>(::getpid()), static_cast<int>(word.size()),
+                    word.data(), static_cast<int>(more.size()), more.data());
+  if (size < 0) return;
+  const std::size_t length = std::min(static_cast<std::size_t>(size), sizeof text - 1) + 1;  // with its NUL
+  while (::write(pipe, text, length) < 0 && errno == EINTR) {
+  }
+}
+
+LastWords ReadLastWords(std::string_view said, pid_t child) {
+  LastWords words;
+  for (std::size_t end = 0; !said.empty(); said.remove_prefix(end + 1)) {
+    end = said.find('\0');
+    const std::string_view word = said.substr(0, end);
+    pid_t speaker = 0;
+    const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), speaker);
+    if (end == std::string_view::npos || error != std::errc() || rest == word.data() + word.size() || *rest != ' ') {
+      words.of_child.clear();
+      return words;
+    }
+    if (speaker == child) {
+      words.of_child = word.substr(static_cast<std::size_t>(rest + 1 - word.data()));
+    } else {
+      words.of_others = true;
+    }
+  }
+  return words;
+}
+
+}  // namespace ddhost

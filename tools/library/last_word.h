@@ -1,0 +1,30 @@
+// The trial load's child's last word to ddhost, on a pipe that every process
+// that the library starts holds too: written as the writer's process number,
+// a space, the word and a NUL, in one write; read back as the child's last
+// word and whether another process wrote one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace ddhost {
+
+// Writes the word, with `more` after it, on the pipe, as this process's, in
+// one write, so that the words of processes that write one at the same time
+// are not mixed (a pipe takes PIPE_BUF bytes at once); cut to fit there.
+void WriteLastWord(int pipe, std::string_view word, std::string_view more = {}) noexcept;
+
+// What was written on the pipe, as ReadLastWords finds it.
+struct LastWords {
+  // The last word of the child; empty where something there is no word (cut
+  // short, or written by the library).
+  std::string of_child;
+  // Whether another process wrote one: one that the library started, which
+  // went on as the child would, a process left behind.
+  bool of_others = false;
+};
+LastWords ReadLastWords(std::string_view said, pid_t child);
+
+}  // namespace ddhost
