@@ -58,23 +58,25 @@ constexpr std::int32_t FlagCount(std::span<const CodeName> names) {
 #define HART_ITEM_KINDS(X) \
   X(Variable, 0) X(Command, 1) X(Menu, 2) X(EditDisplay, 3) X(Method, 4) X(UnitRelation, 6) X(Array, 8) X(Collection, 9)
 
-#define HART_TYPE_CODES(X)                                                                              \
-  X(TypeFloat, 0)                                                                                       \
-  X(TypeUnsigned, 3) X(TypeEnumerated, 4) X(TypeBitEnumerated, 5) X(TypeIndex, 6) X(TypePackedAscii, 8) \
-      X(TypeDate, 11)
+// clang-format off
+#define HART_TYPE_CODES(X)                                                                        \
+  X(TypeFloat, 0) X(TypeUnsigned, 3) X(TypeEnumerated, 4) X(TypeBitEnumerated, 5) X(TypeIndex, 6) \
+  X(TypePackedAscii, 8) X(TypeDate, 11)
 
-#define HART_CLASS_INDICES(X)                                                                              \
-  X(Class0, 0)                                                                                             \
-  X(Class1, 1) X(Class2, 2) X(Class3, 3) X(ClassAnalogOutput, 4) X(Class5, 5) X(Class6, 6) X(ClassHart, 7) \
-      X(ClassDevice, 8) X(ClassDynamic, 9) X(ClassDiagnostic, 10) X(Class11, 11) X(ClassLocal, 12)
+#define HART_CLASS_INDICES(X)                                                                           \
+  X(Class0, 0) X(Class1, 1) X(Class2, 2) X(Class3, 3) X(ClassAnalogOutput, 4) X(Class5, 5) X(Class6, 6) \
+  X(ClassHart, 7) X(ClassDevice, 8) X(ClassDynamic, 9) X(ClassDiagnostic, 10) X(Class11, 11) X(ClassLocal, 12)
+// clang-format on
 
 #define HART_HANDLING_INDICES(X) X(HandlingWrite, 0) X(HandlingRead, 1)
 
-#define HART_STATUS_CLASS_INDICES(X)                                                                         \
-  X(StatusHardware, 0)                                                                                       \
-  X(StatusProcess, 2) X(StatusMode, 3) X(StatusData, 4) X(StatusMisc, 5) X(StatusEvent, 6) X(StatusState, 7) \
-      X(StatusSelfCorrecting, 8) X(StatusCorrectable, 9) X(StatusUncorrectable, 10) X(StatusSummary, 11)     \
-          X(StatusDetail, 12) X(StatusMore, 13) X(StatusIgnoreInTemporaryMaster, 15)
+// clang-format off
+#define HART_STATUS_CLASS_INDICES(X)                                                          \
+  X(StatusHardware, 0) X(StatusProcess, 2) X(StatusMode, 3) X(StatusData, 4) X(StatusMisc, 5) \
+  X(StatusEvent, 6) X(StatusState, 7) X(StatusSelfCorrecting, 8) X(StatusCorrectable, 9)      \
+  X(StatusUncorrectable, 10) X(StatusSummary, 11) X(StatusDetail, 12) X(StatusMore, 13)       \
+  X(StatusIgnoreInTemporaryMaster, 15)
+// clang-format on
 
 #define HART_OUTPUT_KINDS(X) \
   X(OutputKindDynamic, 0) X(OutputKindTransmitter, 1) X(OutputKindAnalogOutput, 2) X(OutputKindAll, 3)

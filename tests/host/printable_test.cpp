@@ -1,11 +1,11 @@
 // The one filter between what a file, an argument or the user gave and the
 // terminal: UTF-8 text passes as it is, a line break shows as \n, and every
 // byte that could start an escape sequence, or that is no UTF-8, as \xNN.
+#include "host/printable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "host/printable.h"
 
 namespace m4q::testing {
 namespace {
@@ -58,7 +58,10 @@ TEST(PrintableTest, PassesUtf8TextAndEscapesEverythingElse) {
       {"three bytes cut short at the end", "\xe2\x82", "\\xE2\\x82"},
       {"four bytes cut short at the end", "\xf0\x9f\x98", "\\xF0\\x9F\\x98"},
       {"a sequence cut short in the middle", "\xe2\x82x\xc3\xa9", "\\xE2\\x82x\xc3\xa9"},
-      {"a lone continuation byte", "a\x80" "b", "a\\x80b"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a\\x80b"},
       {"the empty text", "", ""},
   };
   for (const Case& c : cases) {

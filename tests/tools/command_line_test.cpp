@@ -1,5 +1,7 @@
 // ddhost's command line read directly: what each command takes, how often
 // each option may be given, and what the line gives.
+#include "tools/cli/command_line.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "server/class_ids.h"
-#include "tools/cli/command_line.h"
 #include "tools/io/failure.h"
 
 namespace m4q::testing {

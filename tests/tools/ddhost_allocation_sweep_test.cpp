@@ -34,10 +34,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -112,8 +111,8 @@ std::string FirstDifference(const std::string& out, const std::string& expected)
     const bool more_wanted = static_cast<bool>(std::getline(b, wanted));
     if (!more && !more_wanted) return {};
     if (line != wanted || more != more_wanted) {
-      return "line " + std::to_string(number) + ": " + (more ? line : "(none)") + "\n  expected: " +
-             (more_wanted ? wanted : "(none)");
+      return "line " + std::to_string(number) + ": " + (more ? line : "(none)") +
+             "\n  expected: " + (more_wanted ? wanted : "(none)");
     }
   }
 }
@@ -250,7 +249,8 @@ TEST_P(AllocationSweep, EndsAsWithoutFailureOrTellsIt) {
     const std::size_t n = first + (last - first) * i / points;
     const Outcome o = FailAt(n);
     failed += o.exit_code != 0;
-    std::vector<std::string> steps = o.exit_code != 0 ? BodySteps(o.out, GetParam().method) : std::vector<std::string>();
+    std::vector<std::string> steps =
+        o.exit_code != 0 ? BodySteps(o.out, GetParam().method) : std::vector<std::string>();
     if (!GetParam().from_then_on && PassedAPrompt(before_steps, steps)) {
       constexpr std::size_t kBetween = 8;  // the points swept between two that failed around a prompt
       for (std::size_t k = 1; k < kBetween; ++k) FailAt(before + (n - before) * k / kBetween);
@@ -272,17 +272,16 @@ constexpr const char* kRefusedLeave =
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, AllocationSweep,
-    ::testing::Values(SweepCase{"DacTrimOnce", "dac_trim", "dac_trim.json", false, 200},
-                      SweepCase{"DacTrimFromThenOn", "dac_trim", "dac_trim.json", true, 16},
-                      SweepCase{"LoopTestOnce", "loop_test", "loop_test-every_choice.json", false, 60},
-                      SweepCase{"ScaledDacTrimOnce", "scaled_dac_trim", "scaled_dac_trim-rescaled.json", false, 60},
-                      // Where loop_test has its output fixed at 4 mA, in the middle of its choices.
-                      SweepCase{"LoopTestFixedOnce", "loop_test", "loop_test-every_choice.json", false, 24, 0.7205,
-                                0.7230},
-                      SweepCase{"LoopTestFixedFromThenOn", "loop_test", "loop_test-every_choice.json", true, 16,
-                                0.7205, 0.7230},
-                      SweepCase{"DacTrimRefusedLeaveOnce", "dac_trim", kRefusedLeave, false, 24, 0.997},
-                      SweepCase{"DacTrimRefusedLeaveFromThenOn", "dac_trim", kRefusedLeave, true, 24, 0.997}),
+    ::testing::Values(
+        SweepCase{"DacTrimOnce", "dac_trim", "dac_trim.json", false, 200},
+        SweepCase{"DacTrimFromThenOn", "dac_trim", "dac_trim.json", true, 16},
+        SweepCase{"LoopTestOnce", "loop_test", "loop_test-every_choice.json", false, 60},
+        SweepCase{"ScaledDacTrimOnce", "scaled_dac_trim", "scaled_dac_trim-rescaled.json", false, 60},
+        // Where loop_test has its output fixed at 4 mA, in the middle of its choices.
+        SweepCase{"LoopTestFixedOnce", "loop_test", "loop_test-every_choice.json", false, 24, 0.7205, 0.7230},
+        SweepCase{"LoopTestFixedFromThenOn", "loop_test", "loop_test-every_choice.json", true, 16, 0.7205, 0.7230},
+        SweepCase{"DacTrimRefusedLeaveOnce", "dac_trim", kRefusedLeave, false, 24, 0.997},
+        SweepCase{"DacTrimRefusedLeaveFromThenOn", "dac_trim", kRefusedLeave, true, 24, 0.997}),
     [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
 
 }  // namespace

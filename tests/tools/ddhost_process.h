@@ -375,7 +375,10 @@ class DdhostFixture : public ::testing::Test {
       ADD_FAILURE() << "cannot open " << out << " or " << err << ": " << std::strerror(errno);
       return outcome;
     }
-    Ddhost ddhost({.args = args, .out = ::fileno(out_file.get()), .err = ::fileno(err_file.get()), .env = env,
+    Ddhost ddhost({.args = args,
+                   .out = ::fileno(out_file.get()),
+                   .err = ::fileno(err_file.get()),
+                   .env = env,
                    .program = program_});
     const int status = ddhost.Status();
     EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);

@@ -2,13 +2,14 @@
 // this transmitter's description, none in one that has none of its
 // variables, and an error that names the first one missing in one that has
 // some of them but not all.
+#include "tools/cli/delivered.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/test_host.h"
-#include "tools/cli/delivered.h"
 
 namespace m4q::testing {
 namespace {
@@ -37,12 +38,16 @@ TEST(Delivered, SetsAllOfThemOrSaysWhichIsMissing) {
   for (const ddhost::Delivered& d : ddhost::kAsDelivered) every.push_back(d.variable);
   const Case cases[] = {
       {"this transmitter", {}, "", all},
-      {"the last missing", {"sensor_1_type"}, "no variable sensor_1_type is registered",
+      {"the last missing",
+       {"sensor_1_type"},
+       "no variable sensor_1_type is registered",
        {"UI1:2", "UI1:1", "UI1:250", "UI1:250", "UI1:2", "UI1:2", "UI1:1", "UI1:250", "UI1:250", "none"}},
-      {"two missing: the first is named", {"transmitter_variable_code_4", "secondary_variable_code"},
+      {"two missing: the first is named",
+       {"transmitter_variable_code_4", "secondary_variable_code"},
        "no variable secondary_variable_code is registered",
        {"UI1:2", "none", "UI1:250", "UI1:250", "UI1:2", "UI1:2", "UI1:1", "UI1:250", "none", "UI1:1"}},
-      {"all but one missing", std::vector<std::string_view>(every.begin() + 1, every.end()),
+      {"all but one missing",
+       std::vector<std::string_view>(every.begin() + 1, every.end()),
        "no variable secondary_variable_code is registered",
        {"UI1:2", "none", "none", "none", "none", "none", "none", "none", "none", "none"}},
       {"none of them registered", every, "", std::vector<std::string>(all.size(), "none")},

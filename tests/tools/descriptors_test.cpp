@@ -10,9 +10,8 @@
 
 #include <climits>
 #include <cstring>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
@@ -58,16 +57,21 @@ TEST(DdhostDescriptorsTest, AClosedStandardDescriptorHoldsDevNull) {
     std::string written, said;
     int status = -1;
     {
-      Ddhost ddhost({{"run", "loop_test", "--script", script}, "/dev/null",
-                     c.closed == STDOUT_FILENO ? -1 : out.fd[1], c.closed == STDERR_FILENO ? -1 : err.fd[1], false,
-                     false, {}, {}, c.closed == STDIN_FILENO});
+      Ddhost ddhost({{"run", "loop_test", "--script", script},
+                     "/dev/null",
+                     c.closed == STDOUT_FILENO ? -1 : out.fd[1],
+                     c.closed == STDERR_FILENO ? -1 : err.fd[1],
+                     false,
+                     false,
+                     {},
+                     {},
+                     c.closed == STDIN_FILENO});
       out.Close(1);
       err.Close(1);
       const int waits_for = c.closed == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
       Pipe& full = waits_for == STDOUT_FILENO ? out : err;
-      ASSERT_TRUE(ddhost.Until([&] {
-        return full.Full() && (waits_for == STDERR_FILENO ? ddhost.InWait() : ddhost.Sleeps());
-      }));
+      ASSERT_TRUE(ddhost.Until(
+          [&] { return full.Full() && (waits_for == STDERR_FILENO ? ddhost.InWait() : ddhost.Sleeps()); }));
       EXPECT_EQ(Names(ddhost.pid(), c.closed), c.holds);
       ASSERT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}})) << said;
       status = ddhost.Status();

@@ -84,8 +84,7 @@ bool Fails(std::size_t size) noexcept {
     case Failing::kOnce:
       if (n != fail_at) return false;
       break;
-    case Failing::kFromThenOn:
-      break;
+    case Failing::kFromThenOn: break;
     case Failing::kAtLimit: {
       std::int64_t none = kNoLimit;
       limit.compare_exchange_strong(none, live.load());
@@ -153,7 +152,7 @@ void Start() noexcept {
   count_file = std::getenv("M4Q_ALLOCATION_COUNT");
   void* page = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return;  // nothing counted, nothing fails
-  std::atexit(WriteCount);  // before counting: registering may allocate
+  std::atexit(WriteCount);         // before counting: registering may allocate
   shared = new (page) Shared;
 }
 
@@ -221,9 +220,7 @@ extern "C" {
 
 void* malloc(std::size_t size) { return Fails(size) ? nullptr : __libc_malloc(size); }
 
-void* calloc(std::size_t count, std::size_t size) {
-  return Fails(count * size) ? nullptr : __libc_calloc(count, size);
-}
+void* calloc(std::size_t count, std::size_t size) { return Fails(count * size) ? nullptr : __libc_calloc(count, size); }
 
 // A realloc that fails leaves the block as it was.
 void* realloc(void* p, std::size_t size) { return Fails(size) ? nullptr : __libc_realloc(p, size); }

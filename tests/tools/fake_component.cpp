@@ -65,12 +65,15 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
 
   Status InitVariables(ModelRef model, ListRef, ListRef) override {
     registered_ = true;
-    for (const char* name : {"reporting_variable", "broken_variable"}) Add<hart::HartVariable>(model, name, hart::HartItemKind::Variable);
-    if (const char* name = std::getenv("FAKE_COMPONENT_VARIABLE")) Add<hart::HartVariable>(model, name, hart::HartItemKind::Variable);
+    for (const char* name : {"reporting_variable", "broken_variable"})
+      Add<hart::HartVariable>(model, name, hart::HartItemKind::Variable);
+    if (const char* name = std::getenv("FAKE_COMPONENT_VARIABLE"))
+      Add<hart::HartVariable>(model, name, hart::HartItemKind::Variable);
     return {};
   }
   Status InitMethods(ModelRef model, ListRef, ListRef) override {
-    if (const char* name = std::getenv("FAKE_COMPONENT_METHOD")) Add<hart::HartMethod>(model, name, hart::HartItemKind::Method);
+    if (const char* name = std::getenv("FAKE_COMPONENT_METHOD"))
+      Add<hart::HartMethod>(model, name, hart::HartItemKind::Method);
     return {};
   }
   Status ExecuteMethodBody(KernelRef, ModelRef model, BStr&, Ref<hart::HartItem>&, hart::VariantBool&) override {
@@ -113,7 +116,9 @@ class FakeModel final : public m4q::com::Object<FakeModel, hart::IDDDataModel> {
                                  Ref<hart::HartEditDisplay>&) override {
     return {};
   }
-  Status ComputeMenuAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartMenu>&, Ref<hart::HartMenu>&) override { return {}; }
+  Status ComputeMenuAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartMenu>&, Ref<hart::HartMenu>&) override {
+    return {};
+  }
   Status ComputeMethodAttrs(KernelRef, ModelRef, BStr&, Ref<hart::HartMethod>&, Ref<hart::HartMethod>&) override {
     return {};
   }

@@ -3,6 +3,8 @@
 // outcome and notice say so; with none pending, a notice tells the error.
 // Where the clean-up cannot run, the output stays fixed, and the outcome and
 // a notice after the first say so.
+#include "tools/run/host_abort.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include "tests/support/delivered_host.h"
 #include "tests/support/test_host.h"
 #include "tests/support/written_run.h"
-#include "tools/run/host_abort.h"
 #include "tools/run/run_notices.h"
 
 namespace m4q::testing {
@@ -24,18 +25,28 @@ using ddhost::Json;
 TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
   struct Case {
     const char* name;
-    const char* failing;   // the member whose first call fails
-    bool clean_up_missing;  // leave_fixed_current_mode is not registered
+    const char* failing;      // the member whose first call fails
+    bool clean_up_missing;    // leave_fixed_current_mode is not registered
     std::optional<Json> ran;  // AbortMethodsRunByHost; nothing: the host ran none
     std::vector<::testing::Matcher<std::string>> notices;
   } const cases[] = {
-      {"before any abort method is pending", "Acknowledge", false, std::nullopt,
+      {"before any abort method is pending",
+       "Acknowledge",
+       false,
+       std::nullopt,
        {::testing::AllOf(
            ::testing::StartsWith("loop_test ended with an error, with no abort method pending: host call failed: "),
            ::testing::HasSubstr(".Acknowledge("), ::testing::EndsWith(" (0x80004005)"))}},
-      {"after 4 mA was fixed", "GetVariableId", false, Json::array({"leave_fixed_current_mode"}),
-       {"loop_test ended with an error; as on Abort, the host ran its pending abort methods: leave_fixed_current_mode"}},
-      {"after 4 mA was fixed, the clean-up not registered", "GetVariableId", true, Json::array(),
+      {"after 4 mA was fixed",
+       "GetVariableId",
+       false,
+       Json::array({"leave_fixed_current_mode"}),
+       {"loop_test ended with an error; as on Abort, the host ran its pending abort methods: "
+        "leave_fixed_current_mode"}},
+      {"after 4 mA was fixed, the clean-up not registered",
+       "GetVariableId",
+       true,
+       Json::array(),
        {"loop_test ended with an error; as on Abort, the host ran its pending abort methods, but "
         "leave_fixed_current_mode could not run (no method leave_fixed_current_mode is registered)"}},
   };
@@ -61,8 +72,9 @@ TEST(HostAbort, ABodyEndingWithAnErrorHasItsPendingAbortMethodsRun) {
     // output may still be fixed, after it.
     std::vector<::testing::Matcher<std::string>> lines = c.notices;
     if (c.clean_up_missing) {
-      lines.push_back("loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 "
-                      "with that current, and none that leaves fixed-current mode after it");
+      lines.push_back(
+          "loop_test ended, and the output may still be fixed at 4 mA: the device accepted command 40 "
+          "with that current, and none that leaves fixed-current mode after it");
     }
     EXPECT_THAT(written.Lines(), ::testing::ElementsAreArray(lines));
     EXPECT_EQ(run.output_fix.may_be_fixed(), c.clean_up_missing);

@@ -3,6 +3,8 @@
 // holds it when the line is told, and without taking memory (this
 // program's allocator counts); nothing where no run is in progress or its
 // output is free.
+#include "tools/run/last_resort.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 
 #include "tests/tools/told_on_error.h"
 #include "tools/io/failure.h"
-#include "tools/run/last_resort.h"
 #include "tools/run/run_notices.h"
 
 namespace m4q::testing {

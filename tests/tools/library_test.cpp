@@ -1,5 +1,7 @@
 // The component library as a host loads it: a copy under another name in a
 // folder of its own, so that every test has fresh object and lock counts.
+#include "tools/library/library.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -20,7 +22,6 @@
 #include "tests/support/test_environment.h"
 #include "tools/cli/delivered.h"
 #include "tools/io/regular_file.h"
-#include "tools/library/library.h"
 
 namespace m4q::testing {
 namespace {
@@ -158,9 +159,9 @@ TEST_F(LoadedCopy, FactoryMakesANewInstanceOfEitherClassForEveryRequest) {
     Guid host_interface;
     Guid default_interface;
   };
-  for (const Case& c : {Case{KernelInformation::kClassId, hart::IKernelInformation::kIid,
-                             KernelInformation::kDefaultInterfaceIid},
-                        Case{DDDataModel::kClassId, hart::IDDDataModel::kIid, DDDataModel::kDefaultInterfaceIid}}) {
+  for (const Case& c :
+       {Case{KernelInformation::kClassId, hart::IKernelInformation::kIid, KernelInformation::kDefaultInterfaceIid},
+        Case{DDDataModel::kClassId, hart::IDDDataModel::kIid, DDDataModel::kDefaultInterfaceIid}}) {
     SCOPED_TRACE(c.class_id.ToString());
     const auto factory = Factory(c.class_id);
     ASSERT_TRUE(factory);
@@ -197,7 +198,8 @@ TEST_F(LoadedCopy, FactoryRefusesAggregationAndUnknownInterfaces) {
 
 TEST_F(LoadedCopy, UnknownClassIdentityIsNotAvailable) {
   void* object = this;
-  EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE, exports_->get_class_object(kUnknownClass, hart::IClassFactory::kIid, &object));
+  EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE,
+            exports_->get_class_object(kUnknownClass, hart::IClassFactory::kIid, &object));
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(hart::CLASS_E_CLASSNOTAVAILABLE,
             exports_->get_class_object(DDDataModel::kDefaultInterfaceIid, hart::IClassFactory::kIid, &object));
@@ -342,7 +344,7 @@ TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
   fs::copy_file(M4Q_COMPONENT_LIBRARY, copy);
   hart::MemoryHost host;
   std::vector<hart::Ref<hart::HostObject>> contexts;  // each with the locals registered last
-  std::vector<hart::Variant> ids;                      // the D/A trim's var_ids, by reference
+  std::vector<hart::Variant> ids;                     // the D/A trim's var_ids, by reference
   {
     ddhost::Library library(copy);
     auto description = library.Create<hart::IDDDataModel>(DDDataModel::kClassId);
@@ -353,8 +355,8 @@ TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
       hart::Script script;
       script.values = {{"write_protect", hart::Variant::I4(0)}};
       for (const double reading : {4.01, 20.02}) {
-        for (const auto& answer : {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Number(reading),
-                                   hart::ScriptAnswer::Number(0)}) {
+        for (const auto& answer :
+             {hart::ScriptAnswer::Confirm(), hart::ScriptAnswer::Number(reading), hart::ScriptAnswer::Number(0)}) {
           script.answers.push_back(answer);
         }
       }
@@ -376,8 +378,8 @@ TEST(Unloading, WhatAMethodRunHandedOverOutlivesTheUnloadedComponent) {
   ASSERT_EQ(ids.size(), 2u);  // the two match questions
   ASSERT_NE(ids.front().array(), nullptr);
   EXPECT_EQ((**ids.front().array())[0], 52);  // the id of the analog output value
-  ASSERT_EQ(contexts.size(), 2u);  // the trim and leave_fixed_current_mode
-  contexts.clear();  // the registered locals, var_ids among them, are released now
+  ASSERT_EQ(contexts.size(), 2u);             // the trim and leave_fixed_current_mode
+  contexts.clear();                           // the registered locals, var_ids among them, are released now
   ids.clear();
 }
 
@@ -432,7 +434,7 @@ TEST(Registering, AFileThatCannotBeRecordedFaithfullyIsRefused) {
   enum class Load { kAbsolutePath, kRelativePath, kDescriptor, kUnrecordedCopy };
   struct Case {
     const char* what;
-    fs::path folder;      // below the temporary folder
+    fs::path folder;  // below the temporary folder
     Load load;
     bool delete_library;  // deleted after loading
     bool folder_known;    // ServerPath can still tell the folder

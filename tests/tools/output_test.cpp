@@ -1,5 +1,7 @@
 // ddhost's standard output: written whole, in blocks while a run goes on,
 // and a failure to write told once the run has ended.
+#include "tools/io/output.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +13,8 @@
 #include <string>
 
 #include "host/com.h"
-#include "tests/support/test_environment.h"
 #include "tests/support/redirected.h"
-#include "tools/io/output.h"
+#include "tests/support/test_environment.h"
 
 namespace m4q::testing {
 namespace {

@@ -2,6 +2,8 @@
 // document written piece by piece while the run goes on, the same text as
 // the document written at once; the run's messages past a block in a
 // temporary file made then, whose failures are failures of the output.
+#include "tools/run/run_document.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -24,7 +26,6 @@
 #include "tests/support/written_run.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/temporary_file.h"
-#include "tools/run/run_document.h"
 #include "tools/run/run_method.h"
 
 namespace m4q::testing {
@@ -95,8 +96,9 @@ TEST(TranscriptStep, ShowsWhatTheStepHasInOrder) {
             R"("Options":["Yes","No"],"Answer":"1","Command":40,"Reply":{"ResponseCode":3,"DeviceStatus":64,)"
             R"("CommStatus":2,"NoDevice":true,"MoreStatus":[1,2],"Values":{"write_protect":1}},)"
             R"("Result":"0","AbortsTheRun":true})");
-  EXPECT_EQ(Described(answered_zero).dump(),
-            R"({"Method":"loop_test","Builtin":"Delay","Arguments":["3"],"Reply":{"ResponseCode":0,"DeviceStatus":0}})");
+  EXPECT_EQ(
+      Described(answered_zero).dump(),
+      R"({"Method":"loop_test","Builtin":"Delay","Arguments":["3"],"Reply":{"ResponseCode":0,"DeviceStatus":0}})");
 }
 
 // A value that a reply sets is shown as the run's views show it
@@ -435,7 +437,7 @@ TEST(WrittenRun, WritesEachStepAsItIsMade) {
   const ddhost::TextSink writer = [&](std::string_view text) { written += text.size(); };
   ddhost::RunMethod(t.host(), t.dd(), "loop_test", {}, "en", {writer, {}}, asker);
   ASSERT_GE(written_at_prompts.size(), 3u);  // the abort method asks as well
-  EXPECT_GT(written_at_prompts[0], 0u);  // the steps before the first prompt
+  EXPECT_GT(written_at_prompts[0], 0u);      // the steps before the first prompt
   EXPECT_LT(written_at_prompts[0], written_at_prompts[1]);
   EXPECT_LT(written_at_prompts[1], written_at_prompts[2]);
 }

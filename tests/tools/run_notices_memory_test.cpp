@@ -38,7 +38,8 @@ TEST(RunNoticesMemory, TheFixedOutputLineTakesNoMemory) {
   constexpr std::string_view told = "ddhost: dac_trim ended, and the output may still be fixed";
   constexpr std::string_view none_after = ", and no command 40 that leaves fixed-current mode was confirmed after it";
   constexpr std::string_view leave_accepted =
-      ": the device accepted the command 40 that leaves fixed-current mode, but its reply gave the output's current as ";
+      ": the device accepted the command 40 that leaves fixed-current mode, but its reply gave the output's current "
+      "as ";
   const struct {
     hart::OutputFix fix;
     std::string line;
@@ -56,7 +57,8 @@ TEST(RunNoticesMemory, TheFixedOutputLineTakesNoMemory) {
        "acted on it, and accepted none that leaves fixed-current mode after it"},
       {Fix(Reason::StatusBit, {}, 48),
        ": the device's status said so (bit 0x08: analog output 1 and its digital representation are in fixed mode) "
-       "in its reply to command 48" + std::string(none_after)},
+       "in its reply to command 48" +
+           std::string(none_after)},
       {Fix(Reason::LeaveUnconfirmed), ": the device did not confirm the command 40 that leaves fixed-current mode"},
       {Fix(Reason::ReplyCurrent, "4"), " at 4 mA" + std::string(leave_accepted) + "that" + std::string(none_after)},
       {Fix(Reason::ReplyCurrent, {}, 0, Unread::NotASingle),

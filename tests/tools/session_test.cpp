@@ -1,6 +1,8 @@
 // What a ddhost command works with: the library chosen by the command line,
 // and the host prepared with the values of a delivered transmitter and
 // those of --set.
+#include "tools/cli/session.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 
 #include "server/registration_store.h"
 #include "tests/support/test_environment.h"
-#include "tools/cli/session.h"
 #include "tools/io/failure.h"
 
 namespace m4q::testing {
@@ -156,7 +157,8 @@ TEST(SessionTest, ASettingTheHostCannotTakeIsToldWhenTheHostIsPrepared) {
       {Settings({{"high_alarm_value", "+1"}}),
        "--set: high_alarm_value cannot hold \"+1\": it holds a finite number from -3.4028235e+38 to 3.4028235e+38",
        true},
-      {Settings({{"high_alarm_value", "INF"}}), "--set: high_alarm_value cannot hold INF, which is no finite number", true},
+      {Settings({{"high_alarm_value", "INF"}}), "--set: high_alarm_value cannot hold INF, which is no finite number",
+       true},
       {Settings({{"high_alarm_value", "3.4028236e38"}}),
        "--set: high_alarm_value cannot hold 3.4028236e+38: it holds a finite number from -3.4028235e+38 to "
        "3.4028235e+38",

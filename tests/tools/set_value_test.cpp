@@ -1,18 +1,19 @@
 // --set VARIABLE=VALUE: what a value reads as for a number variable, and
 // what is refused. How a variable of each type reads VALUE is SessionTest's.
+#include "tools/cli/set_value.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tools/cli/set_value.h"
 #include "tools/io/failure.h"
 
 namespace m4q::testing {
 namespace {
 
-using ddhost::ParseSetting;
 using ddhost::ParseNumber;
+using ddhost::ParseSetting;
 using ddhost::UsageError;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
@@ -43,7 +44,7 @@ TEST(SetValueTest, ANumberWrittenTheJsonWayIsAnIntegerElseADoubleElseText) {
       {"-1e-3", "R8:-0.001"},
       {"1e308", "R8:1e+308"},
       {"1.7976931348623157e308", "R8:1.7976931348623157e+308"},  // the largest double
-      {"5e-324", "R8:5e-324"},                                     // the smallest
+      {"5e-324", "R8:5e-324"},                                   // the smallest
       {"-3.4028234663852886e38", "R8:-3.4028234663852886e+38"},
       {"3.4028235e38", "R8:3.4028235e+38"},
       // No sign +, no leading zero, no bare point, no hex, no space: texts.
@@ -103,8 +104,11 @@ TEST(SetValueTest, WhatIsNoUsableNumberIsRefused) {
       {"INF", "INF, which is no finite number"},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT([&] { ParseNumber({"sensor_1_type", c.text}); },
-                ThrowsMessage<UsageError>(StrEq("--set: sensor_1_type cannot hold " + c.says)))
+    EXPECT_THAT(
+        [&] {
+          ParseNumber({"sensor_1_type", c.text});
+        },
+        ThrowsMessage<UsageError>(StrEq("--set: sensor_1_type cannot hold " + c.says)))
         << c.text;
   }
 }

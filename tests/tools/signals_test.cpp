@@ -6,10 +6,11 @@
 // written written, and no core file; a fault (sent, or raised inside
 // ddhost) ends it by its signal, once it told that the output may still be
 // fixed; a reader that closes the output, or a file at its size limit,
-// makes a failure to write, not a death by SIGPIPE or SIGXFSZ. The built tool runs in a child, at a pseudo-terminal or with a
-// script; every wait is for output or for a state of the child, with a
-// generous time limit. And the wait for a line at a terminal, with a signal
-// that comes at each of its steps.
+// makes a failure to write, not a death by SIGPIPE or SIGXFSZ. The built tool runs in a child, at a pseudo-terminal or
+// with a script; every wait is for output or for a state of the child, with a generous time limit. And the wait for a
+// line at a terminal, with a signal that comes at each of its steps.
+#include "tools/io/signals.h"
+
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,21 +23,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/wrapped_calls.h"
-#include "tools/io/signals.h"
 #include "tools/run/run_notices.h"
 #include "tools/run/terminal_input.h"
 
@@ -143,8 +142,8 @@ TEST_F(DdhostSignalTest, ASignalAtAPromptAbortsTheRunAndEndsDdhostByIt) {
     std::string said;
     int status = -1;
     {
-      Ddhost ddhost({{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true, false, CoreFilesKept(),
-                     temp_.path()});
+      Ddhost ddhost(
+          {{"run", "loop_test"}, ::ptsname(master), out, err.fd[1], true, false, CoreFilesKept(), temp_.path()});
       ::close(out);
       err.Close(1);
       const std::string confirm = "(Enter to confirm, or abort) > ";
@@ -242,8 +241,8 @@ TEST_F(DdhostSignalTest, AScriptedRunIsAbortedByTheFirstSignalAndFinishesItsClea
     std::string written, said;
     int status = -1;
     {
-      Ddhost ddhost({{"run", "loop_test", "--script", script}, "/dev/null", out.fd[1], err.fd[1], false,
-                     c.ignoring_hangup});
+      Ddhost ddhost(
+          {{"run", "loop_test", "--script", script}, "/dev/null", out.fd[1], err.fd[1], false, c.ignoring_hangup});
       out.Close(1);
       err.Close(1);
       // The run has begun: its first block is written, and it cannot end
@@ -333,8 +332,13 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU}) {
     auto& c = *children.emplace_back(std::make_unique<Child>());
     c.signal = signal;
-    c.ddhost = std::make_unique<Ddhost>(Ddhost::Setup{{"run", "loop_test", "--script", script}, "/dev/null",
-                                                      c.out.fd[1], c.err.fd[1], false, false, CoreFilesKept(),
+    c.ddhost = std::make_unique<Ddhost>(Ddhost::Setup{{"run", "loop_test", "--script", script},
+                                                      "/dev/null",
+                                                      c.out.fd[1],
+                                                      c.err.fd[1],
+                                                      false,
+                                                      false,
+                                                      CoreFilesKept(),
                                                       temp_.path()});
     c.out.Close(1);
     c.err.Close(1);
@@ -352,8 +356,9 @@ TEST_F(DdhostSignalTest, ARunSignalEndsTheWaitForAReaderThatReadsNothing) {
     ASSERT_TRUE(WIFSIGNALED(status)) << said;
     EXPECT_EQ(WTERMSIG(status), c->signal);
     EXPECT_FALSE(WCOREDUMP(status));
-    EXPECT_EQ(said, AbortedBy(name) + "ddhost: cannot write the output: the reader took none of it for 2 seconds after " +
-                        name + ", so the rest is dropped\n");
+    EXPECT_EQ(said, AbortedBy(name) +
+                        "ddhost: cannot write the output: the reader took none of it for 2 seconds after " + name +
+                        ", so the rest is dropped\n");
     ASSERT_TRUE(c->ddhost->ReadToEnd({{c->out.fd[0], &written}}));
     EXPECT_EQ(written.find("\"Outcome\""), std::string::npos);  // dropped
   }
@@ -416,8 +421,14 @@ TEST_F(DdhostSignalTest, TheSoftLimitOfProcessorTimeAbortsTheRun) {
   std::string said;
   int status = -1;
   {
-    Ddhost ddhost({{"run", "loop_test", "--script", LoopTestScript(temp_, 100'000)}, "/dev/null", out, err.fd[1],
-                   false, false, limits, temp_.path()});
+    Ddhost ddhost({{"run", "loop_test", "--script", LoopTestScript(temp_, 100'000)},
+                   "/dev/null",
+                   out,
+                   err.fd[1],
+                   false,
+                   false,
+                   limits,
+                   temp_.path()});
     ::close(out);
     err.Close(1);
     ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
@@ -456,7 +467,7 @@ TEST_F(DdhostSignalTest, ACtrlCWhileAPromptWaitsToBeWrittenKeepsTheLastLine) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   ASSERT_EQ(said.substr(0, filler.size()), filler);
   EXPECT_EQ(said.substr(filler.size()), "\n[loop_test] Acknowledge:\n" + std::string(kLoopTestWarning) +
-                                           "\n(Enter to confirm, or abort) > " + AbortedBy("SIGINT"));
+                                            "\n(Enter to confirm, or abort) > " + AbortedBy("SIGINT"));
 }
 
 // A second signal after the run's last line, while ddhost tells that its
@@ -501,7 +512,8 @@ TEST_F(DdhostSignalTest, ASecondSignalWhileTheSessionIsTornDownChangesNothing) {
     std::string written, said;
     int status = -1;
     {
-      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"}, .out = out.fd[1],
+      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "run", "fake_method"},
+                     .out = out.fd[1],
                      .err = err.fd[1],
                      .env = {"FAKE_COMPONENT_METHOD=fake_method",
                              "FAKE_COMPONENT_SIGNALS=" + std::to_string(first) + " " + std::to_string(second)}});
@@ -556,7 +568,9 @@ TEST_F(DdhostSignalTest, AFaultInAnyCommandNamesTheSignalAndTheLibrary) {
     std::string said, written;
     int status = -1;
     {
-      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "dump"}, .out = out.fd[1], .err = err.fd[1],
+      Ddhost ddhost({.args = {"--library", M4Q_FAKE_COMPONENT, "dump"},
+                     .out = out.fd[1],
+                     .err = err.fd[1],
                      .env = {"FAKE_COMPONENT_FAULT=1"}});
       out.Close(1);
       err.Close(1);
@@ -573,8 +587,9 @@ TEST_F(DdhostSignalTest, AFaultInAnyCommandNamesTheSignalAndTheLibrary) {
     if (stalled) {
       EXPECT_EQ(said, filler);
     } else {
-      EXPECT_EQ(said, "ddhost: SIGSEGV (Segmentation fault) ended ddhost, with the component library " M4Q_FAKE_COMPONENT
-                      " loaded\n");
+      EXPECT_EQ(said,
+                "ddhost: SIGSEGV (Segmentation fault) ended ddhost, with the component library " M4Q_FAKE_COMPONENT
+                " loaded\n");
     }
   }
 }
@@ -597,8 +612,11 @@ TEST_F(DdhostSignalTest, ABackgroundJobAtATerminalWithTostopEndsAsInTheForegroun
   std::string said;
   int status = -1;
   {
-    Ddhost ddhost({.args = {"run", "loop_test", "--script", LongLoopTest()}, .in = ::ptsname(master),
-                   .out = terminal, .err = terminal, .background = true});
+    Ddhost ddhost({.args = {"run", "loop_test", "--script", LongLoopTest()},
+                   .in = ::ptsname(master),
+                   .out = terminal,
+                   .err = terminal,
+                   .background = true});
     ::close(terminal);
     const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
     ASSERT_TRUE(ddhost.Until([&] { return ReadText(stat).find(") T ") != std::string::npos; }));  // stopped
@@ -629,7 +647,8 @@ TEST(RunSignals, TheLineSaysWhetherTheRunWasAbortedAndNothingCaughtIsPutBack) {
     if (after.sa_handler != SIG_DFL) return 2;
     ddhost::RunSignals signals;
     std::raise(SIGTERM);
-    if (signals.Notice("m") != "SIGTERM came when m had no prompt or abort check left: the run went to its end") return 3;
+    if (signals.Notice("m") != "SIGTERM came when m had no prompt or abort check left: the run went to its end")
+      return 3;
     if (!signals.Requested()) return 4;
     if (signals.Notice("m") != "the run of m was aborted by SIGTERM, as by the user's Abort") return 5;
     return 0;
@@ -651,8 +670,8 @@ TEST(RunSignals, ASignalEndsTheWaitForALineWhereverItComes) {
   struct Case {
     const char* name;
     std::optional<WaitStep> signal_at;
-    bool typed;        // a line is typed before the wait
-    bool taken;        // another reader takes it where the signal comes
+    bool typed;  // a line is typed before the wait
+    bool taken;  // another reader takes it where the signal comes
   };
   const Case cases[] = {
       {"a line typed", std::nullopt, true, false},
@@ -746,20 +765,20 @@ TEST(Ticks, EndAReadThatWaitsAndLeaveTheirSignalAsItWas) {
 // line before its own. Where no run is in progress, a fault tells its line
 // alone.
 enum class Ending {
-  kAborted,            // the run was aborted by the signal: its line, and the leave sent
-  kMayBeFixed,         // the line that the output may still be fixed at 4 mA, then the fault's
-  kMayBeFixedNoMemory, // that line, then "ddhost: out of memory"
-  kFault,              // no run in progress: the fault's line
-  kNoMemory,           // no run in progress: "ddhost: out of memory" alone
+  kAborted,             // the run was aborted by the signal: its line, and the leave sent
+  kMayBeFixed,          // the line that the output may still be fixed at 4 mA, then the fault's
+  kMayBeFixedNoMemory,  // that line, then "ddhost: out of memory"
+  kFault,               // no run in progress: the fault's line
+  kNoMemory,            // no run in progress: "ddhost: out of memory" alone
 };
 
 struct EndingCase {
-  std::string name;                      // of the signal, as ddhost names it
-  int sent;                              // the signal sent to ddhost
+  std::string name;  // of the signal, as ddhost names it
+  int sent;          // the signal sent to ddhost
   Ending told;
-  std::optional<int> ends_by;            // the signal that ends ddhost; none: exit code 1
-  const char* raised = nullptr;          // ddhost_faults raises this fault when `sent` (SIGWINCH) comes
-  bool run = true;                       // a run of loop_test, else a dump
+  std::optional<int> ends_by;    // the signal that ends ddhost; none: exit code 1
+  const char* raised = nullptr;  // ddhost_faults raises this fault when `sent` (SIGWINCH) comes
+  bool run = true;               // a run of loop_test, else a dump
 };
 
 std::vector<EndingCase> EndingCases() {
@@ -796,7 +815,8 @@ std::vector<EndingCase> EndingCases() {
       // No run in progress.
       {"SIGSEGV, no run", SIGSEGV, Ending::kFault, SIGSEGV, nullptr, false},
       {"a stack overflow, no run", SIGWINCH, Ending::kFault, SIGSEGV, "stack overflow", false},
-      {"memory that runs out in a destructor, no run", SIGWINCH, Ending::kNoMemory, std::nullopt, "out of memory", false},
+      {"memory that runs out in a destructor, no run", SIGWINCH, Ending::kNoMemory, std::nullopt, "out of memory",
+       false},
   };
   // The real-time signals between the bounds, named as kill -l names them.
   for (int signal = SIGRTMIN + 1; signal < SIGRTMAX; ++signal) {
@@ -847,10 +867,15 @@ TEST_F(DdhostSignalTest, EachSignalThatEndsARunTellsWhatTheUserMustKnowAndEndsDd
       // let be written, and none must be.
       const bool fault = c.told != Ending::kAborted;
       const rlimit cores = fault ? rlimit{0, core.rlim_max} : rlimit{core.rlim_max, core.rlim_max};
-      Ddhost::Setup setup{c.run ? std::vector<std::string>{"run", "loop_test", "--script", script}
-                                : std::vector<std::string>{"dump"},
-                          "/dev/null", child.out.fd[1], child.err.fd[1], false, false, {{RLIMIT_CORE, cores}},
-                          temp_.path()};
+      Ddhost::Setup setup{
+          c.run ? std::vector<std::string>{"run", "loop_test", "--script", script} : std::vector<std::string>{"dump"},
+          "/dev/null",
+          child.out.fd[1],
+          child.err.fd[1],
+          false,
+          false,
+          {{RLIMIT_CORE, cores}},
+          temp_.path()};
       if (c.raised) {
         setup.program = M4Q_DDHOST_FAULTS;
         setup.env = {std::string("M4Q_RAISED_FAULT=") + c.raised};
@@ -890,9 +915,7 @@ TEST_F(DdhostSignalTest, EachSignalThatEndsARunTellsWhatTheUserMustKnowAndEndsDd
             EXPECT_EQ(said, may_be_fixed + FaultLine(*c.ends_by));
           }
           break;
-        case Ending::kMayBeFixedNoMemory:
-          EXPECT_EQ(said, std::string(may_be_fixed) + "ddhost: out of memory\n");
-          break;
+        case Ending::kMayBeFixedNoMemory: EXPECT_EQ(said, std::string(may_be_fixed) + "ddhost: out of memory\n"); break;
         case Ending::kFault: EXPECT_EQ(said, FaultLine(*c.ends_by)); break;
         case Ending::kNoMemory: EXPECT_EQ(said, "ddhost: out of memory\n"); break;
       }

@@ -56,7 +56,8 @@ class StoreLockTest : public DdhostFixture {
   // Whether ddhost pauses: it waits for the lock, its only pause.
   static bool Pauses(const Ddhost& ddhost) {
     const std::string call = ReadText("/proc/" + std::to_string(ddhost.pid()) + "/syscall");
-    return call.starts_with(std::to_string(SYS_clock_nanosleep) + " ") || call.starts_with(std::to_string(SYS_nanosleep) + " ");
+    return call.starts_with(std::to_string(SYS_clock_nanosleep) + " ") ||
+           call.starts_with(std::to_string(SYS_nanosleep) + " ");
   }
 
   // Runs ddhost with the store, ended (killed) where it has not ended within
@@ -140,8 +141,8 @@ TEST_F(StoreLockTest, ALockThatIsHeldTooLongOrIsNotThisUsersAloneEndsTheChangeWi
   constexpr uid_t kNobody = 65534;
   const std::string me = std::to_string(::geteuid());
   const std::string prefix = "ddhost: DllRegisterServer failed (0x";
-  const std::string cannot_lock = "cannot lock the registration store " + store_.string() + ": its lock file " +
-                                  lock_.string();
+  const std::string cannot_lock =
+      "cannot lock the registration store " + store_.string() + ": its lock file " + lock_.string();
   struct Case {
     const char* what;
     mode_t mode;

@@ -1,5 +1,7 @@
 // --clsid: the library of a class and the identities of its two classes,
 // as the registration store records them.
+#include "tools/library/store_lookup.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,13 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "host/kernel_information_interface.h"
 #include "server/class_ids.h"
 #include "server/registration_store.h"
 #include "tests/support/test_environment.h"
 #include "tools/io/failure.h"
-#include "host/kernel_information_interface.h"
 #include "tools/library/library.h"
-#include "tools/library/store_lookup.h"
 
 namespace m4q::testing {
 namespace {
@@ -81,7 +82,8 @@ TEST_F(StoreLookupTest, EitherClassGivesItsLibraryAndBothOfItsClasses) {
     EXPECT_EQ(found.data_model, c.model);
     // What loads is the file that the look-up opened and checked, not the
     // path opened again.
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     ASSERT_TRUE(found.file.has_value());
     ASSERT_EQ(::fstat(found.file->descriptor(), &opened), 0);
     ASSERT_EQ(::stat(c.library.c_str(), &named), 0);
@@ -127,9 +129,10 @@ TEST_F(StoreLookupTest, WhatTheStoreLacksIsToldWithTheStoreAndTheClass) {
 
 TEST_F(StoreLookupTest, AStoreThatCannotBeReadIsToldWithItsCode) {
   WriteText(store_, "[{broken\n");
-  EXPECT_THAT([] { FromStore(class_ids::kDDDataModel); },
-              Throws<hart::HostError>(AllOf(Property(&hart::HostError::code, registration::kMalformed),
-                                            Property(&hart::HostError::what, HasSubstr("malformed registration store")))));
+  EXPECT_THAT(
+      [] { FromStore(class_ids::kDDDataModel); },
+      Throws<hart::HostError>(AllOf(Property(&hart::HostError::code, registration::kMalformed),
+                                    Property(&hart::HostError::what, HasSubstr("malformed registration store")))));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ __attribute__((visibility("default"))) int DllUnregisterServer() { return 0; }
 __attribute__((weak)) int DllRegisterServer();  // referenced, defined nowhere
 int DllGetClassObject() { return 1; }           // hidden
 
-__attribute__((visibility("default"))) int RegisterIfThere() { return DllRegisterServer != nullptr ? DllRegisterServer() : 1; }
+__attribute__((visibility("default"))) int RegisterIfThere() {
+  return DllRegisterServer != nullptr ? DllRegisterServer() : 1;
+}
 
 }  // extern "C"

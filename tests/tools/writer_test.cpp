@@ -8,6 +8,8 @@
 // whose write that waits a tick ends. Each case in a child process of its
 // own, side by side, the reader here; a writer that never returns is
 // killed at a generous time limit.
+#include "tools/io/writer.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,21 +23,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/fd.h"
 #include "host/quantity_text.h"
@@ -45,7 +46,6 @@
 #include "tools/io/own_description.h"
 #include "tools/io/signals.h"
 #include "tools/io/temporary_file.h"
-#include "tools/io/writer.h"
 #include "tools/run/terminal_input.h"
 
 namespace m4q::testing {
@@ -109,7 +109,16 @@ std::optional<std::string> Read(int fd, pid_t writer, bool stalled, bool endless
 
 // The kinds of output that a writer may be handed.
 enum class Kind {
-  kPipe, kFifo, kFileAtOffset, kAppendedFile, kNull, kFull, kTerminal, kTerminalMaster, kLastTerminalMaster, kSocket
+  kPipe,
+  kFifo,
+  kFileAtOffset,
+  kAppendedFile,
+  kNull,
+  kFull,
+  kTerminal,
+  kTerminalMaster,
+  kLastTerminalMaster,
+  kSocket
 };
 
 // What a file holds before the writer is given it: what it holds at the
@@ -135,7 +144,8 @@ class Output {
     switch (kind) {
       case Kind::kPipe:
       case Kind::kSocket:
-        if (kind == Kind::kPipe ? ::pipe2(ends, O_CLOEXEC) : ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)) {
+        if (kind == Kind::kPipe ? ::pipe2(ends, O_CLOEXEC)
+                                : ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)) {
           return;
         }
         reader_.reset(ends[0]);
@@ -197,7 +207,8 @@ class Output {
       case Kind::kNull:
       case Kind::kFull: return "";
       case Kind::kFileAtOffset:
-        return std::string(kHeldBefore) + text + std::string(kHeldAfter.substr(std::min(text.size(), kHeldAfter.size())));
+        return std::string(kHeldBefore) + text +
+               std::string(kHeldAfter.substr(std::min(text.size(), kHeldAfter.size())));
       case Kind::kAppendedFile: return std::string(kHeldBefore) + std::string(kHeldAfter) + text;
       default: return text;
     }
@@ -232,8 +243,8 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
       {"standard error a terminal, a stalled reader", STDERR_FILENO, true, false, kStalledAfterTheBound,
        Kind::kTerminal},
       {"standard error a terminal, 1000 bytes a second", STDERR_FILENO, false, false, kWhole, Kind::kTerminal},
-      {"standard output a terminal's master side, a stalled reader", STDOUT_FILENO, true, false,
-       kStalledAfterTheBound, Kind::kTerminalMaster},
+      {"standard output a terminal's master side, a stalled reader", STDOUT_FILENO, true, false, kStalledAfterTheBound,
+       Kind::kTerminalMaster},
       {"standard output a terminal's master side, 1000 bytes a second", STDOUT_FILENO, false, false, kWhole,
        Kind::kTerminalMaster},
   };
@@ -341,7 +352,8 @@ TEST(Writer, AnOutputOpenForReadingAloneIsToldSoAtOnce) {
          ::fcntl(fd, F_SETFL, O_NONBLOCK);
          return fd;
        }},
-      {"a terminal", [](Pipe&) {
+      {"a terminal",
+       [](Pipe&) {
          const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
          if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
          const int fd = ::open(::ptsname(master), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -472,8 +484,11 @@ Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream,
     }
   }
   const bool out = stream == STDOUT_FILENO;
-  Ddhost ddhost({.args = args, .in = in, .out = out ? output.given() : other.fd[1],
-                 .err = out ? other.fd[1] : output.given(), .own_session = at_terminal});
+  Ddhost ddhost({.args = args,
+                 .in = in,
+                 .out = out ? output.given() : other.fd[1],
+                 .err = out ? other.fd[1] : output.given(),
+                 .own_session = at_terminal});
   output.HandedDown();
   other.Close(1);
   std::string read;
@@ -498,7 +513,8 @@ Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream,
     if (::poll(ready, 2, static_cast<int>(look.count())) == 0 && due && !other_open && output.endless()) break;
     for (const int i : {0, 1}) {
       if (ready[i].revents == 0) continue;
-      const std::size_t size = i == 0 ? sizeof buffer : std::min({sizeof buffer, reading.piece, reading.until - read.size()});
+      const std::size_t size =
+          i == 0 ? sizeof buffer : std::min({sizeof buffer, reading.piece, reading.until - read.size()});
       // Before the read: ddhost sees the read after that, however late this
       // thread gets on.
       const auto reading_at = Clock::now();
@@ -579,8 +595,8 @@ TEST(Writer, EachKindOfOutputGetsWhatAPipeGets) {
         SCOPED_TRACE(kinds[i].first);
         const bool told = kinds[i].second == Kind::kFull && stream == STDOUT_FILENO;
         const std::string holds = outputs[i]->Holds(pipe.held);
-        EXPECT_TRUE(left[i].held == holds) << left[i].held.size() << " bytes, not " << holds.size() << ": "
-                                           << left[i].held.substr(0, 200);
+        EXPECT_TRUE(left[i].held == holds)
+            << left[i].held.size() << " bytes, not " << holds.size() << ": " << left[i].held.substr(0, 200);
         EXPECT_EQ(left[i].other, pipe.other + (told ? no_space : ""));
         if (told && !r.at_terminal) {
           EXPECT_TRUE(WIFEXITED(left[i].status) && WEXITSTATUS(left[i].status) == 1) << left[i].status;
@@ -615,11 +631,17 @@ TEST(Writer, ATerminalsLastMasterSideWaitsForItsReaderWithinTheBound) {
       {"a slow reader, 200 bytes each 100 ms", {"items"}, STDOUT_FILENO, false, {200, 100ms}, true},
       {"a reader that takes 100 bytes, then none", {"info"}, STDOUT_FILENO, false, {.until = 100}, false},
       {"standard error, a reader that takes none", {"run", "loop_test"}, STDERR_FILENO, false, {.until = 0}, false},
-      {"a run that SIGTERM aborts, a reader that takes none", {"run", "loop_test"}, STDOUT_FILENO, true,
-       {.until = 0}, false},
+      {"a run that SIGTERM aborts, a reader that takes none",
+       {"run", "loop_test"},
+       STDOUT_FILENO,
+       true,
+       {.until = 0},
+       false},
   };
-  const std::string given_up = "ddhost: cannot write the output: the reader of the terminal's slave side took none of "
-                               "it for " + hart::DurationText(ddhost::kStalledReader) + ", so what it has not read may be lost\n";
+  const std::string given_up =
+      "ddhost: cannot write the output: the reader of the terminal's slave side took none of "
+      "it for " +
+      hart::DurationText(ddhost::kStalledReader) + ", so what it has not read may be lost\n";
   TempFolder temp;
   int made = 0;
   std::vector<std::unique_ptr<Output>> outputs;
@@ -698,7 +720,7 @@ TEST(Writer, AWriteThatWaitsOnTheGivenDescriptionIsEndedByATick) {
           const auto failure = ddhost::WriteAll(output.given(), std::string(8192, '.'), c.patience);
           if (!stopped) return 1;
           return failure && failure->cause == ddhost::WriteFailure::Cause::kStalled && failure->error == c.signal ? 0
-                                                                                                                   : 2;
+                                                                                                                  : 2;
         },
         60s);
     EXPECT_EQ(failed_step, 0) << "-1: the write waited for ever; 1: the output not stopped; 2: not given up";
@@ -780,8 +802,9 @@ TEST(TerminalInput, AReadThatFindsNothingWaitsAgain) {
 TEST(Writer, EveryCommandWritesItsWholeOutputWhereStandardOutputDoesNotBlock) {
   TempFolder temp;
   const std::vector<std::vector<std::string>> commands = {
-      {"dump"}, {"info"}, {"items"}, {"show", "loop_test"}, {"--help"},
-      {"run", "loop_test", "--script", LoopTestScript(temp, 100)}};
+      {"dump"},   {"info"},
+      {"items"},  {"show", "loop_test"},
+      {"--help"}, {"run", "loop_test", "--script", LoopTestScript(temp, 100)}};
   for (const auto& args : commands) {
     SCOPED_TRACE(args.front());
     std::string expected, written, said;
@@ -802,7 +825,8 @@ TEST(Writer, EveryCommandWritesItsWholeOutputWhereStandardOutputDoesNotBlock) {
     err.Close(1);
     // Not read until the pipe is full, or ddhost has ended (a short output).
     const std::string stat = "/proc/" + std::to_string(ddhost.pid()) + "/stat";
-    for (const auto until = Clock::now() + 60s; !out.Full() && Clock::now() < until; std::this_thread::sleep_for(10ms)) {
+    for (const auto until = Clock::now() + 60s; !out.Full() && Clock::now() < until;
+         std::this_thread::sleep_for(10ms)) {
       const std::string state = ReadText(stat);
       if (state.find(") Z ") != std::string::npos) break;
     }

@@ -101,11 +101,12 @@ Result RunCommand(Session& s) {
   std::optional<TerminalInput> input;  // prompts wait for no line past a signal
   if (ask) input.emplace();
   Output output;
-  const MethodRun run =
-      RunMethod(host, s.description(), o.names.front(), std::move(script), o.language,
-                {std::ref(output), [&output] { return output.Finish(); }},
-                ask ? TerminalAsker() : o.script ? hart::ScriptedRun::Asker{} : NoTerminalAsker(),
-                ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, &signals);
+  const MethodRun run = RunMethod(host, s.description(), o.names.front(), std::move(script), o.language,
+                                  {std::ref(output), [&output] { return output.Finish(); }},
+                                  ask        ? TerminalAsker()
+                                  : o.script ? hart::ScriptedRun::Asker{}
+                                             : NoTerminalAsker(),
+                                  ask ? TerminalDisplay() : hart::ScriptedRun::Display{}, &signals);
   return {nullptr, run.ok(), true, run.unfit_answer};
 }
 

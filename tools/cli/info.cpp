@@ -17,10 +17,12 @@ Json DescribePicture(const hart::Ref<hart::Picture>& picture) {
   if (!picture) return nullptr;
   Json images = Json::array();
   for (const auto& image : picture->images()) {
-    images.push_back({{"Width", image.width}, {"Height", image.height}, {"BitDepth", image.bit_depth},
-                      {"Colours", image.colours}});
+    images.push_back(
+        {{"Width", image.width}, {"Height", image.height}, {"BitDepth", image.bit_depth}, {"Colours", image.colours}});
   }
-  return {{"Width", picture->width()}, {"Height", picture->height()}, {"BitDepth", picture->bit_depth()},
+  return {{"Width", picture->width()},
+          {"Height", picture->height()},
+          {"BitDepth", picture->bit_depth()},
           {"Images", std::move(images)}};
 }
 

@@ -29,10 +29,8 @@ hart::Variant ParseNumber(const Setting& setting) {
         return hart::Variant::I4(integer);
       }
       return hart::Variant::R8(read.number);
-    case DecimalReading::Kind::kBeyondDouble:
-      Refuse(setting, "beyond the range of a double");
-    case DecimalReading::Kind::kText:
-      break;
+    case DecimalReading::Kind::kBeyondDouble: Refuse(setting, "beyond the range of a double");
+    case DecimalReading::Kind::kText: break;
   }
   // Infinity and NaN, in any case and with either sign, are meant as
   // numbers, which no number variable holds.

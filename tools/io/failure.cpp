@@ -13,13 +13,15 @@
 namespace ddhost {
 
 InputError NotRegistered(std::string_view kind, std::string_view name, std::string_view told_for) {
-  return InputError(std::string(told_for) + "no " + std::string(kind) + " " + hart::NameExcerpt(name) + " is registered");
+  return InputError(std::string(told_for) + "no " + std::string(kind) + " " + hart::NameExcerpt(name) +
+                    " is registered");
 }
 
 void Fail(const std::string& text) { throw hart::HostError(hart::E_FAIL, text); }
 
 void Check(const hart::Status& status, const std::string& what) {
-  if (!status.ok()) throw hart::HostError(status.code, what + " failed: " + status.text + " (" + HexCode(status.code) + ")");
+  if (!status.ok())
+    throw hart::HostError(status.code, what + " failed: " + status.text + " (" + HexCode(status.code) + ")");
 }
 
 void Tell(std::string_view text) noexcept {

@@ -36,9 +36,10 @@ hart::UniqueFd MakeTemporaryFile(const std::string& folder) noexcept {
   if (!fd) return {};
   // The name is removed only while it is still the file made: in a folder
   // where others may write, another file may have taken it meanwhile.
-  struct stat made {}, named {};
-  const bool same = ::fstat(fd.get(), &made) == 0 && ::lstat(path.data(), &named) == 0 &&
-                    made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+  struct stat made {
+  }, named{};
+  const bool same = ::fstat(fd.get(), &made) == 0 && ::lstat(path.data(), &named) == 0 && made.st_dev == named.st_dev &&
+                    made.st_ino == named.st_ino;
   if (!same) {
     errno = EEXIST;
     return {};

@@ -168,14 +168,11 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
   const ChildOutcome outcome = Supervise([&](int report) { TryInChild(link, report, classes, step.at()); }, limit);
   const std::string tries = "the process that tries to load the component library " + path.string() + ": ";
   switch (outcome.failure) {
-    case ChildOutcome::kNone:
-      break;
+    case ChildOutcome::kNone: break;
     case ChildOutcome::kNoPipes:
       Fail("cannot try to load the component library " + path.string() + ": " + std::strerror(outcome.error));
-    case ChildOutcome::kNoStart:
-      Fail("cannot start " + tries + std::strerror(outcome.error));
-    case ChildOutcome::kNoWait:
-      Fail("cannot wait for " + tries + std::strerror(outcome.error));
+    case ChildOutcome::kNoStart: Fail("cannot start " + tries + std::strerror(outcome.error));
+    case ChildOutcome::kNoWait: Fail("cannot wait for " + tries + std::strerror(outcome.error));
   }
   const LastWords words = ReadLastWords(outcome.said[kReportPipe], outcome.child);
   const bool exited = outcome.status && WIFEXITED(*outcome.status) && WEXITSTATUS(*outcome.status) == 0;

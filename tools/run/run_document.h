@@ -82,10 +82,10 @@ class RunDocumentWriter {
   const std::string folder_;  // where the temporary file is made
   std::size_t steps_ = 0;
   std::size_t messages_ = 0;
-  hart::UniqueFd spool_;      // the messages' text written out so far, or none yet
-  std::size_t spilled_ = 0;   // the bytes written into it
-  bool in_memory_ = false;    // the file cannot be had or takes no more: the rest is held
-  std::string held_;          // the messages' text after those
+  hart::UniqueFd spool_;     // the messages' text written out so far, or none yet
+  std::size_t spilled_ = 0;  // the bytes written into it
+  bool in_memory_ = false;   // the file cannot be had or takes no more: the rest is held
+  std::string held_;         // the messages' text after those
   std::optional<ReadBackFailure> failure_;
 };
 

@@ -1,8 +1,7 @@
 // ddhost run: one method run on the in-memory host with a scripted method
-// context, told as JSON, and how it ended told on standard error. The script is read by tools/run/script.h, prompts at a
-// terminal are asked by tools/run/terminal_prompts.h, the JSON is written by
-// tools/run/run_document.h, and what the host does after a failed body is
-// tools/run/host_abort.h.
+// context, told as JSON, and how it ended told on standard error. The script is read by tools/run/script.h, prompts at
+// a terminal are asked by tools/run/terminal_prompts.h, the JSON is written by tools/run/run_document.h, and what the
+// host does after a failed body is tools/run/host_abort.h.
 #pragma once
 
 #include <functional>

@@ -59,7 +59,10 @@ Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& co
                 fix.unread == Unread::NoNumber ? "a value that is no number" : "a number that no single holds",
                 none_after};
       }
-      return {told, " at ", current, " mA",
+      return {told,
+              " at ",
+              current,
+              " mA",
               ": the device accepted the command 40 that leaves fixed-current mode, but its reply gave the output's "
               "current as that",
               none_after};
@@ -73,11 +76,21 @@ Parts OutputMayBeFixedParts(const hart::OutputFix& fix, std::array<char, 12>& co
                                      ? " had a communication error, so it may have acted on it, and accepted none"
                                      : ", so it may have acted on it, and accepted none";
   if (current.empty() && fault != 0 && fix.unread == Unread::NoMemory) {
-    return {told, how, "a current that is not known (memory ran out, or SIG", ::sigabbrev_np(fault),
-            " came, while the host read it)", acted, " known to leave fixed-current mode after it"};
+    return {told,
+            how,
+            "a current that is not known (memory ran out, or SIG",
+            ::sigabbrev_np(fault),
+            " came, while the host read it)",
+            acted,
+            " known to leave fixed-current mode after it"};
   }
   if (current.empty()) {
-    return {told, how, "a current that is not known (", RequestUnread(fix.unread), ")", acted,
+    return {told,
+            how,
+            "a current that is not known (",
+            RequestUnread(fix.unread),
+            ")",
+            acted,
             " known to leave fixed-current mode after it"};
   }
   return {told, " at ", current, " mA", how, "that current", acted, " that leaves fixed-current mode after it"};

@@ -16,7 +16,8 @@ hart::ScriptedRun::Asker TerminalAsker() {
       // What the user typed comes back in the refusal: shown escaped.
       if (!refusal.empty()) std::cerr << "\n" << hart::Printable(refusal) << ": asked again.";
       std::cerr << "\n[" << prompt.method << "] " << prompt.builtin << ":\n" << prompt.text << "\n";
-      for (std::size_t i = 0; i < prompt.options.size(); ++i) std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
+      for (std::size_t i = 0; i < prompt.options.size(); ++i)
+        std::cerr << "  " << i << ": " << prompt.options[i] << "\n";
       if (!prompt.options.empty()) {
         std::cerr << "(the option's number, or abort) > ";
       } else if (prompt.builtin == "Acknowledge") {
