@@ -391,9 +391,14 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
 // it is an illegal instruction that this byte is part of (kFaultedAtTheChange):
 // reached as the unchanged code reaches it, it faults whoever calls, while
 // what another changed instruction does next may depend on what the caller
-// left in the registers.
-enum class ChildEnd { kReturned, kFailed, kFaulted, kFaultedAtTheChange };
+// left in the registers. A child that has not ended after kHangSeconds
+// (a changed byte that makes a loop) hung: it neither faulted nor returned,
+// and ends at once, so that a search through changed bytes does not wait on
+// it for the child's whole time limit.
+enum class ChildEnd { kReturned, kFailed, kFaulted, kFaultedAtTheChange, kHung };
 constexpr int kIllegalAtTheChange = 101;  // no code of a sanitizer's
+constexpr int kHungCode = 102;
+constexpr unsigned kHangSeconds = 10;  // a load and its first calls take well under a second
 volatile std::uintptr_t change_lowest = 0, change_highest = 0;
 extern "C" void EndAtIllegalInstruction(int, siginfo_t* info, void*) {
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -401,11 +406,14 @@ extern "C" void EndAtIllegalInstruction(int, siginfo_t* info, void*) {
   ::signal(SIGILL, SIG_DFL);
   ::raise(SIGILL);
 }
+extern "C" void EndAsHung(int) { ::_exit(kHungCode); }
 ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<std::size_t> changed = std::nullopt) {
   constexpr int kFailed = 100;  // no code of a sanitizer's
   const int code = InChild([&] {
     const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
     if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return kFailed;
+    if (::signal(SIGALRM, EndAsHung) == SIG_ERR) return kFailed;
+    ::alarm(kHangSeconds);
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return kFailed;
     const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
@@ -439,6 +447,7 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
     return 0;
   });
   if (code == kIllegalAtTheChange) return ChildEnd::kFaultedAtTheChange;
+  if (code == kHungCode) return ChildEnd::kHung;
   return code == 0 ? ChildEnd::kReturned : code == kFailed ? ChildEnd::kFailed : ChildEnd::kFaulted;
 }
 
