@@ -80,7 +80,7 @@ class NewStore {
     for (int i = 0;; ++i) {
       std::string name = NewStorePrefix(place_.name);
       for (std::size_t k = 0; k < kNewStoreTail; ++k) name += kTailLetters[letter(random)];
-      hart::UniqueFd fd(
+      hart::UniqueFd fd = hart::Opened(
           ::openat(place_.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (fd) {
         temp_.name = std::move(name);
@@ -149,7 +149,7 @@ std::string ReadStore(const OpenedStore& store, const fs::path& path) {
 
 void RemoveStaleNewStores(const Place& place) {
   const std::string prefix = NewStorePrefix(place.name);
-  hart::UniqueFd listed(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  hart::UniqueFd listed = hart::Opened(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listed) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed.get()), &::closedir);
   if (dir == nullptr) return;

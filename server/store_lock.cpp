@@ -46,7 +46,8 @@ hart::UniqueFd StoreLock::WaitForLockOfTheNamedFile() {
     ::nanosleep(&pause, nullptr);
   };
   for (;;) {
-    hart::UniqueFd fd(::openat(folder, name_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    hart::UniqueFd fd =
+        hart::Opened(::openat(folder, name_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd) {
       struct stat st {};
       if (::fstatat(folder, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) Check(st);

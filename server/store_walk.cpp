@@ -94,7 +94,7 @@ struct OpenedFolder {
 // Opens the folder `name` of the folder `at` (AT_FDCWD: the working
 // folder), told as `told` where it cannot be.
 OpenedFolder OpenFolder(int at, const char* name, const fs::path& told) {
-  OpenedFolder opened{hart::UniqueFd(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC))};
+  OpenedFolder opened{hart::Opened(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC))};
   if (!opened.fd) FailIo(opened.fd.error(), "cannot open the folder", told);
   if (const int error = hart::ErrnoOf(::fstat(opened.fd.get(), &opened.status))) {
     FailIo(error, "cannot open the folder", told);
@@ -128,7 +128,7 @@ class Walker {
         StepUp(next, last);
         continue;
       }
-      hart::UniqueFd entry(::openat(folder_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      hart::UniqueFd entry = hart::Opened(::openat(folder_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       if (!entry) {
         if (entry.error() != ENOENT) FailIo(entry.error(), look_at_, next);
         if (last) return End(next, name);
@@ -250,12 +250,6 @@ class Walker {
   int made_ = 0;
 };
 
-// None, with the error number as UniqueFd::error.
-hart::UniqueFd Unopened(int error) {
-  errno = error;
-  return hart::UniqueFd(-1);
-}
-
 }  // namespace
 
 fs::path FolderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
@@ -269,8 +263,7 @@ std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking w
 }
 
 hart::UniqueFd OpenForReading(const Place& place) {
-  return hart::UniqueFd(
-      ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  return hart::Opened(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
 }
 
 void CheckTrusted(std::string_view what, const fs::path& path, const struct stat& status) {
@@ -291,11 +284,11 @@ void CheckChangeable(const Place& place, const struct stat& status) {
 hart::UniqueFd OpenTrustedLibrary(const fs::path& path) {
   constexpr std::string_view kLibrary = "the component library";
   const std::optional<Place> place = Walk(path, kLibrary, Walking::kLookUp);
-  if (!place) return Unopened(ENOENT);
+  if (!place) return hart::UniqueFd::Failed(ENOENT);
   hart::UniqueFd fd = OpenForReading(*place);
   struct stat st {};
   if (!fd) return fd;
-  if (const int error = hart::ErrnoOf(::fstat(fd.get(), &st))) return Unopened(error);
+  if (const int error = hart::ErrnoOf(::fstat(fd.get(), &st))) return hart::UniqueFd::Failed(error);
   if (S_ISREG(st.st_mode)) CheckTrusted(kLibrary, place->path, st);
   return fd;
 }

@@ -18,7 +18,7 @@ namespace {
 
 using End = BoundedRead::End;
 
-UniqueFd OpenRead(const std::string& path) { return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); }
+UniqueFd OpenRead(const std::string& path) { return hart::Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); }
 
 TEST(BoundedRead, AFileOfUpToTheLimitIsReadWholeAndOneByteMoreIsTooLarge) {
   m4q::testing::TempFolder temp;
@@ -60,7 +60,7 @@ TEST(BoundedRead, AFileWhoseSizeTellsNothingIsReadToItsEnd) {
 }
 
 TEST(BoundedRead, AReadThatFailsTellsItsError) {
-  const UniqueFd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd folder = hart::Opened(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(folder);
   std::string text;
   const BoundedRead read = ReadBounded(folder.get(), std::size_t{1} << 20, text);

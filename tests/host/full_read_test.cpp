@@ -17,7 +17,7 @@ namespace hart {
 namespace {
 
 TEST(ReadFullAt, ReadsFromTheOffsetUntilTheBufferIsFullOrTheFileEnds) {
-  const UniqueFd file(::memfd_create("full-read", MFD_CLOEXEC));
+  const UniqueFd file = hart::Opened(::memfd_create("full-read", MFD_CLOEXEC));
   ASSERT_TRUE(file);
   std::string bytes(10000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
@@ -41,7 +41,7 @@ TEST(ReadFullAt, ReadsFromTheOffsetUntilTheBufferIsFullOrTheFileEnds) {
 
 TEST(ReadFullAt, FollowsAShortReadWithAnother) {
   // The kernel's files give at most a page a read.
-  const UniqueFd maps(::open("/proc/self/maps", O_RDONLY | O_CLOEXEC));
+  const UniqueFd maps = hart::Opened(::open("/proc/self/maps", O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(maps);
   std::string into(std::size_t{1} << 20, '\0');
   const FullRead read = ReadFullAt(maps.get(), into.data(), into.size(), 0);
@@ -55,7 +55,7 @@ TEST(ReadFullAt, TellsTheErrorOfAReadThatFails) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   const UniqueFd read_end(ends[0]), write_end(ends[1]);
-  const UniqueFd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd folder = hart::Opened(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(folder);
   char into[16];
   for (const auto& [fd, error] : {std::pair{read_end.get(), ESPIPE}, std::pair{folder.get(), EISDIR}}) {

@@ -88,7 +88,7 @@ TEST(WriteWhole, EndsWhereTheOutputTakesNoMoreWithWhatItTook) {
 }
 
 TEST(WriteWholeAt, WritesAtTheOffsetGivenAndLeavesTheFilesOwn) {
-  const UniqueFd file(::memfd_create("full-write", MFD_CLOEXEC));
+  const UniqueFd file = hart::Opened(::memfd_create("full-write", MFD_CLOEXEC));
   ASSERT_TRUE(file);
   ASSERT_EQ(::write(file.get(), "0123456789", 10), 10);
   ASSERT_EQ(::lseek(file.get(), 2, SEEK_SET), 2);
@@ -101,7 +101,7 @@ TEST(WriteWholeAt, WritesAtTheOffsetGivenAndLeavesTheFilesOwn) {
   ASSERT_EQ(::pread(file.get(), held, sizeof held, 0), 10);
   EXPECT_EQ(std::string(held), "01234abc89");
 
-  const UniqueFd read_only(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+  const UniqueFd read_only = hart::Opened(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(read_only);
   EXPECT_EQ(WriteWholeAt(read_only.get(), "abc", 0).error, EBADF);
   EXPECT_EQ(WriteWhole(read_only.get(), "abc").error, EBADF);

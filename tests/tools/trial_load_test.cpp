@@ -49,7 +49,7 @@ class TrialLoadTest : public DdhostFixture {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       // Read by hand: a process that ends meanwhile fails the read (ESRCH).
-      const hart::UniqueFd maps(::open((entry.path() / "maps").c_str(), O_RDONLY | O_CLOEXEC));
+      const hart::UniqueFd maps = hart::Opened(::open((entry.path() / "maps").c_str(), O_RDONLY | O_CLOEXEC));
       std::string text;
       char buffer[65536];
       for (ssize_t n = 0; maps && (n = ::read(maps.get(), buffer, sizeof buffer)) > 0;) {

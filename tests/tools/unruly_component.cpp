@@ -95,7 +95,8 @@ struct End {
 End ReadEnd(const std::filesystem::path& fd, const struct stat& pipe) {
   struct stat here {};
   if (::stat(fd.c_str(), &here) != 0 || here.st_dev != pipe.st_dev || here.st_ino != pipe.st_ino) return {};
-  const hart::UniqueFd info(::open((fd.parent_path().parent_path() / "fdinfo" / fd.filename()).c_str(), O_RDONLY));
+  const hart::UniqueFd info =
+      hart::Opened(::open((fd.parent_path().parent_path() / "fdinfo" / fd.filename()).c_str(), O_RDONLY));
   char text[512] = {};
   const ssize_t n = info ? ::read(info.get(), text, sizeof text - 1) : -1;
   const char* const flags = n > 0 ? std::strstr(text, "flags:") : nullptr;

@@ -153,25 +153,26 @@ class Output {
         return;
       case Kind::kFifo:
         if (::mkfifo(path.c_str(), 0600) != 0) return;
-        reader_.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        given_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        reader_ = hart::Opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        given_ = hart::Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
         return;
       case Kind::kFileAtOffset:
       case Kind::kAppendedFile:
         WriteText(path, std::string(kHeldBefore) + std::string(kHeldAfter));
-        given_.reset(::open(path.c_str(), O_WRONLY | O_CLOEXEC | (kind == Kind::kAppendedFile ? O_APPEND : 0)));
+        given_ =
+            hart::Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC | (kind == Kind::kAppendedFile ? O_APPEND : 0)));
         if (kind == Kind::kFileAtOffset && ::lseek(given_.get(), kHeldBefore.size(), SEEK_SET) < 0) given_.reset();
         return;
       case Kind::kNull:
       case Kind::kFull:
-        given_.reset(::open(kind == Kind::kNull ? "/dev/null" : "/dev/full", O_WRONLY | O_CLOEXEC));
+        given_ = hart::Opened(::open(kind == Kind::kNull ? "/dev/null" : "/dev/full", O_WRONLY | O_CLOEXEC));
         return;
       case Kind::kTerminal:
       case Kind::kTerminalMaster:
       case Kind::kLastTerminalMaster: {
-        hart::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        hart::UniqueFd master = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
         if (!master || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) return;
-        hart::UniqueFd slave(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        hart::UniqueFd slave = hart::Opened(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
         termios modes{};
         if (!slave || ::tcgetattr(slave.get(), &modes) != 0) return;
         ::cfmakeraw(&modes);
@@ -476,7 +477,7 @@ Left RunWith(const std::vector<std::string>& args, bool at_terminal, int stream,
   hart::UniqueFd terminal;
   char in[64] = "/dev/null";
   if (at_terminal) {
-    terminal.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    terminal = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!terminal || ::grantpt(terminal.get()) != 0 || ::unlockpt(terminal.get()) != 0 ||
         ::ptsname_r(terminal.get(), in, sizeof in) != 0) {
       ADD_FAILURE() << "cannot open a pseudo-terminal: " << std::strerror(errno);

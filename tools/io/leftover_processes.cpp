@@ -38,7 +38,7 @@ std::optional<Process> ReadProcess(int proc, const char* name) noexcept {
   if (error != std::errc() || rest != end || *end != '\0') return std::nullopt;
   char path[32];
   std::snprintf(path, sizeof path, "%s/stat", name);
-  const hart::UniqueFd stat(::openat(proc, path, O_RDONLY | O_CLOEXEC));
+  const hart::UniqueFd stat = hart::Opened(::openat(proc, path, O_RDONLY | O_CLOEXEC));
   char text[512];
   const ssize_t size = stat ? ::read(stat.get(), text, sizeof text - 1) : -1;
   if (size <= 0) return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<Process> ReadProcess(int proc, const char* name) noexcept {
 // it takes no memory, so that it may run while a child is left to wait for.
 template <class Each>
 void EachProcess(Each&& each) noexcept(noexcept(each(Process{}))) {
-  const hart::UniqueFd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const hart::UniqueFd proc = hart::Opened(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!proc) return;
   alignas(dirent64) char entries[8192];
   for (ssize_t size = 0; (size = ::getdents64(proc.get(), entries, sizeof entries)) > 0;) {

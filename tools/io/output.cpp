@@ -16,7 +16,7 @@ bool FillClosedStandardDescriptors() noexcept {
   // In order: where 0 and 1 are open, the lowest free descriptor is 2.
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    hart::UniqueFd opened(::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+    hart::UniqueFd opened = hart::Opened(::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
     if (opened.get() == fd) {
       opened.release();  // the standard descriptor stays open
       continue;

@@ -37,7 +37,7 @@ bool ReachedAgain(int fd, const struct stat& status) noexcept {
 hart::UniqueFd OwnDescription(int fd, int access) noexcept {
   struct stat given {};
   if (::fstat(fd, &given) != 0 || !ReachedAgain(fd, given)) return {};
-  hart::UniqueFd own(::open(DescriptorLink(fd).c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  hart::UniqueFd own = hart::Opened(::open(DescriptorLink(fd).c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened {};
   if (!own || ::fstat(own.get(), &opened) != 0 || opened.st_dev != given.st_dev || opened.st_ino != given.st_ino ||
       opened.st_rdev != given.st_rdev || Terminal(own.get()) != Terminal(fd)) {

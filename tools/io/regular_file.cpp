@@ -27,7 +27,7 @@ FileError TooLarge(std::size_t limit) { return FileError("larger than " + hart::
 
 RegularFile::RegularFile(const std::filesystem::path& path)
     : RegularFile([&] {
-        hart::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        hart::UniqueFd fd = hart::Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (!fd) FailWith(fd.error());
         return fd;
       }()) {}
@@ -49,8 +49,8 @@ std::string RegularFile::ReadAll(std::size_t limit) const {
 
 RegularFile RegularFile::SealedCopy(std::string_view name, std::size_t limit) const {
   constexpr std::size_t kLongestName = 249;  // what memfd_create takes
-  hart::UniqueFd made(
-      ::memfd_create(std::string(name.substr(0, kLongestName)).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  hart::UniqueFd made =
+      hart::Opened(::memfd_create(std::string(name.substr(0, kLongestName)).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!made) FailWith(made.error());
   const int fd = made.get();
   RegularFile copy(std::move(made), 0);

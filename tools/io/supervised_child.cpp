@@ -44,7 +44,7 @@ class HeldEndingSignals {
       }
     }
     ::pthread_sigmask(SIG_BLOCK, &held_, nullptr);
-    pending_fd_.reset(::signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK));
+    pending_fd_ = hart::Opened(::signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK));
   }
   HeldEndingSignals(const HeldEndingSignals&) = delete;
   HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
@@ -80,7 +80,7 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> befor
   // Where the system gives no descriptor of the child, or of the signals, to
   // wait on, whether it has ended, or one came, is looked at every
   // millisecond.
-  const hart::UniqueFd ending_of_child(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+  const hart::UniqueFd ending_of_child = hart::Opened(::syscall(SYS_pidfd_open, child, 0));
   const bool look_often = !ending_of_child || signals.pending_fd() < 0;
   const auto deadline = Clock::now() + limit;
   bool ended = false;

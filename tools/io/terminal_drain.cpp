@@ -43,7 +43,7 @@ bool Read(int watch) noexcept {
 hart::UniqueFd SlaveSide(int fd) noexcept {
   // Asked only of a terminal: another device might take the request for one of its own.
   if (!::isatty(fd)) return {};
-  return hart::UniqueFd(::ioctl(fd, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  return hart::Opened(::ioctl(fd, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }
 
 // The queue is taken as read once it was empty at both ends of a look in
@@ -55,7 +55,7 @@ hart::UniqueFd SlaveSide(int fd) noexcept {
 // every kProgressLook sees only the queue shrink, which it does not while
 // the kernel still holds more to move into it.
 bool WaitUntilTaken(int slave) noexcept {
-  hart::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  hart::UniqueFd watch = hart::Opened(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (watch && ::inotify_add_watch(watch.get(), DescriptorLink(slave).c_str(), IN_ACCESS) < 0) watch.reset();
   auto since = Clock::now();
   for (int queued = Queued(slave);;) {

@@ -28,8 +28,8 @@ std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // What the system loader is given, checked: the link leads to the copy
 // open as `fd`.
 void CheckLink(const std::string& link, int fd, const std::filesystem::path& path) {
-  struct stat by_link {
-  }, copy{};
+  struct stat by_link {};
+  struct stat copy {};
   if (::stat(link.c_str(), &by_link) == 0 && ::fstat(fd, &copy) == 0 && by_link.st_dev == copy.st_dev &&
       by_link.st_ino == copy.st_ino) {
     return;
@@ -57,7 +57,7 @@ bool Loaded(const std::string& name) {
 
 // A new descriptor of the open file, at `lowest` or above.
 hart::UniqueFd KeptDescriptor(int fd, int lowest = 0) {
-  hart::UniqueFd kept(::fcntl(fd, F_DUPFD_CLOEXEC, lowest));
+  hart::UniqueFd kept = hart::Opened(::fcntl(fd, F_DUPFD_CLOEXEC, lowest));
   if (!kept) Fail(std::string("cannot keep the component library open: ") + std::strerror(kept.error()));
   return kept;
 }
