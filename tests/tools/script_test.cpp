@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"AList", "[]", "the script must be a JSON object, not []"},
         BadScript{"AText", R"("answers")", "the script must be a JSON object, not \"answers\""},
         BadScript{"UnknownKey", R"({"answer": []})",
-                  "the script has an unknown key \"answer\" (known: answers, replies, values)"},
+                  "the script has an unknown key answer (known: answers, replies, values)"},
         // The answers.
         BadScript{"AnswersNotAList", R"({"answers": 3})", "the script's answers is a list, not 3"},
         BadScript{"AnswerTrue", R"({"answers": [true]})",
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "the script's replies.48 is a list of replies, not {}"},
         BadScript{"ReplyNotAnObject", R"({"replies": {"48": [3]}})", "the script's replies.48[0] is an object, not 3"},
         BadScript{"ReplyUnknownKey", R"({"replies": {"48": [{"Code": 0}]}})",
-                  "the script's replies.48[0] has an unknown key \"Code\" (known: ResponseCode, "},
+                  "the script's replies.48[0] has an unknown key Code (known: ResponseCode, "},
         BadScript{"CodeNoByte", R"({"replies": {"48": [{"ResponseCode": 300}]}})",
                   "the script's replies.48[0].ResponseCode is a byte (0 to 255), not 300"},
         BadScript{"NoDeviceNotTrueOrFalse", R"({"replies": {"48": [{}, {"NoDevice": 1}]}})",
@@ -386,6 +386,52 @@ TEST(ScriptShape, AKeyGivenTwiceInOneObjectIsRefusedWithItsPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ErrorOf(c.text), c.says);
+  }
+}
+
+// A key stands in a line as a name does, wherever the line puts it:
+// unquoted where it is 1 to 40 letters, digits and "_-+.", else quoted and
+// cut. Each place, on both sides of each bound.
+TEST(ScriptShape, AKeyStandsInALineAsANameDoes) {
+  struct Key {
+    std::string json;   // as the script writes it
+    std::string shown;  // as the line shows it
+  };
+  const Key keys[] = {
+      {"foo_bar", "foo_bar"},
+      {"a-b+c.9", "a-b+c.9"},
+      {std::string(40, 'k'), std::string(40, 'k')},
+      {std::string(41, 'k'), "\"" + std::string(38, 'k') + "\"..."},
+      {"foo bar", "\"foo bar\""},
+      {"foo/bar", "\"foo/bar\""},
+      {"caf\\u00e9", "\"caf\xC3\xA9\""},
+      {"", "\"\""},
+  };
+  // Each place as the text around a key (given twice where `twice`) and the
+  // line around the key as shown.
+  struct Place {
+    std::string before;
+    std::string after;
+    std::string says_before;
+    std::string says_after;
+    bool twice = false;
+  };
+  const Place places[] = {
+      {R"({")", R"(": 1})", "the script has an unknown key ", " (known: answers, replies, values)"},
+      {R"({"replies": {"48": [{")", R"(": 1}]}})", "the script's replies.48[0] has an unknown key ", " (known: "},
+      {R"({"values": {")", R"(": true}})", "the script's values.", " is a number or a text, not true"},
+      {R"({"replies": {"48": [{"Values": {")", R"(": null}}]}})", "the script's replies.48[0].Values.",
+       " is a number or a text, not null"},
+      {R"({"replies": {")", R"(": []}})", "the script gives the key replies.", ", which is no command number"},
+      {R"({"values": {")", R"(": 1}})", "the script gives the key values.", " twice", true},
+  };
+  for (const Place& place : places) {
+    for (const Key& key : keys) {
+      const std::string text = place.before + key.json + (place.twice ? R"(": 1, ")" + key.json : "") + place.after;
+      SCOPED_TRACE(text.substr(0, 120));
+      const std::string says = place.says_before + key.shown + place.says_after;
+      EXPECT_EQ(ErrorOf(text).substr(0, says.size()), says);
+    }
   }
 }
 

@@ -143,7 +143,7 @@ hart::ScriptReply Reply(const Json& object, const std::string& where, const Json
     } else if (key == "Values") {
       reply.values = Values(value, where_key, at / key, wide);
     } else {
-      BadAt(where, "has an unknown key " + hart::Excerpt(key) +
+      BadAt(where, "has an unknown key " + hart::NameExcerpt(key) +
                        " (known: ResponseCode, DeviceStatus, CommStatus, NoDevice, MoreStatus, Values)");
     }
   }
@@ -353,7 +353,7 @@ hart::Script ParseScript(std::string_view text) {
     } else if (key == "values") {
       script.values = Values(value, "values", Json::json_pointer("/values"), reader.wide_integers());
     } else {
-      Bad("the script has an unknown key " + hart::Excerpt(key) + " (known: answers, replies, values)");
+      Bad("the script has an unknown key " + hart::NameExcerpt(key) + " (known: answers, replies, values)");
     }
   }
   return script;
