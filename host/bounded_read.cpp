@@ -24,9 +24,9 @@ BoundedRead ReadBounded(int fd, std::size_t limit, std::string& text) {
   std::string read(std::min(std::max(size + 1, kFirstRoom), limit + 1), '\0');
   std::size_t got = 0;
   for (;;) {
-    const FullRead filled = ReadFullAt(fd, read.data() + got, read.size() - got, static_cast<off_t>(got));
+    const Transfer filled = ReadFullAt(fd, read.data() + got, read.size() - got, static_cast<off_t>(got));
     if (filled.error != 0) return {End::kFailed, filled.error};
-    got += filled.got;
+    got += filled.done;
     if (got > limit) return {End::kTooLarge};
     if (got < read.size()) break;  // the file ended
     read.resize(std::min(read.size() * 2, limit + 1));

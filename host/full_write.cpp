@@ -4,11 +4,11 @@
 
 namespace hart {
 
-WholeWrite WriteWhole(int fd, std::string_view text) noexcept {
+Transfer WriteWhole(int fd, std::string_view text) noexcept {
   return WriteInPieces(text, [fd](std::string_view rest) { return ::write(fd, rest.data(), rest.size()); });
 }
 
-WholeWrite WriteWholeAt(int fd, std::string_view text, off_t offset) noexcept {
+Transfer WriteWholeAt(int fd, std::string_view text, off_t offset) noexcept {
   return WriteInPieces(text, [fd, offset, size = text.size()](std::string_view rest) {
     return ::pwrite(fd, rest.data(), rest.size(), offset + static_cast<off_t>(size - rest.size()));
   });

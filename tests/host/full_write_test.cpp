@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +47,7 @@ TEST(WriteInPieces, GivesEachWriteWhatIsLeftAndEndsWithHowFarItGot) {
   const struct {
     const char* what;
     std::vector<long> answers;
-    std::size_t written;
+    std::size_t done;
     int error;
     std::vector<std::string> given;
   } cases[] = {
@@ -59,8 +61,8 @@ TEST(WriteInPieces, GivesEachWriteWhatIsLeftAndEndsWithHowFarItGot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedOutput output{c.answers, {}};
-    const WholeWrite end = WriteInPieces(text, output);
-    EXPECT_EQ(end.written, c.written);
+    const Transfer end = WriteInPieces(text, output);
+    EXPECT_EQ(end.done, c.done);
     EXPECT_EQ(end.error, c.error);
     EXPECT_EQ(output.given, c.given);
   }
@@ -72,19 +74,20 @@ TEST(WriteInPieces, GivesEachWriteWhatIsLeftAndEndsWithHowFarItGot) {
 TEST(WriteWhole, EndsWhereTheOutputTakesNoMoreWithWhatItTook) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  const UniqueFd read_end(ends[0]), write_end(ends[1]);
+  const UniqueFd read_end(ends[0]);
+  const UniqueFd write_end(ends[1]);
   ASSERT_EQ(::fcntl(write_end.get(), F_SETFL, O_NONBLOCK), 0);
   const int room = ::fcntl(write_end.get(), F_GETPIPE_SZ);
   ASSERT_GT(room, 0);
   std::string text(static_cast<std::size_t>(room) + 5000, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
 
-  const WholeWrite end = WriteWhole(write_end.get(), text);
+  const Transfer end = WriteWhole(write_end.get(), text);
   EXPECT_EQ(end.error, EAGAIN);
-  ASSERT_EQ(end.written, static_cast<std::size_t>(room));  // what it had room for, then nothing more
-  std::string taken(end.written, '\0');
+  ASSERT_EQ(end.done, static_cast<std::size_t>(room));  // what it had room for, then nothing more
+  std::string taken(end.done, '\0');
   ASSERT_EQ(::read(read_end.get(), taken.data(), taken.size()), static_cast<ssize_t>(taken.size()));
-  EXPECT_EQ(taken, text.substr(0, end.written));
+  EXPECT_EQ(taken, text.substr(0, end.done));
 }
 
 TEST(WriteWholeAt, WritesAtTheOffsetGivenAndLeavesTheFilesOwn) {
@@ -93,8 +96,8 @@ TEST(WriteWholeAt, WritesAtTheOffsetGivenAndLeavesTheFilesOwn) {
   ASSERT_EQ(::write(file.get(), "0123456789", 10), 10);
   ASSERT_EQ(::lseek(file.get(), 2, SEEK_SET), 2);
 
-  const WholeWrite end = WriteWholeAt(file.get(), "abc", 5);
-  EXPECT_EQ(end.written, 3u);
+  const Transfer end = WriteWholeAt(file.get(), "abc", 5);
+  EXPECT_EQ(end.done, 3u);
   EXPECT_EQ(end.error, 0);
   EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 2);
   char held[16] = {};
@@ -105,6 +108,50 @@ TEST(WriteWholeAt, WritesAtTheOffsetGivenAndLeavesTheFilesOwn) {
   ASSERT_TRUE(read_only);
   EXPECT_EQ(WriteWholeAt(read_only.get(), "abc", 0).error, EBADF);
   EXPECT_EQ(WriteWhole(read_only.get(), "abc").error, EBADF);
+}
+
+// The file-size limit set for as long as it lives, with SIGXFSZ ignored so
+// that a write past it fails with EFBIG: a write that crosses it is short.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    ignored_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit now{limit, before_.rlim_max};
+    set_ = ::setrlimit(RLIMIT_FSIZE, &now) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, ignored_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  rlimit before_{};
+  sighandler_t ignored_ = SIG_DFL;
+  bool set_ = false;
+};
+
+// A write that crossed the limit took only what fits below it; the next,
+// from where that one ended, fails. One made from the offset given again
+// would write over the bytes before and "succeed".
+TEST(WriteWholeAt, FollowsAShortWriteFromWhereItEnded) {
+  const UniqueFd file = hart::Opened(::memfd_create("full-write", MFD_CLOEXEC));
+  ASSERT_TRUE(file);
+  const std::string text = "abcdefghijklmnopqrstuvwxyz";
+  Transfer end;
+  {
+    const FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.set());
+    ASSERT_EQ(::pwrite(file.get(), text.data(), text.size(), 4), 12);  // a write that crosses it is short
+    ASSERT_EQ(::ftruncate(file.get(), 0), 0);
+    end = WriteWholeAt(file.get(), text, 4);
+  }
+  EXPECT_EQ(end.error, EFBIG);
+  EXPECT_EQ(end.done, 12u);
+  char held[32] = {};
+  ASSERT_EQ(::pread(file.get(), held, sizeof held, 0), 16);
+  EXPECT_EQ(std::string(held, 16), std::string(4, '\0') + text.substr(0, 12));
 }
 
 }  // namespace

@@ -67,14 +67,14 @@ RegularFile RegularFile::SealedCopy(std::string_view name, std::size_t limit) co
     const off_t hole = data < 0 ? -1 : ::lseek(fd_.get(), data, SEEK_HOLE);
     if (hole < 0) FailWith(errno);
     for (at = data; at < hole;) {
-      const hart::FullRead read =
+      const hart::Transfer read =
           hart::ReadFullAt(fd_.get(), buffer.data(), std::min<std::uint64_t>(buffer.size(), hole - at), at);
       if (read.error != 0) FailWith(read.error);
-      if (read.got == 0) break;  // cut short since: the copy keeps zeros there
-      if ((copied += read.got) > limit) throw TooLarge(limit);
-      const hart::WholeWrite written = hart::WriteWholeAt(fd, std::string_view(buffer.data(), read.got), at);
+      if (read.done == 0) break;  // cut short since: the copy keeps zeros there
+      if ((copied += read.done) > limit) throw TooLarge(limit);
+      const hart::Transfer written = hart::WriteWholeAt(fd, std::string_view(buffer.data(), read.done), at);
       if (written.error != 0) FailWith(written.error);
-      at += static_cast<off_t>(read.got);
+      at += static_cast<off_t>(read.done);
     }
     at = std::max(at, hole);
   }

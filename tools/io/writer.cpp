@@ -302,7 +302,7 @@ std::optional<WriteFailure> WriteAll(int fd, std::string_view text, Patience pat
     return std::nullopt;
   }
   ReaderWrite write(fd, flags, status, patience, text.size() <= PIPE_BUF);
-  const hart::WholeWrite end = hart::WriteInPieces(text, write);
+  const hart::Transfer end = hart::WriteInPieces(text, write);
   if (const auto after = write.stalled()) return WriteFailure{WriteFailure::Cause::kStalled, *after};
   if (end.error != 0) return System(end.error);
   return std::nullopt;

@@ -111,14 +111,14 @@ void RunDocumentWriter::End(std::string_view outcome) {
   if (messages_ > 0) {
     std::array<char, 16384> block;  // on the stack: the read-back takes no new block of memory
     for (std::size_t at = 0; at < spilled_;) {
-      const hart::FullRead read =
+      const hart::Transfer read =
           hart::ReadFullAt(spool_.get(), block.data(), std::min(block.size(), spilled_ - at), static_cast<off_t>(at));
-      if (read.got > 0) writer_(std::string_view(block.data(), read.got));
-      if (read.error != 0 || read.got == 0) {
+      if (read.done > 0) writer_(std::string_view(block.data(), read.done));
+      if (read.error != 0 || read.done == 0) {
         failure_ = ReadBackFailure{read.error};
         return;
       }
-      at += read.got;
+      at += read.done;
     }
     writer_(held_);
     writer_("\n  ");
