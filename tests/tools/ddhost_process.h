@@ -365,9 +365,11 @@ class DdhostFixture : public ::testing::Test {
   // `env` ("NAME=VALUE") on top of this process's own, and waits for its end,
   // which must be an exit. Its standard input is /dev/null, so no run finds
   // a terminal; its output goes to `to` where one is given, and is then not
-  // read back.
+  // read back. Where `within_ms` is given, a ddhost that has not ended by
+  // then fails the test and is killed: a wait that should not be is caught
+  // by the test's own bound.
   Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-              const std::filesystem::path& to = {}) {
+              const std::filesystem::path& to = {}, int within_ms = 0) {
     const std::filesystem::path out = to.empty() ? temp_ / "out" : to, err = temp_ / "err";
     const OutputFile out_file = OpenOutput(out), err_file = OpenOutput(err);
     Outcome outcome;
@@ -380,6 +382,10 @@ class DdhostFixture : public ::testing::Test {
                    .err = ::fileno(err_file.get()),
                    .env = env,
                    .program = program_});
+    if (within_ms > 0 && !ddhost.Ended(within_ms)) {
+      ADD_FAILURE() << "ddhost did not end within " << within_ms << " ms";
+      ::kill(ddhost.pid(), SIGKILL);
+    }
     const int status = ddhost.Status();
     EXPECT_TRUE(WIFEXITED(status)) << "ddhost ended by a signal: " << ReadText(err);
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -363,6 +363,7 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
     std::vector<std::string> args;
     std::string says;
     int exit_code;
+    int within_ms = 0;  // where given, ddhost ends by then
   };
   const Case cases[] = {
       {{"--set", "sensor_1_type", "items"}, "--set takes VARIABLE=VALUE, not \"sensor_1_type\"", 2},
@@ -381,7 +382,8 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
       {{"--library", cut, "info"},
        "cannot load the component library " + cut + ": a loadable segment lies beyond the end of the file",
        1},
-      {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1},
+      // Opened without waiting for a writer, at once.
+      {{"--library", (temp_ / "fifo.so").string(), "items"}, "fifo.so: no regular file", 1, 10'000},
       {{"--library", (temp_ / "folder.so").string(), "items"}, "folder.so: no regular file", 1},
       {{"--library", (temp_ / "garbage.so").string(), "info"}, "garbage.so: no ELF file", 1},
       {{"--library", (temp_ / "line\nbreak.so").string(), "info"}, "line\\nbreak.so: No such file or directory", 1},
@@ -397,7 +399,7 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const Outcome o = Run(c.args, {store});
+    const Outcome o = Run(c.args, {store}, {}, c.within_ms);
     EXPECT_EQ(o.exit_code, c.exit_code);
     EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
@@ -734,6 +736,7 @@ TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
   struct Case {
     std::string script;
     std::string says;
+    int within_ms = 0;  // where given, ddhost ends by then (it loads the library first)
   };
   const Case cases[] = {
       {Write("overflow.json", R"({"values":{"write_protect":1e400}})"),
@@ -749,7 +752,7 @@ TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
        "the script gives the key replies.040, which is no command number: one is written in decimal from 0 to 255, "
        "without sign or leading zeros"},
       {"/dev/zero", "cannot read the script /dev/zero: no regular file"},
-      {fifo, "cannot read the script " + fifo + ": no regular file"},
+      {fifo, "cannot read the script " + fifo + ": no regular file", 60'000},
       {(temp_ / "folder.json").string(),
        "cannot read the script " + (temp_ / "folder.json").string() + ": no regular file"},
       {Write("large.json", "{}" + std::string(1 << 20, ' ')),
@@ -757,7 +760,7 @@ TEST_F(DdhostTest, AScriptThatCannotBeUsedIsToldInOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
-    const Outcome o = Run({"run", "self_test", "--script", c.script});
+    const Outcome o = Run({"run", "self_test", "--script", c.script}, {}, {}, c.within_ms);
     EXPECT_EQ(o.exit_code, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "ddhost: " + c.says + "\n");

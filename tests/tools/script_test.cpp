@@ -3,7 +3,9 @@
 // used.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -463,6 +465,28 @@ TEST(ScriptShape, AnErrorLineQuotesAShortPrintableExcerpt) {
   }
 }
 
+// A bound on the calls made while it lives: once `seconds` have passed,
+// SIGALRM interrupts the one that waits (EINTR, not made again), so that a
+// read that waits for a FIFO's writer fails the test by then.
+class InterruptAfter {
+ public:
+  explicit InterruptAfter(unsigned seconds) {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = [](int) {};
+    ::sigaction(SIGALRM, &interrupt, &before_);
+    ::alarm(seconds);
+  }
+  ~InterruptAfter() {
+    ::alarm(0);
+    ::sigaction(SIGALRM, &before_, nullptr);
+  }
+  InterruptAfter(const InterruptAfter&) = delete;
+  InterruptAfter& operator=(const InterruptAfter&) = delete;
+
+ private:
+  struct sigaction before_ {};
+};
+
 TEST(ScriptFile, OnlyARegularFileOfAtMost1MiBIsRead) {
   TempFolder temp;
   const fs::path fifo = temp / "fifo.json", folder = temp / "folder.json", large = temp / "large.json",
@@ -496,6 +520,7 @@ TEST(ScriptFile, OnlyARegularFileOfAtMost1MiBIsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    const InterruptAfter bound(5);  // a FIFO is opened without waiting for a writer
     try {
       ddhost::ReadScript(c.path.string());
       ADD_FAILURE() << "read";
