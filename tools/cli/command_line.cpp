@@ -185,8 +185,8 @@ constexpr Entry kExitCodes[] = {
 // clang-format on
 // clang-format off
 constexpr Entry kEnvironment[] = {
-    {"M4Q_REGISTRATION_STORE", "the registration store's file (default: m4q/registrations.txt in\n"
-                               "the user's configuration folder)"},
+    {"M4Q_REGISTRATION_STORE", "the registration store's file (default, also where it is set but\n"
+                               "empty: m4q/registrations.txt in the user's configuration folder)"},
     {"XDG_CONFIG_HOME", "the user's configuration folder, where it is an absolute path\n"
                         "(default: ~/.config)"},
     {"HOME", "the user's home folder (~ above), which must be an absolute path where\n"
