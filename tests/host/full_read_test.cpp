@@ -18,35 +18,26 @@
 #include <vector>
 
 #include "host/fd.h"
+#include "tests/host/scripted_calls.h"
 
 namespace hart {
 namespace {
 
-// What one read of the fake input does: gives that many bytes (kAll: all it
-// has room for), or fails with the errno (a negative number).
-constexpr long kAll = 1 << 20;
-
-// An input that answers each read from a list, with the bytes of `text`
-// from where the read is told the loop got to, into `into` there, and
-// records where each read was told to begin; past the list it fails (EIO),
-// so that a loop that never ends ends here.
+// An input that answers each read as the calls say (past them it fails
+// with EIO), with the bytes of `text` from where the read is told the loop
+// got to, into `into` there, and records where each read was told to
+// begin.
 struct ScriptedInput {
   std::string_view text;
   std::string& into;
-  std::vector<long> answers;
+  ScriptedCalls calls;
   std::vector<std::size_t> begun;
 
   ssize_t operator()(std::size_t done) {
     begun.push_back(done);
-    const long answer = begun.size() <= answers.size() ? answers[begun.size() - 1] : -EIO;
-    if (answer < 0) {
-      errno = static_cast<int>(-answer);
-      return -1;
-    }
-    const std::size_t given =
-        std::min({static_cast<std::size_t>(answer), into.size() - done, text.size() - std::min(done, text.size())});
-    text.copy(into.data() + done, given, done);
-    return static_cast<ssize_t>(given);
+    const ssize_t n = calls.Next(std::min(into.size() - done, text.size() - std::min(done, text.size())));
+    if (n > 0) text.copy(into.data() + done, static_cast<std::size_t>(n), done);
+    return n;
   }
 };
 
@@ -73,7 +64,7 @@ TEST(MoveInPieces, FollowsEachShortReadFromWhereItEndedAndEndsWithHowFarItGot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string into(c.size, '-');
-    ScriptedInput input{text, into, c.answers, {}};
+    ScriptedInput input{text, into, {c.answers, EIO}, {}};
     const Transfer end = MoveInPieces(into.size(), 0, input);
     EXPECT_EQ(end.done, c.done);
     EXPECT_EQ(end.error, c.error);

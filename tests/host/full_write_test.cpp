@@ -16,29 +16,20 @@
 #include <vector>
 
 #include "host/fd.h"
+#include "tests/host/scripted_calls.h"
 
 namespace hart {
 namespace {
 
-// What one write of the fake output does: takes that many bytes (kAll:
-// all it is given), or fails with the errno (a negative number).
-constexpr long kAll = 1 << 20;
-
-// An output that answers each write from a list, and records what each was
-// given; past the list it fails (ENOSPC), so that a loop that never ends
-// ends here.
+// An output that answers each write as the calls say (past them it fails
+// with ENOSPC), and records what each was given.
 struct ScriptedOutput {
-  std::vector<long> answers;
+  ScriptedCalls calls;
   std::vector<std::string> given;
 
   ssize_t operator()(std::string_view rest) {
     given.emplace_back(rest);
-    const long answer = given.size() <= answers.size() ? answers[given.size() - 1] : -ENOSPC;
-    if (answer < 0) {
-      errno = static_cast<int>(-answer);
-      return -1;
-    }
-    return std::min<ssize_t>(answer, static_cast<ssize_t>(rest.size()));
+    return calls.Next(rest.size());
   }
 };
 
@@ -60,13 +51,13 @@ TEST(WriteInPieces, GivesEachWriteWhatIsLeftAndEndsWithHowFarItGot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedOutput output{c.answers, {}};
+    ScriptedOutput output{{c.answers, ENOSPC}, {}};
     const Transfer end = WriteInPieces(text, output);
     EXPECT_EQ(end.done, c.done);
     EXPECT_EQ(end.error, c.error);
     EXPECT_EQ(output.given, c.given);
   }
-  ScriptedOutput output{{}, {}};
+  ScriptedOutput output{{{}, ENOSPC}, {}};
   EXPECT_EQ(WriteInPieces("", output).error, 0);
   EXPECT_TRUE(output.given.empty());  // nothing to write: no write
 }
