@@ -125,7 +125,6 @@ TEST_F(StoreTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting) {
       {"a look-up", [&] { return reg::ReadAll(fifo, all); }},
       {"a register", [&] { return reg::Register(fifo, std::vector{Record(kA, "/b.so")}); }},
       {"an unregister", [&] { return reg::Unregister(fifo, std::vector{kA}); }},
-      {"a check", [&] { return reg::CheckWritable(fifo); }},
   };
   for (const auto& [what, call] : calls) {
     SCOPED_TRACE(what);
@@ -355,9 +354,10 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
   };
   const Case cases[] = {
       {"another user's link in a sticky, world-writable folder", 01777, me, kNobody, false},
-      {"in a sticky, world-writable folder of another user", 01777, kOther, kNobody, false},
+      {"in a sticky, world-writable folder of another user, which is refused first", 01777, kOther, kNobody, true},
       {"the folder owner's link", 01777, kNobody, kNobody, true},
       {"the follower's link", 01777, kOther, me, true},
+      {"the follower's link in a folder of the follower", 01777, me, me, true},
       {"a folder that is not sticky", 00777, me, kNobody, true},
       {"a folder that others may not write", 01775, me, kNobody, true},
       {"a sticky folder that others may write and its group may not", 01757, me, kNobody, false},
@@ -390,21 +390,24 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
         store = folder_link ? temp / "own" / "target.txt" : temp / "own";
       }
 
-      const hart::Status checked = reg::CheckWritable(store);
       const hart::Status registered = reg::Register(store, std::vector{Record(kA, "/a.so")});
-      if (c.followed) {
-        EXPECT_TRUE(checked.ok()) << checked.text;
+      if (c.followed && c.link_owner == me && c.folder_owner == me) {
         EXPECT_TRUE(registered.ok()) << registered.text;
         EXPECT_NE(ReadText(target), text);
         EXPECT_TRUE(reg::Unregister(store, std::vector{kA}).ok());
+        EXPECT_EQ(ReadText(target), text);
+      } else if (c.followed) {
+        // Followed, and then refused where the walk enters a folder of
+        // another user, or one that others may write and is not sticky.
+        EXPECT_EQ(registered.code, reg::SystemError(EACCES));
+        EXPECT_TRUE(Says(registered, "is not trusted: the folder ")) << registered.text;
         EXPECT_EQ(ReadText(target), text);
       } else {
         const std::string why = "the registration store's symbolic link " + link.string() +
                                 " is not followed: it is in the sticky, world-writable folder " + shared.string() +
                                 ", and its owner (user 65534) is neither the folder's owner (user " +
                                 std::to_string(c.folder_owner) + ") nor this user (user " + std::to_string(me) + ")";
-        EXPECT_EQ(checked.code, reg::SystemError(EACCES));
-        EXPECT_EQ(checked.text, why);
+        EXPECT_EQ(registered.code, reg::SystemError(EACCES));
         EXPECT_EQ(registered.text, why);
         EXPECT_EQ(reg::Unregister(store, std::vector{kA}).text, why);
         EXPECT_EQ(ReadText(target), text);
@@ -463,16 +466,21 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
     std::vector<reg::ClassRecord> read;
     const hart::Status looked_up = reg::ReadAll(store, read);
     const hart::Status statuses[] = {looked_up, reg::Register(store, std::vector{Record(kB, "/b.so")}),
-                                     reg::Unregister(store, std::vector{kA}), reg::CheckWritable(store)};
+                                     reg::Unregister(store, std::vector{kA})};
     if (c.followed) {
-      // A look-up trusts no folder of another user (ALookUpLoads... in
-      // tests/tools/store_trust_test.cpp), wherever a link leads.
+      // No walk trusts a folder of another user (store_trust_test.cpp in
+      // tests/tools), wherever a link leads: the link is followed, and the
+      // folder refused.
       const bool trusted = fs::path(c.stored).begin()->string() == "R";
-      EXPECT_EQ(looked_up.ok(), trusted) << looked_up.text;
       EXPECT_EQ(read.size(), trusted ? 1u : 0u);
-      for (const hart::Status& status : std::span(statuses).subspan(1)) EXPECT_TRUE(status.ok()) << status.text;
-      EXPECT_EQ(ReadText(stored),
-                "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n");
+      for (const hart::Status& status : statuses) {
+        EXPECT_EQ(status.ok(), trusted) << status.text;
+        if (!trusted)
+          EXPECT_TRUE(Says(status, "is not trusted: the folder " + stored.parent_path().string())) << status.text;
+      }
+      EXPECT_EQ(
+          ReadText(stored),
+          trusted ? "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n" : text);
       continue;
     }
     for (const hart::Status& status : statuses) {
@@ -488,13 +496,13 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
 }
 
 // No folder is made on the way of another user's link: it would be this
-// user's, never the folder of the link's owner.
+// user's, never the folder of the link's owner. Here the link leads into a
+// folder of root's, which the walk trusts, to a folder that does not exist.
 TEST_F(StoreTest, NoFolderIsMadeOnTheWayOfAnotherUsersLink) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give folders and links to another user";
   constexpr uid_t kNobody = 65534;
-  const fs::path theirs = temp_ / "N", link = temp_ / "l";
+  const fs::path theirs = temp_ / "R", link = temp_ / "l";
   fs::create_directory(theirs);
-  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
   fs::create_symlink(theirs / "new", link);
   ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
   const fs::path store = link / "registrations.txt";
@@ -630,13 +638,13 @@ TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
 }
 
 // The owner and the group of the store are kept apart: a store of this
-// user in another group keeps that group, as does one of another user.
+// user in another group keeps that group.
 TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
   const uid_t me = ::geteuid();
   gid_t group = ::getegid();
   std::vector<std::pair<uid_t, gid_t>> owners;  // the store's owner and group
   if (me == 0) {
-    owners = {{0, 8765}, {4321, 8765}, {4321, 0}};
+    owners = {{0, 8765}};  // another user's store is refused (StoreTrustTest in tests/tools)
   } else {
     // Without root, only the group can change, to another group of the user.
     gid_t groups[64];
@@ -758,19 +766,6 @@ TEST_F(StoreTest, AChangeRemovesOnlyThisUsersLeftoversInASharedFolder) {
   }
 }
 
-TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
-  EXPECT_TRUE(reg::CheckWritable(store_).ok());
-  EXPECT_FALSE(fs::exists(store_));
-  EXPECT_EQ(FilesInFolder(), 0u);
-  WriteText(store_, "garbage\n");
-  EXPECT_EQ(reg::CheckWritable(store_).code, reg::kMalformed);
-  const hart::Status readonly = reg::CheckWritable("/sys/m4q-registrations.txt");
-  EXPECT_FALSE(readonly.ok());
-  EXPECT_NE(readonly.text.find("cannot create a lock file beside the registration store /sys/m4q-registrations.txt: "),
-            std::string::npos)
-      << readonly.text;
-}
-
 TEST_F(StoreTest, RegisteringAClassAgainReplacesItsSectionInPlace) {
   WriteText(store_, "");
   ASSERT_TRUE(
@@ -869,14 +864,13 @@ TEST_F(StoreTest, AChangeThatLandsExactlyOnTheSizeLimitIsTakenAndOneByteMoreIsRe
 TEST_F(StoreTest, AReadOnlyStoreIsRefusedAndLeftAsItStands) {
   // Decided by the mode bits, so that it holds for root as well.
   const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
-  for (const fs::perms mode : {fs::perms(0444), fs::perms(0464)}) {
+  for (const fs::perms mode : {fs::perms(0444), fs::perms(0440)}) {
     SCOPED_TRACE(static_cast<int>(mode));
     WriteText(store_, text);
     fs::permissions(store_, mode);
     const hart::Status statuses[] = {
         reg::Register(store_, std::vector{Record(kB, "/b.so")}),
         reg::Unregister(store_, std::vector{kA}),
-        reg::CheckWritable(store_),
     };
     for (const hart::Status& status : statuses) {
       EXPECT_EQ(status.code, reg::kReadOnly);
@@ -889,26 +883,28 @@ TEST_F(StoreTest, AReadOnlyStoreIsRefusedAndLeftAsItStands) {
   }
 }
 
-TEST_F(StoreTest, CheckWritableTellsWhenTheOwnerOfTheStoreCannotBeKept) {
+// A store of the user nobody in the group root, in a folder of theirs,
+// written by nobody: the new store cannot be given the store's group, and
+// the change says so.
+TEST_F(StoreTest, AChangeTellsWhenTheOwnerOfTheStoreCannotBeKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a store of a group that its writer is not in";
-  // A store of the user nobody in the group root, written by nobody: the new
-  // file could not be given the store's group.
   constexpr uid_t kNobody = 65534;
-  fs::permissions(temp_.path(), fs::perms(0777));
+  fs::permissions(temp_.path(), fs::perms(0755));
+  const fs::path folder = temp_ / "N", store = folder / "registrations.txt";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
   const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
-  WriteText(store_, text);
-  ASSERT_EQ(::chown(store_.c_str(), kNobody, 0), 0);
+  WriteText(store, text);
+  ASSERT_EQ(::chown(store.c_str(), kNobody, 0), 0);
   const int exit_code = InChild([&] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
-    const hart::Status checked = reg::CheckWritable(store_);
-    if (checked.ok()) return 11;
-    if (!Says(checked, "cannot give the new registration store the owner and group of " + store_.string())) return 12;
-    if (reg::Register(store_, std::vector{Record(kB, "/b.so")}).text != checked.text) return 13;
-    return 0;
+    const hart::Status registered = reg::Register(store, std::vector{Record(kB, "/b.so")});
+    if (registered.ok()) return 11;
+    return Says(registered, "cannot give the new registration store the owner and group of " + store.string()) ? 0 : 12;
   });
-  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: told writable, 12: another reason, 13: register differs";
-  EXPECT_EQ(ReadText(store_), text);
-  EXPECT_EQ(FilesInFolder(), 1u);
+  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: written, 12: another reason";
+  EXPECT_EQ(ReadText(store), text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(StoreTest, ARewriteThatFailsPartWayLeavesTheOldStoreByteForByte) {

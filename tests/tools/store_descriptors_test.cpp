@@ -97,7 +97,6 @@ TEST_F(StoreDescriptorsTest, TheStoresWorkLeavesTheOpenDescriptorsAsItFoundThem)
        }},
       {"a register", [&] { EXPECT_TRUE(reg::Register(store_, ours).ok()); }},
       {"an unregister", [&] { EXPECT_TRUE(reg::Unregister(store_, std::vector{class_ids::kKernelInformation}).ok()); }},
-      {"a check of whether a change can be written", [&] { EXPECT_TRUE(reg::CheckWritable(store_).ok()); }},
   };
   for (const Work& w : works) {
     SCOPED_TRACE(w.what);

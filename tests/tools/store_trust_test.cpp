@@ -250,86 +250,97 @@ TEST_F(StoreTrustTest, RegisterTellsWhereALookUpWillNotTrustTheLibraryThatItReco
   }
 }
 
-// A change in a folder that its group or others may write refuses a store
-// file of another user, as the kernel's fs.protected_regular refuses to
-// open one: one line, exit code 1, the store byte for byte as it was, with
-// its owner and mode. The user's own store there, and another user's store
-// in a folder that no other user may write, are changed.
-TEST_F(StoreTrustTest, AChangeWritesIntoNoOtherUsersStoreInASharedFolder) {
+// A change holds the store and its folder to the rules that a look-up holds
+// them to, and refuses with the look-up's own reason before it writes
+// anything: another user's store, wherever it is, one that others may
+// write, one in a folder that others may write and that is not sticky. The
+// store stays byte for byte as it was, with its owner and mode. What a
+// change writes, the next look-up trusts.
+TEST_F(StoreTrustTest, AChangeRefusesWhereALookUpRefusesWithTheSameReason) {
   const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
-  // User 65534 made it first (umask 0); it lists the component's classes,
-  // which both changes write anew.
+  // It lists the component's classes, which both changes write anew.
   const std::string text = "# shared\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
-  struct Case {
-    const char* what;
-    mode_t folder_mode;
-    uid_t store_owner;
-    bool refused;
+  const std::string untrusted = "the registration store " + store.string() + " is not trusted: ";
+  const std::string theirs = untrusted + "it belongs to user 65534, who is neither " + me_ + " nor root";
+  const std::string shared_folder = untrusted + "the folder " + folder.string() +
+                                    " on its path may be written by its group or other users and is not sticky (mode ";
+  const TrustCase cases[] = {
+      {"user 65534's store in a sticky folder that every user may write", 0, 01777, kNobody, 0644, theirs},
+      {"user 65534's store in a folder that no other user may write", 0, 0755, kNobody, 0644, theirs},
+      {"user 65534's store in a folder that every user may write", 0, 0777, kNobody, 0644, shared_folder + "0777)"},
+      {"root's store in a folder that its group may write", 0, 0775, 0, 0644, shared_folder + "0775)"},
+      {"root's store that every user may write", 0, 0755, 0, 0666,
+       untrusted + "it may be written by its group or other users (mode 0666)"},
+      {"root's store in a folder of user 65534", kNobody, 0755, 0, 0644,
+       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
+           " nor root"},
+      {"root's own store in a sticky folder that every user may write", 0, 01777, 0, 0644, ""},
   };
-  const Case cases[] = {
-      {"user 65534's store in a sticky folder that every user may write", 01777, kNobody, true},
-      {"user 65534's store in a folder that every user may write", 0777, kNobody, true},
-      {"user 65534's store in a folder that its group may write", 0775, kNobody, true},
-      {"user 65534's store in a folder that no other user may write", 0755, kNobody, false},
-      {"root's own store in a sticky folder that every user may write", 01777, 0, false},
-  };
-  for (const Case& c : cases) {
+  for (const TrustCase& c : cases) {
     for (const auto& [command, call] :
          {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
-      MakeFolder(folder, 0, c.folder_mode);
-      MakeFile(store, text, c.store_owner, 0666);
+      MakeFolder(folder, c.folder_owner, c.folder_mode);
+      MakeFile(store, text, c.file_owner, c.file_mode);
+      EXPECT_EQ(
+          c.refused.empty() ? LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY) : RefusedWith(LookUp(store), c.refused),
+          "");
       const Outcome o = Run({command}, {Env(store)});
       struct stat st {};
       ASSERT_EQ(::stat(store.c_str(), &st), 0);
-      EXPECT_EQ(st.st_uid, c.store_owner);
-      EXPECT_EQ(st.st_mode & 07777, 0666u);
+      EXPECT_EQ(st.st_uid, c.file_owner);
+      EXPECT_EQ(st.st_mode & 07777, c.file_mode);
       EXPECT_EQ(Entries(folder), 1u);
-      if (!c.refused) {
+      if (c.refused.empty()) {
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_NE(ReadText(store), text);
         continue;
       }
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.folder_mode));
-      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): the registration store " + store.string() +
-                                   " is not changed: it belongs to user 65534, not to " + me_ + ", and its folder " +
-                                   folder.string() + " may be written by its group or other users (mode " + mode + ")"),
-                "");
+      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): " + c.refused), "");
       EXPECT_EQ(ReadText(store), text);
     }
   }
 }
 
-// With HOME kept (sudo -E ddhost register), a link ~/.config -> /etc in a
-// folder of the user's own, which is not sticky, would have root write the
-// store into /etc: a link of another user who is not root leads only into
-// a folder of that user. Here root's folder R stands for /etc. Root's own
-// link, and the user's link into a folder of theirs, are followed.
+// A link of another user who is not root leads only into a folder of that
+// user: with HOME kept (sudo -E ddhost register), a link ~/.config -> /etc
+// would have root write the store into /etc. Here root's folder R stands
+// for /etc, and the home is root's (a home of the user's own is refused as
+// a folder of another user, below). Root's own link is followed; the user's
+// link into a folder of theirs leads where no walk of root's trusts.
 TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
   const fs::path home = temp_ / "home", link = home / ".config";
   const fs::path roots = temp_ / "R", theirs = temp_ / "N";
   // No store named, no configuration folder: the store is in HOME.
   const ScopedEnv no_store(reg::kStoreVariable, std::nullopt), no_config("XDG_CONFIG_HOME", std::nullopt);
+  const fs::path given = link / "m4q" / "registrations.txt";
+  const std::string not_followed = "the registration store's symbolic link " + link.string() +
+                                   " is not followed: its owner (user 65534) is neither root nor " + me_ +
+                                   ", and the folder it leads to, " + roots.string() + ", belongs to user 0";
+  const std::string untrusted = "the registration store " + given.string() + " is not trusted: the folder ";
+  const std::string of_nobody = " on its path belongs to user 65534, who is neither " + me_ + " nor root";
   struct Case {
     const char* what;
+    uid_t home_owner;
     uid_t link_owner;
     const fs::path* to;
     bool with_store;  // the store there already, else neither it nor its folder m4q
-    bool followed;
+    std::string refused;
   };
   const Case cases[] = {
-      {"user 65534's link to root's folder, which holds a store", kNobody, &roots, true, false},
-      {"user 65534's link to root's folder, which holds none", kNobody, &roots, false, false},
-      {"user 65534's link to a folder of theirs", kNobody, &theirs, false, true},
-      {"root's own link to root's folder", 0, &roots, false, true},
+      {"user 65534's link to root's folder, which holds a store", 0, kNobody, &roots, true, not_followed},
+      {"user 65534's link to root's folder, which holds none", 0, kNobody, &roots, false, not_followed},
+      {"user 65534's link to a folder of theirs", 0, kNobody, &theirs, false, untrusted + theirs.string() + of_nobody},
+      {"root's own link to root's folder", 0, 0, &roots, false, ""},
+      {"root's own link to root's folder, in a home of user 65534", kNobody, 0, &roots, false,
+       untrusted + home.string() + of_nobody},
   };
   const std::string text = "# root's\n";
   for (const Case& c : cases) {
     for (const auto& [command, call] :
          {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
-      MakeFolder(home, kNobody, 0755);
+      MakeFolder(home, c.home_owner, 0755);
       MakeFolder(roots, 0, 0755);
       MakeFolder(theirs, kNobody, 0755);
       fs::create_symlink(*c.to, link);
@@ -340,16 +351,13 @@ TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
         WriteText(store, text);
       }
       const Outcome o = Run({command}, {"HOME=" + home.string()});
-      if (c.followed) {
+      if (c.refused.empty()) {
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_EQ(fs::exists(store), std::string(command) == "register");
         continue;
       }
-      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): the registration store's symbolic link " +
-                                   link.string() + " is not followed: its owner (user 65534) is neither root nor " +
-                                   me_ + ", and the folder it leads to, " + roots.string() + ", belongs to user 0"),
-                "");
-      EXPECT_EQ(Entries(roots), c.with_store ? 1u : 0u);
+      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): " + c.refused), "");
+      EXPECT_EQ(Entries(*c.to), c.with_store ? 1u : 0u);
       if (c.with_store) {
         EXPECT_EQ(ReadText(store), text);
         EXPECT_EQ(Entries(store.parent_path()), 1u);

@@ -76,8 +76,9 @@ TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
     std::string told;
     int error;
   } failures[] = {
-      {"a write cut short", [] { return std::make_shared<FileSizeLimit>(16); }, "cannot write ", EFBIG},
-      {"a flush", [] { return std::make_shared<FailingFsync>(EIO); }, "cannot flush ", EIO},
+      {"a write cut short", [] { return std::make_shared<FileSizeLimit>(16); },
+       "cannot write the new registration store ", EFBIG},
+      {"a flush", [] { return std::make_shared<FailingFsync>(EIO); }, "cannot flush the new registration store ", EIO},
   };
   for (const auto& failure : failures) {
     for (const auto& [name, change] : changes) {
