@@ -7,9 +7,11 @@
 // a line where --clsid will not trust the library it records. As root, giving
 // files, folders and links to user 65534 ("nobody"), who also looks up in a
 // child of their own.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -363,6 +365,180 @@ TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
         EXPECT_EQ(Entries(store.parent_path()), 1u);
       }
     }
+  }
+}
+
+// ".." after another user's folder or link steers no change: user 65534's
+// link nob/lnk leads to ro/nobsub, a folder of theirs in root's folder ro,
+// so that nob/lnk/../dd.txt names ro/dd.txt, in a folder that user did not
+// choose for root. Whichever rule meets it first refuses it, for a look-up,
+// register and unregister alike, with the same line; ro stays as it was.
+TEST_F(StoreTrustTest, DotDotAfterAnotherUsersFolderOrLinkSteersNoChange) {
+  const fs::path nob = temp_ / "nob", ro = temp_ / "ro", link = nob / "lnk";
+  const fs::path given = link / ".." / "dd.txt";
+  const std::string untrusted = "the registration store " + given.string() + " is not trusted: the folder ";
+  const std::string of_nobody = " on its path belongs to user 65534, who is neither " + me_ + " nor root";
+  struct Case {
+    const char* what;
+    uid_t nob_owner;
+    mode_t nob_mode;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"in a folder of user 65534", kNobody, 0755, untrusted + nob.string() + of_nobody},
+      {"in root's folder", 0, 0755, untrusted + (ro / "nobsub").string() + of_nobody},
+      {"in root's sticky folder that every user may write", 0, 01777,
+       "the registration store's symbolic link " + link.string() +
+           " is not followed: it is in the sticky, world-writable folder " + nob.string() +
+           ", and its owner (user 65534) is neither the folder's owner (user 0) nor " + me_},
+  };
+  const std::string text = "# root's\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFolder(nob, c.nob_owner, c.nob_mode);
+    MakeFolder(ro, 0, 0755);
+    MakeFolder(ro / "nobsub", kNobody, 0755);
+    MakeFile(ro / "dd.txt", text, 0, 0644);
+    fs::create_symlink(ro / "nobsub", link);
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(RefusedWith(LookUp(given), c.refused), "");
+    for (const auto& [command, call] :
+         {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
+      SCOPED_TRACE(command);
+      EXPECT_EQ(RefusedWith(Run({command}, {Env(given)}), std::string(call) + " failed (0xA0E0000D): " + c.refused),
+                "");
+      EXPECT_EQ(ReadText(ro / "dd.txt"), text);
+      EXPECT_EQ(Entries(ro), 2u);
+    }
+  }
+}
+
+// The same without a link, as a race: user 65534 moves sub, a folder of
+// theirs on the path st/m4q/sub/../../x.txt through their folder m4q in a
+// sticky shared folder, to a folder of theirs in root's folder ro and back,
+// over and over, while root registers. No register writes into ro: each
+// refuses, with one line, the folder of user 65534 that it enters.
+TEST_F(StoreTrustTest, AFolderMovedAwayUnderAChangeSteersItNowhere) {
+  constexpr int kRegisters = 40;
+  const fs::path shared = temp_ / "st", theirs = shared / "m4q", sub = theirs / "sub";
+  const fs::path ro = temp_ / "ro", away = ro / "nobA" / "sub";
+  MakeFolder(shared, 0, 01777);
+  MakeFolder(theirs, kNobody, 0755);
+  MakeFolder(sub, kNobody, 0755);
+  MakeFolder(ro, 0, 0755);
+  MakeFolder(ro / "nobA", kNobody, 0755);
+  const fs::path given = sub / ".." / ".." / "x.txt";
+  int stop[2];
+  ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+  const pid_t mover = ::fork();
+  ASSERT_GE(mover, 0);
+  if (mover == 0) {
+    ::close(stop[1]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    // Until the parent is done, or at most a bounded number of moves.
+    for (long moves = 0; moves < 20'000'000; ++moves) {
+      const bool there = moves % 2 == 0;
+      if (::rename((there ? sub : away).c_str(), (there ? away : sub).c_str()) != 0) ::_exit(11);
+      char byte;
+      if (moves % 64 == 0 && ::read(stop[0], &byte, 1) == 0) ::_exit(0);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  const std::string refused = "DllRegisterServer failed (0xA0E0000D): the registration store " + given.string() +
+                              " is not trusted: the folder " + theirs.string() +
+                              " on its path belongs to user 65534, who is neither " + me_ + " nor root";
+  for (int i = 0; i < kRegisters; ++i) {
+    EXPECT_EQ(RefusedWith(Run({"register"}, {Env(given)}), refused), "");
+    EXPECT_EQ(Entries(ro), 1u);
+    EXPECT_FALSE(fs::exists(shared / "x.txt"));
+  }
+  ::close(stop[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(mover, &status, 0), mover);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "10: cannot become nobody, 11: no move";
+}
+
+// The rules name the effective user, whatever the real one is, as in a
+// set-uid host: started by user 65534 as root, ddhost trusts root's files
+// and none of user 65534's, and started by root as user 65534, that user's
+// own. A look-up, register and unregister alike.
+TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  const std::string untrusted = "the registration store " + store.string() + " is not trusted: ";
+  struct Case {
+    const char* what;
+    uid_t real;
+    uid_t effective;
+    uid_t folder_owner;
+    uid_t store_owner;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"root for user 65534: their store", kNobody, 0, 0, kNobody,
+       untrusted + "it belongs to user 65534, who is neither this user (user 0) nor root"},
+      {"root for user 65534: their folder", kNobody, 0, kNobody, 0,
+       untrusted + "the folder " + folder.string() +
+           " on its path belongs to user 65534, who is neither this user (user 0) nor root"},
+      {"root for user 65534: root's store", kNobody, 0, 0, 0, ""},
+      {"user 65534 for root: their own store", 0, kNobody, kNobody, kNobody, ""},
+      {"user 65534 for root: a third user's store", 0, kNobody, kNobody, kOther,
+       untrusted + "it belongs to user 4321, who is neither this user (user 65534) nor root"},
+  };
+  // What ddhost writes goes to files that user 65534 may write.
+  for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", kNobody, 0644);
+  const std::string text = "# kept\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
+  for (const Case& c : cases) {
+    for (const auto& [command, call] : {std::pair("--clsid", ""), std::pair("register", "DllRegisterServer"),
+                                        std::pair("unregister", "DllUnregisterServer")}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      MakeFolder(folder, c.folder_owner, 0755);
+      MakeFile(store, text, c.store_owner, 0644);
+      const bool look_up = *call == '\0';
+      const int exit_code = InChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(c.effective, c.effective, c.effective) != 0 ||
+            ::setresuid(c.real, c.effective, c.effective) != 0) {
+          return 10;
+        }
+        const Outcome o = look_up ? LookUp(store) : Run({command}, {Env(store)});
+        std::string went;
+        if (!c.refused.empty()) {
+          went = RefusedWith(o, look_up ? c.refused : std::string(call) + " failed (0xA0E0000D): " + c.refused);
+        } else if (look_up) {
+          went = LoadedFrom(o, M4Q_COMPONENT_LIBRARY);
+        } else if (o.exit_code != 0) {
+          went = "exit " + std::to_string(o.exit_code) + ": " + o.err;
+        }
+        if (went.empty()) return 0;
+        std::fprintf(stderr, "%s\n", went.c_str());
+        return 11;
+      });
+      EXPECT_EQ(exit_code, 0) << "10: cannot take the users, 11: not as expected (above)";
+      EXPECT_EQ(ReadText(store) == text, look_up || !c.refused.empty());
+    }
+  }
+}
+
+// The folders that register makes on the store's way, and the store, are
+// writable by their owner alone whatever the umask, 000 too: the next
+// look-up trusts what register wrote.
+TEST_F(StoreTrustTest, WhatRegisterMakesUnderAnyUmaskALookUpTrusts) {
+  const fs::path made = temp_ / "new", store = made / "m4q" / "registrations.txt";
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(made);
+    const int exit_code = InChild([&] {
+      ::umask(mask);
+      return Run({"register"}, {Env(store)}).exit_code;
+    });
+    EXPECT_EQ(exit_code, 0);
+    for (const fs::path& path : {made, store.parent_path(), store}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 022, 0u) << path;
+    }
+    EXPECT_EQ(LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY), "");
   }
 }
 
