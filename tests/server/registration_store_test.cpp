@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -111,6 +112,32 @@ TEST_F(StoreTest, BinaryOrHugeFilesAreMalformed) {
   EXPECT_TRUE(reg::ReadAll(store_, all).ok());
   WriteText(store_, std::string(reg::kMaxStoreSize + 1, '#'));
   EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
+}
+
+// A library's path longer than a path may be (PATH_MAX, with its NUL) is no
+// path: the store is malformed, and its line quotes the path short, however
+// long it is. One byte less is a path.
+TEST_F(StoreTest, ALibraryPathLongerThanAPathMayBeIsMalformedAndQuotedShort) {
+  const std::string why = "line 2: the library's path \"/" + std::string(37, 'a') + "\"... is longer than the " +
+                          std::to_string(PATH_MAX - 1) + " bytes that a path may hold";
+  for (const std::size_t size : {std::size_t{PATH_MAX} - 1, std::size_t{PATH_MAX}, std::size_t{3'000'000}}) {
+    SCOPED_TRACE(size);
+    const std::string text =
+        "[{AAAAAAAA-0000-0000-0000-000000000001}]\nInprocServer=/" + std::string(size - 1, 'a') + "\n";
+    WriteText(store_, text);
+    std::vector<reg::ClassRecord> all;
+    const hart::Status read = reg::ReadAll(store_, all);
+    if (size < PATH_MAX) {
+      EXPECT_TRUE(read.ok()) << read.text.substr(0, 200);
+      ASSERT_EQ(all.size(), 1u);
+      EXPECT_EQ(all[0].Value(reg::key::kServer)->size(), size);
+      continue;
+    }
+    EXPECT_EQ(read.code, reg::kMalformed);
+    EXPECT_EQ(read.text, "malformed registration store " + store_.string() + ", " + why);
+    EXPECT_EQ(reg::Register(store_, std::vector{Record(kB, "/b.so")}).code, reg::kMalformed);
+    EXPECT_EQ(ReadText(store_), text);
+  }
 }
 
 // A FIFO in the store's place is refused at once, not waited on for a
