@@ -166,6 +166,28 @@ TEST_F(StoreTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting) {
   EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
+// A file on the store's way, where a folder should be, is named as such:
+// the line names the store and the file on its path, for a look-up and a
+// change alike, and nothing is made.
+TEST_F(StoreTest, AFileOnTheStoresPathIsNamedAsNoFolder) {
+  const fs::path file = temp_ / "file";
+  WriteText(file, "# a file\n");
+  for (const fs::path& store : {file / "x", file / "sub" / "x"}) {
+    SCOPED_TRACE(store);
+    const std::string says =
+        "cannot look at the registration store " + store.string() + ": " + file.string() + " on its path is no folder";
+    std::vector<reg::ClassRecord> all;
+    const hart::Status statuses[] = {reg::ReadAll(store, all), reg::Register(store, std::vector{Record(kA, "/a.so")}),
+                                     reg::Unregister(store, std::vector{kA})};
+    for (const hart::Status& status : statuses) {
+      EXPECT_EQ(status.code, reg::SystemError(ENOTDIR));
+      EXPECT_EQ(status.text, says);
+    }
+    EXPECT_EQ(ReadText(file), "# a file\n");
+    EXPECT_EQ(FilesInFolder(), 1u);
+  }
+}
+
 TEST_F(StoreTest, SomethingOtherThanAFileIsRefused) {
   // A store's name that a slash or "." follows names a folder, as the kernel
   // reads it, whether the file is there or not, and through a link too.

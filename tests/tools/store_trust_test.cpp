@@ -276,6 +276,9 @@ TEST_F(StoreTrustTest, AChangeRefusesWhereALookUpRefusesWithTheSameReason) {
       {"root's store in a folder of user 65534", kNobody, 0755, 0, 0644,
        untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
            " nor root"},
+      {"user 65534's store in a folder of theirs", kNobody, 0755, kNobody, 0644,
+       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
+           " nor root"},
       {"root's own store in a sticky folder that every user may write", 0, 01777, 0, 0644, ""},
   };
   for (const TrustCase& c : cases) {
@@ -302,6 +305,24 @@ TEST_F(StoreTrustTest, AChangeRefusesWhereALookUpRefusesWithTheSameReason) {
       EXPECT_EQ(ReadText(store), text);
     }
   }
+}
+
+// User 65534 makes m4q/registrations.txt in a sticky shared folder, and
+// root registers with XDG_CONFIG_HOME set to that folder: their store, in
+// their folder, is not rewritten.
+TEST_F(StoreTrustTest, RegisterRewritesNoStoreOfAnotherUserInTheConfigurationFolder) {
+  const fs::path shared = temp_ / "shared", store = shared / "m4q" / "registrations.txt";
+  MakeFolder(shared, 0, 01777);
+  MakeFolder(store.parent_path(), kNobody, 0755);
+  MakeFile(store, "# theirs\n", kNobody, 0644);
+  const ScopedEnv no_store(reg::kStoreVariable, std::nullopt);
+  const Outcome o = Run({"register"}, {"XDG_CONFIG_HOME=" + shared.string()});
+  EXPECT_EQ(RefusedWith(o, "DllRegisterServer failed (0xA0E0000D): the registration store " + store.string() +
+                               " is not trusted: the folder " + store.parent_path().string() +
+                               " on its path belongs to user 65534, who is neither " + me_ + " nor root"),
+            "");
+  EXPECT_EQ(ReadText(store), "# theirs\n");
+  EXPECT_EQ(Entries(store.parent_path()), 1u);
 }
 
 // A link of another user who is not root leads only into a folder of that
