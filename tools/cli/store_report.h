@@ -1,6 +1,7 @@
 // What ddhost register and unregister write, and why the store refused: the
-// diagnostics of the registration store (server/registration_store.h) that
-// a failed DllRegisterServer or DllUnregisterServer does not give.
+// line that a failed DllRegisterServer or DllUnregisterServer gives with its
+// result code (host/error_info.h), and what register tells of the library
+// that it recorded (server/registration_store.h).
 #pragma once
 
 #include "tools/json/describe.h"
