@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/another_user.h"
 #include "tests/support/test_environment.h"
 
 namespace m4q::testing {
@@ -649,23 +650,9 @@ TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
   const std::string text = "# root's\n";
   WriteText(victim / "registrations.txt", text);
 
-  int stop[2];
-  ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
-  const pid_t swapper = ::fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    ::close(stop[1]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
-    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    // Until the parent is done, or at most a bounded number of swaps.
-    for (long swaps = 0; swaps < 50'000'000; ++swaps) {
-      if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) ::_exit(11);
-      char byte;
-      if (swaps % 64 == 0 && ::read(stop[0], &byte, 1) == 0) ::_exit(0);
-    }
-    ::_exit(0);
-  }
-  ::close(stop[0]);
+  AnotherUser swapper(kNobody, [&](long) {
+    return ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+  });
   int refused = 0;
   for (int i = 0; i < kChanges; ++i) {
     const fs::path store = folder / "registrations.txt";
@@ -677,10 +664,7 @@ TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
       EXPECT_EQ(status.code, reg::SystemError(EACCES)) << status.text;
     }
   }
-  ::close(stop[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "10: cannot become nobody, 11: no swap";
+  EXPECT_EQ(swapper.Stop(), 0) << "10: cannot become nobody, 11: no swap";
   EXPECT_EQ(ReadText(victim / "registrations.txt"), text);
   EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
   RecordProperty("changes_that_refused_the_link", refused);

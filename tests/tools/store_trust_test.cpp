@@ -24,6 +24,7 @@
 
 #include "server/class_ids.h"
 #include "server/registration_store.h"
+#include "tests/support/another_user.h"
 #include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
@@ -105,6 +106,8 @@ class StoreTrustTest : public DdhostFixture {
   }
 
   const std::string me_ = "this user (user " + std::to_string(::geteuid()) + ")";
+  // Why a folder of user 65534 on the path is not trusted.
+  const std::string theirs_on_path_ = " on its path belongs to user 65534, who is neither " + me_ + " nor root";
 };
 
 // A store that this user or root owns and no other user may write, in
@@ -192,8 +195,7 @@ TEST_F(StoreTrustTest, ALookUpLoadsNoLibraryOfAnotherUserOrThatOthersMayWrite) {
       {"a library that others may write", 0, 0755, 0, 0757,
        untrusted + "it may be written by its group or other users (mode 0757)"},
       {"a library in a folder of user 65534", kNobody, 0755, 0, 0755,
-       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
-           " nor root"},
+       untrusted + "the folder " + folder.string() + theirs_on_path_},
       {"a library in a folder that every user may write, not sticky", 0, 0777, 0, 0755,
        untrusted + "the folder " + folder.string() +
            " on its path may be written by its group or other users and is not sticky (mode 0777)"},
@@ -274,11 +276,9 @@ TEST_F(StoreTrustTest, AChangeRefusesWhereALookUpRefusesWithTheSameReason) {
       {"root's store that every user may write", 0, 0755, 0, 0666,
        untrusted + "it may be written by its group or other users (mode 0666)"},
       {"root's store in a folder of user 65534", kNobody, 0755, 0, 0644,
-       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
-           " nor root"},
+       untrusted + "the folder " + folder.string() + theirs_on_path_},
       {"user 65534's store in a folder of theirs", kNobody, 0755, kNobody, 0644,
-       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
-           " nor root"},
+       untrusted + "the folder " + folder.string() + theirs_on_path_},
       {"root's own store in a sticky folder that every user may write", 0, 01777, 0, 0644, ""},
   };
   for (const TrustCase& c : cases) {
@@ -318,8 +318,7 @@ TEST_F(StoreTrustTest, RegisterRewritesNoStoreOfAnotherUserInTheConfigurationFol
   const ScopedEnv no_store(reg::kStoreVariable, std::nullopt);
   const Outcome o = Run({"register"}, {"XDG_CONFIG_HOME=" + shared.string()});
   EXPECT_EQ(RefusedWith(o, "DllRegisterServer failed (0xA0E0000D): the registration store " + store.string() +
-                               " is not trusted: the folder " + store.parent_path().string() +
-                               " on its path belongs to user 65534, who is neither " + me_ + " nor root"),
+                               " is not trusted: the folder " + store.parent_path().string() + theirs_on_path_),
             "");
   EXPECT_EQ(ReadText(store), "# theirs\n");
   EXPECT_EQ(Entries(store.parent_path()), 1u);
@@ -341,7 +340,6 @@ TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
                                    " is not followed: its owner (user 65534) is neither root nor " + me_ +
                                    ", and the folder it leads to, " + roots.string() + ", belongs to user 0";
   const std::string untrusted = "the registration store " + given.string() + " is not trusted: the folder ";
-  const std::string of_nobody = " on its path belongs to user 65534, who is neither " + me_ + " nor root";
   struct Case {
     const char* what;
     uid_t home_owner;
@@ -353,10 +351,11 @@ TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
   const Case cases[] = {
       {"user 65534's link to root's folder, which holds a store", 0, kNobody, &roots, true, not_followed},
       {"user 65534's link to root's folder, which holds none", 0, kNobody, &roots, false, not_followed},
-      {"user 65534's link to a folder of theirs", 0, kNobody, &theirs, false, untrusted + theirs.string() + of_nobody},
+      {"user 65534's link to a folder of theirs", 0, kNobody, &theirs, false,
+       untrusted + theirs.string() + theirs_on_path_},
       {"root's own link to root's folder", 0, 0, &roots, false, ""},
       {"root's own link to root's folder, in a home of user 65534", kNobody, 0, &roots, false,
-       untrusted + home.string() + of_nobody},
+       untrusted + home.string() + theirs_on_path_},
   };
   const std::string text = "# root's\n";
   for (const Case& c : cases) {
@@ -398,7 +397,6 @@ TEST_F(StoreTrustTest, DotDotAfterAnotherUsersFolderOrLinkSteersNoChange) {
   const fs::path nob = temp_ / "nob", ro = temp_ / "ro", link = nob / "lnk";
   const fs::path given = link / ".." / "dd.txt";
   const std::string untrusted = "the registration store " + given.string() + " is not trusted: the folder ";
-  const std::string of_nobody = " on its path belongs to user 65534, who is neither " + me_ + " nor root";
   struct Case {
     const char* what;
     uid_t nob_owner;
@@ -406,8 +404,8 @@ TEST_F(StoreTrustTest, DotDotAfterAnotherUsersFolderOrLinkSteersNoChange) {
     std::string refused;
   };
   const Case cases[] = {
-      {"in a folder of user 65534", kNobody, 0755, untrusted + nob.string() + of_nobody},
-      {"in root's folder", 0, 0755, untrusted + (ro / "nobsub").string() + of_nobody},
+      {"in a folder of user 65534", kNobody, 0755, untrusted + nob.string() + theirs_on_path_},
+      {"in root's folder", 0, 0755, untrusted + (ro / "nobsub").string() + theirs_on_path_},
       {"in root's sticky folder that every user may write", 0, 01777,
        "the registration store's symbolic link " + link.string() +
            " is not followed: it is in the sticky, world-writable folder " + nob.string() +
@@ -449,36 +447,18 @@ TEST_F(StoreTrustTest, AFolderMovedAwayUnderAChangeSteersItNowhere) {
   MakeFolder(ro, 0, 0755);
   MakeFolder(ro / "nobA", kNobody, 0755);
   const fs::path given = sub / ".." / ".." / "x.txt";
-  int stop[2];
-  ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
-  const pid_t mover = ::fork();
-  ASSERT_GE(mover, 0);
-  if (mover == 0) {
-    ::close(stop[1]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
-    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    // Until the parent is done, or at most a bounded number of moves.
-    for (long moves = 0; moves < 20'000'000; ++moves) {
-      const bool there = moves % 2 == 0;
-      if (::rename((there ? sub : away).c_str(), (there ? away : sub).c_str()) != 0) ::_exit(11);
-      char byte;
-      if (moves % 64 == 0 && ::read(stop[0], &byte, 1) == 0) ::_exit(0);
-    }
-    ::_exit(0);
-  }
-  ::close(stop[0]);
+  AnotherUser mover(kNobody, [&](long moves) {
+    const bool there = moves % 2 == 0;
+    return ::rename((there ? sub : away).c_str(), (there ? away : sub).c_str()) == 0;
+  });
   const std::string refused = "DllRegisterServer failed (0xA0E0000D): the registration store " + given.string() +
-                              " is not trusted: the folder " + theirs.string() +
-                              " on its path belongs to user 65534, who is neither " + me_ + " nor root";
+                              " is not trusted: the folder " + theirs.string() + theirs_on_path_;
   for (int i = 0; i < kRegisters; ++i) {
     EXPECT_EQ(RefusedWith(Run({"register"}, {Env(given)}), refused), "");
     EXPECT_EQ(Entries(ro), 1u);
     EXPECT_FALSE(fs::exists(shared / "x.txt"));
   }
-  ::close(stop[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(mover, &status, 0), mover);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "10: cannot become nobody, 11: no move";
+  EXPECT_EQ(mover.Stop(), 0) << "10: cannot become nobody, 11: no move";
 }
 
 // The rules name the effective user, whatever the real one is, as in a
