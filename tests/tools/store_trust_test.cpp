@@ -463,8 +463,8 @@ TEST_F(StoreTrustTest, AFolderMovedAwayUnderAChangeSteersItNowhere) {
 
 // The rules name the effective user, whatever the real one is, as in a
 // set-uid host: started by user 65534 as root, ddhost trusts root's files
-// and none of user 65534's, and started by root as user 65534, that user's
-// own. A look-up, register and unregister alike.
+// and none of user 65534's, and run by root as user 65534, the store trusts
+// that user's own. A look-up, register and unregister alike.
 TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
   const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
   const std::string untrusted = "the registration store " + store.string() + " is not trusted: ";
@@ -490,6 +490,9 @@ TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
   // What ddhost writes goes to files that user 65534 may write.
   for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", kNobody, 0644);
   const std::string text = "# kept\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
+  const std::vector<reg::ClassRecord> records{
+      {class_ids::kKernelInformation,
+       {{"Class", "KernelInformation"}, {"InprocServer", M4Q_COMPONENT_LIBRARY}, {"ThreadingModel", "Both"}}}};
   for (const Case& c : cases) {
     for (const auto& [command, call] : {std::pair("--clsid", ""), std::pair("register", "DllRegisterServer"),
                                         std::pair("unregister", "DllUnregisterServer")}) {
@@ -502,14 +505,25 @@ TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
             ::setresuid(c.real, c.effective, c.effective) != 0) {
           return 10;
         }
-        const Outcome o = look_up ? LookUp(store) : Run({command}, {Env(store)});
         std::string went;
-        if (!c.refused.empty()) {
-          went = RefusedWith(o, look_up ? c.refused : std::string(call) + " failed (0xA0E0000D): " + c.refused);
-        } else if (look_up) {
-          went = LoadedFrom(o, M4Q_COMPONENT_LIBRARY);
-        } else if (o.exit_code != 0) {
-          went = "exit " + std::to_string(o.exit_code) + ": " + o.err;
+        if (c.effective != 0) {
+          // A program started so may be traced by root alone, and the
+          // sanitizers' leak check at its end traces it: the store's own
+          // calls, which ddhost makes, are made here in its place.
+          std::vector<reg::ClassRecord> read;
+          const hart::Status status = look_up           ? reg::ReadAll(store, read)
+                                      : *command == 'r' ? reg::Register(store, records)
+                                                        : reg::Unregister(store, std::vector{records[0].class_id});
+          if (status.ok() != c.refused.empty() || (!status.ok() && status.text != c.refused)) went = status.text;
+        } else {
+          const Outcome o = look_up ? LookUp(store) : Run({command}, {Env(store)});
+          if (!c.refused.empty()) {
+            went = RefusedWith(o, look_up ? c.refused : std::string(call) + " failed (0xA0E0000D): " + c.refused);
+          } else if (look_up) {
+            went = LoadedFrom(o, M4Q_COMPONENT_LIBRARY);
+          } else if (o.exit_code != 0) {
+            went = "exit " + std::to_string(o.exit_code) + ": " + o.err;
+          }
         }
         if (went.empty()) return 0;
         std::fprintf(stderr, "%s\n", went.c_str());
