@@ -47,8 +47,10 @@ hart::HResult WithStore(Work&& work) noexcept {
     hart::SetErrorInfo(e.what());
     return e.code();
   } catch (const std::bad_alloc&) {
+    hart::SetErrorInfo({});
     return hart::E_OUTOFMEMORY;
   } catch (...) {
+    hart::SetErrorInfo({});
     return hart::E_FAIL;
   }
 }
