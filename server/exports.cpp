@@ -3,8 +3,10 @@
 #include "server/exports.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/error_info.h"
 #include "server/class_factory.h"
 #include "server/module_file.h"
 #include "server/registration_store.h"
@@ -31,18 +33,24 @@ std::vector<reg::ClassRecord> Records(const std::string& server) {
   return records;
 }
 
+// Runs a change of the registration store, and gives its failure's line to
+// the component runtime's error object (host/error_info.h) with its code.
 template <class Work>
 hart::HResult WithStore(Work&& work) noexcept {
   try {
     std::filesystem::path store;
     hart::Status status = reg::StorePath(store);
     if (status.ok()) status = work(store);
+    hart::SetErrorInfo(status.ok() ? std::string_view() : status.text);
     return status.code;
   } catch (const hart::HostError& e) {
+    hart::SetErrorInfo(e.what());
     return e.code();
   } catch (const std::bad_alloc&) {
+    hart::SetErrorInfo({});
     return hart::E_OUTOFMEMORY;
   } catch (...) {
+    hart::SetErrorInfo({});
     return hart::E_FAIL;
   }
 }

@@ -27,8 +27,8 @@ using hart::Status;
 
 constexpr std::string_view kStore = "the registration store";
 
-// The store file as a change finds it under its lock, refused where the
-// change may not write it (CheckChangeable); its text empty and its status
+// The store file as a change finds it under its lock, refused where a
+// look-up would not trust it (CheckTrusted); its text empty and its status
 // none where there is no store file yet.
 struct Found {
   std::string text;
@@ -37,7 +37,7 @@ struct Found {
 Found FindForChange(const Place& place) {
   const std::optional<OpenedStore> opened = OpenStore(place);
   if (!opened) return {};
-  CheckChangeable(place, opened->status);
+  CheckTrusted(kStore, place.path, opened->status);
   return {ReadStore(*opened, place.path), opened->status};
 }
 
@@ -115,17 +115,6 @@ Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
       if (!listed) return std::nullopt;
       return Render(text, {}, classes);
     });
-  });
-}
-
-Status CheckWritable(const fs::path& store) {
-  return Guarded([&] {
-    const Place place = *Walk(store, kStore, Walking::kCreate);
-    StoreLock lock(place);
-    Found found = FindForChange(place);
-    Parse(std::move(found.text), place.path);
-    RefuseReadOnly(place.path, found.status);
-    CheckNewStore(place, found.status);
   });
 }
 

@@ -105,12 +105,6 @@ hart::Status Register(const std::filesystem::path& store, std::span<const ClassR
 // not exist, are no failure.
 hart::Status Unregister(const std::filesystem::path& store, std::span<const hart::Guid> classes);
 
-// Whether a change could be written now: the store reads well, its owner
-// may write it, and its folder can be made, locked and given a new store
-// with the store's mode, owner and group. Tells why not, for a host that has
-// only a component's result code.
-hart::Status CheckWritable(const std::filesystem::path& store);
-
 // What a change that waited for the store's lock in vain tells.
 std::string LockedText(const std::filesystem::path& store);
 

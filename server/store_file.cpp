@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 void WriteStoreText(int fd, std::string_view text, const fs::path& path) {
-  if (const int error = hart::WriteWhole(fd, text).error) FailIo(error, "cannot write", path);
+  if (const int error = hart::WriteWhole(fd, text).error)
+    FailIo(error, "cannot write the new registration store", path);
 }
 
 // The name of a new store beside the store, before the six letters or
@@ -48,12 +49,14 @@ class NewStore {
   // old one in one step.
   void Replace(std::string_view text) {
     WriteStoreText(fd_.get(), text, temp_.path());
-    if (const int error = hart::ErrnoOf(::fsync(fd_.get()))) FailIo(error, "cannot flush", temp_.path());
+    if (const int error = hart::ErrnoOf(::fsync(fd_.get())))
+      FailIo(error, "cannot flush the new registration store", temp_.path());
     const int folder = place_.folder.get();
     if (const int error = hart::ErrnoOf(::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()))) {
       FailIo(error, "cannot replace the registration store", place_.path);
     }
     temp_.name.clear();
+    FlushFolder();
   }
 
  private:
@@ -90,6 +93,16 @@ class NewStore {
         FailIo(fd.error(), "cannot create a new registration store beside", place_.path);
       }
     }
+  }
+
+  // Flushes the store's folder, so that the rename lasts through a power
+  // cut: the same folder, opened anew for reading through the descriptor
+  // that the walk holds (O_PATH, which fsync does not take).
+  void FlushFolder() const {
+    const hart::UniqueFd folder = hart::Opened(::openat(place_.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = folder.error();
+    if (error == 0) error = hart::ErrnoOf(::fsync(folder.get()));
+    if (error != 0) FailIo(error, "cannot flush the folder", FolderOf(place_.path));
   }
 
   void KeepModeAndOwner(const struct stat& old) {
@@ -184,7 +197,5 @@ void ReplaceFile(const Place& place, const std::optional<struct stat>& old, std:
   }
   NewStore(place, old).Replace(text);
 }
-
-void CheckNewStore(const Place& place, const std::optional<struct stat>& old) { NewStore(place, old); }
 
 }  // namespace m4q::registration

@@ -1,11 +1,14 @@
 #include "server/store_text.h"
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <unordered_set>
 #include <utility>
 
+#include "host/excerpt.h"
 #include "server/store_failure.h"
 
 namespace m4q::registration {
@@ -140,10 +143,16 @@ StoreText Parse(std::string bytes, const fs::path& path) {
     if (!IsKey(key)) Malformed(path, number, "no valid key before '='");
     if (store.sections.empty()) Malformed(path, number, "a value before the first section header");
     if (!keys.emplace(key).second) Malformed(path, number, "key " + std::string(key) + " is repeated");
+    const std::string_view value = line.substr(eq + 1);
+    if (key == key::kServer && value.size() >= PATH_MAX) {
+      Malformed(path, number,
+                "the library's path " + hart::Excerpt(value) + " is longer than the " + std::to_string(PATH_MAX - 1) +
+                    " bytes that a path may hold");
+    }
     // A value after a comment still belongs to the section; the comment
     // stays where it is.
     Section& section = store.sections.back();
-    section.record.values.emplace_back(std::string(key), std::string(line.substr(eq + 1)));
+    section.record.values.emplace_back(std::string(key), std::string(value));
     section.values_end = section.blank_end = section.end = next;
   }
   return store;

@@ -40,7 +40,9 @@ bool IsKey(std::string_view key);
 // Reads the store's bytes, as read from `path`; fails with kMalformed, the
 // line and why, where they are no store: a line that is no comment, blank
 // line, section header or key=value line inside a section, a class listed
-// twice, or a key repeated within a section. Nothing is written over a
+// twice, a key repeated within a section, or a library's path (InprocServer)
+// longer than a path may be (PATH_MAX, with its NUL), which the line quotes
+// short (host/excerpt.h). Nothing is written over a
 // malformed store.
 StoreText Parse(std::string bytes, const std::filesystem::path& path);
 

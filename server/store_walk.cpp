@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,9 @@ std::string OwnerNeitherThisUserNorRoot(uid_t owner) {
   return "belongs to " + UserText(owner) + ", who is neither " + ThisUser() + " nor root";
 }
 
-// Refuses, for a look-up, a folder that the walk enters on the way to
-// `path`: one of neither this user nor root, or one that its group or
-// others may write and that is not sticky.
+// Refuses a folder that the walk enters on the way to `path`: one of
+// neither this user nor root, or one that its group or others may write and
+// that is not sticky.
 void CheckTrustedFolder(std::string_view what, const fs::path& path, const fs::path& folder, const struct stat& st) {
   const std::string named = "the folder " + Shown(folder) + " on its path ";
   if (!TrustedOwner(st.st_uid)) throw Distrust(what, path, named + OwnerNeitherThisUserNorRoot(st.st_uid));
@@ -54,8 +55,8 @@ void CheckTrustedFolder(std::string_view what, const fs::path& path, const fs::p
 // such as /tmp, only a link of the folder's owner or of the follower (its
 // file-system user, which follows the effective one) is followed. The
 // folder is the one that the walk holds open, as it was looked at.
-void RefuseForeignLink(std::string_view what, const fs::path& link, const struct stat& link_status,
-                       const struct stat& folder) {
+void RefuseLinkInASharedStickyFolder(std::string_view what, const fs::path& link, const struct stat& link_status,
+                                     const struct stat& folder) {
   const uid_t follower = ::geteuid();
   if (link_status.st_uid == follower) return;
   constexpr mode_t kShared = S_ISVTX | S_IWOTH;
@@ -68,7 +69,7 @@ void RefuseForeignLink(std::string_view what, const fs::path& link, const struct
 
 // A link of another user who is not root, whose target the walk walks: the
 // folder it leads to must be that user's.
-struct ForeignLink {
+struct LinkOfAnotherUser {
   std::size_t after = 0;  // how many names are left to walk after the target's
   fs::path link;
   uid_t owner = 0;
@@ -130,20 +131,23 @@ class Walker {
       }
       hart::UniqueFd entry = hart::Opened(::openat(folder_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       if (!entry) {
-        if (entry.error() != ENOENT) FailIo(entry.error(), look_at_, next);
+        if (entry.error() != ENOENT) CannotLookAt(entry.error(), next, last);
         if (last) return End(next, name);
         if (walking_ != Walking::kCreate) return std::nullopt;
         Make(next, name);
         continue;
       }
       struct stat st {};
-      if (const int error = hart::ErrnoOf(::fstat(entry.get(), &st))) FailIo(error, look_at_, next);
+      if (const int error = hart::ErrnoOf(::fstat(entry.get(), &st))) CannotLookAt(error, next, last);
       if (S_ISLNK(st.st_mode)) {
         Follow(entry, st, next);
         continue;
       }
       if (last) return End(next, name);
-      if (!S_ISDIR(st.st_mode)) FailIo(ENOTDIR, look_at_, next);
+      if (!S_ISDIR(st.st_mode)) {
+        Fail(SystemError(ENOTDIR),
+             look_at_ + " " + path_.string() + ": " + next.string() + " on its path is no folder");
+      }
       Enter({std::move(entry), st}, next);
     }
     NoRegularFile(what_, Shown(done_));
@@ -151,12 +155,21 @@ class Walker {
 
  private:
   // Stands in the folder, as `at` names it with no link on it: every folder
-  // that the walk walks into comes here, where a look-up checks it.
+  // that the walk walks into comes here, where it is checked, for a change
+  // as for a look-up.
   void Enter(OpenedFolder folder, fs::path at) {
-    if (walking_ == Walking::kLookUp) CheckTrustedFolder(what_, path_, at, folder.status);
+    CheckTrustedFolder(what_, path_, at, folder.status);
     folder_ = std::move(folder.fd);
     folder_status_ = folder.status;
     done_ = std::move(at);
+  }
+
+  // Fails where the name `next` cannot be looked at: the file itself
+  // (`last`), or a name on its path, which the line names as such.
+  [[noreturn]] void CannotLookAt(int error, const fs::path& next, bool last) const {
+    if (last) FailIo(error, look_at_, next);
+    Fail(SystemError(error),
+         look_at_ + " " + path_.string() + ": " + next.string() + " on its path: " + std::strerror(error));
   }
 
   // The first folder of a path: /, or the working folder for a relative one.
@@ -187,11 +200,13 @@ class Walker {
     constexpr int kMostMade = 4096;  // folders made, where another process removes them as fast
     // A folder that another user's link leads through is not made: it
     // would be this user's, never the folder of the link's owner.
-    if (!foreign_links_.empty()) {
-      const ForeignLink& through = foreign_links_.back();
+    if (!links_of_others_.empty()) {
+      const LinkOfAnotherUser& through = links_of_others_.back();
       RefuseLink(what_, through.link, through.Whose() + Shown(next) + ", on its way, does not exist");
     }
-    if (const int error = hart::ErrnoOf(::mkdirat(folder_.get(), name.c_str(), 0777)); error != 0 && error != EEXIST) {
+    // 0755 at most, whatever the umask: writable by its owner alone, as the
+    // walk that enters it next checks.
+    if (const int error = hart::ErrnoOf(::mkdirat(folder_.get(), name.c_str(), 0755)); error != 0 && error != EEXIST) {
       FailIo(error, "cannot create the folder", next);
     }
     if (++made_ > kMostMade) FailIo(ENOENT, "cannot create the folder", next);
@@ -204,14 +219,14 @@ class Walker {
     if (++links_ > kMostLinks) {
       Fail(hart::E_FAIL, std::string(what_) + " " + path_.string() + " is a loop of symbolic links");
     }
-    RefuseForeignLink(what_, next, st, folder_status_);
+    RefuseLinkInASharedStickyFolder(what_, next, st, folder_status_);
     // Read through the link's own descriptor: the target of the link
     // whose owner was looked at, whatever now stands under its name.
     char target[PATH_MAX + 1];
     const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
     if (const int error = hart::ErrnoOf(length)) FailIo(error, "cannot read the symbolic link", next);
     if (static_cast<std::size_t>(length) == sizeof target) FailIo(ENAMETOOLONG, "cannot read the symbolic link", next);
-    if (!TrustedOwner(st.st_uid)) foreign_links_.push_back({rest_.size(), next, st.st_uid});
+    if (!TrustedOwner(st.st_uid)) links_of_others_.push_back({rest_.size(), next, st.st_uid});
     const fs::path to(std::string(target, static_cast<std::size_t>(length)));
     if (to.is_absolute()) EnterFirst(to);
     PutBack(to);
@@ -227,8 +242,8 @@ class Walker {
   // Checks each link of another user whose target has been walked, with
   // `left` names still to walk, where it led.
   void CheckLinksWalked(std::size_t left) {
-    for (; !foreign_links_.empty() && foreign_links_.back().after >= left; foreign_links_.pop_back()) {
-      foreign_links_.back().RefuseUnlessItLeadsToItsOwnersFolder(what_, done_, folder_status_);
+    for (; !links_of_others_.empty() && links_of_others_.back().after >= left; links_of_others_.pop_back()) {
+      links_of_others_.back().RefuseUnlessItLeadsToItsOwnersFolder(what_, done_, folder_status_);
     }
   }
   void CheckLinksWalked() { CheckLinksWalked(rest_.size()); }
@@ -245,7 +260,7 @@ class Walker {
   std::vector<fs::path> rest_;  // still to walk, the next name last
   // The links of other users whose targets are being walked, the innermost
   // last.
-  std::vector<ForeignLink> foreign_links_;
+  std::vector<LinkOfAnotherUser> links_of_others_;
   int links_ = 0;
   int made_ = 0;
 };
@@ -271,14 +286,6 @@ void CheckTrusted(std::string_view what, const fs::path& path, const struct stat
   if ((status.st_mode & kGroupOrOthersWrite) != 0) {
     throw Distrust(what, path, "it may be written by its group or other users (mode " + ModeText(status.st_mode) + ")");
   }
-}
-
-void CheckChangeable(const Place& place, const struct stat& status) {
-  if (status.st_uid == ::geteuid() || (place.folder_status.st_mode & kGroupOrOthersWrite) == 0) return;
-  Fail(SystemError(EACCES), "the registration store " + place.path.string() + " is not changed: it belongs to " +
-                                UserText(status.st_uid) + ", not to " + ThisUser() + ", and its folder " +
-                                FolderOf(place.path).string() + " may be written by its group or other users (mode " +
-                                ModeText(place.folder_status.st_mode) + ")");
 }
 
 hart::UniqueFd OpenTrustedLibrary(const fs::path& path) {

@@ -13,15 +13,16 @@
 // as fs.protected_symlinks does; a link of another user who is not root
 // only into a folder of that same user, as systemd's CHASE_SAFE does.
 //
-// A look-up (--clsid) trusts a store, and the library it names, as
-// OpenSSH's StrictModes does: the file is this user's or root's and neither
-// its group nor others may write it, and every folder the walk enters (the
-// first one, /, or the working folder, each one on the way, each one that
-// a link or ".." leads to) is this user's or root's and, where its group or
-// others may write it, sticky.
-//
-// A change refuses another user's store file in a folder that its group or
-// others may write, as fs.protected_regular does.
+// Every walk, a change's as a look-up's (--clsid), trusts a store, and the
+// library it names, as OpenSSH's StrictModes does: the file is this user's
+// or root's and neither its group nor others may write it, and every folder
+// the walk enters (the first one, /, or the working folder, each one on the
+// way, each one that a link or ".." leads to) is this user's or root's and,
+// where its group or others may write it, sticky. So a change writes only a
+// store that a look-up then trusts, and refuses, with the look-up's reason,
+// before it writes anything, where a look-up would refuse. "This user" is
+// the effective user, whatever the real one is (a set-uid host). A folder
+// that a change makes is writable by its owner alone, whatever the umask.
 //
 // Each refusal says what and why, and fails with SystemError(EACCES)
 // (Distrust, for a file or folder not trusted); nothing is read, loaded or
@@ -48,11 +49,11 @@ struct Place {
   std::string name;
 };
 
-// What a walk is for: a look-up, which holds the folders it enters to the
-// rules of trust above; a change of a store that exists; or a change that
-// may make the store, and makes the folders of its path that do not exist
-// yet. A look-up or a change of a store that exists gives no place where a
-// folder of the path does not exist.
+// What a walk is for: a look-up; a change of a store that exists; or a
+// change that may make the store, and makes the folders of its path that do
+// not exist yet. Each holds the folders it enters to the rules above. A
+// look-up or a change of a store that exists gives no place where a folder
+// of the path does not exist.
 enum class Walking { kLookUp, kChange, kCreate };
 
 // Walks the path to the file that `what` names ("the registration store",
@@ -64,15 +65,10 @@ std::optional<Place> Walk(const std::filesystem::path& path, std::string_view wh
 // file; none, with its errno (UniqueFd::error), where it cannot be opened.
 hart::UniqueFd OpenForReading(const Place& place);
 
-// Refuses, for a look-up, a file (`status`, of the descriptor opened) that
-// belongs to neither this user nor root or that its group or others may
-// write.
+// Refuses, for a look-up as for a change, a file (`status`, of the
+// descriptor opened) that belongs to neither this user nor root or that its
+// group or others may write.
 void CheckTrusted(std::string_view what, const std::filesystem::path& path, const struct stat& status);
-
-// Refuses, for a change, a store file (`status`, of the descriptor opened)
-// that belongs to another user in a folder that its group or others may
-// write.
-void CheckChangeable(const Place& place, const struct stat& status);
 
 // Opens, for loading, the component library that a trusted store names,
 // walked and checked as a look-up trusts a file; a refusal fails as the

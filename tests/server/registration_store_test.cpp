@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/another_user.h"
 #include "tests/support/test_environment.h"
 
 namespace m4q::testing {
@@ -113,6 +115,32 @@ TEST_F(StoreTest, BinaryOrHugeFilesAreMalformed) {
   EXPECT_EQ(reg::ReadAll(store_, all).code, reg::kMalformed);
 }
 
+// A library's path longer than a path may be (PATH_MAX, with its NUL) is no
+// path: the store is malformed, and its line quotes the path short, however
+// long it is. One byte less is a path.
+TEST_F(StoreTest, ALibraryPathLongerThanAPathMayBeIsMalformedAndQuotedShort) {
+  const std::string why = "line 2: the library's path \"/" + std::string(37, 'a') + "\"... is longer than the " +
+                          std::to_string(PATH_MAX - 1) + " bytes that a path may hold";
+  for (const std::size_t size : {std::size_t{PATH_MAX} - 1, std::size_t{PATH_MAX}, std::size_t{3'000'000}}) {
+    SCOPED_TRACE(size);
+    const std::string text =
+        "[{AAAAAAAA-0000-0000-0000-000000000001}]\nInprocServer=/" + std::string(size - 1, 'a') + "\n";
+    WriteText(store_, text);
+    std::vector<reg::ClassRecord> all;
+    const hart::Status read = reg::ReadAll(store_, all);
+    if (size < PATH_MAX) {
+      EXPECT_TRUE(read.ok()) << read.text.substr(0, 200);
+      ASSERT_EQ(all.size(), 1u);
+      EXPECT_EQ(all[0].Value(reg::key::kServer)->size(), size);
+      continue;
+    }
+    EXPECT_EQ(read.code, reg::kMalformed);
+    EXPECT_EQ(read.text, "malformed registration store " + store_.string() + ", " + why);
+    EXPECT_EQ(reg::Register(store_, std::vector{Record(kB, "/b.so")}).code, reg::kMalformed);
+    EXPECT_EQ(ReadText(store_), text);
+  }
+}
+
 // A FIFO in the store's place is refused at once, not waited on for a
 // writer that never comes: each call runs in a child that a wait ends
 // within seconds.
@@ -125,7 +153,6 @@ TEST_F(StoreTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting) {
       {"a look-up", [&] { return reg::ReadAll(fifo, all); }},
       {"a register", [&] { return reg::Register(fifo, std::vector{Record(kA, "/b.so")}); }},
       {"an unregister", [&] { return reg::Unregister(fifo, std::vector{kA}); }},
-      {"a check", [&] { return reg::CheckWritable(fifo); }},
   };
   for (const auto& [what, call] : calls) {
     SCOPED_TRACE(what);
@@ -138,6 +165,28 @@ TEST_F(StoreTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting) {
     EXPECT_EQ(exit_code, 0) << "-1: it waited on the FIFO; 11: it failed otherwise";
   }
   EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+}
+
+// A file on the store's way, where a folder should be, is named as such:
+// the line names the store and the file on its path, for a look-up and a
+// change alike, and nothing is made.
+TEST_F(StoreTest, AFileOnTheStoresPathIsNamedAsNoFolder) {
+  const fs::path file = temp_ / "file";
+  WriteText(file, "# a file\n");
+  for (const fs::path& store : {file / "x", file / "sub" / "x"}) {
+    SCOPED_TRACE(store);
+    const std::string says =
+        "cannot look at the registration store " + store.string() + ": " + file.string() + " on its path is no folder";
+    std::vector<reg::ClassRecord> all;
+    const hart::Status statuses[] = {reg::ReadAll(store, all), reg::Register(store, std::vector{Record(kA, "/a.so")}),
+                                     reg::Unregister(store, std::vector{kA})};
+    for (const hart::Status& status : statuses) {
+      EXPECT_EQ(status.code, reg::SystemError(ENOTDIR));
+      EXPECT_EQ(status.text, says);
+    }
+    EXPECT_EQ(ReadText(file), "# a file\n");
+    EXPECT_EQ(FilesInFolder(), 1u);
+  }
 }
 
 TEST_F(StoreTest, SomethingOtherThanAFileIsRefused) {
@@ -355,9 +404,10 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
   };
   const Case cases[] = {
       {"another user's link in a sticky, world-writable folder", 01777, me, kNobody, false},
-      {"in a sticky, world-writable folder of another user", 01777, kOther, kNobody, false},
+      {"in a sticky, world-writable folder of another user, which is refused first", 01777, kOther, kNobody, true},
       {"the folder owner's link", 01777, kNobody, kNobody, true},
       {"the follower's link", 01777, kOther, me, true},
+      {"the follower's link in a folder of the follower", 01777, me, me, true},
       {"a folder that is not sticky", 00777, me, kNobody, true},
       {"a folder that others may not write", 01775, me, kNobody, true},
       {"a sticky folder that others may write and its group may not", 01757, me, kNobody, false},
@@ -390,21 +440,24 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
         store = folder_link ? temp / "own" / "target.txt" : temp / "own";
       }
 
-      const hart::Status checked = reg::CheckWritable(store);
       const hart::Status registered = reg::Register(store, std::vector{Record(kA, "/a.so")});
-      if (c.followed) {
-        EXPECT_TRUE(checked.ok()) << checked.text;
+      if (c.followed && c.link_owner == me && c.folder_owner == me) {
         EXPECT_TRUE(registered.ok()) << registered.text;
         EXPECT_NE(ReadText(target), text);
         EXPECT_TRUE(reg::Unregister(store, std::vector{kA}).ok());
+        EXPECT_EQ(ReadText(target), text);
+      } else if (c.followed) {
+        // Followed, and then refused where the walk enters a folder of
+        // another user, or one that others may write and is not sticky.
+        EXPECT_EQ(registered.code, reg::SystemError(EACCES));
+        EXPECT_TRUE(Says(registered, "is not trusted: the folder ")) << registered.text;
         EXPECT_EQ(ReadText(target), text);
       } else {
         const std::string why = "the registration store's symbolic link " + link.string() +
                                 " is not followed: it is in the sticky, world-writable folder " + shared.string() +
                                 ", and its owner (user 65534) is neither the folder's owner (user " +
                                 std::to_string(c.folder_owner) + ") nor this user (user " + std::to_string(me) + ")";
-        EXPECT_EQ(checked.code, reg::SystemError(EACCES));
-        EXPECT_EQ(checked.text, why);
+        EXPECT_EQ(registered.code, reg::SystemError(EACCES));
         EXPECT_EQ(registered.text, why);
         EXPECT_EQ(reg::Unregister(store, std::vector{kA}).text, why);
         EXPECT_EQ(ReadText(target), text);
@@ -463,16 +516,21 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
     std::vector<reg::ClassRecord> read;
     const hart::Status looked_up = reg::ReadAll(store, read);
     const hart::Status statuses[] = {looked_up, reg::Register(store, std::vector{Record(kB, "/b.so")}),
-                                     reg::Unregister(store, std::vector{kA}), reg::CheckWritable(store)};
+                                     reg::Unregister(store, std::vector{kA})};
     if (c.followed) {
-      // A look-up trusts no folder of another user (ALookUpLoads... in
-      // tests/tools/store_trust_test.cpp), wherever a link leads.
+      // No walk trusts a folder of another user (store_trust_test.cpp in
+      // tests/tools), wherever a link leads: the link is followed, and the
+      // folder refused.
       const bool trusted = fs::path(c.stored).begin()->string() == "R";
-      EXPECT_EQ(looked_up.ok(), trusted) << looked_up.text;
       EXPECT_EQ(read.size(), trusted ? 1u : 0u);
-      for (const hart::Status& status : std::span(statuses).subspan(1)) EXPECT_TRUE(status.ok()) << status.text;
-      EXPECT_EQ(ReadText(stored),
-                "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n");
+      for (const hart::Status& status : statuses) {
+        EXPECT_EQ(status.ok(), trusted) << status.text;
+        if (!trusted)
+          EXPECT_TRUE(Says(status, "is not trusted: the folder " + stored.parent_path().string())) << status.text;
+      }
+      EXPECT_EQ(
+          ReadText(stored),
+          trusted ? "# kept\n[{BBBBBBBB-0000-0000-0000-000000000002}]\nClass=Some\nInprocServer=/b.so\n\n" : text);
       continue;
     }
     for (const hart::Status& status : statuses) {
@@ -488,13 +546,13 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
 }
 
 // No folder is made on the way of another user's link: it would be this
-// user's, never the folder of the link's owner.
+// user's, never the folder of the link's owner. Here the link leads into a
+// folder of root's, which the walk trusts, to a folder that does not exist.
 TEST_F(StoreTest, NoFolderIsMadeOnTheWayOfAnotherUsersLink) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give folders and links to another user";
   constexpr uid_t kNobody = 65534;
-  const fs::path theirs = temp_ / "N", link = temp_ / "l";
+  const fs::path theirs = temp_ / "R", link = temp_ / "l";
   fs::create_directory(theirs);
-  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
   fs::create_symlink(theirs / "new", link);
   ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
   const fs::path store = link / "registrations.txt";
@@ -592,23 +650,9 @@ TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
   const std::string text = "# root's\n";
   WriteText(victim / "registrations.txt", text);
 
-  int stop[2];
-  ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
-  const pid_t swapper = ::fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    ::close(stop[1]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
-    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    // Until the parent is done, or at most a bounded number of swaps.
-    for (long swaps = 0; swaps < 50'000'000; ++swaps) {
-      if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) ::_exit(11);
-      char byte;
-      if (swaps % 64 == 0 && ::read(stop[0], &byte, 1) == 0) ::_exit(0);
-    }
-    ::_exit(0);
-  }
-  ::close(stop[0]);
+  AnotherUser swapper(kNobody, [&](long) {
+    return ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+  });
   int refused = 0;
   for (int i = 0; i < kChanges; ++i) {
     const fs::path store = folder / "registrations.txt";
@@ -620,23 +664,20 @@ TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
       EXPECT_EQ(status.code, reg::SystemError(EACCES)) << status.text;
     }
   }
-  ::close(stop[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "10: cannot become nobody, 11: no swap";
+  EXPECT_EQ(swapper.Stop(), 0) << "10: cannot become nobody, 11: no swap";
   EXPECT_EQ(ReadText(victim / "registrations.txt"), text);
   EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
   RecordProperty("changes_that_refused_the_link", refused);
 }
 
 // The owner and the group of the store are kept apart: a store of this
-// user in another group keeps that group, as does one of another user.
+// user in another group keeps that group.
 TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
   const uid_t me = ::geteuid();
   gid_t group = ::getegid();
   std::vector<std::pair<uid_t, gid_t>> owners;  // the store's owner and group
   if (me == 0) {
-    owners = {{0, 8765}, {4321, 8765}, {4321, 0}};
+    owners = {{0, 8765}};  // another user's store is refused (StoreTrustTest in tests/tools)
   } else {
     // Without root, only the group can change, to another group of the user.
     gid_t groups[64];
@@ -758,19 +799,6 @@ TEST_F(StoreTest, AChangeRemovesOnlyThisUsersLeftoversInASharedFolder) {
   }
 }
 
-TEST_F(StoreTest, CheckWritableTellsWhyAChangeCannotBeWritten) {
-  EXPECT_TRUE(reg::CheckWritable(store_).ok());
-  EXPECT_FALSE(fs::exists(store_));
-  EXPECT_EQ(FilesInFolder(), 0u);
-  WriteText(store_, "garbage\n");
-  EXPECT_EQ(reg::CheckWritable(store_).code, reg::kMalformed);
-  const hart::Status readonly = reg::CheckWritable("/sys/m4q-registrations.txt");
-  EXPECT_FALSE(readonly.ok());
-  EXPECT_NE(readonly.text.find("cannot create a lock file beside the registration store /sys/m4q-registrations.txt: "),
-            std::string::npos)
-      << readonly.text;
-}
-
 TEST_F(StoreTest, RegisteringAClassAgainReplacesItsSectionInPlace) {
   WriteText(store_, "");
   ASSERT_TRUE(
@@ -869,14 +897,13 @@ TEST_F(StoreTest, AChangeThatLandsExactlyOnTheSizeLimitIsTakenAndOneByteMoreIsRe
 TEST_F(StoreTest, AReadOnlyStoreIsRefusedAndLeftAsItStands) {
   // Decided by the mode bits, so that it holds for root as well.
   const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
-  for (const fs::perms mode : {fs::perms(0444), fs::perms(0464)}) {
+  for (const fs::perms mode : {fs::perms(0444), fs::perms(0440)}) {
     SCOPED_TRACE(static_cast<int>(mode));
     WriteText(store_, text);
     fs::permissions(store_, mode);
     const hart::Status statuses[] = {
         reg::Register(store_, std::vector{Record(kB, "/b.so")}),
         reg::Unregister(store_, std::vector{kA}),
-        reg::CheckWritable(store_),
     };
     for (const hart::Status& status : statuses) {
       EXPECT_EQ(status.code, reg::kReadOnly);
@@ -889,26 +916,28 @@ TEST_F(StoreTest, AReadOnlyStoreIsRefusedAndLeftAsItStands) {
   }
 }
 
-TEST_F(StoreTest, CheckWritableTellsWhenTheOwnerOfTheStoreCannotBeKept) {
+// A store of the user nobody in the group root, in a folder of theirs,
+// written by nobody: the new store cannot be given the store's group, and
+// the change says so.
+TEST_F(StoreTest, AChangeTellsWhenTheOwnerOfTheStoreCannotBeKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a store of a group that its writer is not in";
-  // A store of the user nobody in the group root, written by nobody: the new
-  // file could not be given the store's group.
   constexpr uid_t kNobody = 65534;
-  fs::permissions(temp_.path(), fs::perms(0777));
+  fs::permissions(temp_.path(), fs::perms(0755));
+  const fs::path folder = temp_ / "N", store = folder / "registrations.txt";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
   const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\n";
-  WriteText(store_, text);
-  ASSERT_EQ(::chown(store_.c_str(), kNobody, 0), 0);
+  WriteText(store, text);
+  ASSERT_EQ(::chown(store.c_str(), kNobody, 0), 0);
   const int exit_code = InChild([&] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
-    const hart::Status checked = reg::CheckWritable(store_);
-    if (checked.ok()) return 11;
-    if (!Says(checked, "cannot give the new registration store the owner and group of " + store_.string())) return 12;
-    if (reg::Register(store_, std::vector{Record(kB, "/b.so")}).text != checked.text) return 13;
-    return 0;
+    const hart::Status registered = reg::Register(store, std::vector{Record(kB, "/b.so")});
+    if (registered.ok()) return 11;
+    return Says(registered, "cannot give the new registration store the owner and group of " + store.string()) ? 0 : 12;
   });
-  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: told writable, 12: another reason, 13: register differs";
-  EXPECT_EQ(ReadText(store_), text);
-  EXPECT_EQ(FilesInFolder(), 1u);
+  EXPECT_EQ(exit_code, 0) << "10: cannot become nobody, 11: written, 12: another reason";
+  EXPECT_EQ(ReadText(store), text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(StoreTest, ARewriteThatFailsPartWayLeavesTheOldStoreByteForByte) {

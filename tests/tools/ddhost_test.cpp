@@ -921,9 +921,8 @@ bool Fill(const fs::path& file) {
   return full;
 }
 
-// On a full filesystem, register and unregister tell the store's own reason
-// and the store's path: the check that ddhost makes after a failure writes
-// no new store, so on its own it would find the store writable.
+// On a full filesystem, register and unregister tell the component's own
+// line: the step that failed, and the error that the code carries.
 TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
   const fs::path folder = temp_ / "full";
   fs::create_directory(folder);
@@ -938,10 +937,14 @@ TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
     for (const auto& [command, name] :
          {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       const Outcome o = Run({command}, {env});
+      // The component's own line, which names the new store that it could
+      // not write beside the store (six letters or digits end its name).
       const std::string says = "ddhost: " + std::string(name) +
-                               " failed (0xA0E0001C): cannot write the registration store " + store.string() + ": " +
-                               std::strerror(ENOSPC) + "\n";
-      if (o.exit_code != 1 || o.err != says) {
+                               " failed (0xA0E0001C): cannot write the new registration store " +
+                               (folder / ".registrations.txt.m4q-change-in-progress-").string();
+      const std::string ends = std::string(": ") + std::strerror(ENOSPC) + "\n";
+      if (o.exit_code != 1 || !o.err.starts_with(says) || !o.err.ends_with(ends) ||
+          o.err.size() != says.size() + 6 + ends.size()) {
         std::fprintf(stderr, "%s: exit %d, %s", command, o.exit_code, o.err.c_str());
         return 12;
       }

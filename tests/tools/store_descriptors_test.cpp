@@ -4,19 +4,27 @@
 // ends. Counted in this process (/proc/self/fd) around a walk, a look-up, a
 // change and a check; and the built ddhost, under a limit of 32 open
 // descriptors, registers, looks up and runs a method with a store and a
-// library 60 folders deep.
+// library 60 folders deep. And the component registers in a host whose
+// standard input is closed.
 #include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/error_info.h"
 #include "server/class_ids.h"
+#include "server/exports.h"
 #include "server/registration_store.h"
 #include "server/store_walk.h"
 #include "tests/tools/ddhost_process.h"
@@ -97,7 +105,6 @@ TEST_F(StoreDescriptorsTest, TheStoresWorkLeavesTheOpenDescriptorsAsItFoundThem)
        }},
       {"a register", [&] { EXPECT_TRUE(reg::Register(store_, ours).ok()); }},
       {"an unregister", [&] { EXPECT_TRUE(reg::Unregister(store_, std::vector{class_ids::kKernelInformation}).ok()); }},
-      {"a check of whether a change can be written", [&] { EXPECT_TRUE(reg::CheckWritable(store_).ok()); }},
   };
   for (const Work& w : works) {
     SCOPED_TRACE(w.what);
@@ -132,6 +139,35 @@ TEST_F(StoreDescriptorsTest, DdhostWorksWithAStoreSixtyFoldersDeepUnderALimitOf3
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(err);
     EXPECT_EQ(ReadText(err), "");
   }
+}
+
+// Descriptor 0 is a descriptor: a host that runs with standard input
+// closed, as a daemon may, has the component register with the store's
+// walk opening its first folder as descriptor 0. ddhost fills closed
+// standard descriptors first, so the component is called here as such a
+// host calls it: loaded, standard input closed, DllRegisterServer.
+TEST_F(StoreDescriptorsTest, TheComponentRegistersInAHostWhoseStandardInputIsClosed) {
+  const fs::path store = temp_ / "registrations.txt";
+  const ScopedEnv named(reg::kStoreVariable, store.string());
+  const int exit_code = InChild(
+      [&] {
+        void* const handle = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return 10;
+        const auto register_server = reinterpret_cast<exports::RegisterServer>(::dlsym(handle, "DllRegisterServer"));
+        if (register_server == nullptr) return 10;
+        ::close(STDIN_FILENO);
+        const hart::HResult hr = register_server();
+        // Descriptor 0 is free again: what the walk held, it let go of.
+        if (::fcntl(STDIN_FILENO, F_GETFD) != -1) return 12;
+        if (hart::Failed(hr)) {
+          std::fprintf(stderr, "%s\n", hart::TakeErrorInfo().c_str());
+          return 11;
+        }
+        return 0;
+      },
+      std::chrono::seconds{20});
+  EXPECT_EQ(exit_code, 0) << "10: cannot load the component, 11: not registered (above), 12: descriptor 0 left open";
+  EXPECT_NE(ReadText(store).find("Class=KernelInformation"), std::string::npos);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST(StoreLockRemoved, ALockFileRemovedBeforeItsLockIsTakenIsLetGoAndTheNextOneT
       ASSERT_TRUE(change().ok());
     }
     EXPECT_EQ(locks, 2) << "the removed file's lock, then the next one's";
-    ASSERT_EQ(while_written.size(), 1u);
-    EXPECT_EQ(while_written[0], "");
+    // Held while the new store is flushed, and while its folder is.
+    EXPECT_EQ(while_written, std::vector<std::string>(2, ""));
     EXPECT_FALSE(fs::exists(fs::symlink_status(lock)));
   }
 }

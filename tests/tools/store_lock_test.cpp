@@ -2,14 +2,18 @@
 // user is waited for and nothing is lost; a lock that is held too long, or a
 // lock file that is not this user's alone, ends register with one line and
 // exit code 1, the store as it was; and no lock that another user can take,
-// such as one on the store's folder, holds a change up.
+// such as one on the store's folder, holds a change up. Every run here is
+// bounded by the lock's own wait and room for a busy machine: a wait that
+// has no bound fails its test within seconds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -53,34 +57,57 @@ class StoreLockTest : public DdhostFixture {
     Clock::time_point started, waiting, told;
   };
 
-  // Whether ddhost pauses: it waits for the lock, its only pause.
+  // Whether ddhost pauses: it waits for the lock, its only pause, between
+  // tries or in flock itself.
   static bool Pauses(const Ddhost& ddhost) {
     const std::string call = ReadText("/proc/" + std::to_string(ddhost.pid()) + "/syscall");
     return call.starts_with(std::to_string(SYS_clock_nanosleep) + " ") ||
-           call.starts_with(std::to_string(SYS_nanosleep) + " ");
+           call.starts_with(std::to_string(SYS_nanosleep) + " ") || call.starts_with(std::to_string(SYS_flock) + " ");
+  }
+
+  // How long a run may take, from its start to its end, where it waits for
+  // the lock: the wait's own bound, and room for a busy machine. A wait
+  // without bound fails the test within it, not by ctest's limit.
+  static constexpr auto kBound = reg::kLockWait * 4;
+
+  // Waits, up to the deadline, until ddhost is seen waiting for the lock;
+  // false where it was not, or where it told something (`err`) first.
+  static bool SeenWaiting(const Ddhost& ddhost, int err, Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      if (Pauses(ddhost)) return true;
+      pollfd told{err, POLLIN, 0};
+      if (::poll(&told, 1, 10) != 0) return false;
+    }
+    return false;
   }
 
   // Runs ddhost with the store, ended (killed) where it has not ended within
-  // a minute: a change that waits for ever fails the test, and ends. Where
-  // `waited` is given, ddhost must wait for the lock, and tell a line.
+  // kBound. Where `waited` is given, ddhost must wait for the lock, and
+  // tell a line.
   Outcome RunBounded(const std::string& command, Waited* waited = nullptr) {
     Pipe out, err;
     const auto started = Clock::now();
+    const auto deadline = started + kBound;
     Ddhost ddhost({.args = {command}, .out = out.fd[1], .err = err.fd[1], .env = {Env()}});
     out.Close(1);
     err.Close(1);
     Outcome outcome;
     if (waited != nullptr) {
       waited->started = started;
-      EXPECT_TRUE(ddhost.Until([&] { return Pauses(ddhost); }));
+      EXPECT_TRUE(SeenWaiting(ddhost, err.fd[0], deadline));
       waited->waiting = Clock::now();
-      EXPECT_TRUE(ddhost.ReadUntil(err.fd[0], outcome.err, "\n"));
-      waited->told = Clock::now();
     }
-    EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &outcome.out}, {err.fd[0], &outcome.err}}, 60'000));
+    EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &outcome.out}, {err.fd[0], &outcome.err}}, MillisecondsTo(deadline)))
+        << "not ended within " << kBound.count() << " seconds";
+    if (waited != nullptr) waited->told = Clock::now();
     const int status = ddhost.Status();
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+  }
+
+  static int MillisecondsTo(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 1));
   }
 
   std::string Env() const { return std::string(reg::kStoreVariable) + "=" + store_.string(); }
@@ -98,10 +125,11 @@ TEST_F(StoreLockTest, AChangeOfTheSameUserIsWaitedForAndNothingIsLost) {
   ::close(made);
   Held held(lock_);
   Pipe out, err;
+  const auto deadline = Clock::now() + kBound;
   Ddhost ddhost({.args = {"register"}, .out = out.fd[1], .err = err.fd[1], .env = {Env()}});
   out.Close(1);
   err.Close(1);
-  ASSERT_TRUE(ddhost.Until([&] { return Pauses(ddhost); }));
+  ASSERT_TRUE(SeenWaiting(ddhost, err.fd[0], deadline));
   // The other change writes its class and ends, as a change ends.
   const std::string theirs = "[{CCCCCCCC-0000-0000-0000-000000000003}]\nClass=Theirs\n\n";
   WriteText(store_, text_ + theirs);
@@ -109,7 +137,7 @@ TEST_F(StoreLockTest, AChangeOfTheSameUserIsWaitedForAndNothingIsLost) {
   held.Release();
 
   std::string written, told;
-  EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &told}}, 60'000));
+  EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &told}}, MillisecondsTo(deadline)));
   const int status = ddhost.Status();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
   EXPECT_EQ(told, "");

@@ -7,9 +7,11 @@
 // a line where --clsid will not trust the library it records. As root, giving
 // files, folders and links to user 65534 ("nobody"), who also looks up in a
 // child of their own.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 
 #include "server/class_ids.h"
 #include "server/registration_store.h"
+#include "tests/support/another_user.h"
 #include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
@@ -103,6 +106,8 @@ class StoreTrustTest : public DdhostFixture {
   }
 
   const std::string me_ = "this user (user " + std::to_string(::geteuid()) + ")";
+  // Why a folder of user 65534 on the path is not trusted.
+  const std::string theirs_on_path_ = " on its path belongs to user 65534, who is neither " + me_ + " nor root";
 };
 
 // A store that this user or root owns and no other user may write, in
@@ -190,8 +195,7 @@ TEST_F(StoreTrustTest, ALookUpLoadsNoLibraryOfAnotherUserOrThatOthersMayWrite) {
       {"a library that others may write", 0, 0755, 0, 0757,
        untrusted + "it may be written by its group or other users (mode 0757)"},
       {"a library in a folder of user 65534", kNobody, 0755, 0, 0755,
-       untrusted + "the folder " + folder.string() + " on its path belongs to user 65534, who is neither " + me_ +
-           " nor root"},
+       untrusted + "the folder " + folder.string() + theirs_on_path_},
       {"a library in a folder that every user may write, not sticky", 0, 0777, 0, 0755,
        untrusted + "the folder " + folder.string() +
            " on its path may be written by its group or other users and is not sticky (mode 0777)"},
@@ -250,86 +254,115 @@ TEST_F(StoreTrustTest, RegisterTellsWhereALookUpWillNotTrustTheLibraryThatItReco
   }
 }
 
-// A change in a folder that its group or others may write refuses a store
-// file of another user, as the kernel's fs.protected_regular refuses to
-// open one: one line, exit code 1, the store byte for byte as it was, with
-// its owner and mode. The user's own store there, and another user's store
-// in a folder that no other user may write, are changed.
-TEST_F(StoreTrustTest, AChangeWritesIntoNoOtherUsersStoreInASharedFolder) {
+// A change holds the store and its folder to the rules that a look-up holds
+// them to, and refuses with the look-up's own reason before it writes
+// anything: another user's store, wherever it is, one that others may
+// write, one in a folder that others may write and that is not sticky. The
+// store stays byte for byte as it was, with its owner and mode. What a
+// change writes, the next look-up trusts.
+TEST_F(StoreTrustTest, AChangeRefusesWhereALookUpRefusesWithTheSameReason) {
   const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
-  // User 65534 made it first (umask 0); it lists the component's classes,
-  // which both changes write anew.
+  // It lists the component's classes, which both changes write anew.
   const std::string text = "# shared\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
-  struct Case {
-    const char* what;
-    mode_t folder_mode;
-    uid_t store_owner;
-    bool refused;
+  const std::string untrusted = "the registration store " + store.string() + " is not trusted: ";
+  const std::string theirs = untrusted + "it belongs to user 65534, who is neither " + me_ + " nor root";
+  const std::string shared_folder = untrusted + "the folder " + folder.string() +
+                                    " on its path may be written by its group or other users and is not sticky (mode ";
+  const TrustCase cases[] = {
+      {"user 65534's store in a sticky folder that every user may write", 0, 01777, kNobody, 0644, theirs},
+      {"user 65534's store in a folder that no other user may write", 0, 0755, kNobody, 0644, theirs},
+      {"user 65534's store in a folder that every user may write", 0, 0777, kNobody, 0644, shared_folder + "0777)"},
+      {"root's store in a folder that its group may write", 0, 0775, 0, 0644, shared_folder + "0775)"},
+      {"root's store that every user may write", 0, 0755, 0, 0666,
+       untrusted + "it may be written by its group or other users (mode 0666)"},
+      {"root's store in a folder of user 65534", kNobody, 0755, 0, 0644,
+       untrusted + "the folder " + folder.string() + theirs_on_path_},
+      {"user 65534's store in a folder of theirs", kNobody, 0755, kNobody, 0644,
+       untrusted + "the folder " + folder.string() + theirs_on_path_},
+      {"root's own store in a sticky folder that every user may write", 0, 01777, 0, 0644, ""},
   };
-  const Case cases[] = {
-      {"user 65534's store in a sticky folder that every user may write", 01777, kNobody, true},
-      {"user 65534's store in a folder that every user may write", 0777, kNobody, true},
-      {"user 65534's store in a folder that its group may write", 0775, kNobody, true},
-      {"user 65534's store in a folder that no other user may write", 0755, kNobody, false},
-      {"root's own store in a sticky folder that every user may write", 01777, 0, false},
-  };
-  for (const Case& c : cases) {
+  for (const TrustCase& c : cases) {
     for (const auto& [command, call] :
          {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
-      MakeFolder(folder, 0, c.folder_mode);
-      MakeFile(store, text, c.store_owner, 0666);
+      MakeFolder(folder, c.folder_owner, c.folder_mode);
+      MakeFile(store, text, c.file_owner, c.file_mode);
+      EXPECT_EQ(
+          c.refused.empty() ? LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY) : RefusedWith(LookUp(store), c.refused),
+          "");
       const Outcome o = Run({command}, {Env(store)});
       struct stat st {};
       ASSERT_EQ(::stat(store.c_str(), &st), 0);
-      EXPECT_EQ(st.st_uid, c.store_owner);
-      EXPECT_EQ(st.st_mode & 07777, 0666u);
+      EXPECT_EQ(st.st_uid, c.file_owner);
+      EXPECT_EQ(st.st_mode & 07777, c.file_mode);
       EXPECT_EQ(Entries(folder), 1u);
-      if (!c.refused) {
+      if (c.refused.empty()) {
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_NE(ReadText(store), text);
         continue;
       }
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.folder_mode));
-      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): the registration store " + store.string() +
-                                   " is not changed: it belongs to user 65534, not to " + me_ + ", and its folder " +
-                                   folder.string() + " may be written by its group or other users (mode " + mode + ")"),
-                "");
+      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): " + c.refused), "");
       EXPECT_EQ(ReadText(store), text);
     }
   }
 }
 
-// With HOME kept (sudo -E ddhost register), a link ~/.config -> /etc in a
-// folder of the user's own, which is not sticky, would have root write the
-// store into /etc: a link of another user who is not root leads only into
-// a folder of that user. Here root's folder R stands for /etc. Root's own
-// link, and the user's link into a folder of theirs, are followed.
+// User 65534 makes m4q/registrations.txt in a sticky shared folder, and
+// root registers with XDG_CONFIG_HOME set to that folder: their store, in
+// their folder, is not rewritten.
+TEST_F(StoreTrustTest, RegisterRewritesNoStoreOfAnotherUserInTheConfigurationFolder) {
+  const fs::path shared = temp_ / "shared", store = shared / "m4q" / "registrations.txt";
+  MakeFolder(shared, 0, 01777);
+  MakeFolder(store.parent_path(), kNobody, 0755);
+  MakeFile(store, "# theirs\n", kNobody, 0644);
+  const ScopedEnv no_store(reg::kStoreVariable, std::nullopt);
+  const Outcome o = Run({"register"}, {"XDG_CONFIG_HOME=" + shared.string()});
+  EXPECT_EQ(RefusedWith(o, "DllRegisterServer failed (0xA0E0000D): the registration store " + store.string() +
+                               " is not trusted: the folder " + store.parent_path().string() + theirs_on_path_),
+            "");
+  EXPECT_EQ(ReadText(store), "# theirs\n");
+  EXPECT_EQ(Entries(store.parent_path()), 1u);
+}
+
+// A link of another user who is not root leads only into a folder of that
+// user: with HOME kept (sudo -E ddhost register), a link ~/.config -> /etc
+// would have root write the store into /etc. Here root's folder R stands
+// for /etc, and the home is root's (a home of the user's own is refused as
+// a folder of another user, below). Root's own link is followed; the user's
+// link into a folder of theirs leads where no walk of root's trusts.
 TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
   const fs::path home = temp_ / "home", link = home / ".config";
   const fs::path roots = temp_ / "R", theirs = temp_ / "N";
   // No store named, no configuration folder: the store is in HOME.
   const ScopedEnv no_store(reg::kStoreVariable, std::nullopt), no_config("XDG_CONFIG_HOME", std::nullopt);
+  const fs::path given = link / "m4q" / "registrations.txt";
+  const std::string not_followed = "the registration store's symbolic link " + link.string() +
+                                   " is not followed: its owner (user 65534) is neither root nor " + me_ +
+                                   ", and the folder it leads to, " + roots.string() + ", belongs to user 0";
+  const std::string untrusted = "the registration store " + given.string() + " is not trusted: the folder ";
   struct Case {
     const char* what;
+    uid_t home_owner;
     uid_t link_owner;
     const fs::path* to;
     bool with_store;  // the store there already, else neither it nor its folder m4q
-    bool followed;
+    std::string refused;
   };
   const Case cases[] = {
-      {"user 65534's link to root's folder, which holds a store", kNobody, &roots, true, false},
-      {"user 65534's link to root's folder, which holds none", kNobody, &roots, false, false},
-      {"user 65534's link to a folder of theirs", kNobody, &theirs, false, true},
-      {"root's own link to root's folder", 0, &roots, false, true},
+      {"user 65534's link to root's folder, which holds a store", 0, kNobody, &roots, true, not_followed},
+      {"user 65534's link to root's folder, which holds none", 0, kNobody, &roots, false, not_followed},
+      {"user 65534's link to a folder of theirs", 0, kNobody, &theirs, false,
+       untrusted + theirs.string() + theirs_on_path_},
+      {"root's own link to root's folder", 0, 0, &roots, false, ""},
+      {"root's own link to root's folder, in a home of user 65534", kNobody, 0, &roots, false,
+       untrusted + home.string() + theirs_on_path_},
   };
   const std::string text = "# root's\n";
   for (const Case& c : cases) {
     for (const auto& [command, call] :
          {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
-      MakeFolder(home, kNobody, 0755);
+      MakeFolder(home, c.home_owner, 0755);
       MakeFolder(roots, 0, 0755);
       MakeFolder(theirs, kNobody, 0755);
       fs::create_symlink(*c.to, link);
@@ -340,21 +373,187 @@ TEST_F(StoreTrustTest, AChangeFollowsNoOtherUsersLinkIntoRootsFolders) {
         WriteText(store, text);
       }
       const Outcome o = Run({command}, {"HOME=" + home.string()});
-      if (c.followed) {
+      if (c.refused.empty()) {
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_EQ(fs::exists(store), std::string(command) == "register");
         continue;
       }
-      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): the registration store's symbolic link " +
-                                   link.string() + " is not followed: its owner (user 65534) is neither root nor " +
-                                   me_ + ", and the folder it leads to, " + roots.string() + ", belongs to user 0"),
-                "");
-      EXPECT_EQ(Entries(roots), c.with_store ? 1u : 0u);
+      EXPECT_EQ(RefusedWith(o, std::string(call) + " failed (0xA0E0000D): " + c.refused), "");
+      EXPECT_EQ(Entries(*c.to), c.with_store ? 1u : 0u);
       if (c.with_store) {
         EXPECT_EQ(ReadText(store), text);
         EXPECT_EQ(Entries(store.parent_path()), 1u);
       }
     }
+  }
+}
+
+// ".." after another user's folder or link steers no change: user 65534's
+// link nob/lnk leads to ro/nobsub, a folder of theirs in root's folder ro,
+// so that nob/lnk/../dd.txt names ro/dd.txt, in a folder that user did not
+// choose for root. Whichever rule meets it first refuses it, for a look-up,
+// register and unregister alike, with the same line; ro stays as it was.
+TEST_F(StoreTrustTest, DotDotAfterAnotherUsersFolderOrLinkSteersNoChange) {
+  const fs::path nob = temp_ / "nob", ro = temp_ / "ro", link = nob / "lnk";
+  const fs::path given = link / ".." / "dd.txt";
+  const std::string untrusted = "the registration store " + given.string() + " is not trusted: the folder ";
+  struct Case {
+    const char* what;
+    uid_t nob_owner;
+    mode_t nob_mode;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"in a folder of user 65534", kNobody, 0755, untrusted + nob.string() + theirs_on_path_},
+      {"in root's folder", 0, 0755, untrusted + (ro / "nobsub").string() + theirs_on_path_},
+      {"in root's sticky folder that every user may write", 0, 01777,
+       "the registration store's symbolic link " + link.string() +
+           " is not followed: it is in the sticky, world-writable folder " + nob.string() +
+           ", and its owner (user 65534) is neither the folder's owner (user 0) nor " + me_},
+  };
+  const std::string text = "# root's\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFolder(nob, c.nob_owner, c.nob_mode);
+    MakeFolder(ro, 0, 0755);
+    MakeFolder(ro / "nobsub", kNobody, 0755);
+    MakeFile(ro / "dd.txt", text, 0, 0644);
+    fs::create_symlink(ro / "nobsub", link);
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(RefusedWith(LookUp(given), c.refused), "");
+    for (const auto& [command, call] :
+         {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
+      SCOPED_TRACE(command);
+      EXPECT_EQ(RefusedWith(Run({command}, {Env(given)}), std::string(call) + " failed (0xA0E0000D): " + c.refused),
+                "");
+      EXPECT_EQ(ReadText(ro / "dd.txt"), text);
+      EXPECT_EQ(Entries(ro), 2u);
+    }
+  }
+}
+
+// The same without a link, as a race: user 65534 moves sub, a folder of
+// theirs on the path st/m4q/sub/../../x.txt through their folder m4q in a
+// sticky shared folder, to a folder of theirs in root's folder ro and back,
+// over and over, while root registers. No register writes into ro: each
+// refuses, with one line, the folder of user 65534 that it enters.
+TEST_F(StoreTrustTest, AFolderMovedAwayUnderAChangeSteersItNowhere) {
+  constexpr int kRegisters = 40;
+  const fs::path shared = temp_ / "st", theirs = shared / "m4q", sub = theirs / "sub";
+  const fs::path ro = temp_ / "ro", away = ro / "nobA" / "sub";
+  MakeFolder(shared, 0, 01777);
+  MakeFolder(theirs, kNobody, 0755);
+  MakeFolder(sub, kNobody, 0755);
+  MakeFolder(ro, 0, 0755);
+  MakeFolder(ro / "nobA", kNobody, 0755);
+  const fs::path given = sub / ".." / ".." / "x.txt";
+  AnotherUser mover(kNobody, [&](long moves) {
+    const bool there = moves % 2 == 0;
+    return ::rename((there ? sub : away).c_str(), (there ? away : sub).c_str()) == 0;
+  });
+  const std::string refused = "DllRegisterServer failed (0xA0E0000D): the registration store " + given.string() +
+                              " is not trusted: the folder " + theirs.string() + theirs_on_path_;
+  for (int i = 0; i < kRegisters; ++i) {
+    EXPECT_EQ(RefusedWith(Run({"register"}, {Env(given)}), refused), "");
+    EXPECT_EQ(Entries(ro), 1u);
+    EXPECT_FALSE(fs::exists(shared / "x.txt"));
+  }
+  EXPECT_EQ(mover.Stop(), 0) << "10: cannot become nobody, 11: no move";
+}
+
+// The rules name the effective user, whatever the real one is, as in a
+// set-uid host: started by user 65534 as root, ddhost trusts root's files
+// and none of user 65534's, and run by root as user 65534, the store trusts
+// that user's own. A look-up, register and unregister alike.
+TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  const std::string untrusted = "the registration store " + store.string() + " is not trusted: ";
+  struct Case {
+    const char* what;
+    uid_t real;
+    uid_t effective;
+    uid_t folder_owner;
+    uid_t store_owner;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"root for user 65534: their store", kNobody, 0, 0, kNobody,
+       untrusted + "it belongs to user 65534, who is neither this user (user 0) nor root"},
+      {"root for user 65534: their folder", kNobody, 0, kNobody, 0,
+       untrusted + "the folder " + folder.string() +
+           " on its path belongs to user 65534, who is neither this user (user 0) nor root"},
+      {"root for user 65534: root's store", kNobody, 0, 0, 0, ""},
+      {"user 65534 for root: their own store", 0, kNobody, kNobody, kNobody, ""},
+      {"user 65534 for root: a third user's store", 0, kNobody, kNobody, kOther,
+       untrusted + "it belongs to user 4321, who is neither this user (user 65534) nor root"},
+  };
+  // What ddhost writes goes to files that user 65534 may write.
+  for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", kNobody, 0644);
+  const std::string text = "# kept\n" + StoreNaming(M4Q_COMPONENT_LIBRARY);
+  const std::vector<reg::ClassRecord> records{
+      {class_ids::kKernelInformation,
+       {{"Class", "KernelInformation"}, {"InprocServer", M4Q_COMPONENT_LIBRARY}, {"ThreadingModel", "Both"}}}};
+  for (const Case& c : cases) {
+    for (const auto& [command, call] : {std::pair("--clsid", ""), std::pair("register", "DllRegisterServer"),
+                                        std::pair("unregister", "DllUnregisterServer")}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      MakeFolder(folder, c.folder_owner, 0755);
+      MakeFile(store, text, c.store_owner, 0644);
+      const bool look_up = *call == '\0';
+      const int exit_code = InChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(c.effective, c.effective, c.effective) != 0 ||
+            ::setresuid(c.real, c.effective, c.effective) != 0) {
+          return 10;
+        }
+        std::string went;
+        if (c.effective != 0) {
+          // A program started so may be traced by root alone, and the
+          // sanitizers' leak check at its end traces it: the store's own
+          // calls, which ddhost makes, are made here in its place.
+          std::vector<reg::ClassRecord> read;
+          const hart::Status status = look_up           ? reg::ReadAll(store, read)
+                                      : *command == 'r' ? reg::Register(store, records)
+                                                        : reg::Unregister(store, std::vector{records[0].class_id});
+          if (status.ok() != c.refused.empty() || (!status.ok() && status.text != c.refused)) went = status.text;
+        } else {
+          const Outcome o = look_up ? LookUp(store) : Run({command}, {Env(store)});
+          if (!c.refused.empty()) {
+            went = RefusedWith(o, look_up ? c.refused : std::string(call) + " failed (0xA0E0000D): " + c.refused);
+          } else if (look_up) {
+            went = LoadedFrom(o, M4Q_COMPONENT_LIBRARY);
+          } else if (o.exit_code != 0) {
+            went = "exit " + std::to_string(o.exit_code) + ": " + o.err;
+          }
+        }
+        if (went.empty()) return 0;
+        std::fprintf(stderr, "%s\n", went.c_str());
+        return 11;
+      });
+      EXPECT_EQ(exit_code, 0) << "10: cannot take the users, 11: not as expected (above)";
+      EXPECT_EQ(ReadText(store) == text, look_up || !c.refused.empty());
+    }
+  }
+}
+
+// The folders that register makes on the store's way, and the store, are
+// writable by their owner alone whatever the umask, 000 too: the next
+// look-up trusts what register wrote.
+TEST_F(StoreTrustTest, WhatRegisterMakesUnderAnyUmaskALookUpTrusts) {
+  const fs::path made = temp_ / "new", store = made / "m4q" / "registrations.txt";
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(made);
+    const int exit_code = InChild([&] {
+      ::umask(mask);
+      return Run({"register"}, {Env(store)}).exit_code;
+    });
+    EXPECT_EQ(exit_code, 0);
+    for (const fs::path& path : {made, store.parent_path(), store}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 022, 0u) << path;
+    }
+    EXPECT_EQ(LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY), "");
   }
 }
 

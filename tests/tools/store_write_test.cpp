@@ -2,10 +2,12 @@
 // file-size limit that cuts its text short) or flushed (a wrapped fsync,
 // tests/tools/wrapped_calls.h), as on a disk that fails to write: the
 // failure is told with its error number, the store stays byte for byte as it
-// was, and no new store is left beside it.
+// was, and no new store is left beside it. After the rename, the store's
+// folder is flushed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -76,8 +78,9 @@ TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
     std::string told;
     int error;
   } failures[] = {
-      {"a write cut short", [] { return std::make_shared<FileSizeLimit>(16); }, "cannot write ", EFBIG},
-      {"a flush", [] { return std::make_shared<FailingFsync>(EIO); }, "cannot flush ", EIO},
+      {"a write cut short", [] { return std::make_shared<FileSizeLimit>(16); },
+       "cannot write the new registration store ", EFBIG},
+      {"a flush", [] { return std::make_shared<FailingFsync>(EIO); }, "cannot flush the new registration store ", EIO},
   };
   for (const auto& failure : failures) {
     for (const auto& [name, change] : changes) {
@@ -97,6 +100,54 @@ TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
       // Once the disk works again, the same change is written.
       ASSERT_TRUE(change().ok());
       EXPECT_NE(ReadText(store), text);
+    }
+  }
+}
+
+// After the rename, the store's folder is flushed, so that a power cut
+// leaves the new store: the last fsync of a change is of the folder, the
+// same one that holds the store, and it comes once the store holds the new
+// text. A flush of the folder that fails is told as a failure, with its
+// error number; the store is the new one then, as the rename left it.
+TEST(StoreWrite, TheStoresFolderIsFlushedAfterTheRename) {
+  TempFolder temp;
+  const fs::path store = temp / "registrations.txt";
+  const std::string text = "# another component's notes\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n";
+  const std::vector<reg::ClassRecord> records{{kOurs, {{"Class", "New"}, {"InprocServer", "/new.so"}}}};
+  struct stat folder {};
+  ASSERT_EQ(::stat(temp.path().c_str(), &folder), 0);
+  using Change = std::function<hart::Status()>;
+  const std::pair<const char*, Change> changes[] = {
+      {"register", [&] { return reg::Register(store, records); }},
+      {"unregister", [&] { return reg::Unregister(store, std::vector{kOurs}); }},
+  };
+  for (const auto& [name, change] : changes) {
+    for (const int error : {0, EIO}) {
+      SCOPED_TRACE(std::string(name) + (error != 0 ? ", the folder's flush failing" : ""));
+      WriteText(store, text);
+      // Each fsync: whether it is of the store's folder, and whether the
+      // store held the old text then.
+      std::vector<std::pair<bool, bool>> flushed;
+      before_fsync = [&](int fd) {
+        struct stat st {};
+        const bool of_folder =
+            ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
+        flushed.emplace_back(of_folder, ReadText(store) == text);
+        if (of_folder) fsync_error = error;
+      };
+      const hart::Status status = change();
+      before_fsync = nullptr;
+      fsync_error = 0;
+      ASSERT_EQ(flushed.size(), 2u);
+      EXPECT_EQ(flushed[0], std::pair(false, true));  // the new store, before the rename
+      EXPECT_EQ(flushed[1], std::pair(true, false));  // the folder, after it
+      EXPECT_NE(ReadText(store), text);
+      if (error == 0) {
+        EXPECT_TRUE(status.ok()) << status.text;
+        continue;
+      }
+      EXPECT_EQ(status.code, reg::SystemError(EIO));
+      EXPECT_EQ(status.text, "cannot flush the folder " + temp.path().string() + ": " + std::strerror(EIO));
     }
   }
 }

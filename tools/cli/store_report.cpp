@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/error_info.h"
 #include "host/quantity_text.h"
 #include "server/class_ids.h"
 #include "server/registration_store.h"
@@ -55,22 +56,21 @@ Json Registration(const Library& library, bool add) {
   fs::path store;
   hart::Status status = reg::StorePath(store);
   if (!status.ok()) throw hart::HostError(status.code, status.text);
+  static_cast<void>(hart::TakeErrorInfo());  // one that an earlier call left
   const hart::HResult hr = add ? library.RegisterServer() : library.UnregisterServer();
   if (hart::Failed(hr)) {
     std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
-    if (hr == reg::kLocked) {  // the check would wait as long again
+    if (const auto why = UnrecordablePath(library.path())) {
+      text += ": " + *why;
+    } else if (const std::string told = hart::TakeErrorInfo(); !told.empty()) {
+      text += ": " + told;  // the component's own line, as its check made it
+    } else if (hr == reg::kLocked) {
       text += ": " + reg::LockedText(store);
-    } else if (const hart::Status writable = reg::CheckWritable(store); !writable.ok()) {
-      text += ": " + writable.text;
     } else if (const std::optional<int> error = reg::SystemErrorOf(hr)) {
       text += ": cannot write the registration store " + store.string() + ": " + std::strerror(*error);
-    } else if (const auto why = UnrecordablePath(library.path())) {
-      text += ": " + *why;
     } else if (hr == reg::kTooLarge) {
       text += ": the change would take the registration store " + store.string() + " past the " +
               hart::SizeText(reg::kMaxStoreSize) + " that can be read back; it is left as it was";
-    } else {
-      text += ", though the registration store " + store.string() + " can be written";
     }
     throw hart::HostError(hr, text);
   }

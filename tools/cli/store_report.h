@@ -1,6 +1,7 @@
 // What ddhost register and unregister write, and why the store refused: the
-// diagnostics of the registration store (server/registration_store.h) that
-// a failed DllRegisterServer or DllUnregisterServer does not give.
+// line that a failed DllRegisterServer or DllUnregisterServer gives with its
+// result code (host/error_info.h), and what register tells of the library
+// that it recorded (server/registration_store.h).
 #pragma once
 
 #include "tools/json/describe.h"
@@ -15,12 +16,11 @@ namespace ddhost {
 // is no store file, as after an unregister that found none). After a
 // register, where a --clsid look-up would not trust the library that the
 // store records, tells so and why in one line on standard error; the
-// register still succeeds. Where the call
-// fails, raises HostError with the code and why: where the store itself is
-// at fault, its reader tells why, and where the
-// store's own system call failed in a step that the check does not take
-// (writing the new store on a full filesystem), the error that the code
-// carries does.
+// register still succeeds. Where the call fails, raises HostError with the
+// code and the line that the component gave with it (host/error_info.h):
+// the line of the check that refused, as it was made. A library whose path
+// cannot be recorded is told as such; a library that gives no line is told
+// by what its code carries.
 Json Registration(const Library& library, bool add);
 
 }  // namespace ddhost
