@@ -21,9 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteStoreText(int fd, std::string_view text, const fs::path& path) {
-  if (const int error = hart::WriteWhole(fd, text).error)
-    FailIo(error, "cannot write the new registration store", path);
+// The new store is told by the store beside which it is made: its own name
+// ends in letters that change from change to change.
+void WriteStoreText(int fd, std::string_view text, const fs::path& store) {
+  if (const int error = hart::WriteWhole(fd, text).error) {
+    FailIo(error, "cannot write the new registration store beside", store);
+  }
 }
 
 // The name of a new store beside the store, before the six letters or
@@ -48,9 +51,10 @@ class NewStore {
   // Writes the text, flushes it, and puts the new store in the place of the
   // old one in one step.
   void Replace(std::string_view text) {
-    WriteStoreText(fd_.get(), text, temp_.path());
-    if (const int error = hart::ErrnoOf(::fsync(fd_.get())))
-      FailIo(error, "cannot flush the new registration store", temp_.path());
+    WriteStoreText(fd_.get(), text, place_.path);
+    if (const int error = hart::ErrnoOf(::fsync(fd_.get()))) {
+      FailIo(error, "cannot flush the new registration store beside", place_.path);
+    }
     const int folder = place_.folder.get();
     if (const int error = hart::ErrnoOf(::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()))) {
       FailIo(error, "cannot replace the registration store", place_.path);

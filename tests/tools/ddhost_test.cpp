@@ -937,14 +937,12 @@ TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
     for (const auto& [command, name] :
          {std::pair("register", "DllRegisterServer"), std::pair("unregister", "DllUnregisterServer")}) {
       const Outcome o = Run({command}, {env});
-      // The component's own line, which names the new store that it could
-      // not write beside the store (six letters or digits end its name).
+      // The component's own line, which names the store beside which it
+      // could not write the new one.
       const std::string says = "ddhost: " + std::string(name) +
-                               " failed (0xA0E0001C): cannot write the new registration store " +
-                               (folder / ".registrations.txt.m4q-change-in-progress-").string();
-      const std::string ends = std::string(": ") + std::strerror(ENOSPC) + "\n";
-      if (o.exit_code != 1 || !o.err.starts_with(says) || !o.err.ends_with(ends) ||
-          o.err.size() != says.size() + 6 + ends.size()) {
+                               " failed (0xA0E0001C): cannot write the new registration store beside " +
+                               store.string() + ": " + std::strerror(ENOSPC) + "\n";
+      if (o.exit_code != 1 || o.err != says) {
         std::fprintf(stderr, "%s: exit %d, %s", command, o.exit_code, o.err.c_str());
         return 12;
       }

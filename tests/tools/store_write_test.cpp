@@ -79,8 +79,9 @@ TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
     int error;
   } failures[] = {
       {"a write cut short", [] { return std::make_shared<FileSizeLimit>(16); },
-       "cannot write the new registration store ", EFBIG},
-      {"a flush", [] { return std::make_shared<FailingFsync>(EIO); }, "cannot flush the new registration store ", EIO},
+       "cannot write the new registration store beside ", EFBIG},
+      {"a flush", [] { return std::make_shared<FailingFsync>(EIO); }, "cannot flush the new registration store beside ",
+       EIO},
   };
   for (const auto& failure : failures) {
     for (const auto& [name, change] : changes) {
@@ -92,9 +93,7 @@ TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
         status = change();
       }
       EXPECT_EQ(status.code, reg::SystemError(failure.error));
-      const std::string told = failure.told + (temp / ".registrations.txt.m4q-change-in-progress-").string();
-      EXPECT_TRUE(status.text.starts_with(told)) << status.text;
-      EXPECT_TRUE(status.text.ends_with(std::string(": ") + std::strerror(failure.error))) << status.text;
+      EXPECT_EQ(status.text, failure.told + store.string() + ": " + std::strerror(failure.error));
       EXPECT_EQ(ReadText(store), text);
       EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
       // Once the disk works again, the same change is written.
