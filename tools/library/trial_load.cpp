@@ -61,8 +61,7 @@ class SharedStep {
 };
 
 // The identity answers of a KernelInformation, the first that `info` asks
-// for. (Not ServerPath, which reads the process's map, in an allocation
-// count that differs from run to run.)
+// for.
 struct IdentityAnswer {
   const char* name;
   hart::Status (hart::IKernelInformation::*member)(hart::BStr&);
@@ -71,6 +70,7 @@ constexpr IdentityAnswer kIdentityAnswers[] = {
     {"IKernelInformation::ManufacturerName", &hart::IKernelInformation::ManufacturerName},
     {"IKernelInformation::DeviceName", &hart::IKernelInformation::DeviceName},
     {"IKernelInformation::DeviceDescription", &hart::IKernelInformation::DeviceDescription},
+    {"IKernelInformation::ServerPath", &hart::IKernelInformation::ServerPath},
     {"IKernelInformation::ServerName", &hart::IKernelInformation::ServerName},
     {"IKernelInformation::GetLocalVersion", &hart::IKernelInformation::GetLocalVersion},
 };
