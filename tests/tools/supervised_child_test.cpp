@@ -31,8 +31,10 @@ using ddhost::ChildLimits;
 using ddhost::ChildOutcome;
 
 // The bound of each case's process: far above what any case takes on a busy
-// machine, far below ctest's.
-constexpr std::chrono::seconds kCaseBound{40};
+// machine, far below ctest's. A case that spins for a second of processor
+// time may take many seconds where the machine gives it a small share.
+constexpr std::chrono::seconds kCaseBound{10};
+constexpr std::chrono::seconds kSpinningCaseBound{40};
 
 [[noreturn]] void SleepForEver() {
   for (;;) ::pause();
@@ -110,7 +112,7 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
           // It was reaped, killed or not.
           return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 16;
         },
-        kCaseBound);
+        c.end == BoundCase::kOutOfProcessorTime ? kSpinningCaseBound : kCaseBound);
     EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: not ended by its code, 12: not "
                           "killed at the wall time, 13: not ended at the processor time, 14: ended by the wall time, "
                           "15: left a process, 16: not reaped";

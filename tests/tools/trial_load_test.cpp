@@ -20,8 +20,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,6 +233,46 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
     EXPECT_EQ(ReadText(temp_ / "out"), "");
     ExpectNoProcessOfTheLibrary();
   }
+}
+
+// The trial's cost is its own: `ddhost info` makes as many openat and
+// getdents64 calls, as strace counts them, with 200 more processes on the
+// machine as without them, where a look through all of /proc would make two
+// more for each. Counted, not timed (bench/trial_cost_bench.cpp times it).
+TEST_F(TrialLoadTest, TheTrialsCallsDoNotGrowWithTheProcessesOnTheMachine) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace to count the calls";
+  // The calls of one run, or -1.
+  const auto calls = [&] {
+    const fs::path counts = temp_ / "counts";
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -c -e trace=openat,getdents64 -o '" +
+                                counts.string() + "' '" + M4Q_DDHOST + "' --library '" + M4Q_COMPONENT_LIBRARY +
+                                "' info > /dev/null 2>&1";
+    if (InChild([&] { return std::system(command.c_str()) == 0 ? 0 : 1; }, std::chrono::seconds{60}) != 0) return -1L;
+    std::istringstream text(ReadText(counts));
+    long total = -1;
+    for (std::string line; std::getline(text, line);) {
+      std::istringstream words(line);
+      const std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+      if (word.size() >= 5 && word.back() == "total") total = std::stol(word[3]);
+    }
+    return total;
+  };
+  const long alone = calls();
+  ASSERT_GT(alone, 0) << "strace counted nothing";
+  std::vector<pid_t> others;
+  for (int i = 0; i < 200; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      for (;;) ::pause();
+    }
+    if (pid > 0) others.push_back(pid);
+  }
+  const long among_others = calls();
+  for (const pid_t pid : others) ::kill(pid, SIGKILL);
+  for (const pid_t pid : others) ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(others.size(), 200u);
+  EXPECT_EQ(among_others, alone);
 }
 
 // Makes pidfd_open fail with ENOSYS in this process and those it starts,
