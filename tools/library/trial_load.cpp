@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <type_traits>
 
@@ -184,9 +185,13 @@ std::string EndedWhileLoaded(const ChildOutcome& outcome, bool unloading) {
 
 // Ends ddhost by the run signal that came during the trial, after the line
 // that says so.
-[[noreturn]] void EndBySignalDuringTrial(int signal, const std::filesystem::path& path) {
-  Tell(SignalName(signal) + " ended ddhost while the component library " + path.string() +
-       " was tried; what the library started was ended");
+[[noreturn]] void EndBySignalDuringTrial(int signal, const std::filesystem::path& path) noexcept {
+  try {
+    Tell(SignalName(signal) + " ended ddhost while the component library " + path.string() +
+         " was tried; what the library started was ended");
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+  }
   EndByDefaultAction(signal);
   std::_Exit(128 + signal);  // where its default action ends no process
 }
