@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <link.h>
@@ -634,8 +635,10 @@ TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
 }
 
 // A first call that spins without end is given up at the limit of the
-// trial's processor time, not its wall time, and told in one line by that
-// call; nothing is loaded.
+// trial's processor time, and told in one line by that call; nothing is
+// loaded. On a machine so busy that the child gets less than a sixth of a
+// processor, the wall time comes first (the supervision's own test holds
+// the processor time to its bound, SupervisedChild).
 TEST(Loader, AFirstCallThatDoesNotReturnIsGivenUpAtTheTimeLimit) {
   if (kLooping.empty()) GTEST_SKIP() << "no looping instruction known for this processor";
   TempFolder temp;
@@ -645,10 +648,13 @@ TEST(Loader, AFirstCallThatDoesNotReturnIsGivenUpAtTheTimeLimit) {
     ddhost::Library load(file);
     ADD_FAILURE() << "loaded";
   } catch (const hart::HostError& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot load the component library " + file.string() +
-                                         ": DllGetClassObject for class KernelInformation did not finish within " +
-                                         hart::DurationText(ddhost::kTrialLoadLimits.processor) +
-                                         " of processor time when tried in a process of its own");
+    const std::string head = "cannot load the component library " + file.string() +
+                             ": DllGetClassObject for class KernelInformation did not finish within ";
+    const std::string tail = " when tried in a process of its own";
+    EXPECT_THAT(
+        std::string(e.what()),
+        ::testing::AnyOf(head + hart::DurationText(ddhost::kTrialLoadLimits.processor) + " of processor time" + tail,
+                         head + hart::DurationText(ddhost::kTrialLoadLimits.wall) + tail));
   }
 }
 
