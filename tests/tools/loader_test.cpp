@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <link.h>
@@ -633,24 +634,27 @@ TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
   }
 }
 
-// A first call that does not return is given up at the trial's time
-// limit, and told in one line by that call; nothing is loaded. The limit is
-// the one that every command has: the call is told only where the child got
-// to it within the limit, which a shorter one does not promise on a busy
-// machine.
+// A first call that spins without end is given up at the limit of the
+// trial's processor time, and told in one line by that call; nothing is
+// loaded. On a machine so busy that the child gets less than a sixth of a
+// processor, the wall time comes first (the supervision's own test holds
+// the processor time to its bound, SupervisedChild).
 TEST(Loader, AFirstCallThatDoesNotReturnIsGivenUpAtTheTimeLimit) {
   if (kLooping.empty()) GTEST_SKIP() << "no looping instruction known for this processor";
   TempFolder temp;
   const fs::path file = temp / "looping.so";
   WriteText(file, WithExportStartingWith("DllGetClassObject", kLooping));
   try {
-    ddhost::Library load(file, ddhost::kTrialLoadLimit);
+    ddhost::Library load(file);
     ADD_FAILURE() << "loaded";
   } catch (const hart::HostError& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot load the component library " + file.string() +
-                                         ": DllGetClassObject for class KernelInformation did not finish within " +
-                                         hart::DurationText(ddhost::kTrialLoadLimit) +
-                                         " when tried in a process of its own");
+    const std::string head = "cannot load the component library " + file.string() +
+                             ": DllGetClassObject for class KernelInformation did not finish within ";
+    const std::string tail = " when tried in a process of its own";
+    EXPECT_THAT(
+        std::string(e.what()),
+        ::testing::AnyOf(head + hart::DurationText(ddhost::kTrialLoadLimits.processor) + " of processor time" + tail,
+                         head + hart::DurationText(ddhost::kTrialLoadLimits.wall) + tail));
   }
 }
 
@@ -693,27 +697,6 @@ class BlockingLibrary : public ::testing::Test {
   const fs::path file_ = temp_ / "blocking.so";
 };
 
-// The trial load is given up after its time limit, not before, and told in
-// one line; nothing is loaded.
-TEST_F(BlockingLibrary, ATrialLoadThatBlocksEndsAtItsTimeLimit) {
-  const fs::path before = fs::current_path();
-  fs::current_path(temp_.path());
-  constexpr std::chrono::milliseconds kLimit{200};
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    ddhost::Library load(file_, kLimit);
-    ADD_FAILURE() << "loaded";
-  } catch (const hart::HostError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "the system loader did not finish within 200 milliseconds on the component library " + file_.string());
-  }
-  const auto took = std::chrono::steady_clock::now() - start;
-  fs::current_path(before);
-  EXPECT_GE(took, kLimit);
-  EXPECT_LT(took, ddhost::kTrialLoadLimit);
-  EXPECT_TRUE(ChildrenOf(::getpid()).empty()) << "the killed trial load was not reaped";
-}
-
 // A trial load's child that finds the process that forked it already gone
 // (it can no longer be killed with it) ends at once, with a code of its own
 // that no load gives, before it loads anything.
@@ -743,9 +726,9 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
     return WEXITSTATUS(status);
   });
-  // The supervisor's own code (kParentGoneCode, tools/io/supervised_child.h),
-  // which a child that tried the library never ends with (0).
-  EXPECT_EQ(code, 4) << "20 to 24: the test's own processes failed";
+  // The supervisor's own code, which a child that tried the library never
+  // ends with (0).
+  EXPECT_EQ(code, ddhost::kParentGoneCode) << "20 to 24: the test's own processes failed";
 }
 
 // A parent may hand SIGCHLD down ignored through exec, or a process may ask

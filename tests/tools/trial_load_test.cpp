@@ -3,6 +3,7 @@
 // it is loaded or at its first calls, is refused in one line before any
 // output, and leaves no process behind.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -19,15 +20,20 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/excerpt.h"
 #include "host/fd.h"
+#include "host/quantity_text.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
+#include "tools/io/signals.h"
 #include "tools/library/library.h"
 
 namespace m4q::testing {
@@ -75,6 +81,16 @@ class TrialLoadTest : public DdhostFixture {
   const fs::path library_ = temp_ / "unruly.so";
 };
 
+// The start of the line of a trial given up at the limit of its processor
+// time, or at its wall time: which comes first depends on the machine's
+// load.
+std::string GivenUp(bool processor_time) {
+  const ddhost::ChildLimits limits = ddhost::kTrialLoadLimits;
+  return "ddhost: the system loader did not finish within " +
+         (processor_time ? hart::DurationText(limits.processor) + " of processor time"
+                         : hart::DurationText(limits.wall));
+}
+
 // The parent of the process, from /proc/PID/stat; 0 where it has gone.
 pid_t ParentOf(pid_t pid) {
   const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
@@ -92,10 +108,10 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
   const std::string head = "ddhost: cannot load the component library " + library_.string() + ": ";
   const std::string tried = " when tried in a process of its own\n";
   const std::string left = head + "it left a process of its own behind" + tried;
-  // The line of a child that ended by the code, with nothing under way.
+  // The line of a library that ended its process by the code as it was
+  // loaded.
   const auto exited = [&](int code) {
-    return "ddhost: the system loader stopped (exit code " + std::to_string(code) + ") on the component library " +
-           library_.string() + "\n";
+    return head + "it ended the process (exit code " + std::to_string(code) + ") while it was loaded" + tried;
   };
   struct Case {
     const char* misdeed;  // UNRULY_COMPONENT
@@ -105,6 +121,7 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"exit", exited(0)},
       {"exit3", exited(3)},
       {"fork,exit", exited(0)},
+      {"crash", head + "it crashed the process (Segmentation fault) while it was loaded" + tried},
       {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
       {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
       {"fork", left},
@@ -162,9 +179,9 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
   };
   const Refusal at_once = run("exit");
   const Refusal flood = run("flood");
-  const std::string given_up =
-      "ddhost: the system loader did not finish within 5 seconds on the component library " + library_.string();
-  EXPECT_EQ(flood.err, given_up + ": " + hart::Excerpt(std::string(4096, 'x')) + "\n");
+  const std::string said =
+      " on the component library " + library_.string() + ": " + hart::Excerpt(std::string(4096, 'x')) + "\n";
+  EXPECT_THAT(flood.err, ::testing::AnyOf(GivenUp(true) + said, GivenUp(false) + said));
   EXPECT_LT(flood.peak_kib, at_once.peak_kib + (16 << 10)) << "KiB, against " << at_once.peak_kib;
   ExpectNoProcessOfTheLibrary();
 }
@@ -172,11 +189,12 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
 // A signal that ends ddhost while it tries the library (Ctrl-C at a
 // terminal, which reaches ddhost's group, which the trial's child has left;
 // kill, which reaches ddhost alone) ends it as without the trial, by the
-// signal and with nothing told, once the processes that the library started
-// are ended; one that ddhost was started ignoring (nohup) changes nothing,
-// and the trial runs to its time limit. It comes once the library has
-// started a process (one of the library that is not ddhost's child), while
-// the trial's child sleeps: nothing but the signal ends ddhost's wait.
+// signal, once the processes that the library started are ended, and a line
+// says so; one that ddhost was started ignoring (nohup) changes nothing,
+// and the trial runs to its limit (here, a library that spins, that of
+// processor time). It comes once the library has started a process (one of
+// the library that is not ddhost's child), while the trial's child sleeps:
+// nothing but the signal ends ddhost's wait.
 TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFirst) {
   struct Case {
     int signal;
@@ -192,7 +210,7 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
                    .err = ::fileno(err.get()),
                    .own_session = true,
                    .ignoring_hangup = c.ignored,
-                   .env = {"UNRULY_COMPONENT=fork,sleep"}});
+                   .env = {c.ignored ? "UNRULY_COMPONENT=fork,spin" : "UNRULY_COMPONENT=fork,sleep"}});
     const bool started = ddhost.Until([&] {
       const std::vector<pid_t> processes = ProcessesOfTheLibrary();
       return std::any_of(processes.begin(), processes.end(),
@@ -205,15 +223,56 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
     const std::string said = ReadText(temp_ / "err");
     if (c.ignored) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-      EXPECT_EQ(said, "ddhost: the system loader did not finish within 5 seconds on the component library " +
-                          library_.string() + "\n");
+      const std::string on = " on the component library " + library_.string() + "\n";
+      EXPECT_THAT(said, ::testing::AnyOf(GivenUp(true) + on, GivenUp(false) + on));
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << ": " << said.substr(0, 200);
-      EXPECT_EQ(said, "");
+      EXPECT_EQ(said, "ddhost: " + ddhost::SignalName(c.signal) + " ended ddhost while the component library " +
+                          library_.string() + " was tried; what the library started was ended\n");
     }
     EXPECT_EQ(ReadText(temp_ / "out"), "");
     ExpectNoProcessOfTheLibrary();
   }
+}
+
+// The trial's cost is its own: `ddhost info` makes as many openat and
+// getdents64 calls, as strace counts them, with 200 more processes on the
+// machine as without them, where a look through all of /proc would make two
+// more for each. Counted, not timed (bench/trial_cost_bench.cpp times it).
+TEST_F(TrialLoadTest, TheTrialsCallsDoNotGrowWithTheProcessesOnTheMachine) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace to count the calls";
+  // The calls of one run, or -1.
+  const auto calls = [&] {
+    const fs::path counts = temp_ / "counts";
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -c -e trace=openat,getdents64 -o '" +
+                                counts.string() + "' '" + M4Q_DDHOST + "' --library '" + M4Q_COMPONENT_LIBRARY +
+                                "' info > /dev/null 2>&1";
+    if (InChild([&] { return std::system(command.c_str()) == 0 ? 0 : 1; }, std::chrono::seconds{60}) != 0) return -1L;
+    std::istringstream text(ReadText(counts));
+    long total = -1;
+    for (std::string line; std::getline(text, line);) {
+      std::istringstream words(line);
+      const std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+      if (word.size() >= 5 && word.back() == "total") total = std::stol(word[3]);
+    }
+    return total;
+  };
+  const long alone = calls();
+  ASSERT_GT(alone, 0) << "strace counted nothing";
+  std::vector<pid_t> others;
+  for (int i = 0; i < 200; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      for (;;) ::pause();
+    }
+    if (pid > 0) others.push_back(pid);
+  }
+  const long among_others = calls();
+  for (const pid_t pid : others) ::kill(pid, SIGKILL);
+  for (const pid_t pid : others) ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(others.size(), 200u);
+  EXPECT_EQ(among_others, alone);
 }
 
 // Makes pidfd_open fail with ENOSYS in this process and those it starts,
@@ -235,10 +294,10 @@ bool WithoutProcessDescriptors() {
 // its pipes ends, nor at the time limit; and where a signal that ends the
 // host comes while the child sleeps, the host ends by it then (sent by a
 // process of the host's own, once the library has started one). Also where the system gives no
-// descriptor of the child to wait on. The limit is long here, so that a
-// wait that runs to it stands out, however busy the machine.
+// descriptor of the child to wait on. The wall time is long, so that a wait
+// that runs to it stands out, however busy the machine.
 TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
-  constexpr std::chrono::seconds kLimit{60};
+  constexpr std::chrono::milliseconds kLimit = ddhost::kTrialLoadLimits.wall;
   constexpr int kNoFilter = 77;
   struct Case {
     const char* misdeed;
@@ -249,7 +308,8 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
       {"", ""},
       {"fork", "cannot load the component library " + library_.string() +
                    ": it left a process of its own behind when tried in a process of its own"},
-      {"fork,exit", "the system loader stopped (exit code 0) on the component library " + library_.string()},
+      {"fork,exit", "cannot load the component library " + library_.string() +
+                        ": it ended the process (exit code 0) while it was loaded when tried in a process of its own"},
       {"fork,sleep", "", true},
   };
   for (const bool descriptors : {true, false}) {
@@ -273,7 +333,7 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
         }
         int outcome = 0;
         try {
-          const ddhost::Library library(library_, kLimit);
+          const ddhost::Library library(library_);
           outcome = c.refused.empty() ? 0 : 1;
         } catch (const hart::HostError& e) {
           std::fprintf(stderr, "%s\n", e.what());

@@ -25,11 +25,13 @@
 //              as it is loaded, where the process's exit writes it
 //   exit       _exit(0) as it is loaded
 //   exit3      exit(3) as it is loaded
+//   crash      raises SIGSEGV as it is loaded
 //   flood      writes to standard output and standard error without end as
 //              it is loaded
 //   shout      writes kShoutBytes bytes, 'x' and no line break, to standard
 //              error as it is loaded
 //   sleep      sleeps as it is loaded, as a process that it starts does
+//   spin       spins without end as it is loaded
 //   fault      raises SIGSEGV in DllGetClassObject, after it says on
 //              standard error where its process could leave a core file
 // A process that it starts sleeps for kSleepSeconds, then ends: a test that
@@ -154,6 +156,7 @@ std::string Inspected() {
   if (Does("printf")) std::printf("printed by the library\n");
   if (Does("exit")) ::_exit(0);
   if (Does("exit3")) std::exit(3);
+  if (Does("crash")) std::raise(SIGSEGV);
   if (Does("flood")) {
     static char flood[1 << 16];
     std::memset(flood, 'x', sizeof flood);
@@ -165,6 +168,10 @@ std::string Inspected() {
   }
   if (Does("shout")) WriteAll(STDERR_FILENO, std::string(kShoutBytes, 'x'));
   if (Does("sleep")) Sleep();
+  if (Does("spin")) {
+    for (volatile unsigned long i = 0;; i = i + 1) {
+    }
+  }
 }
 
 // The built component, loaded at the first call.

@@ -2,79 +2,60 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <climits>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <optional>
 
-#include "host/fd.h"
+#include "tools/io/deadline.h"
 
 namespace ddhost {
 
 namespace {
 
-// A process as /proc/PID/stat tells it.
-struct Process {
-  pid_t pid = 0;
-  pid_t parent = 0;
-  pid_t group = 0;
-};
-
-// The process that /proc lists under `name` (in the folder open as `proc`);
-// none where the name is no process's, or the process has gone.
-std::optional<Process> ReadProcess(int proc, const char* name) noexcept {
-  Process process;
-  const char* const end = name + ::strnlen(name, 16);
-  const auto [rest, error] = std::from_chars(name, end, process.pid);
-  if (error != std::errc() || rest != end || *end != '\0') return std::nullopt;
-  char path[32];
-  std::snprintf(path, sizeof path, "%s/stat", name);
-  const hart::UniqueFd stat = hart::Opened(::openat(proc, path, O_RDONLY | O_CLOEXEC));
-  char text[512];
-  const ssize_t size = stat ? ::read(stat.get(), text, sizeof text - 1) : -1;
-  if (size <= 0) return std::nullopt;
-  text[size] = '\0';
-  // The name of the program comes in parentheses, and may hold ')' itself;
-  // nothing after it does.
-  const char* const after_name = std::strrchr(text, ')');
-  char state = 0;
-  if (after_name == nullptr || std::sscanf(after_name + 1, " %c %d %d", &state, &process.parent, &process.group) != 3) {
-    return std::nullopt;
-  }
-  return process;
-}
-
-// Hands `each` every process that /proc lists, read into this frame alone:
-// it takes no memory, so that it may run while a child is left to wait for.
+// Hands `each` the number of every child of this process, as the lists of
+// its threads tell them (/proc/self/task/TID/children: an orphan comes to
+// any thread of its subreaper), read into this frame alone: it takes no
+// memory, so that it may run while a child is left to wait for.
 template <class Each>
-void EachProcess(Each&& each) noexcept(noexcept(each(Process{}))) {
-  const hart::UniqueFd proc = hart::Opened(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!proc) return;
-  alignas(dirent64) char entries[8192];
-  for (ssize_t size = 0; (size = ::getdents64(proc.get(), entries, sizeof entries)) > 0;) {
+void EachChild(Each&& each) noexcept(noexcept(each(pid_t{}))) {
+  const hart::UniqueFd tasks = hart::Opened(::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!tasks) return;
+  alignas(dirent64) char entries[1024];
+  for (ssize_t size = 0; (size = ::getdents64(tasks.get(), entries, sizeof entries)) > 0;) {
     for (ssize_t at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
       at += entry->d_reclen;
-      if (const std::optional<Process> process = ReadProcess(proc.get(), entry->d_name)) each(*process);
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      char path[64];
+      std::snprintf(path, sizeof path, "%.32s/children", entry->d_name);
+      const hart::UniqueFd list = hart::Opened(::openat(tasks.get(), path, O_RDONLY | O_CLOEXEC));
+      // Numbers with a space after each; one cut by the end of a read goes
+      // on in the next.
+      char text[4096];
+      pid_t number = 0;
+      for (ssize_t n = 0; list && (n = ::read(list.get(), text, sizeof text)) > 0;) {
+        for (ssize_t i = 0; i < n; ++i) {
+          if (text[i] >= '0' && text[i] <= '9') {
+            number = number * 10 + (text[i] - '0');
+          } else if (number != 0) {
+            each(number);
+            number = 0;
+          }
+        }
+      }
+      if (number != 0) each(number);
     }
   }
 }
 
 }  // namespace
-
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) noexcept {
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<std::int64_t>(ms.count(), 0, INT32_MAX));
-}
 
 void KeepChildrenToWaitFor() {
   struct sigaction current {};
@@ -93,12 +74,35 @@ Subreaper::Subreaper() noexcept {
 
 Subreaper::~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, was_); }
 
+ChildEndings::ChildEndings() noexcept {
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  ::pthread_sigmask(SIG_BLOCK, &child, &outside_);
+  fd_ = hart::Opened(::signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+ChildEndings::~ChildEndings() {
+  // What came while it was held is this object's, not this process's.
+  Drain();
+  ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr);
+}
+
+void ChildEndings::Drain() noexcept {
+  signalfd_siginfo info[8];
+  while (fd_ && ::read(fd_.get(), info, sizeof info) > 0) {
+  }
+}
+
+void ChildEndings::Wait(std::chrono::steady_clock::time_point until) noexcept {
+  pollfd ready{fd_.get(), POLLIN, 0};
+  ::poll(&ready, 1, MillisecondsLeft(until));
+  Drain();
+}
+
 std::vector<pid_t> Children() {
   std::vector<pid_t> children;
-  const pid_t self = ::getpid();
-  EachProcess([&](const Process& process) {
-    if (process.parent == self) children.push_back(process.pid);
-  });
+  EachChild([&](pid_t pid) { children.push_back(pid); });
   std::sort(children.begin(), children.end());
   return children;
 }
@@ -109,25 +113,25 @@ bool HasEnded(pid_t child) noexcept {
   return waited == 0 ? info.si_pid == child : errno != EINTR;
 }
 
-bool EndLeftProcesses(pid_t child, std::span<const pid_t> before,
+bool EndLeftProcesses(pid_t child, std::span<const pid_t> before, ChildEndings& endings,
                       std::chrono::steady_clock::time_point until) noexcept {
-  const pid_t self = ::getpid();
   for (bool any = false;; any = true) {
+    // A process of the group that leaves it, or ends, meanwhile is found
+    // below as this process's child, or as a child of one of them.
+    ::kill(-child, SIGKILL);
     bool found = false;
-    EachProcess([&](const Process& process) noexcept {
-      if (process.pid == child) return;
-      const bool ours = process.parent == self && !std::binary_search(before.begin(), before.end(), process.pid);
-      if (!ours && process.group != child) return;
+    bool alive = false;
+    EachChild([&](pid_t pid) noexcept {
+      if (pid == child || std::binary_search(before.begin(), before.end(), pid)) return;
       found = true;
-      if (ours) {
-        ::kill(process.pid, SIGKILL);
-        ::waitpid(process.pid, nullptr, WNOHANG);
-      }
+      ::kill(pid, SIGKILL);
+      // Its children came to this process as it ended: the next round
+      // finds them.
+      alive |= ::waitpid(pid, nullptr, WNOHANG) == 0;
     });
     if (!found) return any;
-    ::kill(-child, SIGKILL);
     if (MillisecondsLeft(until) == 0) return true;
-    ::usleep(1000);
+    if (alive) endings.Wait(until);
   }
 }
 

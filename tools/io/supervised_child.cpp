@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/fd.h"
+#include "tools/io/deadline.h"
 #include "tools/io/leftover_processes.h"
 #include "tools/io/signals.h"
 
@@ -28,9 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 // The run signals (RunSignalNumbers) that would end this process as it is
 // made, at their default action and not held, held for the life of the
-// object, and a descriptor that is ready while one of them waits (none
-// where the system gives none); then the signal mask as it was, so that
-// one that comes once the child is over ends this process as usual.
+// object, and a descriptor that is ready while one of them waits; then the
+// signal mask as it was, so that one that comes once the child is over ends
+// this process as usual.
 class HeldEndingSignals {
  public:
   HeldEndingSignals() noexcept {
@@ -60,8 +61,20 @@ class HeldEndingSignals {
     }
     return 0;
   }
-  // Ready while one of them is pending; -1 where the system gave none.
-  int pending_fd() const noexcept { return pending_fd_.get(); }
+  // Takes the first of them that is pending, so that it no longer is: its
+  // number, or 0.
+  int Take() const noexcept {
+    const int signal = FirstPending();
+    if (signal == 0) return 0;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    const timespec now{};
+    ::sigtimedwait(&only, nullptr, &now);
+    return signal;
+  }
+  // Ready while one of them is pending; an error where the system gave none.
+  const hart::UniqueFd& pending_fd() const noexcept { return pending_fd_; }
   const sigset_t& outside() const noexcept { return outside_; }
 
  private:
@@ -70,40 +83,53 @@ class HeldEndingSignals {
   hart::UniqueFd pending_fd_;
 };
 
-// Waits for the child to end, for at most `limit` and until one of the
+// Whether the child, which ended by `status` after `used` of processor
+// time, ended at the limit of it.
+bool OutOfProcessorTime(int status, const rusage& used, std::chrono::seconds limit) {
+  if (!WIFSIGNALED(status)) return false;
+  if (WTERMSIG(status) == SIGXCPU) return true;
+  const auto spent = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                     std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+  return WTERMSIG(status) == SIGKILL && spent >= limit;
+}
+
+// Waits for the child to end, within the wall time and until one of the
 // `signals` comes, reading what it writes; kills it with its group when it
 // has not ended by then. Then ends what it left, reaps it, and reads what
 // its pipes still hold, within kEndingLimit. `before`: the children that
 // this process had before the child.
-ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> before, std::chrono::milliseconds limit,
-                   const HeldEndingSignals& signals) noexcept {
-  // Where the system gives no descriptor of the child, or of the signals, to
-  // wait on, whether it has ended, or one came, is looked at every
-  // millisecond.
-  const hart::UniqueFd ending_of_child = hart::Opened(::syscall(SYS_pidfd_open, child, 0));
-  const bool look_often = !ending_of_child || signals.pending_fd() < 0;
-  const auto deadline = Clock::now() + limit;
+ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> before, ChildLimits limits,
+                   const HeldEndingSignals& signals, ChildEndings& endings) noexcept {
+  const auto deadline = Clock::now() + limits.wall;
   bool ended = false;
   while (!(ended = HasEnded(child)) && MillisecondsLeft(deadline) > 0 && signals.FirstPending() == 0) {
-    pipes.WaitAndRead(look_often ? std::min(MillisecondsLeft(deadline), 1) : MillisecondsLeft(deadline),
-                      {ending_of_child.get(), signals.pending_fd()});
-  }
-  const auto until = Clock::now() + kEndingLimit;
-  if (!ended) {
-    ::kill(-child, SIGKILL);
-    ::kill(child, SIGKILL);  // where it could not have a group of its own
-    while (!HasEnded(child) && MillisecondsLeft(until) > 0) ::usleep(1000);
+    pipes.WaitAndRead(MillisecondsLeft(deadline), {endings.fd().get(), signals.pending_fd().get()});
+    endings.Drain();
   }
   ChildOutcome outcome;
-  outcome.left_processes = EndLeftProcesses(child, before, until);
-  for (int status = 0;;) {
-    const pid_t reaped = ::waitpid(child, &status, WNOHANG);
-    if (reaped == child && ended) outcome.status = status;
-    if (reaped < 0 && errno != EINTR) outcome.error = errno;
-    if (reaped == child || outcome.error != 0 || MillisecondsLeft(until) == 0) break;
-    ::usleep(1000);
+  const auto until = Clock::now() + kEndingLimit;
+  if (!ended) {
+    outcome.out_of_time = signals.FirstPending() == 0;
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);  // where it could not have a group of its own
+    while (!HasEnded(child) && MillisecondsLeft(until) > 0) endings.Wait(until);
   }
-  if (outcome.error != 0) outcome.failure = ChildOutcome::kNoWait;
+  outcome.left_processes = EndLeftProcesses(child, before, endings, until);
+  // It has ended, or is held by the kernel past the bound: no wait here
+  // waits.
+  int status = 0;
+  rusage used{};
+  pid_t reaped = -1;
+  while ((reaped = ::wait4(child, &status, WNOHANG, &used)) < 0 && errno == EINTR) {
+  }
+  if (reaped == child && ended) {
+    outcome.status = status;
+    outcome.out_of_processor_time = OutOfProcessorTime(status, used, limits.processor);
+  }
+  if (reaped < 0) {
+    outcome.failure = ChildOutcome::kNoWait;
+    outcome.error = errno;
+  }
   // All that the child wrote is in its pipes now, and what the processes it
   // left wrote before they ended: read once at least, however long ending
   // them took.
@@ -112,13 +138,25 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> befor
   return outcome;
 }
 
+// The limit of processor time, `limit`, in the child, where the limit that
+// it has is not lower: SIGXCPU at it, SIGKILL a second later.
+void LimitProcessorTime(std::chrono::seconds limit) noexcept {
+  rlimit processor{};
+  if (::getrlimit(RLIMIT_CPU, &processor) != 0) return;
+  const auto soft = static_cast<rlim_t>(limit.count());
+  if (processor.rlim_max != RLIM_INFINITY && processor.rlim_max <= soft) return;
+  processor.rlim_cur = std::min(processor.rlim_cur, soft);
+  processor.rlim_max = soft + 1;
+  ::setrlimit(RLIMIT_CPU, &processor);
+}
+
 // The child, up to `body`, as Supervise tells; `writing`: its ends of the
 // pipes; `parents`: the descriptors that are the parent's alone, which no
 // process that the child starts may hold; `mask`: the signal mask that the
 // parent had before.
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
-                           const sigset_t& mask) {
+                           const sigset_t& mask, std::chrono::seconds processor) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
@@ -128,12 +166,14 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> befor
   ::setpgid(0, 0);
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   for (const int signal : kFaultSignals) LetThroughByDefault(signal);
+  LetThroughByDefault(SIGXCPU);
   ::dup2(writing[kOutPipe].get(), STDOUT_FILENO);
   ::dup2(writing[kErrPipe].get(), STDERR_FILENO);
   // What the parent left in the C library's buffer of standard output is
   // not the child's; what the child leaves there is written at its exit.
   ::__fpurge(stdout);
   LeaveNoCoreFile();
+  LimitProcessorTime(processor);
   body(writing[kReportPipe].get());
   ::_exit(0);
 }
@@ -147,8 +187,9 @@ ChildOutcome Failed(ChildOutcome::Failure failure, int error) {
 
 }  // namespace
 
-ChildOutcome Supervise(const std::function<void(int report)>& body, std::chrono::milliseconds limit) {
-  std::array<hart::UniqueFd, kChildPipes> reading, writing;
+ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits limits) {
+  std::array<hart::UniqueFd, kChildPipes> reading;
+  std::array<hart::UniqueFd, kChildPipes> writing;
   for (std::size_t i = 0; i < kChildPipes; ++i) {
     int ends[2];
     const bool made = ::pipe2(ends, O_CLOEXEC) == 0;
@@ -160,24 +201,28 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, std::chrono:
       return Failed(ChildOutcome::kNoPipes, error);
     }
   }
-  const HeldEndingSignals signals;
-  const std::array<int, kChildPipes + 1> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
-                                                 reading[kErrPipe].get(), signals.pending_fd()};
-  CappedPipes pipes(std::move(reading));
   KeepChildrenToWaitFor();
+  // Both held before the child starts, which takes back the mask as it was.
+  const HeldEndingSignals signals;
+  ChildEndings endings;
+  for (const hart::UniqueFd* fd : {&signals.pending_fd(), &endings.fd()}) {
+    if (!*fd) return Failed(ChildOutcome::kNoWait, fd->error());
+  }
+  const std::array<int, kChildPipes + 2> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
+                                                 reading[kErrPipe].get(), signals.pending_fd().get(),
+                                                 endings.fd().get()};
+  CappedPipes pipes(std::move(reading));
   const std::vector<pid_t> before = Children();
   const Subreaper subreaper;
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (const int error = hart::ErrnoOf(child)) return Failed(ChildOutcome::kNoStart, error);
-  if (child == 0) RunChild(body, parent, writing, parents, signals.outside());
+  if (child == 0) RunChild(body, parent, writing, parents, signals.outside(), limits.processor);
   ::setpgid(child, child);
   for (hart::UniqueFd& end : writing) end.reset();
-  ChildOutcome outcome = Watch(child, pipes, before, limit, signals);
+  ChildOutcome outcome = Watch(child, pipes, before, limits, signals, endings);
   outcome.child = child;
-  // What the user asked for is done first: nothing is told, as where no
-  // child were under way.
-  if (const int signal = signals.FirstPending()) EndByDefaultAction(signal);
+  outcome.ending_signal = signals.Take();
   for (std::size_t i = 0; i < kChildPipes; ++i) outcome.said[i] = pipes.text(static_cast<ChildPipe>(i));
   return outcome;
 }

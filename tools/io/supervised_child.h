@@ -4,8 +4,8 @@
 // standard output and standard error and a pipe for its report are read
 // capped (tools/io/capped_pipes.h), the wait for it has a bound, and every
 // process that it leaves is ended (tools/io/leftover_processes.h). A run
-// signal that would end this process meanwhile ends the child, then this
-// process by the signal.
+// signal that would end this process meanwhile ends the child, and is
+// handed back to the caller, who ends this process by it.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +19,17 @@
 #include "tools/io/capped_pipes.h"
 
 namespace ddhost {
+
+// The bounds of a supervised child: the wall time that the wait for it
+// takes, and the processor time that it may use (RLIMIT_CPU: at the limit
+// it is sent SIGXCPU, a second later SIGKILL). A child that spins uses
+// processor time as fast as the machine gives it; one that waits uses none,
+// and is ended at the wall time, which a busy machine's share of the
+// processor does not make run out before the processor time would.
+struct ChildLimits {
+  std::chrono::milliseconds wall;
+  std::chrono::seconds processor;
+};
 
 // How long ending the processes that the child left, and reaping it, may
 // take once it has ended or been killed: a killed process ends at once,
@@ -39,36 +50,45 @@ struct ChildOutcome {
   Failure failure = kNone;
   int error = 0;
   pid_t child = 0;            // its process number
-  std::optional<int> status;  // none: killed at the time limit, or not reaped
+  std::optional<int> status;  // none: killed at the wall time, or not reaped
+  bool out_of_time = false;   // killed at the wall time
+  // Ended at the processor time's limit: by SIGXCPU, or by SIGKILL with
+  // that time used.
+  bool out_of_processor_time = false;
   bool left_processes = false;
+  // A run signal that came during the wait and would have ended this
+  // process (taken: no longer pending), or 0.
+  int ending_signal = 0;
   std::array<std::string, kChildPipes> said;  // by ChildPipe
 };
 
 // Runs `body` in a child, handed the write end of the report pipe, and waits
-// for it to end, for at most `limit`.
+// for it to end, within `limits`.
 //
 // The child, before `body`: closes this process's ends of the pipes (so that
 // no process that it starts holds them), dies with this process, leaves this
 // process's process group (so that a signal to that group, Ctrl-C at a
 // terminal, does not reach it), takes back the signal mask that this process
 // had before, takes the default action for the fault signals (kFaultSignals,
-// tools/io/signals.h), has the pipes as its standard output and standard
-// error, drops what this process left in the C library's buffer of standard
-// output, and leaves no core file by any way (LeaveNoCoreFile). It ends with
-// 0 where `body` returns.
+// tools/io/signals.h) and SIGXCPU, has the pipes as its standard output and
+// standard error, drops what this process left in the C library's buffer of
+// standard output, leaves no core file by any way (LeaveNoCoreFile) and
+// takes the limit of processor time. It ends with _exit(0) where `body`
+// returns: nothing that the process registered for its exit runs (a
+// sanitizer's leak check among it, which takes seconds).
 //
 // During the wait, the run signals (RunSignalNumbers) that would end this
 // process, those at their default action that are not held, are held; one
-// that comes ends the wait as the limit does, and, once the child is killed
-// and what it left is ended, this process by the signal
-// (EndByDefaultAction), telling nothing. The wait ends when the child ends
-// (not when the last process that holds its pipes closes them), or at the
-// limit or such a signal, where the child is killed with its group. Then
-// every process that it left is ended, those of its group, and those that
-// left the group (setsid), as this process is their subreaper for the span;
-// the children that this process had before are left alone (an orphan of
-// theirs that comes to it in that span is taken for one of the child's).
-// Ending them and reaping the child take at most kEndingLimit more.
-ChildOutcome Supervise(const std::function<void(int report)>& body, std::chrono::milliseconds limit);
+// that comes ends the wait as the wall time does, and is handed back in
+// `ending_signal` for the caller to end this process by. The wait, on
+// descriptors alone, ends when the child ends (not when the last process
+// that holds its pipes closes them), or at the wall time or such a signal,
+// where the child is killed with its group. Then every process that it left
+// is ended, those of its group, and those that left the group (setsid), as
+// this process is their subreaper for the span; the children that this
+// process had before are left alone (an orphan of theirs that comes to it
+// in that span is taken for one of the child's). Ending them and reaping the
+// child take at most kEndingLimit more.
+ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits limits);
 
 }  // namespace ddhost

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+
+#include "host/full_write.h"
 
 namespace ddhost {
 
@@ -17,8 +18,7 @@ void WriteLastWord(int pipe, std::string_view word, std::string_view more) noexc
                     word.data(), static_cast<int>(more.size()), more.data());
   if (size < 0) return;
   const std::size_t length = std::min(static_cast<std::size_t>(size), sizeof text - 1) + 1;  // with its NUL
-  while (::write(pipe, text, length) < 0 && errno == EINTR) {
-  }
+  hart::WriteWhole(pipe, std::string_view(text, length));
 }
 
 LastWords ReadLastWords(std::string_view said, pid_t child) {

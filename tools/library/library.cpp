@@ -88,7 +88,7 @@ void NeedProcessFileSystem(const std::string& what) {
   Fail(what + ": ddhost needs /proc, and no process file system is mounted there");
 }
 
-Library::Library(const Component& component, std::chrono::milliseconds trial_limit) : path_(component.library) {
+Library::Library(const Component& component) : path_(component.library) {
   const std::filesystem::path& path = component.library;
   NeedProcessFileSystem(CannotLoad(path));
   // The loader trusts the file: a file cut short faults inside it, a FIFO
@@ -118,7 +118,7 @@ Library::Library(const Component& component, std::chrono::milliseconds trial_lim
     link_fd_ = LinkDescriptor(file_->descriptor());
     const std::string link = LinkName(link_fd_.get());
     CheckLink(link, file_->descriptor(), path);
-    TrialLoad(link, *file_, component, trial_limit);
+    TrialLoad(link, *file_, component);
     handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();

@@ -46,12 +46,11 @@ class Library {
   // it, meanwhile or while it is loaded, is not what runs. The component
   // still tells the file it was copied from (host/module_source.h).
   // Fails with a HostError (E_FAIL) that says why when /proc holds no
-  // process file system, the file cannot be loaded, the trial load within
-  // `trial_limit` refuses it (tools/library/trial_load.h), or it lacks
-  // DllGetClassObject. Unloads it at the end when DllCanUnloadNow allows.
-  explicit Library(const Component& component, std::chrono::milliseconds trial_limit = kTrialLoadLimit);
-  explicit Library(const std::filesystem::path& path, std::chrono::milliseconds trial_limit = kTrialLoadLimit)
-      : Library(Component{path}, trial_limit) {}
+  // process file system, the file cannot be loaded, the trial load refuses
+  // it (tools/library/trial_load.h), or it lacks DllGetClassObject. Unloads
+  // it at the end when DllCanUnloadNow allows.
+  explicit Library(const Component& component);
+  explicit Library(const std::filesystem::path& path) : Library(Component{path}) {}
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
   ~Library();

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <type_traits>
 
@@ -15,6 +17,7 @@
 #include "host/quantity_text.h"
 #include "server/exports.h"
 #include "tools/io/failure.h"
+#include "tools/io/signals.h"
 #include "tools/io/supervised_child.h"
 #include "tools/library/last_word.h"
 #include "tools/library/load_failure.h"
@@ -28,6 +31,10 @@ namespace {
 // loader refused the library, for the reason that follows.
 constexpr std::string_view kReturned = "every call returned";
 constexpr std::string_view kRefused = "the system loader refused it: ";
+
+// The step of the child's where the library is unloaded (its name is no
+// call's); the empty name is the step where it is loaded.
+constexpr const char* kUnloading = "dlclose";
 
 // The room for the name of the call that the child is in, with its end.
 constexpr std::size_t kTrialStepSize = 128;
@@ -55,8 +62,7 @@ class SharedStep {
 };
 
 // The identity answers of a KernelInformation, the first that `info` asks
-// for. (Not ServerPath, which reads the process's map, in an allocation
-// count that differs from run to run.)
+// for.
 struct IdentityAnswer {
   const char* name;
   hart::Status (hart::IKernelInformation::*member)(hart::BStr&);
@@ -65,6 +71,7 @@ constexpr IdentityAnswer kIdentityAnswers[] = {
     {"IKernelInformation::ManufacturerName", &hart::IKernelInformation::ManufacturerName},
     {"IKernelInformation::DeviceName", &hart::IKernelInformation::DeviceName},
     {"IKernelInformation::DeviceDescription", &hart::IKernelInformation::DeviceDescription},
+    {"IKernelInformation::ServerPath", &hart::IKernelInformation::ServerPath},
     {"IKernelInformation::ServerName", &hart::IKernelInformation::ServerName},
     {"IKernelInformation::GetLocalVersion", &hart::IKernelInformation::GetLocalVersion},
 };
@@ -86,7 +93,7 @@ class TrialCalls {
       At(kCanUnloadNow);
       can_unload();
     }
-    At("");  // the system loader's, again
+    At(kUnloading);
   }
 
  private:
@@ -136,7 +143,7 @@ class TrialCalls {
 // release, and DllCanUnloadNow), unloads the file, and writes its last word
 // on `report`. Before each call it writes the call's name, up to
 // kTrialStepSize bytes with its end, into `step` (memory shared with the
-// parent; an empty name is the system loader's own work).
+// parent; an empty name is the loading, kUnloading the unloading).
 void TryInChild(const std::string& link, int report, const Component& classes, char* step) {
   void* handle = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -152,20 +159,51 @@ void TryInChild(const std::string& link, int report, const Component& classes, c
 }
 
 // How the child ended, where it did not as it should: "crashed (Segmentation
-// fault)", "stopped (exit code 3)", "did not finish within 5 seconds".
-std::string HowItEnded(const ChildOutcome& outcome, std::chrono::milliseconds limit) {
-  if (!outcome.status) return "did not finish within " + hart::DurationText(limit);
+// fault)", "stopped (exit code 3)", "did not finish within 30 seconds", "did
+// not finish within 5 seconds of processor time".
+std::string HowItEnded(const ChildOutcome& outcome) {
+  if (outcome.out_of_processor_time) {
+    return "did not finish within " + hart::DurationText(kTrialLoadLimits.processor) + " of processor time";
+  }
+  if (!outcome.status) return "did not finish within " + hart::DurationText(kTrialLoadLimits.wall);
   if (WIFSIGNALED(*outcome.status)) return std::string("crashed (") + ::strsignal(WTERMSIG(*outcome.status)) + ")";
   return "stopped (exit code " + std::to_string(WEXITSTATUS(*outcome.status)) + ")";
 }
 
+// How the library ended or crashed the child while the system loader was at
+// work on it, its own initialisation or finalisation among that: "it ended
+// the process (exit code 0) while it was loaded", "it crashed the process
+// (Segmentation fault) while it was unloaded"; empty where it did neither.
+std::string EndedWhileLoaded(const ChildOutcome& outcome, bool unloading) {
+  if (!outcome.status || outcome.out_of_processor_time) return {};
+  const int status = *outcome.status;
+  const std::string how = WIFSIGNALED(status)
+                              ? std::string("it crashed the process (") + ::strsignal(WTERMSIG(status)) + ")"
+                              : "it ended the process (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+  return how + (unloading ? " while it was unloaded" : " while it was loaded");
+}
+
+// Ends ddhost by the run signal that came during the trial, after the line
+// that says so.
+[[noreturn]] void EndBySignalDuringTrial(int signal, const std::filesystem::path& path) noexcept {
+  try {
+    Tell(SignalName(signal) + " ended ddhost while the component library " + path.string() +
+         " was tried; what the library started was ended");
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+  }
+  EndByDefaultAction(signal);
+  std::_Exit(128 + signal);  // where its default action ends no process
+}
+
 }  // namespace
 
-void TrialLoad(const std::string& link, const ElfFile& file, const Component& classes,
-               std::chrono::milliseconds limit) {
+void TrialLoad(const std::string& link, const ElfFile& file, const Component& classes) {
   const std::filesystem::path& path = file.path();
   const SharedStep step;
-  const ChildOutcome outcome = Supervise([&](int report) { TryInChild(link, report, classes, step.at()); }, limit);
+  const ChildOutcome outcome =
+      Supervise([&](int report) { TryInChild(link, report, classes, step.at()); }, kTrialLoadLimits);
+  if (outcome.ending_signal != 0) EndBySignalDuringTrial(outcome.ending_signal, path);
   const std::string tries = "the process that tries to load the component library " + path.string() + ": ";
   switch (outcome.failure) {
     case ChildOutcome::kNone: break;
@@ -186,9 +224,12 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
     const std::string also_said = said.empty() ? "" : ": " + hart::Excerpt(said);
     // A call that ends the process, whatever its code, leaves its name.
     const std::string call = step.Name();
-    const std::string how = HowItEnded(outcome, limit);
-    if (call.empty()) Fail("the system loader " + how + " on the component library " + path.string() + also_said);
-    FailToLoad(path, call + " " + how + std::string(kTried) + also_said);
+    if (call.empty() || call == kUnloading) {
+      const std::string ended = EndedWhileLoaded(outcome, !call.empty());
+      if (!ended.empty()) FailToLoad(path, ended + std::string(kTried) + also_said);
+      Fail("the system loader " + HowItEnded(outcome) + " on the component library " + path.string() + also_said);
+    }
+    FailToLoad(path, call + " " + HowItEnded(outcome) + std::string(kTried) + also_said);
   }
   if (outcome.left_processes || words.of_others) {
     FailToLoad(path, "it left a process of its own behind" + std::string(kTried));

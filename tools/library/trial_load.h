@@ -12,14 +12,19 @@
 // trial fails with a HostError (E_FAIL), PATH the path given, in the first of
 // these lines that applies:
 // - the system loader refused it: as tools/library/loader_refusal.h tells;
-// - the child ended otherwise, or not within the limit, told by the call
+// - the child ended otherwise, or not within the limits, told by the call
 //   where it ended, and how ("crashed (Segmentation fault)", "stopped (exit
-//   code 3)", "did not finish within 5 seconds"):
+//   code 3)", "did not finish within 30 seconds", "did not finish within 5
+//   seconds of processor time"):
 //     cannot load the component library PATH: CALL HOW when tried in a process of its own
-//   or, where no call was under way (the system loader's own work, the
-//   library's constructors and destructors among it):
-//     the system loader HOW on the component library PATH
-//   either with ": " and the first line of what the child wrote to standard
+//   or, where no call was under way, as the library was loaded or unloaded
+//   (the system loader's work on it and the library's own initialisation
+//   and finalisation):
+//     cannot load the component library PATH: it ended the process (exit code 0) while it was loaded when tried in a
+//     process of its own cannot load the component library PATH: it crashed the process (Segmentation fault) while it
+//     was unloaded when tried in a process of its own the system loader did not finish within 30 seconds on the
+//     component library PATH
+//   each with ": " and the first line of what the child wrote to standard
 //   error, quoted short (host/excerpt.h), where it wrote there;
 // - it left a process, or another process spoke as the child:
 //     cannot load the component library PATH: it left a process of its own behind when tried in a process of its own
@@ -30,17 +35,25 @@
 #include <chrono>
 #include <string>
 
+#include "tools/io/supervised_child.h"
 #include "tools/library/elf_file.h"
 #include "tools/library/store_lookup.h"
 
 namespace ddhost {
 
-// How long a trial load may take: a library loads in milliseconds, but one
-// that the system loader waits on (a needed library that names a FIFO), or
-// whose first calls do not return, never ends. Long enough for a slow, busy
-// machine and a sanitizer build.
-inline constexpr std::chrono::milliseconds kTrialLoadLimit{5000};
+// How long a trial load may take: a library loads in milliseconds of
+// processor time, but one that the system loader waits on (a needed library
+// that names a FIFO), or whose first calls do not return, never ends. One
+// that spins is told by the processor time that it uses, which a busy
+// machine does not make grow; one that waits by the wall time, long enough
+// for a busy machine that gives the child a small share of a processor, a
+// sanitizer build or valgrind.
+inline constexpr ChildLimits kTrialLoadLimits{std::chrono::seconds{30}, std::chrono::seconds{5}};
 
+// A run signal that came during the trial ends ddhost by it, once what the
+// library started is ended, after one line:
+//   SIGTERM ended ddhost while the component library PATH was tried; what the library started was ended
+//
 // The names of the library's exports, as a host looks them up.
 inline constexpr const char* kGetClassObject = "DllGetClassObject";
 inline constexpr const char* kRegisterServer = "DllRegisterServer";
@@ -48,11 +61,12 @@ inline constexpr const char* kUnregisterServer = "DllUnregisterServer";
 inline constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
 
 // Loads `file` through `link`, a name of it, in a child process, and makes
-// the first calls there with the classes of `classes`, within `limit`;
+// the first calls there with the classes of `classes`, within
+// kTrialLoadLimits;
 // returns where the library may be loaded, else fails as told above. Fails
 // also where no child can be started, or waited for, with the system's
 // reason: "cannot start the process that tries to load the component
 // library PATH: Resource temporarily unavailable".
-void TrialLoad(const std::string& link, const ElfFile& file, const Component& classes, std::chrono::milliseconds limit);
+void TrialLoad(const std::string& link, const ElfFile& file, const Component& classes);
 
 }  // namespace ddhost

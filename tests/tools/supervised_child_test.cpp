@@ -1,0 +1,246 @@
+// The supervision of a child (tools/io/supervised_child.h): the wait ends by
+// its bounds, the wall time for a child that waits and the processor time
+// for one that spins, however busy the machine; nothing that the child
+// started is left running; a run signal that comes is handed back to the
+// caller, who decides. Each case runs in a process of its own with a bound
+// of its own, so that a wait without bound fails it within seconds.
+#include "tools/io/supervised_child.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_environment.h"
+
+namespace m4q::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ddhost::ChildLimits;
+using ddhost::ChildOutcome;
+
+// The bound of each case's process: far above what any case takes on a busy
+// machine, far below ctest's. A case that spins for a second of processor
+// time may take many seconds where the machine gives it a small share.
+constexpr std::chrono::seconds kCaseBound{10};
+constexpr std::chrono::seconds kSpinningCaseBound{40};
+
+[[noreturn]] void SleepForEver() {
+  for (;;) ::pause();
+}
+
+[[noreturn]] void Spin() {
+  for (volatile unsigned long i = 0;; i = i + 1) {
+  }
+}
+
+// Tells the supervisor (the test) the process number of this process, on
+// the report pipe that it inherited.
+void Report(int report) {
+  const std::string text = std::to_string(::getpid()) + " ";
+  if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
+}
+
+// The process numbers that the processes of a case reported.
+std::vector<pid_t> Reported(const ChildOutcome& outcome) {
+  std::istringstream text(outcome.said[ddhost::kReportPipe]);
+  std::vector<pid_t> pids;
+  for (pid_t pid = 0; text >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+struct BoundCase {
+  const char* what;
+  std::function<void(int)> body;
+  ChildLimits limits;
+  enum { kExited, kOutOfTime, kOutOfProcessorTime } end;
+};
+
+// A child ends with its code; one that waits for ever is killed at the wall
+// time, and one that spins at the limit of its processor time, long before
+// the wall time, also where it ignores SIGXCPU (SIGKILL a second later).
+TEST(SupervisedChild, TheWaitEndsByItsBounds) {
+  TempFolder temp;
+  const std::string fifo = (temp / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const BoundCase cases[] = {
+      {"returns", [](int) {}, {20s, 5s}, BoundCase::kExited},
+      {"sleeps for ever", [](int) { SleepForEver(); }, {200ms, 5s}, BoundCase::kOutOfTime},
+      {"waits for a FIFO's writer", [&](int) { ::open(fifo.c_str(), O_RDONLY); }, {200ms, 5s}, BoundCase::kOutOfTime},
+      {"spins", [](int) { Spin(); }, {30s, 1s}, BoundCase::kOutOfProcessorTime},
+      {"spins, ignoring SIGXCPU",
+       [](int) {
+         ::signal(SIGXCPU, SIG_IGN);
+         Spin();
+       },
+       {30s, 1s},
+       BoundCase::kOutOfProcessorTime},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int code = InChild(
+        [&] {
+          const auto start = std::chrono::steady_clock::now();
+          const ChildOutcome outcome = ddhost::Supervise(c.body, c.limits);
+          const auto took = std::chrono::steady_clock::now() - start;
+          if (outcome.failure != ChildOutcome::kNone) return 10;
+          switch (c.end) {
+            case BoundCase::kExited:
+              if (!outcome.status || !WIFEXITED(*outcome.status) || WEXITSTATUS(*outcome.status) != 0) return 11;
+              break;
+            case BoundCase::kOutOfTime:
+              if (outcome.status || !outcome.out_of_time || took < c.limits.wall) return 12;
+              break;
+            case BoundCase::kOutOfProcessorTime:
+              if (!outcome.status || !outcome.out_of_processor_time || outcome.out_of_time) return 13;
+              break;
+          }
+          // Not by the wall time where that is not the bound that ends it.
+          if (c.end != BoundCase::kOutOfTime && took >= c.limits.wall) return 14;
+          if (outcome.left_processes) return 15;
+          // It was reaped, killed or not.
+          return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 16;
+        },
+        c.end == BoundCase::kOutOfProcessorTime ? kSpinningCaseBound : kCaseBound);
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: not ended by its code, 12: not "
+                          "killed at the wall time, 13: not ended at the processor time, 14: ended by the wall time, "
+                          "15: left a process, 16: not reaped";
+  }
+}
+
+// What the child starts is ended, however it went: a child of its, one in a
+// session of its own whose parent ended (it came to the supervisor as its
+// subreaper), a line of such, each in its session and the parent of the
+// next, a process that forks and ends again and again; whether the child
+// returned, waited for ever or spun. Each process that the case started
+// tells its number: none is alive afterwards.
+TEST(SupervisedChild, NothingThatTheChildStartedIsLeft) {
+  const auto sleeper = [](int report) {
+    if (::fork() == 0) {
+      Report(report);
+      SleepForEver();
+    }
+  };
+  const auto in_a_session = [](int report) {
+    if (::fork() == 0) {
+      ::setsid();
+      if (::fork() == 0) {
+        Report(report);
+        SleepForEver();
+      }
+      ::_exit(0);
+    }
+    ::wait(nullptr);
+  };
+  const auto line = [](int report) {
+    for (int generation = 0; generation < 20; ++generation) {
+      if (::fork() != 0) return;
+      ::setsid();
+      Report(report);
+    }
+    SleepForEver();
+  };
+  const auto restless = [](int report) {
+    if (::fork() != 0) return;
+    for (int generation = 0;; ++generation) {
+      ::setsid();
+      if (generation < 20) Report(report);
+      if (::fork() != 0) ::_exit(0);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(int)> body;
+  };
+  const Case cases[] = {
+      {"a child that sleeps", sleeper},
+      {"a child that sleeps, and the child waits",
+       [&](int report) {
+         sleeper(report);
+         SleepForEver();
+       }},
+      {"a child that sleeps, and the child spins",
+       [&](int report) {
+         sleeper(report);
+         Spin();
+       }},
+      {"a grandchild in a session of its own", in_a_session},
+      {"a line of processes, each in a session of its own", line},
+      {"a process that forks and ends, again and again", restless},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int code = InChild(
+        [&] {
+          const ChildOutcome outcome = ddhost::Supervise(
+              [&](int report) {
+                c.body(report);
+                // The child itself waits a little, so that what it started
+                // has told its number.
+                ::usleep(100'000);
+              },
+              {1s, 1s});
+          if (outcome.failure != ChildOutcome::kNone) return 10;
+          const std::vector<pid_t> started = Reported(outcome);
+          if (started.empty()) return 11;
+          for (const pid_t pid : started) {
+            if (::kill(pid, 0) == 0 || errno != ESRCH) {
+              std::fprintf(stderr, "process %d is alive\n", static_cast<int>(pid));
+              ::kill(pid, SIGKILL);
+              return 12;
+            }
+          }
+          return outcome.left_processes ? 0 : 13;
+        },
+        kCaseBound);
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: none started, 12: a process is left "
+                          "(above), 13: not told";
+  }
+}
+
+// A run signal that would end the supervisor, coming during the wait, ends
+// the child and what it started, and is handed back: the supervisor is not
+// ended by it, nor is it pending then; the caller decides.
+TEST(SupervisedChild, ARunSignalIsHandedBackToTheCaller) {
+  const int code = InChild(
+      [] {
+        ::signal(SIGTERM, SIG_DFL);
+        const auto start = std::chrono::steady_clock::now();
+        const ChildOutcome outcome = ddhost::Supervise(
+            [](int report) {
+              if (::fork() == 0) {
+                Report(report);
+                SleepForEver();
+              }
+              ::usleep(100'000);
+              ::kill(::getppid(), SIGTERM);
+              SleepForEver();
+            },
+            {20s, 5s});
+        if (outcome.ending_signal != SIGTERM) return 10;
+        if (outcome.status || outcome.out_of_time || std::chrono::steady_clock::now() - start >= 20s) return 11;
+        for (const pid_t pid : Reported(outcome)) {
+          if (::kill(pid, 0) == 0) return 12;
+        }
+        sigset_t pending;
+        if (::sigpending(&pending) != 0 || sigismember(&pending, SIGTERM) == 1) return 13;
+        return outcome.left_processes ? 0 : 14;
+      },
+      kCaseBound);
+  EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: not handed back, 11: not ended by it, "
+                        "12: a process is left, 13: still pending, 14: not told";
+}
+
+}  // namespace
+}  // namespace m4q::testing
