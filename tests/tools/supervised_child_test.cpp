@@ -41,8 +41,8 @@ constexpr std::chrono::seconds kSpinningCaseBound{40};
 }
 
 [[noreturn]] void Spin() {
-  for (volatile unsigned long i = 0;; i = i + 1) {
-  }
+  volatile unsigned long turns = 0;
+  for (;;) turns = turns + 1;
 }
 
 // Tells the supervisor (the test) the process number of this process, on

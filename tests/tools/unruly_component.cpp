@@ -169,8 +169,8 @@ std::string Inspected() {
   if (Does("shout")) WriteAll(STDERR_FILENO, std::string(kShoutBytes, 'x'));
   if (Does("sleep")) Sleep();
   if (Does("spin")) {
-    for (volatile unsigned long i = 0;; i = i + 1) {
-    }
+    volatile unsigned long turns = 0;
+    for (;;) turns = turns + 1;
   }
 }
 

@@ -20,10 +20,11 @@
 //   or, where no call was under way, as the library was loaded or unloaded
 //   (the system loader's work on it and the library's own initialisation
 //   and finalisation):
-//     cannot load the component library PATH: it ended the process (exit code 0) while it was loaded when tried in a
-//     process of its own cannot load the component library PATH: it crashed the process (Segmentation fault) while it
-//     was unloaded when tried in a process of its own the system loader did not finish within 30 seconds on the
-//     component library PATH
+//     cannot load the component library PATH: it ended the process (exit code 0) while it was loaded when tried
+//       in a process of its own
+//     cannot load the component library PATH: it crashed the process (Segmentation fault) while it was unloaded
+//       when tried in a process of its own
+//     the system loader did not finish within 30 seconds on the component library PATH
 //   each with ": " and the first line of what the child wrote to standard
 //   error, quoted short (host/excerpt.h), where it wrote there;
 // - it left a process, or another process spoke as the child:
