@@ -180,7 +180,8 @@ constexpr Entry kExitCodes[] = {
           "written, memory ran out, or a run ended with an error or with the output possibly fixed"},
     {"2", "the command line, a script or value that cannot be used, or a name that is not\n"
           "registered; or a script's answer that did not fit its prompt"},
-    {"128+N", "a run aborted by signal N, or a fault (signal N) that ended ddhost"},
+    {"128+N", "a run aborted by signal N, signal N while the library was tried, or a fault\n"
+              "(signal N) that ended ddhost"},
 };
 // clang-format on
 // clang-format off
