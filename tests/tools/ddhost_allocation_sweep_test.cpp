@@ -33,7 +33,6 @@
 // every row's window instead.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/personality.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/fixed_addresses.h"
 #include "tests/support/fixed_output.h"
 #include "tests/tools/cut_short.h"
 #include "tests/tools/ddhost_process.h"
@@ -118,23 +118,9 @@ std::string FirstDifference(const std::string& out, const std::string& expected)
   }
 }
 
-// The runs take fixed addresses (as under setarch -R), so that the count of
-// a run's allocations is the same from run to run and each N names the
-// same allocation: the trial load, as `info`, asks for ServerPath, which
-// reads the process's map up to the library's line, and where the addresses
-// are random, the lines before it, and what reading them allocates, differ.
+// The runs take fixed addresses (tests/support/fixed_addresses.h).
 class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterface<SweepCase> {
  protected:
-  void SetUp() override {
-    DdhostFixture::SetUp();
-    personality_ = ::personality(0xffffffff);
-    ::personality(static_cast<unsigned long>(personality_) | ADDR_NO_RANDOMIZE);
-  }
-  void TearDown() override {
-    ::personality(static_cast<unsigned long>(personality_));
-    DdhostFixture::TearDown();
-  }
-
   std::vector<std::string> Args() {
     const std::string script = GetParam().script;
     const std::string path =
@@ -231,7 +217,7 @@ class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterfa
   }
   std::size_t Last() const { return static_cast<std::size_t>(static_cast<double>(allocations_) * GetParam().to); }
 
-  int personality_ = 0;
+  const FixedAddresses fixed_addresses_;
   Outcome base_;
   std::size_t allocations_ = 0;
   ddhost::Json base_steps_;

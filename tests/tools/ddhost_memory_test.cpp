@@ -14,12 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/fixed_addresses.h"
 #include "tests/tools/cut_short.h"
 #include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
 namespace {
 
+// The runs take fixed addresses (tests/support/fixed_addresses.h), so that
+// an allocation counted in one run is the same one in the next.
 class DdhostMemoryTest : public DdhostFixture {
  protected:
   DdhostMemoryTest() { program_ = M4Q_DDHOST_FAIL_NTH_ALLOC; }
@@ -52,6 +55,8 @@ class DdhostMemoryTest : public DdhostFixture {
     }
     return failed;
   }
+
+  const FixedAddresses fixed_addresses_;
 };
 
 // Out of memory before the run, while the library is loaded and registered

@@ -26,7 +26,6 @@
 #include <functional>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -666,19 +665,15 @@ std::optional<char> ProcessState(pid_t pid) {
   return stat[name_end + 2];
 }
 
-// The processes whose parent is `parent`.
+// The processes whose parent is `parent`, zombies too, as its threads list
+// them: a look through all of /proc meets processes that end before their
+// files are read.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadText(entry.path() / "stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream rest(stat.substr(name_end + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  std::error_code gone;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", gone)) {
+    std::ifstream listed(task.path() / "children");  // a thread that has ended lists none
+    for (pid_t pid = 0; listed >> pid;) children.push_back(pid);
   }
   return children;
 }
