@@ -4,11 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -74,30 +75,26 @@ Subreaper::Subreaper() noexcept {
 
 Subreaper::~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, was_); }
 
-ChildEndings::ChildEndings() noexcept {
-  sigset_t child;
-  sigemptyset(&child);
-  sigaddset(&child, SIGCHLD);
-  ::pthread_sigmask(SIG_BLOCK, &child, &outside_);
-  fd_ = hart::Opened(::signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK));
+// Through syscall: the C library's own declaration (glibc 2.36) lacks C
+// linkage in C++.
+hart::UniqueFd EndingOf(pid_t child) noexcept {
+  return hart::Opened(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
 }
 
-ChildEndings::~ChildEndings() {
-  // What came while it was held is this object's, not this process's.
-  Drain();
-  ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr);
+int MillisecondsToWait(const hart::UniqueFd& ending, std::chrono::steady_clock::time_point until) noexcept {
+  const int left = MillisecondsLeft(until);
+  return ending ? left : std::min(left, static_cast<int>(kLookAgain.count()));
 }
 
-void ChildEndings::Drain() noexcept {
-  signalfd_siginfo info[8];
-  while (fd_ && ::read(fd_.get(), info, sizeof info) > 0) {
+void WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept {
+  std::array<pollfd, kWatchedAtOnce> wait{};
+  const std::size_t count = std::min(endings.size(), wait.size());
+  int ms = MillisecondsLeft(until);
+  for (std::size_t i = 0; i < count; ++i) {
+    wait[i] = {endings[i].get(), POLLIN, 0};
+    ms = std::min(ms, MillisecondsToWait(endings[i], until));
   }
-}
-
-void ChildEndings::Wait(std::chrono::steady_clock::time_point until) noexcept {
-  pollfd ready{fd_.get(), POLLIN, 0};
-  ::poll(&ready, 1, MillisecondsLeft(until));
-  Drain();
+  ::poll(wait.data(), count, ms);
 }
 
 std::vector<pid_t> Children() {
@@ -113,25 +110,26 @@ bool HasEnded(pid_t child) noexcept {
   return waited == 0 ? info.si_pid == child : errno != EINTR;
 }
 
-bool EndLeftProcesses(pid_t child, std::span<const pid_t> before, ChildEndings& endings,
+bool EndLeftProcesses(pid_t child, std::span<const pid_t> before,
                       std::chrono::steady_clock::time_point until) noexcept {
   for (bool any = false;; any = true) {
     // A process of the group that leaves it, or ends, meanwhile is found
     // below as this process's child, or as a child of one of them.
     ::kill(-child, SIGKILL);
     bool found = false;
-    bool alive = false;
+    std::array<hart::UniqueFd, kWatchedAtOnce> endings;
+    std::size_t alive = 0;
     EachChild([&](pid_t pid) noexcept {
       if (pid == child || std::binary_search(before.begin(), before.end(), pid)) return;
       found = true;
       ::kill(pid, SIGKILL);
       // Its children came to this process as it ended: the next round
       // finds them.
-      alive |= ::waitpid(pid, nullptr, WNOHANG) == 0;
+      if (::waitpid(pid, nullptr, WNOHANG) == 0 && alive < endings.size()) endings[alive++] = EndingOf(pid);
     });
     if (!found) return any;
     if (MillisecondsLeft(until) == 0) return true;
-    if (alive) endings.Wait(until);
+    if (alive > 0) WaitForAnEnd({endings.data(), alive}, until);
   }
 }
 

@@ -3,14 +3,17 @@
 // that come to this process, found in its own lists of children
 // (/proc/self/task/TID/children), never by a look through all of /proc, so
 // that the cost is the child's own, whatever else runs on the machine;
-// ended and reaped within a bound, waiting on a descriptor that tells when a
-// child of this process ends.
+// ended and reaped within a bound, waiting on descriptors of the processes
+// themselves (pidfds). Not on SIGCHLD: in a process of more threads, any
+// thread that does not hold it may take it, and one that does not handle
+// it drops it, so that a wait for it could last to its bound.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -38,31 +41,22 @@ class Subreaper {
   int was_ = 0;
 };
 
-// SIGCHLD held for the life of the object and taken through a descriptor
-// (signalfd), so that a wait for a child of this process to end is a wait
-// on that descriptor; then dropped where it came meanwhile, and the signal
-// mask as it was. Call KeepChildrenToWaitFor first: an ignored SIGCHLD
-// comes nowhere.
-class ChildEndings {
- public:
-  ChildEndings() noexcept;
-  ChildEndings(const ChildEndings&) = delete;
-  ChildEndings& operator=(const ChildEndings&) = delete;
-  ~ChildEndings();
+// A descriptor of a child of this process that is ready once the child has
+// ended (a pidfd); the child must not be reaped yet, so that its number is
+// its own. An error where the system gives none: a kernel older than Linux
+// 5.3, a sandbox that refuses the call, no descriptor left.
+hart::UniqueFd EndingOf(pid_t child) noexcept;
 
-  // The descriptor, ready once a child has ended (or stopped) since the
-  // last Wait; an error where none could be made (the errno).
-  const hart::UniqueFd& fd() const noexcept { return fd_; }
-  // Drops what came, so that the descriptor is ready again only once
-  // another child ends.
-  void Drain() noexcept;
-  // Waits until a child ends, or `until` has passed, then drains.
-  void Wait(std::chrono::steady_clock::time_point until) noexcept;
+// How long a wait on `ending` (of EndingOf) lasts at most: until `until`;
+// where it is an error, kLookAgain at most, so that the caller looks again
+// whether its child has ended.
+int MillisecondsToWait(const hart::UniqueFd& ending, std::chrono::steady_clock::time_point until) noexcept;
+inline constexpr std::chrono::milliseconds kLookAgain{10};
 
- private:
-  sigset_t outside_;
-  hart::UniqueFd fd_;
-};
+// Waits until one of the `endings` (kWatchedAtOnce at most) is ready, within
+// MillisecondsToWait of each.
+void WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept;
+inline constexpr std::size_t kWatchedAtOnce = 64;
 
 // The children that this process has, in order.
 std::vector<pid_t> Children();
@@ -76,9 +70,9 @@ bool HasEnded(pid_t child) noexcept;
 // its group, and the children of this process but those of `before` (sorted:
 // orphans of the child's that came to it as their subreaper), round after
 // round until none is left or `until` has passed, as a process that ends
-// hands its own children on to this one; each round waits on `endings` for
-// those killed to end. Reaps them. Whether there was any. Takes no memory.
-bool EndLeftProcesses(pid_t child, std::span<const pid_t> before, ChildEndings& endings,
-                      std::chrono::steady_clock::time_point until) noexcept;
+// hands its own children on to this one; each round waits for one of those
+// killed (kWatchedAtOnce at most) to end. Reaps them. Whether there was any.
+// Takes no memory.
+bool EndLeftProcesses(pid_t child, std::span<const pid_t> before, std::chrono::steady_clock::time_point until) noexcept;
 
 }  // namespace ddhost

@@ -99,12 +99,12 @@ bool OutOfProcessorTime(int status, const rusage& used, std::chrono::seconds lim
 // its pipes still hold, within kEndingLimit. `before`: the children that
 // this process had before the child.
 ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> before, ChildLimits limits,
-                   const HeldEndingSignals& signals, ChildEndings& endings) noexcept {
+                   const HeldEndingSignals& signals) noexcept {
+  const hart::UniqueFd ending = EndingOf(child);
   const auto deadline = Clock::now() + limits.wall;
   bool ended = false;
   while (!(ended = HasEnded(child)) && MillisecondsLeft(deadline) > 0 && signals.FirstPending() == 0) {
-    pipes.WaitAndRead(MillisecondsLeft(deadline), {endings.fd().get(), signals.pending_fd().get()});
-    endings.Drain();
+    pipes.WaitAndRead(MillisecondsToWait(ending, deadline), {ending.get(), signals.pending_fd().get()});
   }
   ChildOutcome outcome;
   const auto until = Clock::now() + kEndingLimit;
@@ -112,9 +112,9 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> befor
     outcome.out_of_time = signals.FirstPending() == 0;
     ::kill(-child, SIGKILL);
     ::kill(child, SIGKILL);  // where it could not have a group of its own
-    while (!HasEnded(child) && MillisecondsLeft(until) > 0) endings.Wait(until);
+    while (!HasEnded(child) && MillisecondsLeft(until) > 0) WaitForAnEnd({&ending, 1}, until);
   }
-  outcome.left_processes = EndLeftProcesses(child, before, endings, until);
+  outcome.left_processes = EndLeftProcesses(child, before, until);
   // It has ended, or is held by the kernel past the bound: no wait here
   // waits.
   int status = 0;
@@ -202,15 +202,11 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
     }
   }
   KeepChildrenToWaitFor();
-  // Both held before the child starts, which takes back the mask as it was.
+  // Held before the child starts, which takes back the mask as it was.
   const HeldEndingSignals signals;
-  ChildEndings endings;
-  for (const hart::UniqueFd* fd : {&signals.pending_fd(), &endings.fd()}) {
-    if (!*fd) return Failed(ChildOutcome::kNoWait, fd->error());
-  }
-  const std::array<int, kChildPipes + 2> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
-                                                 reading[kErrPipe].get(), signals.pending_fd().get(),
-                                                 endings.fd().get()};
+  if (!signals.pending_fd()) return Failed(ChildOutcome::kNoWait, signals.pending_fd().error());
+  const std::array<int, kChildPipes + 1> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
+                                                 reading[kErrPipe].get(), signals.pending_fd().get()};
   CappedPipes pipes(std::move(reading));
   const std::vector<pid_t> before = Children();
   const Subreaper subreaper;
@@ -220,7 +216,7 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   if (child == 0) RunChild(body, parent, writing, parents, signals.outside(), limits.processor);
   ::setpgid(child, child);
   for (hart::UniqueFd& end : writing) end.reset();
-  ChildOutcome outcome = Watch(child, pipes, before, limits, signals, endings);
+  ChildOutcome outcome = Watch(child, pipes, before, limits, signals);
   outcome.child = child;
   outcome.ending_signal = signals.Take();
   for (std::size_t i = 0; i < kChildPipes; ++i) outcome.said[i] = pipes.text(static_cast<ChildPipe>(i));

@@ -78,11 +78,14 @@ struct ChildOutcome {
 // sanitizer's leak check among it, which takes seconds).
 //
 // During the wait, the run signals (RunSignalNumbers) that would end this
-// process, those at their default action that are not held, are held; one
-// that comes ends the wait as the wall time does, and is handed back in
-// `ending_signal` for the caller to end this process by. The wait, on
-// descriptors alone, ends when the child ends (not when the last process
-// that holds its pipes closes them), or at the wall time or such a signal,
+// process, those at their default action that are not held, are held in the
+// calling thread; one that comes ends the wait as the wall time does, and
+// is handed back in `ending_signal` for the caller to end this process by
+// (in a process of more threads, one that another thread takes ends the
+// process, and the child with it). The wait, on descriptors alone, ends
+// when the child ends, whichever thread takes its SIGCHLD (not when the
+// last process that holds its pipes closes them), or at the wall time or
+// such a signal,
 // where the child is killed with its group. Then every process that it left
 // is ended, those of its group, and those that left the group (setsid), as
 // this process is their subreaper for the span; the children that this
