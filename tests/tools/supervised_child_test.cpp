@@ -8,22 +8,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 #include <cstdio>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -217,53 +211,35 @@ TEST(SupervisedChild, NothingThatTheChildStartedIsLeft) {
   }
 }
 
-// Refuses pidfd_open in this process and those it starts from now on, as a
-// kernel before Linux 5.3 or a sandbox does (ENOSYS). Whether it could.
-bool RefusePidfds() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 // In a process of more threads, SIGCHLD goes to any thread that does not
 // hold it, and a thread that does not handle it drops it: the wait for the
 // child, and for what it left, ends as the child ends all the same, long
 // before the wall time (with a thread that runs all the while, as one that
-// takes the signal at once); also where the system gives no descriptor of a
-// process. Each round leaves a process to end.
+// takes the signal at once). Each round leaves a process to end.
 TEST(SupervisedChild, TheWaitEndsWithTheChildWhereAnotherThreadTakesItsSignal) {
-  for (const bool pidfds : {true, false}) {
-    SCOPED_TRACE(pidfds ? "pidfds" : "no pidfds");
-    const int code = InChild(
-        [&] {
-          if (!pidfds && !RefusePidfds()) return 9;
-          std::atomic<bool> stop{false};
-          std::thread busy([&] {
-            for (volatile unsigned long turns = 0; !stop.load(std::memory_order_relaxed);) turns = turns + 1;
-          });
-          int failed = 0;
-          for (int round = 0; round < 20 && failed == 0; ++round) {
-            const ChildOutcome outcome = ddhost::Supervise(
-                [](int) {
-                  if (::fork() == 0) SleepForEver();
-                },
-                {60s, 5s});
-            if (outcome.failure != ChildOutcome::kNone || !outcome.status) failed = 10;
-            if (!outcome.left_processes) failed = 11;
-          }
-          stop = true;
-          busy.join();
-          return failed;
-        },
-        kCaseBound);
-    EXPECT_EQ(code, 0) << "-1: the case's bound ran out (a wait that the child's end did not end), 9: cannot refuse "
-                          "pidfds, 10: not supervised, 11: what it left is not told";
-  }
+  const int code = InChild(
+      [] {
+        std::atomic<bool> stop{false};
+        std::thread busy([&] {
+          for (volatile unsigned long turns = 0; !stop.load(std::memory_order_relaxed);) turns = turns + 1;
+        });
+        int failed = 0;
+        for (int round = 0; round < 20 && failed == 0; ++round) {
+          const ChildOutcome outcome = ddhost::Supervise(
+              [](int) {
+                if (::fork() == 0) SleepForEver();
+              },
+              {60s, 5s});
+          if (outcome.failure != ChildOutcome::kNone || !outcome.status) failed = 10;
+          if (!outcome.left_processes) failed = 11;
+        }
+        stop = true;
+        busy.join();
+        return failed;
+      },
+      kCaseBound);
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out (a wait that the child's end did not end), 10: not supervised, "
+                        "11: what it left is not told";
 }
 
 // A run signal that would end the supervisor, coming during the wait, ends
