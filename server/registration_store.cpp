@@ -104,7 +104,7 @@ Status Register(const fs::path& store, std::span<const ClassRecord> classes) {
 
 Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
   return Guarded([&] {
-    const std::optional<Place> place = Walk(store, kStore, Walking::kChange);
+    const std::optional<Place> place = Walk(store, kStore, Walking::kExisting);
     if (!place) return;
     struct stat st {};
     if (hart::ErrnoOf(::fstatat(place->folder.get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) == ENOENT) return;
@@ -121,7 +121,7 @@ Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
 Status StoreFile(const fs::path& store, std::optional<fs::path>& file) {
   return Guarded([&] {
     file.reset();
-    const std::optional<Place> place = Walk(store, kStore, Walking::kChange);
+    const std::optional<Place> place = Walk(store, kStore, Walking::kExisting);
     struct stat st {};
     if (place && ::fstatat(place->folder.get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(st.st_mode)) {
@@ -132,7 +132,7 @@ Status StoreFile(const fs::path& store, std::optional<fs::path>& file) {
 
 Status ReadAll(const fs::path& store, std::vector<ClassRecord>& classes) {
   return Guarded([&] {
-    const std::optional<Place> place = Walk(store, kStore, Walking::kLookUp);
+    const std::optional<Place> place = Walk(store, kStore, Walking::kExisting);
     std::optional<OpenedStore> opened;
     if (place) opened = OpenStore(*place);
     if (opened) CheckTrusted(kStore, place->path, opened->status);

@@ -54,9 +54,10 @@ void RefuseReadOnly(const std::filesystem::path& path, const std::optional<struc
 
 // Replaces the store (`old`, where there is one) with the text in one step:
 // writes it to a new store beside it, flushes it, renames it over the
-// store and flushes the store's folder, so that a power cut after the change
-// leaves the new store. Refuses a text of more than a store may hold; the store then stays
-// as it was, as it does where a step fails, and the new store goes.
+// store and flushes the store's folder, so that a power cut after the
+// change leaves the new store. Refuses a text of more than a store may hold;
+// the store then stays as it was, as it does where a step fails, and the new
+// store goes.
 void ReplaceFile(const Place& place, const std::optional<struct stat>& old, std::string_view text);
 
 }  // namespace m4q::registration

@@ -42,8 +42,7 @@ bool IsKey(std::string_view key);
 // line, section header or key=value line inside a section, a class listed
 // twice, a key repeated within a section, or a library's path (InprocServer)
 // longer than a path may be (PATH_MAX, with its NUL), which the line quotes
-// short (host/excerpt.h). Nothing is written over a
-// malformed store.
+// short (host/excerpt.h). Nothing is written over a malformed store.
 StoreText Parse(std::string bytes, const std::filesystem::path& path);
 
 // The store's new text: a section of a class in `replace` is written anew

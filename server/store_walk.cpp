@@ -144,10 +144,7 @@ class Walker {
         continue;
       }
       if (last) return End(next, name);
-      if (!S_ISDIR(st.st_mode)) {
-        Fail(SystemError(ENOTDIR),
-             look_at_ + " " + path_.string() + ": " + next.string() + " on its path is no folder");
-      }
+      if (!S_ISDIR(st.st_mode)) FailOnItsPath(ENOTDIR, next, " is no folder");
       Enter({std::move(entry), st}, next);
     }
     NoRegularFile(what_, Shown(done_));
@@ -168,8 +165,13 @@ class Walker {
   // (`last`), or a name on its path, which the line names as such.
   [[noreturn]] void CannotLookAt(int error, const fs::path& next, bool last) const {
     if (last) FailIo(error, look_at_, next);
+    FailOnItsPath(error, next, std::string(": ") + std::strerror(error));
+  }
+
+  // Fails for `next`, a name on the path, and why.
+  [[noreturn]] void FailOnItsPath(int error, const fs::path& next, std::string_view why) const {
     Fail(SystemError(error),
-         look_at_ + " " + path_.string() + ": " + next.string() + " on its path: " + std::strerror(error));
+         look_at_ + " " + path_.string() + ": " + next.string() + " on its path" + std::string(why));
   }
 
   // The first folder of a path: /, or the working folder for a relative one.
@@ -290,7 +292,7 @@ void CheckTrusted(std::string_view what, const fs::path& path, const struct stat
 
 hart::UniqueFd OpenTrustedLibrary(const fs::path& path) {
   constexpr std::string_view kLibrary = "the component library";
-  const std::optional<Place> place = Walk(path, kLibrary, Walking::kLookUp);
+  const std::optional<Place> place = Walk(path, kLibrary, Walking::kExisting);
   if (!place) return hart::UniqueFd::Failed(ENOENT);
   hart::UniqueFd fd = OpenForReading(*place);
   struct stat st {};

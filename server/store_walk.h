@@ -49,12 +49,11 @@ struct Place {
   std::string name;
 };
 
-// What a walk is for: a look-up; a change of a store that exists; or a
-// change that may make the store, and makes the folders of its path that do
-// not exist yet. Each holds the folders it enters to the rules above. A
-// look-up or a change of a store that exists gives no place where a folder
-// of the path does not exist.
-enum class Walking { kLookUp, kChange, kCreate };
+// What a walk is for: a look-up, or a change of a store that exists, which
+// gives no place where a folder of the path does not exist; or a change that
+// may make the store, and makes the folders of its path that do not exist
+// yet. Each holds the folders it enters to the rules above.
+enum class Walking { kExisting, kCreate };
 
 // Walks the path to the file that `what` names ("the registration store",
 // "the component library", as every line of the walk names it).

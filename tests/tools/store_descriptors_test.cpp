@@ -80,7 +80,7 @@ TEST_F(StoreDescriptorsTest, TheStoresWorkLeavesTheOpenDescriptorsAsItFoundThem)
     std::function<void()> work;
   };
   const Work works[] = {
-      {"a look-up's walk", [&] { EXPECT_TRUE(reg::Walk(store_, "the registration store", reg::Walking::kLookUp)); }},
+      {"a look-up's walk", [&] { EXPECT_TRUE(reg::Walk(store_, "the registration store", reg::Walking::kExisting)); }},
       {"a walk that makes the folders on its way",
        [&] {
          EXPECT_TRUE(
@@ -90,7 +90,7 @@ TEST_F(StoreDescriptorsTest, TheStoresWorkLeavesTheOpenDescriptorsAsItFoundThem)
        [&] {
          fs::create_directory_symlink(deep_, temp_ / "link");
          EXPECT_TRUE(reg::Walk(temp_ / "link" / ".." / "d" / "registrations.txt", "the registration store",
-                               reg::Walking::kLookUp));
+                               reg::Walking::kExisting));
        }},
       {"a --clsid look-up, which opens the library",
        [&] {

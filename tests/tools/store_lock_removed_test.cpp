@@ -19,6 +19,7 @@
 
 #include "server/registration_store.h"
 #include "tests/support/test_environment.h"
+#include "tests/tools/store_changes.h"
 #include "tests/tools/wrapped_calls.h"
 
 namespace m4q::testing {
@@ -26,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = registration;
-
-const hart::Guid kOurs = *hart::Guid::Parse("{AAAAAAAA-0000-0000-0000-000000000001}");
 
 // The wrapped calls' hooks, set while the object lives.
 class Hooks {
@@ -58,11 +57,7 @@ TEST(StoreLockRemoved, ALockFileRemovedBeforeItsLockIsTakenIsLetGoAndTheNextOneT
   TempFolder temp;
   const fs::path store = temp / "registrations.txt", lock = temp / ".registrations.txt.m4q-lock";
   const std::vector<reg::ClassRecord> records{{kOurs, {{"Class", "Ours"}}}};
-  using Change = std::function<hart::Status()>;
-  const std::pair<const char*, Change> changes[] = {
-      {"register", [&] { return reg::Register(store, records); }},
-      {"unregister", [&] { return reg::Unregister(store, std::vector{kOurs}); }},
-  };
+  const auto changes = StoreChanges(store, records);
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
     WriteText(store, "# notes\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n");

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "server/registration_store.h"
 #include "tests/support/test_environment.h"
+#include "tests/tools/store_changes.h"
 #include "tests/tools/wrapped_calls.h"
 
 namespace m4q::testing {
@@ -28,8 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = registration;
-
-const hart::Guid kOurs = *hart::Guid::Parse("{AAAAAAAA-0000-0000-0000-000000000001}");
 
 // Every fsync fails with the error while the object lives.
 class FailingFsync {
@@ -62,16 +62,17 @@ class FileSizeLimit {
   sighandler_t previous_ = SIG_DFL;
 };
 
-TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
+// A store with another component's class in it, and the changes of ours.
+class StoreWrite : public ::testing::Test {
+ protected:
   TempFolder temp;
   const fs::path store = temp / "registrations.txt";
   const std::string text = "# another component's notes\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n";
-  const std::vector<reg::ClassRecord> records{{kOurs, {{"Class", "New"}, {"InprocServer", "/new.so"}}}};
-  using Change = std::function<hart::Status()>;
-  const std::pair<const char*, Change> changes[] = {
-      {"register", [&] { return reg::Register(store, records); }},
-      {"unregister", [&] { return reg::Unregister(store, std::vector{kOurs}); }},
-  };
+  const std::array<StoreChange, 2> changes =
+      StoreChanges(store, {{kOurs, {{"Class", "New"}, {"InprocServer", "/new.so"}}}});
+};
+
+TEST_F(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
   const struct {
     const char* what;
     std::function<std::shared_ptr<void>()> fail;
@@ -108,18 +109,9 @@ TEST(StoreWrite, AWriteOrFlushThatFailsIsToldAndLeavesTheStoreAsItWas) {
 // same one that holds the store, and it comes once the store holds the new
 // text. A flush of the folder that fails is told as a failure, with its
 // error number; the store is the new one then, as the rename left it.
-TEST(StoreWrite, TheStoresFolderIsFlushedAfterTheRename) {
-  TempFolder temp;
-  const fs::path store = temp / "registrations.txt";
-  const std::string text = "# another component's notes\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Old\n";
-  const std::vector<reg::ClassRecord> records{{kOurs, {{"Class", "New"}, {"InprocServer", "/new.so"}}}};
+TEST_F(StoreWrite, TheStoresFolderIsFlushedAfterTheRename) {
   struct stat folder {};
   ASSERT_EQ(::stat(temp.path().c_str(), &folder), 0);
-  using Change = std::function<hart::Status()>;
-  const std::pair<const char*, Change> changes[] = {
-      {"register", [&] { return reg::Register(store, records); }},
-      {"unregister", [&] { return reg::Unregister(store, std::vector{kOurs}); }},
-  };
   for (const auto& [name, change] : changes) {
     for (const int error : {0, EIO}) {
       SCOPED_TRACE(std::string(name) + (error != 0 ? ", the folder's flush failing" : ""));

@@ -7,10 +7,10 @@
 // tools/run/last_resort.h, and a trial load's child by their default
 // action; during a trial load, a run signal that would end ddhost ends the
 // trial first (tools/io/supervised_child.h), then ddhost by its default
-// action after a line that says so (tools/library/trial_load.h). This unit keeps the signal state alone: the
-// writer (tools/io/writer.h) and the terminal's reader
-// (tools/run/terminal_input.h) wait through HeldSignals and ask CaughtSignal,
-// and end a read or write that waits through Ticks.
+// action after a line that says so (tools/library/trial_load.h). This unit
+// keeps the signal state alone: the writer (tools/io/writer.h) and the
+// terminal's reader (tools/run/terminal_input.h) wait through HeldSignals
+// and ask CaughtSignal, and end a read or write that waits through Ticks.
 #pragma once
 
 #include <poll.h>
