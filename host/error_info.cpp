@@ -1,6 +1,5 @@
 #include "host/error_info.h"
 
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -8,33 +7,20 @@ namespace hart {
 
 namespace {
 
-// A host may call components on more than one thread.
-struct ErrorInfo {
-  std::mutex lock;
-  std::string description;
-};
-
-ErrorInfo& TheErrorInfo() {
-  static ErrorInfo info;
-  return info;
-}
+// A host may call components on more than one thread; each call's line
+// stays with the thread that made it.
+thread_local std::string description;
 
 }  // namespace
 
-void SetErrorInfo(std::string_view description) noexcept {
-  ErrorInfo& info = TheErrorInfo();
-  const std::lock_guard<std::mutex> hold(info.lock);
+void SetErrorInfo(std::string_view text) noexcept {
   try {
-    info.description = description;
+    description = text;
   } catch (const std::bad_alloc&) {
-    info.description.clear();
+    description.clear();
   }
 }
 
-std::string TakeErrorInfo() {
-  ErrorInfo& info = TheErrorInfo();
-  const std::lock_guard<std::mutex> hold(info.lock);
-  return std::exchange(info.description, {});
-}
+std::string TakeErrorInfo() { return std::exchange(description, {}); }
 
 }  // namespace hart

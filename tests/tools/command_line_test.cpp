@@ -119,20 +119,33 @@ TEST(CommandLineTest, TheLineGivesTheCommandItsNamesAndTheOptionsValues) {
 }
 
 // After "--" every word is the command or one of its names; --help or -h
-// anywhere else asks for the usage, whatever the command, and still has the options
-// checked.
-TEST(CommandLineTest, DoubleDashEndsTheOptionsAndHelpSkipsTheCommand) {
+// before it stands alone, and beside any other word the options are still
+// checked first.
+TEST(CommandLineTest, DoubleDashEndsTheOptionsAndHelpStandsAlone) {
   const Options names = Parse({"show", "--", "--help", "--set"});
   EXPECT_FALSE(names.help);
   EXPECT_EQ(names.command->name, "show");
   EXPECT_EQ(names.names, (std::vector<std::string>{"--help", "--set"}));
-  for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"list", "--help"},
-                           std::vector<std::string>{"show", "--help"}, std::vector<std::string>{"info", "x", "--help"},
-                           std::vector<std::string>{"-h"}, std::vector<std::string>{"run", "-h", "self_test"}}) {
+  for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const Options o = Parse(args);
     EXPECT_TRUE(o.help);
     EXPECT_EQ(o.command, nullptr);
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"--help", "extra"}, "give --help alone"},
+      {{"info", "--help"}, "give --help alone"},
+      {{"info", "x", "--help"}, "give --help alone"},
+      {{"run", "-h", "self_test"}, "give -h alone"},
+      {{"-h", "--help"}, "give -h alone"},
+      {{"--help", "--library", "a.so"}, "give --help alone"},
+      {{"--help", "--", "x"}, "give --help alone"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_THAT([&] { Parse(c.args); }, ThrowsMessage<UsageError>(StrEq(c.says))) << ::testing::PrintToString(c.args);
   }
 }
 

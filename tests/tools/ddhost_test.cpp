@@ -578,7 +578,7 @@ TEST_F(DdhostTest, AQuotedValueIsCutBeforeOrAfterAnEscapeNeverInsideIt) {
 }
 
 // The usage, made from the tables of commands and options, reviewed as it
-// reads: whatever comes before or after --help or -h.
+// reads, for --help or -h given alone.
 TEST_F(DdhostTest, HelpTellsTheUsage) {
   constexpr std::string_view kUsage =
       "ddhost - load the M4Q V01.01 device description as a host does, show it as JSON, run its methods\n"
@@ -620,14 +620,23 @@ TEST_F(DdhostTest, HelpTellsTheUsage) {
       "                          the registration store is found through it\n"
       "  TMPDIR                  the folder of a run's temporary file (default: /tmp); where none can\n"
       "                          be made there, the run's messages wait in memory\n";
-  const std::vector<std::string> calls[] = {{"--help"}, {"--help", "info"}, {"list", "--help"}, {"show", "--help"},
-                                            {"-h"},     {"run", "-h"}};
-  for (const auto& args : calls) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const Outcome o = Run(args);
+  for (const std::string flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    const Outcome o = Run({flag});
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.out, kUsage);
     EXPECT_EQ(o.err, "");
+  }
+  // As the synopsis has it, the flag stands alone.
+  const std::vector<std::string> refused[] = {
+      {"--help", "info"}, {"list", "--help"}, {"show", "--help"}, {"run", "-h"}};
+  for (const auto& args : refused) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "ddhost: give " + std::string(args[0] == "run" ? "-h" : "--help") +
+                         " alone (ddhost --help tells the usage)\n");
   }
 }
 

@@ -266,9 +266,11 @@ Options ParseOptions(int argc, char** argv) {
   std::string command;
   unsigned given = 0;  // the options given, by Bit, whatever their values
   bool options_end = false;
+  std::string_view help;  // --help or -h, as first given
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!options_end && (arg == "--help" || arg == "-h")) {
+      if (help.empty()) help = arg;
       o.help = true;
       continue;
     }
@@ -310,7 +312,10 @@ Options ParseOptions(int argc, char** argv) {
     option->take(o, value);
     given |= Bit(option->id);
   }
-  if (o.help) return o;
+  if (o.help) {
+    if (argc != 2) throw UsageError("give " + std::string(help) + " alone");
+    return o;
+  }
   if (command.empty()) throw UsageError("no command given");
   const auto found = std::ranges::find(kCommands, command, &Command::name);
   if (found == std::end(kCommands)) throw UsageError("unknown command " + hart::NameExcerpt(command));

@@ -33,8 +33,9 @@ std::string Usage();
 
 // Reads the command line; a UsageError tells what is wrong with it. Before
 // "--", a word that begins with '-' is an option, and an option given goes
-// only with a command that accepts it, whatever its value. With --help or -h
-// anywhere before "--", only the options are checked and `help` is set.
+// only with a command that accepts it, whatever its value. --help or -h
+// stands alone: given alone it sets `help`; given with any other word before
+// "--", the options are checked first, then the line is refused.
 Options ParseOptions(int argc, char** argv);
 
 }  // namespace ddhost
