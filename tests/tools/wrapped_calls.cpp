@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -12,6 +13,8 @@ namespace m4q::testing {
 
 bool refuse_unnamed_files = false;
 std::function<void(const char*)> before_open;
+std::function<void(int, const char*, int)> before_openat;
+bool refuse_noreplace = false;
 std::function<void(WaitStep)> wait_step;
 std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
@@ -23,6 +26,8 @@ std::function<void(int)> before_flock;
 extern "C" {
 
 int __real_open(const char* path, int flags, ...);
+int __real_openat(int folder, const char* path, int flags, ...);
+int __real_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
 int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
 pid_t __real_fork();
 int __real_fsync(int fd);
@@ -42,6 +47,26 @@ int __wrap_open(const char* path, int flags, ...) {
     return -1;
   }
   return __real_open(path, flags, mode);
+}
+
+int __wrap_openat(int folder, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if (m4q::testing::before_openat) m4q::testing::before_openat(folder, path, flags);
+  return __real_openat(folder, path, flags, mode);
+}
+
+int __wrap_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+  if (m4q::testing::refuse_noreplace && (flags & RENAME_NOREPLACE) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return __real_renameat2(from_folder, from, to_folder, to, flags);
 }
 
 int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) {
