@@ -73,6 +73,7 @@ struct Unhooked {
     before_openat = nullptr;
     before_fsync = nullptr;
     before_flock = nullptr;
+    after_rename = nullptr;
     refuse_noreplace = false;
   }
 };
@@ -190,13 +191,16 @@ TEST_F(StoreMoments, WhatAnotherUserPutsAtTheStoresNameBetweenACheckAndAUseStays
     };
     before_fsync = [&](int fd) {
       struct stat st {};
-      const bool of_folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-      if (of_folder) flushed.emplace_back(st.st_dev, st.st_ino);
-      if (!acted && (c.moment == Moment::kOpenToRename || (c.moment == Moment::kRenameToFlush && of_folder))) act();
+      if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) flushed.emplace_back(st.st_dev, st.st_ino);
+      if (!acted && c.moment == Moment::kOpenToRename) act();
+    };
+    after_rename = [&] {
+      if (!acted && c.moment == Moment::kRenameToFlush) act();
     };
     const hart::Status status = reg::Register(store, ours);
     before_openat = nullptr;
     before_fsync = nullptr;
+    after_rename = nullptr;
     refuse_noreplace = false;
     ASSERT_TRUE(acted);
     EXPECT_EQ(status.code, c.code);

@@ -14,6 +14,7 @@ namespace m4q::testing {
 bool refuse_unnamed_files = false;
 std::function<void(const char*)> before_open;
 std::function<void(int, const char*, int)> before_openat;
+std::function<void()> after_rename;
 bool refuse_noreplace = false;
 std::function<void(WaitStep)> wait_step;
 std::function<void(pid_t)> after_fork;
@@ -27,6 +28,7 @@ extern "C" {
 
 int __real_open(const char* path, int flags, ...);
 int __real_openat(int folder, const char* path, int flags, ...);
+int __real_renameat(int from_folder, const char* from, int to_folder, const char* to);
 int __real_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
 int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
 pid_t __real_fork();
@@ -66,7 +68,15 @@ int __wrap_renameat2(int from_folder, const char* from, int to_folder, const cha
     errno = EINVAL;
     return -1;
   }
-  return __real_renameat2(from_folder, from, to_folder, to, flags);
+  const int renamed = __real_renameat2(from_folder, from, to_folder, to, flags);
+  if (renamed == 0 && m4q::testing::after_rename) m4q::testing::after_rename();
+  return renamed;
+}
+
+int __wrap_renameat(int from_folder, const char* from, int to_folder, const char* to) {
+  const int renamed = __real_renameat(from_folder, from, to_folder, to);
+  if (renamed == 0 && m4q::testing::after_rename) m4q::testing::after_rename();
+  return renamed;
 }
 
 int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) {

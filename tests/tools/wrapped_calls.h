@@ -1,8 +1,9 @@
 // System calls of tools_test that a test steps into: the program is linked
-// with --wrap=open, --wrap=openat, --wrap=renameat2, --wrap=ppoll,
-// --wrap=fork, --wrap=fsync and --wrap=flock, so that every call of the
-// product's code and of the tests comes through wrapped_calls.cpp, which
-// makes the call itself unless a test has set one of these for a while.
+// with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
+// --wrap=ppoll, --wrap=fork, --wrap=fsync and --wrap=flock, so that every
+// call of the product's code and of the tests comes through
+// wrapped_calls.cpp, which makes the call itself unless a test has set one
+// of these for a while.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +25,9 @@ extern std::function<void(const char* path)> before_open;
 // name and the flags: a test acts as another user may between a walk and
 // the open of what it found.
 extern std::function<void(int folder, const char* name, int flags)> before_openat;
+
+// While set, called after each rename (renameat, renameat2) that was made.
+extern std::function<void()> after_rename;
 
 // While set, a rename that must not replace (RENAME_NOREPLACE) is refused
 // (EINVAL), as on a filesystem that has no such rename.
