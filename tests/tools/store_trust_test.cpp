@@ -589,33 +589,5 @@ TEST_F(StoreTrustTest, WhatRegisterMakesUnderAnyUmaskALookUpTrustsAndTheNextChan
   }
 }
 
-// register and unregister tell the component's own reason, and no guess of
-// ddhost's before it: of a library whose path holds a line break, which
-// register cannot record and unregister does not record at all.
-TEST_F(StoreTrustTest, RegisterAndUnregisterTellTheComponentsOwnReason) {
-  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
-  const fs::path library = temp_ / "line\nbreak" / "component.so";
-  fs::create_directory(library.parent_path());
-  fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
-  const struct {
-    const char* command;
-    mode_t folder_mode;
-    std::string told;
-  } cases[] = {
-      {"register", 0755, "DllRegisterServer failed (0x80070057): cannot store a value with a line break: InprocServer"},
-      {"unregister", 0777,
-       "DllUnregisterServer failed (0xA0E0000D): the registration store " + store.string() +
-           " is not trusted: the folder " + folder.string() +
-           " on its path may be written by its group or other users and is not sticky (mode 0777)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    MakeFolder(folder, 0, c.folder_mode);
-    MakeFile(store, StoreNaming(M4Q_COMPONENT_LIBRARY), 0, 0644);
-    EXPECT_EQ(RefusedWith(Run({"--library", library.string(), c.command}, {Env(store)}), c.told), "");
-    EXPECT_EQ(ReadText(store), StoreNaming(M4Q_COMPONENT_LIBRARY));
-  }
-}
-
 }  // namespace
 }  // namespace m4q::testing

@@ -35,14 +35,18 @@ pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
 
+// The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
+// arguments after the flags; 0 where they call for none.
+static mode_t ModeArgument(int flags, va_list arguments) {
+  if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE) return 0;
+  return static_cast<mode_t>(va_arg(arguments, int));
+}
+
 int __wrap_open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
   if (m4q::testing::before_open) m4q::testing::before_open(path);
   if (m4q::testing::refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
@@ -52,13 +56,10 @@ int __wrap_open(const char* path, int flags, ...) {
 }
 
 int __wrap_openat(int folder, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
   if (m4q::testing::before_openat) m4q::testing::before_openat(folder, path, flags);
   return __real_openat(folder, path, flags, mode);
 }
