@@ -237,10 +237,17 @@ class Walker {
   // next change does not refuse it, and read it, so that a change of a user
   // who is not root can open it to flush it; and it is flushed in the folder
   // that holds it, so that a power cut does not take it and the store in it.
+  // One that another process removed as fast is made again (Make's bound).
   void Made(const fs::path& next, const fs::path& name) const {
-    const OpenedFolder made = OpenFolder(folder_.get(), name.c_str(), next);
-    if ((made.status.st_mode & S_IRWXU) != S_IRWXU) SetMode(made.fd, (made.status.st_mode & 07777) | S_IRWXU, next);
-    if (const int error = FlushFolder(folder_)) FailIo(error, "cannot flush the folder", Shown(done_));
+    const hart::UniqueFd made =
+        hart::Opened(::openat(folder_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.error() == ENOENT) return;
+    struct stat st {};
+    int error = made.error();
+    if (error == 0) error = hart::ErrnoOf(::fstat(made.get(), &st));
+    if (error != 0) FailIo(error, "cannot open the folder", next);
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) SetMode(made, (st.st_mode & 07777) | S_IRWXU, next);
+    if (const int unflushed = FlushFolder(folder_)) FailIo(unflushed, "cannot flush the folder", Shown(done_));
   }
 
   // A symbolic link: its target walked in its place.
