@@ -27,9 +27,9 @@ using hart::Status;
 
 constexpr std::string_view kStore = "the registration store";
 
-// The store file as a change finds it under its lock, refused where a
-// look-up would not trust it (CheckTrusted); its text empty and its status
-// none where there is no store file yet.
+// The store file as a change finds it, refused where a look-up would not
+// trust it (CheckTrusted); its text empty and its status none where there
+// is no store file yet.
 struct Found {
   std::string text;
   std::optional<struct stat> status;
@@ -41,18 +41,33 @@ Found FindForChange(const Place& place) {
   return {ReadStore(*opened, place.path), opened->status};
 }
 
-// Reads the store under its lock and, where `change` gives a new text for
-// it, puts that in its place.
+// What `change` makes of the store as it stands: its status where there is
+// one, and the new text, if any. Refuses what a change refuses: a store that
+// a look-up does not trust or that is malformed, and a change of a store
+// that is read-only or that would take it past what it may hold.
+template <class Change>
+std::pair<std::optional<struct stat>, std::optional<std::string>> Changed(const Place& place, Change& change) {
+  Found found = FindForChange(place);
+  const StoreText text = Parse(std::move(found.text), place.path);
+  std::optional<std::string> changed = change(text);
+  if (changed) {
+    RefuseReadOnly(place.path, found.status);
+    RefuseTooLarge(place.path, *changed);
+  }
+  return {found.status, std::move(changed)};
+}
+
+// Checks the store, then reads it again under its lock and, where `change`
+// gives a new text for it, puts that in its place. The first check makes
+// nothing: a store that will be refused gets no lock file. The lock's own
+// read decides, as another change may have ended in between.
 template <class Change>
 void Rewrite(const Place& place, Change&& change) {
+  static_cast<void>(Changed(place, change));
   StoreLock lock(place);
-  Found found = FindForChange(place);
+  const auto [status, changed] = Changed(place, change);
   RemoveStaleNewStores(place);
-  const StoreText text = Parse(std::move(found.text), place.path);
-  if (const std::optional<std::string> changed = change(text)) {
-    RefuseReadOnly(place.path, found.status);
-    ReplaceFile(place, found.status, *changed);
-  }
+  if (changed) ReplaceFile(place, status, *changed);
 }
 
 }  // namespace
@@ -66,22 +81,28 @@ std::optional<std::string_view> ClassRecord::Value(std::string_view key) const {
 
 Status StorePath(fs::path& path) {
   return Guarded([&] {
-    if (const char* named = std::getenv(kStoreVariable); named != nullptr && *named != '\0') {
+    const char* named = std::getenv(kStoreVariable);
+    if (named != nullptr && *named != '\0') {
       path = named;
       return;
     }
     fs::path config;
     const char* home = std::getenv("HOME");
+    // An empty variable counts as unset, and the line says which it is.
+    const std::string variable =
+        std::string(kStoreVariable) + (named == nullptr ? " is not set, and " : " is empty, and ");
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
       config = xdg;
     } else if (home != nullptr && home[0] == '/') {
       config = fs::path(home) / ".config";
     } else if (home != nullptr && home[0] != '\0') {
-      Fail(hart::E_FAIL, std::string("no registration store: ") + kStoreVariable + " is not set, and HOME, " +
-                             hart::Excerpt(home) + ", is not an absolute path");
-    } else {
+      Fail(hart::E_FAIL,
+           "no registration store: " + variable + "HOME, " + hart::Excerpt(home) + ", is not an absolute path");
+    } else if (named == nullptr) {
       Fail(hart::E_FAIL,
            std::string("no registration store: neither ") + kStoreVariable + " nor a home folder (HOME) is set");
+    } else {
+      Fail(hart::E_FAIL, "no registration store: " + variable + "no home folder (HOME) is set");
     }
     path = config / "m4q" / "registrations.txt";
   });

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -36,6 +38,10 @@ constexpr std::string_view kNewStoreMark = ".m4q-change-in-progress-";
 constexpr std::size_t kNewStoreTail = 6;
 constexpr std::string_view kTailLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+// A new store's mode where there is no store whose mode it takes: read and
+// written by its owner alone.
+constexpr mode_t kNewStoreMode = S_IRUSR | S_IWUSR;
+
 std::string NewStorePrefix(const std::string& name) { return "." + name + std::string(kNewStoreMark); }
 
 // A new store beside the store, with the store's mode and owner (a new
@@ -43,23 +49,27 @@ std::string NewStorePrefix(const std::string& name) { return "." + name + std::s
 // store, also when making it fails half way.
 class NewStore {
  public:
-  NewStore(const Place& place, const std::optional<struct stat>& old) : place_(place), temp_(place) {
+  NewStore(const Place& place, const std::optional<struct stat>& old) : place_(place), old_(old), temp_(place) {
     fd_ = Make();  // in the body: the name that it fills in is there, whatever the members' order
-    if (old) KeepModeAndOwner(*old);
+    if (old) {
+      KeepModeAndOwner(*old);
+    } else {
+      SetMode(kNewStoreMode);  // whatever the umask took away
+    }
   }
 
   // Writes the text, flushes it, and puts the new store in the place of the
-  // old one in one step.
+  // old one in one step, where the name still holds what the change read.
   void Replace(std::string_view text) {
     WriteStoreText(fd_.get(), text, place_.path);
     if (const int error = hart::ErrnoOf(::fsync(fd_.get()))) {
       FailIo(error, "cannot flush the new registration store beside", place_.path);
     }
-    const int folder = place_.folder.get();
-    if (const int error = hart::ErrnoOf(::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()))) {
-      FailIo(error, "cannot replace the registration store", place_.path);
+    if (old_) {
+      ReplaceTheStoreRead();
+    } else {
+      PutAtTheFreeName();
     }
-    temp_.name.clear();
     FlushFolder();
   }
 
@@ -87,8 +97,8 @@ class NewStore {
     for (int i = 0;; ++i) {
       std::string name = NewStorePrefix(place_.name);
       for (std::size_t k = 0; k < kNewStoreTail; ++k) name += kTailLetters[letter(random)];
-      hart::UniqueFd fd = hart::Opened(
-          ::openat(place_.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      hart::UniqueFd fd = hart::Opened(::openat(place_.folder.get(), name.c_str(),
+                                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewStoreMode));
       if (fd) {
         temp_.name = std::move(name);
         return fd;
@@ -99,21 +109,65 @@ class NewStore {
     }
   }
 
+  // Where the change found no store: the new store takes the name only
+  // where it is still free (RENAME_NOREPLACE; on a filesystem without it, a
+  // hard link, which takes no name that is taken either, and the new
+  // store's own name goes with the object).
+  void PutAtTheFreeName() {
+    const int folder = place_.folder.get();
+    const char* name = place_.name.c_str();
+    int error = hart::ErrnoOf(::renameat2(folder, temp_.name.c_str(), folder, name, RENAME_NOREPLACE));
+    if (error == EINVAL || error == ENOSYS) {
+      error = hart::ErrnoOf(::linkat(folder, temp_.name.c_str(), folder, name, 0));
+      if (error == 0) return;
+    }
+    if (error == EEXIST) {
+      Fail(SystemError(EEXIST), "a file appeared at the registration store's name " + place_.path.string() +
+                                    " while the change was made; it is left as it is, and nothing is written");
+    }
+    if (error != 0) FailIo(error, "cannot create the registration store", place_.path);
+    temp_.name.clear();
+  }
+
+  // Where the change read a store: the new store replaces it where the name
+  // still holds that file, looked at right before the rename.
+  void ReplaceTheStoreRead() {
+    const int folder = place_.folder.get();
+    struct stat now {};
+    const int error = hart::ErrnoOf(::fstatat(folder, place_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW));
+    if (error != 0 && error != ENOENT) FailIo(error, "cannot look at the registration store", place_.path);
+    if (error == ENOENT || now.st_dev != old_->st_dev || now.st_ino != old_->st_ino) {
+      Fail(SystemError(error == ENOENT ? ENOENT : EEXIST),
+           "the registration store " + place_.path.string() +
+               " was replaced or removed while the change was made; what stands at its name is left as it is, "
+               "and nothing is written");
+    }
+    if (const int failed = hart::ErrnoOf(::renameat(folder, temp_.name.c_str(), folder, place_.name.c_str()))) {
+      FailIo(failed, "cannot replace the registration store", place_.path);
+    }
+    temp_.name.clear();
+  }
+
   // Flushes the store's folder, so that the rename lasts through a power
-  // cut: the same folder, opened anew for reading through the descriptor
-  // that the walk holds (O_PATH, which fsync does not take).
+  // cut. The store holds the change already where this fails, and the line
+  // says so.
   void FlushFolder() const {
-    const hart::UniqueFd folder = hart::Opened(::openat(place_.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int error = folder.error();
-    if (error == 0) error = hart::ErrnoOf(::fsync(folder.get()));
-    if (error != 0) FailIo(error, "cannot flush the folder", FolderOf(place_.path));
+    if (const int error = registration::FlushFolder(place_.folder)) {
+      Fail(SystemError(error), "the registration store " + place_.path.string() + " holds the change, but its folder " +
+                                   FolderOf(place_.path).string() +
+                                   " cannot be flushed, so that a power cut may undo it: " + std::strerror(error));
+    }
+  }
+
+  void SetMode(mode_t mode) {
+    if (const int error = hart::ErrnoOf(::fchmod(fd_.get(), mode))) {
+      FailIo(error, "cannot set the mode of", temp_.path());
+    }
   }
 
   void KeepModeAndOwner(const struct stat& old) {
     const int fd = fd_.get();
-    if (const int error = hart::ErrnoOf(::fchmod(fd, old.st_mode & 07777))) {
-      FailIo(error, "cannot set the mode of", temp_.path());
-    }
+    SetMode(old.st_mode & 07777);
     struct stat made {};
     if (const int error = hart::ErrnoOf(::fstat(fd, &made))) FailIo(error, "cannot read", temp_.path());
     if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return;
@@ -123,12 +177,11 @@ class NewStore {
                                    "): " + std::strerror(error));
     }
     // The owner's change may clear the set-id bits; the mode is set again.
-    if (const int error = hart::ErrnoOf(::fchmod(fd, old.st_mode & 07777))) {
-      FailIo(error, "cannot set the mode of", temp_.path());
-    }
+    SetMode(old.st_mode & 07777);
   }
 
   const Place& place_;
+  const std::optional<struct stat>& old_;
   Removed temp_;
   hart::UniqueFd fd_;
 };
@@ -193,12 +246,15 @@ void RefuseReadOnly(const fs::path& path, const std::optional<struct stat>& stat
                       "): give its owner write permission to change it");
 }
 
+void RefuseTooLarge(const fs::path& path, std::string_view text) {
+  if (text.size() <= kMaxStoreSize) return;
+  Fail(kTooLarge, "the change would take the registration store " + path.string() + " to " +
+                      std::to_string(text.size()) + " bytes, past the " + hart::SizeText(kMaxStoreSize) +
+                      " that can be read back; it is left as it was");
+}
+
 void ReplaceFile(const Place& place, const std::optional<struct stat>& old, std::string_view text) {
-  if (text.size() > kMaxStoreSize) {
-    Fail(kTooLarge, "the change would take the registration store " + place.path.string() + " to " +
-                        std::to_string(text.size()) + " bytes, past the " + hart::SizeText(kMaxStoreSize) +
-                        " that can be read back; it is left as it was");
-  }
+  RefuseTooLarge(place.path, text);
   NewStore(place, old).Replace(text);
 }
 

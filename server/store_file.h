@@ -52,12 +52,31 @@ void RemoveStaleNewStores(const Place& place);
 // root too.
 void RefuseReadOnly(const std::filesystem::path& path, const std::optional<struct stat>& status);
 
-// Replaces the store (`old`, where there is one) with the text in one step:
-// writes it to a new store beside it, flushes it, renames it over the
-// store and flushes the store's folder, so that a power cut after the
-// change leaves the new store. Refuses a text of more than a store may hold;
-// the store then stays as it was, as it does where a step fails, and the new
-// store goes.
+// Refuses a text of more than a store may hold (kTooLarge).
+void RefuseTooLarge(const std::filesystem::path& path, std::string_view text);
+
+// Replaces the store that the change read (`old`, where there is one) with
+// the text in one step: writes it to a new store beside it (where there is
+// no store, of mode 0600 whatever the umask), flushes it, renames it over
+// the store and flushes the store's folder, so that a power cut after the
+// change leaves the new store.
+//
+// It replaces only what the change read. Where it found no store, the new
+// store takes the name only where the name is still free (RENAME_NOREPLACE,
+// or a hard link where the filesystem lacks it): a file that another user
+// made there meanwhile, in a folder that others may write, stays, and the
+// change is refused with a line that says so. Where it read a store, the
+// name must still hold that file (device and inode) right before the
+// rename. No call renames over a name only where it holds a given file, so
+// a swap in the moment between that look and the rename is not caught: only
+// this user or root can make one there, since the walk trusts the folder
+// only where no other user may write it or it is sticky, and this user's
+// other changes wait for the lock.
+//
+// Refuses a text of more than a store may hold. Where it refuses, or a
+// step before the rename fails, the store stays as it was and the new store
+// goes; where the folder's flush fails after the rename, the store holds the
+// new text, and the line says that it does.
 void ReplaceFile(const Place& place, const std::optional<struct stat>& old, std::string_view text);
 
 }  // namespace m4q::registration

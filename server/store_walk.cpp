@@ -93,9 +93,9 @@ struct OpenedFolder {
 };
 
 // Opens the folder `name` of the folder `at` (AT_FDCWD: the working
-// folder), told as `told` where it cannot be.
+// folder), told as `told` where it cannot be; a link there is no folder.
 OpenedFolder OpenFolder(int at, const char* name, const fs::path& told) {
-  OpenedFolder opened{hart::Opened(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC))};
+  OpenedFolder opened{hart::Opened(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))};
   if (!opened.fd) FailIo(opened.fd.error(), "cannot open the folder", told);
   if (const int error = hart::ErrnoOf(::fstat(opened.fd.get(), &opened.status))) {
     FailIo(error, "cannot open the folder", told);
@@ -103,10 +103,18 @@ OpenedFolder OpenFolder(int at, const char* name, const fs::path& told) {
   return opened;
 }
 
+// Gives the folder that `folder` (O_PATH, which fchmod does not take) holds
+// the mode, through the descriptor's own name in /proc, as systemd does for
+// such a descriptor: the folder held, whatever stands under its path now.
+void SetMode(const hart::UniqueFd& folder, mode_t mode, const fs::path& told) {
+  const std::string held = "/proc/self/fd/" + std::to_string(folder.get());
+  if (const int error = hart::ErrnoOf(::chmod(held.c_str(), mode))) FailIo(error, "cannot set the mode of", told);
+}
+
 // The walk of one path: a step for each kind of name (a folder, "..", a
 // name that does not exist, a symbolic link, the file at the end). Every
 // folder that a step walks into is entered through Enter, the one place
-// where a look-up checks a folder.
+// where a walk, a look-up's or a change's, checks a folder.
 class Walker {
  public:
   Walker(const fs::path& path, std::string_view what, Walking walking)
@@ -206,13 +214,40 @@ class Walker {
       const LinkOfAnotherUser& through = links_of_others_.back();
       RefuseLink(what_, through.link, through.Whose() + Shown(next) + ", on its way, does not exist");
     }
-    // 0755 at most, whatever the umask: writable by its owner alone, as the
-    // walk that enters it next checks.
-    if (const int error = hart::ErrnoOf(::mkdirat(folder_.get(), name.c_str(), 0755)); error != 0 && error != EEXIST) {
+    // Nor one that the path leaves again through "..": the kernel does not
+    // walk out of a folder that does not exist (ENOENT), and a change that
+    // the folder above refuses would leave what it made behind. Every name
+    // after a folder made is made too, so one ".." still to walk is enough.
+    if (std::find(rest_.begin(), rest_.end(), fs::path("..")) != rest_.end()) {
+      FailOnItsPath(ENOENT, next, " does not exist, and no folder is made on a path that goes on through \"..\"");
+    }
+    // 0755 at most: writable by its owner alone, as the walk that enters it
+    // next checks.
+    if (const int error = hart::ErrnoOf(::mkdirat(folder_.get(), name.c_str(), 0755)); error == 0) {
+      Made(next, name);
+    } else if (error != EEXIST) {
       FailIo(error, "cannot create the folder", next);
     }
     if (++made_ > kMostMade) FailIo(ENOENT, "cannot create the folder", next);
     rest_.push_back(name);  // opened and looked at like any other
+  }
+
+  // The folder `name` that Make has just made: its owner may write and
+  // search it whatever the umask took away, as mkdir -p gives, so that the
+  // next change does not refuse it, and read it, so that a change of a user
+  // who is not root can open it to flush it; and it is flushed in the folder
+  // that holds it, so that a power cut does not take it and the store in it.
+  // One that another process removed as fast is made again (Make's bound).
+  void Made(const fs::path& next, const fs::path& name) const {
+    const hart::UniqueFd made =
+        hart::Opened(::openat(folder_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.error() == ENOENT) return;
+    struct stat st {};
+    int error = made.error();
+    if (error == 0) error = hart::ErrnoOf(::fstat(made.get(), &st));
+    if (error != 0) FailIo(error, "cannot open the folder", next);
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) SetMode(made, (st.st_mode & 07777) | S_IRWXU, next);
+    if (const int unflushed = FlushFolder(folder_)) FailIo(unflushed, "cannot flush the folder", Shown(done_));
   }
 
   // A symbolic link: its target walked in its place.
@@ -277,6 +312,12 @@ void NoRegularFile(std::string_view what, const fs::path& path) {
 
 std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking walking) {
   return Walker(path, what, walking).Walk();
+}
+
+int FlushFolder(const hart::UniqueFd& folder) {
+  const hart::UniqueFd read = hart::Opened(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!read) return read.error();
+  return hart::ErrnoOf(::fsync(read.get()));
 }
 
 hart::UniqueFd OpenForReading(const Place& place) {

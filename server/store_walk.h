@@ -20,9 +20,18 @@
 // way, each one that a link or ".." leads to) is this user's or root's and,
 // where its group or others may write it, sticky. So a change writes only a
 // store that a look-up then trusts, and refuses, with the look-up's reason,
-// before it writes anything, where a look-up would refuse. "This user" is
-// the effective user, whatever the real one is (a set-uid host). A folder
-// that a change makes is writable by its owner alone, whatever the umask.
+// before it makes or writes anything, where a look-up would refuse. "This
+// user" is the effective user, whatever the real one is (a set-uid host).
+//
+// A folder that a change makes is 0755 less what the umask takes away, but
+// always writable and searchable by its owner, as mkdir -p makes it, and
+// readable by its owner, whose change opens it to flush it: written by its
+// owner alone, as the walk that enters it checks, and never one that the
+// next change refuses. Each is flushed in the folder that holds it. None
+// is made on a path that goes on through "..", which the kernel does not
+// walk out of a folder that does not exist either: every folder made is
+// then one that the change enters and trusts, so that it refuses nothing
+// past the first folder that it makes.
 //
 // Each refusal says what and why, and fails with SystemError(EACCES)
 // (Distrust, for a file or folder not trusted); nothing is read, loaded or
@@ -58,6 +67,12 @@ enum class Walking { kExisting, kCreate };
 // Walks the path to the file that `what` names ("the registration store",
 // "the component library", as every line of the walk names it).
 std::optional<Place> Walk(const std::filesystem::path& path, std::string_view what, Walking walking);
+
+// Flushes the folder that `folder` holds (O_PATH, which fsync does not
+// take: opened anew for reading through it), so that what was made or
+// renamed in it lasts through a power cut; the errno of a step that fails,
+// else 0.
+int FlushFolder(const hart::UniqueFd& folder);
 
 // Opens the file at the walk's end for reading, without following a link
 // put there since the walk and without waiting on a file that is no regular

@@ -1008,6 +1008,7 @@ TEST(StorePath, FromTheVariableElseTheUsersConfigurationFolder) {
   };
   const std::string not_set = "no registration store: neither M4Q_REGISTRATION_STORE nor a home folder (HOME) is set";
   const std::string relative = "no registration store: M4Q_REGISTRATION_STORE is not set, and HOME, ";
+  const std::string empty = "no registration store: M4Q_REGISTRATION_STORE is empty, and ";
   const Case cases[] = {
       {"/s/store.txt", "/x", "/h", "/s/store.txt"},
       {"", "/x", "/h", "/x/m4q/registrations.txt"},
@@ -1016,8 +1017,10 @@ TEST(StorePath, FromTheVariableElseTheUsersConfigurationFolder) {
       {std::nullopt, std::nullopt, "/h", "/h/.config/m4q/registrations.txt"},
       {std::nullopt, std::nullopt, std::nullopt, not_set},
       {std::nullopt, std::nullopt, "", not_set},
-      {"", "", "", not_set},
+      {"", "", "", empty + "no home folder (HOME) is set"},
+      {"", std::nullopt, std::nullopt, empty + "no home folder (HOME) is set"},
       {std::nullopt, std::nullopt, "h", relative + "\"h\", is not an absolute path"},
+      {"", std::nullopt, "h", empty + "HOME, \"h\", is not an absolute path"},
       {std::nullopt, "relative", "./h\x1b[2J", relative + "\"./h\\x1B[2J\", is not an absolute path"},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -965,19 +966,39 @@ TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
                              "14: a new store left behind";
 }
 
-TEST_F(DdhostTest, RegisteringALibraryWhosePathCannotBeRecordedSaysWhy) {
+// A library whose path holds a line break: register cannot record it, and
+// unregister records no path at all. Each tells the component's own reason
+// in one line, and no guess of ddhost's before it: here, for unregister,
+// that the store's folder may be written by every user.
+TEST_F(DdhostTest, RegisterAndUnregisterOfALibraryWhosePathHoldsALineBreakTellTheComponentsReason) {
   fs::create_directories(temp_ / "line\nbreak");
   const fs::path library = temp_ / "line\nbreak" / "component.so";
   fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
-  const fs::path store = temp_ / "registrations.txt";
-  const Outcome o = Run({"--library", library.string(), "register"},
-                        {std::string(registration::kStoreVariable) + "=" + store.string()});
-  EXPECT_EQ(o.exit_code, 1);
-  EXPECT_NE(o.err.find("DllRegisterServer failed (0x80070057): the library's path holds a line break"),
-            std::string::npos)
-      << o.err;
-  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-  EXPECT_FALSE(fs::exists(store));
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  fs::create_directory(folder);
+  const struct {
+    const char* command;
+    mode_t folder_mode;
+    std::string told;
+  } cases[] = {
+      {"register", 0755, "DllRegisterServer failed (0x80070057): cannot store a value with a line break: InprocServer"},
+      {"unregister", 0777,
+       "DllUnregisterServer failed (0xA0E0000D): the registration store " + store.string() +
+           " is not trusted: the folder " + folder.string() +
+           " on its path may be written by its group or other users and is not sticky (mode 0777)"},
+  };
+  const std::string text = "[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Other\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    WriteText(store, text);
+    const Outcome o = Run({"--library", library.string(), c.command},
+                          {std::string(registration::kStoreVariable) + "=" + store.string()});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "ddhost: " + c.told + "\n");
+    EXPECT_EQ(ReadText(store), text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  }
 }
 
 TEST_F(DdhostTest, InfoReadsOnlyWhatItNeedsOfAHugeLibraryFile) {

@@ -24,6 +24,7 @@
 
 #include "server/class_ids.h"
 #include "server/registration_store.h"
+#include "server/store_failure.h"
 #include "tests/support/another_user.h"
 #include "tests/tools/ddhost_process.h"
 
@@ -535,25 +536,56 @@ TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
   }
 }
 
-// The folders that register makes on the store's way, and the store, are
-// writable by their owner alone whatever the umask, 000 too: the next
-// look-up trusts what register wrote.
-TEST_F(StoreTrustTest, WhatRegisterMakesUnderAnyUmaskALookUpTrusts) {
-  const fs::path made = temp_ / "new", store = made / "m4q" / "registrations.txt";
-  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
-    SCOPED_TRACE(mask);
-    fs::remove_all(made);
+// The folders that register makes on the store's way are made as mkdir -p
+// makes them: the umask takes bits away, but their owner may always write
+// and search them (and read them, to flush them); and the store that it
+// makes is 0600, whatever the umask. The next look-up trusts what register
+// wrote, and the next register does not refuse it. As root, and as user
+// 65534, whom the system holds to the modes (the component's own calls,
+// which ddhost makes, made in their place, as above).
+TEST_F(StoreTrustTest, WhatRegisterMakesUnderAnyUmaskALookUpTrustsAndTheNextChangeTakes) {
+  const fs::path home = temp_ / "home", made = home / "new", store = made / "m4q" / "registrations.txt";
+  const std::vector<reg::ClassRecord> records{
+      {class_ids::kKernelInformation, {{"Class", "KernelInformation"}, {"InprocServer", M4Q_COMPONENT_LIBRARY}}}};
+  const struct {
+    uid_t user;
+    mode_t umask;
+    mode_t folder;
+  } cases[] = {{0, 0, 0755},          {0, 022, 0755},        {0, 077, 0700},
+               {0, 0200, 0755},       {0, 0777, 0700},       {kNobody, 022, 0755},
+               {kNobody, 0200, 0755}, {kNobody, 0400, 0755}, {kNobody, 0777, 0700}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("user " + std::to_string(c.user) + ", umask " + reg::ModeText(c.umask));
+    MakeFolder(home, c.user, 0755);
     const int exit_code = InChild([&] {
-      ::umask(mask);
-      return Run({"register"}, {Env(store)}).exit_code;
+      if (c.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(c.user) != 0 || ::setuid(c.user) != 0)) return 9;
+      ::umask(c.umask);
+      for (int change = 0; change < 2; ++change) {
+        std::string failed;
+        if (c.user == 0) {
+          const Outcome o = Run({"register"}, {Env(store)});
+          if (o.exit_code != 0) failed = o.err;
+        } else if (const hart::Status status = reg::Register(store, records); !status.ok()) {
+          failed = status.text;
+        }
+        if (!failed.empty()) {
+          std::fprintf(stderr, "%s\n", failed.c_str());
+          return 10 + change;
+        }
+      }
+      return 0;
     });
-    EXPECT_EQ(exit_code, 0);
-    for (const fs::path& path : {made, store.parent_path(), store}) {
+    EXPECT_EQ(exit_code, 0) << "9: cannot become the user, 10: the first register failed, 11: the next one (above)";
+    for (const auto& [path, mode] :
+         {std::pair(made, c.folder), std::pair(store.parent_path(), c.folder), std::pair(store, mode_t{0600})}) {
       struct stat st {};
       ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
-      EXPECT_EQ(st.st_mode & 022, 0u) << path;
+      EXPECT_EQ(st.st_mode & 07777, mode) << path;
+      EXPECT_EQ(st.st_uid, c.user) << path;
     }
-    EXPECT_EQ(LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY), "");
+    if (c.user == 0) {
+      EXPECT_EQ(LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY), "");
+    }
   }
 }
 

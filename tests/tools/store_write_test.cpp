@@ -3,7 +3,7 @@
 // tests/tools/wrapped_calls.h), as on a disk that fails to write: the
 // failure is told with its error number, the store stays byte for byte as it
 // was, and no new store is left beside it. After the rename, the store's
-// folder is flushed.
+// folder is flushed, and each folder that the change made, in its parent.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -138,9 +138,37 @@ TEST_F(StoreWrite, TheStoresFolderIsFlushedAfterTheRename) {
         continue;
       }
       EXPECT_EQ(status.code, reg::SystemError(EIO));
-      EXPECT_EQ(status.text, "cannot flush the folder " + temp.path().string() + ": " + std::strerror(EIO));
+      EXPECT_EQ(status.text, "the registration store " + store.string() + " holds the change, but its folder " +
+                                 temp.path().string() +
+                                 " cannot be flushed, so that a power cut may undo it: " + std::strerror(EIO));
     }
   }
+}
+
+// Each folder that a change makes on the store's way is flushed in the
+// folder that holds it, once it is there, so that a power cut does not
+// take it, and the store in it, after the change was told done: the folders
+// flushed are, in order, each made folder's parent, then the store's
+// folder after the rename.
+TEST_F(StoreWrite, EachFolderMadeIsFlushedInItsParent) {
+  const fs::path made = temp / "new", deep = made / "m4q", deep_store = deep / "registrations.txt";
+  std::vector<fs::path> flushed;
+  before_fsync = [&](int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    for (const fs::path& folder : {temp.path(), made, deep}) {
+      struct stat at {};
+      // A made folder's parent counts once the folder is there.
+      const fs::path& child = folder == temp.path() ? made : folder == made ? deep : deep_store;
+      if (::stat(folder.c_str(), &at) == 0 && at.st_dev == st.st_dev && at.st_ino == st.st_ino && fs::exists(child)) {
+        flushed.push_back(folder);
+      }
+    }
+  };
+  const hart::Status status = reg::Register(deep_store, std::vector<reg::ClassRecord>{{kOurs, {{"Class", "New"}}}});
+  before_fsync = nullptr;
+  EXPECT_TRUE(status.ok()) << status.text;
+  EXPECT_EQ(flushed, (std::vector<fs::path>{temp.path(), made, deep}));
 }
 
 }  // namespace

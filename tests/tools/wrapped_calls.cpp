@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -12,6 +13,9 @@ namespace m4q::testing {
 
 bool refuse_unnamed_files = false;
 std::function<void(const char*)> before_open;
+std::function<void(int, const char*, int)> before_openat;
+std::function<void()> after_rename;
+bool refuse_noreplace = false;
 std::function<void(WaitStep)> wait_step;
 std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
@@ -23,25 +27,57 @@ std::function<void(int)> before_flock;
 extern "C" {
 
 int __real_open(const char* path, int flags, ...);
+int __real_openat(int folder, const char* path, int flags, ...);
+int __real_renameat(int from_folder, const char* from, int to_folder, const char* to);
+int __real_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
 int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
 pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
 
+// The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
+// arguments after the flags; 0 where they call for none.
+static mode_t ModeArgument(int flags, va_list arguments) {
+  if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE) return 0;
+  return static_cast<mode_t>(va_arg(arguments, int));
+}
+
 int __wrap_open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
   if (m4q::testing::before_open) m4q::testing::before_open(path);
   if (m4q::testing::refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
   return __real_open(path, flags, mode);
+}
+
+int __wrap_openat(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  if (m4q::testing::before_openat) m4q::testing::before_openat(folder, path, flags);
+  return __real_openat(folder, path, flags, mode);
+}
+
+int __wrap_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+  if (m4q::testing::refuse_noreplace && (flags & RENAME_NOREPLACE) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int renamed = __real_renameat2(from_folder, from, to_folder, to, flags);
+  if (renamed == 0 && m4q::testing::after_rename) m4q::testing::after_rename();
+  return renamed;
+}
+
+int __wrap_renameat(int from_folder, const char* from, int to_folder, const char* to) {
+  const int renamed = __real_renameat(from_folder, from, to_folder, to);
+  if (renamed == 0 && m4q::testing::after_rename) m4q::testing::after_rename();
+  return renamed;
 }
 
 int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) {

@@ -1,6 +1,7 @@
 // System calls of tools_test that a test steps into: the program is linked
-// with --wrap=open, --wrap=ppoll, --wrap=fork, --wrap=fsync and --wrap=flock,
-// so that every call of the product's code and of the tests comes through
+// with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
+// --wrap=ppoll, --wrap=fork, --wrap=fsync and --wrap=flock, so that every
+// call of the product's code and of the tests comes through
 // wrapped_calls.cpp, which makes the call itself unless a test has set one
 // of these for a while.
 #pragma once
@@ -19,6 +20,18 @@ extern bool refuse_unnamed_files;
 // counts what is opened, or puts another file in place of a descriptor
 // that the path names.
 extern std::function<void(const char* path)> before_open;
+
+// While set, called before each openat with the folder's descriptor, the
+// name and the flags: a test acts as another user may between a walk and
+// the open of what it found.
+extern std::function<void(int folder, const char* name, int flags)> before_openat;
+
+// While set, called after each rename (renameat, renameat2) that was made.
+extern std::function<void()> after_rename;
+
+// While set, a rename that must not replace (RENAME_NOREPLACE) is refused
+// (EINVAL), as on a filesystem that has no such rename.
+extern bool refuse_noreplace;
 
 // Where a wait with ppoll stands: before the wait, and after a wait that
 // found a descriptor ready (the signals are still held there).

@@ -1,12 +1,10 @@
 #include "tools/cli/store_report.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/error_info.h"
-#include "host/quantity_text.h"
 #include "server/class_ids.h"
 #include "server/registration_store.h"
 #include "server/store_failure.h"
@@ -19,18 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = m4q::registration;
-
-// Why the component may have refused to record the library's path, or none.
-std::optional<std::string> UnrecordablePath(const fs::path& library) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(library, ec);
-  const std::string text = absolute.string();
-  if (text.find_first_of("\r\n") != std::string::npos) {
-    return "the library's path holds a line break, which the registration store cannot hold";
-  }
-  if (!fs::is_regular_file(absolute, ec)) return "the library file " + text + " is gone";
-  return std::nullopt;
-}
 
 // Where a --clsid look-up would not trust the library that the store now
 // records for the component, tells so in one line, with the look-up's own
@@ -60,18 +46,8 @@ Json Registration(const Library& library, bool add) {
   const hart::HResult hr = add ? library.RegisterServer() : library.UnregisterServer();
   if (hart::Failed(hr)) {
     std::string text = std::string(add ? "DllRegisterServer" : "DllUnregisterServer") + " failed (" + HexCode(hr) + ")";
-    if (const auto why = UnrecordablePath(library.path())) {
-      text += ": " + *why;
-    } else if (const std::string told = hart::TakeErrorInfo(); !told.empty()) {
-      text += ": " + told;  // the component's own line, as its check made it
-    } else if (hr == reg::kLocked) {
-      text += ": " + reg::LockedText(store);
-    } else if (const std::optional<int> error = reg::SystemErrorOf(hr)) {
-      text += ": cannot write the registration store " + store.string() + ": " + std::strerror(*error);
-    } else if (hr == reg::kTooLarge) {
-      text += ": the change would take the registration store " + store.string() + " past the " +
-              hart::SizeText(reg::kMaxStoreSize) + " that can be read back; it is left as it was";
-    }
+    // The component's own line, as its check made it, is the reason.
+    if (const std::string told = hart::TakeErrorInfo(); !told.empty()) text += ": " + told;
     throw hart::HostError(hr, text);
   }
   if (add) TellUntrustedLibrary(store);

@@ -18,9 +18,8 @@ namespace ddhost {
 // store records, tells so and why in one line on standard error; the
 // register still succeeds. Where the call fails, raises HostError with the
 // code and the line that the component gave with it (host/error_info.h):
-// the line of the check that refused, as it was made. A library whose path
-// cannot be recorded is told as such; a library that gives no line is told
-// by what its code carries.
+// the line of the check that refused, as it was made, and nothing in its
+// place; a library that gives no line is told by its code alone.
 Json Registration(const Library& library, bool add);
 
 }  // namespace ddhost
