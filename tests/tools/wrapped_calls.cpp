@@ -17,6 +17,7 @@ std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
 std::function<void(int)> before_fsync;
 std::function<void(int)> before_flock;
+std::function<bool(pid_t, int)> spare_from_kill;
 
 }  // namespace m4q::testing
 
@@ -27,6 +28,7 @@ int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_
 pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
+int __real_kill(pid_t pid, int signal);
 
 int __wrap_open(const char* path, int flags, ...) {
   mode_t mode = 0;
@@ -70,6 +72,11 @@ int __wrap_fsync(int fd) {
 int __wrap_flock(int fd, int operation) {
   if (m4q::testing::before_flock) m4q::testing::before_flock(fd);
   return __real_flock(fd, operation);
+}
+
+int __wrap_kill(pid_t pid, int signal) {
+  if (m4q::testing::spare_from_kill && m4q::testing::spare_from_kill(pid, signal)) return 0;
+  return __real_kill(pid, signal);
 }
 
 }  // extern "C"
