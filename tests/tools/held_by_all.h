@@ -28,12 +28,13 @@ class HeldByAll {
     char byte = 0;
     return ::poll(&end, 1, ms) == 1 && ::read(read_.get(), &byte, 1) == 1;
   }
-  // Whether none holds it now but this process, which lets it go.
-  bool NoneLeft() {
+  // Whether none holds it now but this process, which lets it go, or within
+  // `ms`.
+  bool NoneLeft(int ms = 0) {
     write_.reset();
     pollfd end{read_.get(), POLLIN, 0};
     char byte = 0;
-    return read_ && ::poll(&end, 1, 0) == 1 && ::read(read_.get(), &byte, 1) == 0;
+    return read_ && ::poll(&end, 1, ms) == 1 && ::read(read_.get(), &byte, 1) == 0;
   }
 
  private:

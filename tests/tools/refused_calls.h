@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "tests/support/test_environment.h"
+
 namespace m4q::testing {
 
 // The code of a test's process where no filter may be set.
@@ -49,6 +51,13 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
   }
   if (refused.pidfds && !(::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS)) return false;
   return !refused.namespaces || (::unshare(CLONE_NEWPID) != 0 && errno == EPERM);
+}
+
+// Whether a process of this user may make a PID namespace: as root, or
+// with a user namespace of its own.
+inline bool PidNamespacesAllowed() {
+  return InChild([] { return ::unshare(CLONE_NEWPID) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0 ? 0 : 1; }) ==
+         0;
 }
 
 }  // namespace m4q::testing

@@ -7,6 +7,7 @@
 #include "tools/io/supervised_child.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -298,6 +299,44 @@ TEST(SupervisedChild, ARunSignalIsHandedBackToTheCaller) {
       kCaseBound);
   EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: not handed back, 11: not ended by it, "
                         "12: a process is left, 13: still pending, 14: not told that all ended";
+}
+
+// The body runs in a PID namespace of its own, as the namespace's second
+// process (its first is the supervisor's own), as root and as a user, whose
+// user namespace maps the user to itself; where no namespace may be made,
+// in the child itself.
+TEST(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanBeHad) {
+  constexpr uid_t kUser = 12345;
+  struct Case {
+    const char* what;
+    bool as_user;
+    bool refused;
+  };
+  for (const Case c : {Case{"root", false, false}, Case{"a user", true, false}, Case{"refused", false, true}}) {
+    SCOPED_TRACE(c.what);
+    const int code = InChild(
+        [&] {
+          if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
+          if (c.refused && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+          if (!c.refused && !PidNamespacesAllowed()) return kNoFilter;
+          const ChildOutcome outcome = ddhost::Supervise(
+              [](int report) {
+                const std::string text = std::to_string(::getpid()) + " " + std::to_string(::getuid());
+                if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
+              },
+              {10s, 5s});
+          std::istringstream said(outcome.said[ddhost::kReportPipe]);
+          pid_t number = 0;
+          uid_t user = 0;
+          if (!(said >> number >> user) || number != outcome.body) return 11;
+          if (user != ::getuid()) return 12;
+          return (number == 2) == !c.refused ? 0 : 13;
+        },
+        kCaseBound);
+    if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or refused, here";
+    EXPECT_EQ(code, 0) << "10: cannot become the user, 11: not told the body's number, 12: another user, 13: "
+                          "in a namespace, or not, against the case";
+  }
 }
 
 // A deadline that has passed, by a little or by much, leaves 0 milliseconds,

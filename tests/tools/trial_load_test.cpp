@@ -395,6 +395,26 @@ TEST_F(TrialLoadTest, WhatTheHostLeftForStandardOutputIsNotTheLibrarys) {
   EXPECT_EQ(ReadText(out), "left by the host\n");
 }
 
+// ddhost killed (by SIGKILL, which nothing catches) while it tries a library
+// that has started a process in a session of its own: that process ends
+// with it, at once, as the trial's PID namespace ends.
+TEST_F(TrialLoadTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
+  if (!PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
+  HeldByAll held;
+  ASSERT_EQ(::fcntl(held.write_end(), F_SETFD, 0), 0);
+  const OutputFile null = OpenOutput("/dev/null");
+  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                 .out = ::fileno(null.get()),
+                 .err = ::fileno(null.get()),
+                 .env = {"UNRULY_COMPONENT=setsid,sleep"}});
+  // The trial's child and the process that it started.
+  ASSERT_TRUE(ddhost.Until([&] { return ProcessesOfTheLibrary().size() >= 2; })) << "ddhost ended before";
+  ::kill(ddhost.pid(), SIGKILL);
+  ddhost.Status();
+  EXPECT_TRUE(held.NoneLeft(10'000)) << "a process of the library outlived ddhost";
+  ExpectNoProcessOfTheLibrary();
+}
+
 // Pins this process to the first processor that it may run on, as on a
 // machine of one.
 bool OnOneProcessor() {

@@ -37,11 +37,17 @@ bool Unshared() noexcept {
   const auto user = static_cast<unsigned>(::geteuid());
   const auto group = static_cast<unsigned>(::getegid());
   if (::unshare(CLONE_NEWUSER | kOwn) != 0) return false;
+  // A process that may not be dumped (LeaveNoCoreFile) has its /proc/self
+  // files owned by root: it may write its maps only while it may be.
+  const int dumpable = ::prctl(PR_GET_DUMPABLE);
+  ::prctl(PR_SET_DUMPABLE, 1);
   char map[64];
   std::snprintf(map, sizeof map, "%u %u 1", user, user);
-  if (!WriteFile("/proc/self/uid_map", map) || !WriteFile("/proc/self/setgroups", "deny")) return false;
+  bool mapped = WriteFile("/proc/self/uid_map", map) && WriteFile("/proc/self/setgroups", "deny");
   std::snprintf(map, sizeof map, "%u %u 1", group, group);
-  return WriteFile("/proc/self/gid_map", map);
+  mapped = mapped && WriteFile("/proc/self/gid_map", map);
+  ::prctl(PR_SET_DUMPABLE, dumpable);
+  return mapped;
 }
 
 // The namespace's first process, as pid_namespace.h tells; `parent`: the

@@ -79,7 +79,8 @@ struct ChildOutcome {
   ChildLimits limits{};
   // The number of the process that ran the body, as it knows itself.
   pid_t body = 0;
-  Leftovers leftovers;                        // what it left, and what of that may still run
+  // What it left, and what of that may still run.
+  Leftovers leftovers;
   std::array<std::string, kChildPipes> said;  // by ChildPipe
 };
 
