@@ -1,6 +1,7 @@
 // System calls refused by a filter (seccomp) in the process that sets it and
 // those that it starts, as on an older kernel or in a sandbox that forbids
-// them: pidfd_open (ENOSYS, as before Linux 5.3), and new PID namespaces
+// them: pidfd_open (ENOSYS, as before Linux 5.3), signalfd (ENOSYS), and
+// new PID namespaces
 // (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
 // namespaces meets them; clone3, whose flags no filter can read, ENOSYS).
 #pragma once
@@ -25,6 +26,7 @@ inline constexpr int kNoFilter = 77;
 
 struct RefusedCalls {
   bool pidfds = false;
+  bool signalfds = false;
   bool namespaces = false;
 };
 
@@ -33,6 +35,10 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
   std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
   if (refused.pidfds) {
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+  }
+  if (refused.signalfds) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_signalfd4, 0, 1));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
   }
   if (refused.namespaces) {
