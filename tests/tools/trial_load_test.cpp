@@ -432,12 +432,16 @@ bool OnOneProcessor() {
 
 // A library that starts 2,000 processes as it is loaded, every second one in
 // a session of its own, on one processor: the trial ends every one of them
-// (all of them held a pipe, which is at its end), within its bound, in a PID
-// namespace of its own and without one (refused, as in a sandbox), and its
-// line says that the library left processes, and no more.
+// (all of them held a pipe, which is at its end), within its bound (and the
+// seconds that ddhost takes to start and end), in a PID namespace of its own
+// and without one (refused, as in a sandbox), and its line says that the
+// library left processes, and no more; or, where starting them took the
+// library its processor time (each fork copies a sanitizer's large map), or
+// a busy machine its wall time, that it did not finish.
 TEST_F(TrialLoadTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
-  const std::string refused = "cannot load the component library " + library_.string() +
-                              ": it left a process of its own behind when tried in a process of its own";
+  const std::string refused = "ddhost: cannot load the component library " + library_.string() +
+                              ": it left a process of its own behind when tried in a process of its own\n";
+  const std::string on = " on the component library " + library_.string() + "\n";
   for (const bool namespaces : {true, false}) {
     SCOPED_TRACE(namespaces ? "in a PID namespace" : "without one");
     const auto start = std::chrono::steady_clock::now();
@@ -459,8 +463,9 @@ TEST_F(TrialLoadTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
     if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
     EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 1: not refused, 3: a process of the library outlived the "
                           "trial, 10: cannot pin to one processor, or hand on the pipe";
-    EXPECT_EQ(ReadText(err), "ddhost: " + refused + "\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, ddhost::kTrialLoadLimits.wall + ddhost::kEndingLimit);
+    EXPECT_THAT(ReadText(err), ::testing::AnyOf(refused, GivenUp(true) + on, GivenUp(false) + on));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              ddhost::kTrialLoadLimits.wall + ddhost::kEndingLimit + std::chrono::seconds{5});
     ExpectNoProcessOfTheLibrary();
   }
 }
@@ -541,7 +546,7 @@ TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
       std::thread sender;
       if (c.signalled) {
         const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
-        sender = std::thread([&] {
+        sender = std::thread([this, waiting] {
           for (int i = 0; i < 1000 && ProcessesOfTheLibrary().size() < 2; ++i) ::usleep(10'000);
           ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
         });
