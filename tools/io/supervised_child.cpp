@@ -138,12 +138,17 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> befor
   // The body's own end, where it ran in a namespace whose first process
   // told it: the child itself only waited for that process, and what the
   // body left is what that process found (the rounds above find that
-  // process itself, where the child was killed before it).
+  // process itself, where the child was killed before it). A body whose end
+  // that process did not tell was killed with the namespace.
   outcome.body = child;
   if (report != nullptr && report->state != NamespaceReport::kNotStarted) {
     outcome.body = report->body;
     outcome.leftovers.found = report->left;
-    if (report->state == NamespaceReport::kEnded) status = report->status;
+    if (report->state == NamespaceReport::kEnded) {
+      status = report->status;
+    } else if (WIFEXITED(status)) {
+      status = SIGKILL;  // the wait status of a process that SIGKILL ended
+    }
   }
   if (reaped < 0) {
     outcome.end = NotSupervised{NotSupervised::kNoWait, errno};
