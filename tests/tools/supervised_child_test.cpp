@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -343,6 +344,41 @@ TEST(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanBeHad) {
     EXPECT_EQ(code, 0) << "10: cannot become the user, 11: not told the body's number, 12: another user, 13: "
                           "in a namespace, or not, against the case";
   }
+}
+
+// The first child of the process, as its main thread lists it, or 0.
+pid_t FirstChildOf(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  return list >> child ? child : 0;
+}
+
+// A signal sent to the namespace's first process (by another process of the
+// user, an administrator's kill) reaches the body, and ends it as it ends
+// any process: the first process ignores none that it has no handler for.
+TEST(SupervisedChild, ASignalToTheNamespacesFirstProcessReachesTheBody) {
+  const int code = InChild(
+      [] {
+        if (!PidNamespacesAllowed()) return kNoFilter;
+        std::thread sender([] {
+          // The child, its first process, and the body's process.
+          for (int i = 0; i < 500; ++i, ::usleep(10'000)) {
+            const std::vector<pid_t> children = ddhost::Children();
+            const pid_t first = children.empty() ? 0 : FirstChildOf(children.front());
+            if (first != 0 && FirstChildOf(first) != 0) {
+              ::kill(first, SIGTERM);
+              return;
+            }
+          }
+        });
+        const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {20s, 5s});
+        sender.join();
+        const auto* crashed = std::get_if<ddhost::Crashed>(&outcome.end);
+        return crashed != nullptr && crashed->signal == SIGTERM ? 0 : 10;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
 }
 
 // A deadline that has passed, by a little or by much, leaves 0 milliseconds,
