@@ -7,9 +7,12 @@
 #include "tools/io/supervised_child.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,13 +20,20 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "tests/support/test_environment.h"
+#include "tests/tools/held_by_all.h"
+#include "tests/tools/refused_calls.h"
+#include "tests/tools/wrapped_calls.h"
+#include "tools/io/deadline.h"
+#include "tools/io/leftover_processes.h"
 
 namespace m4q::testing {
 namespace {
@@ -47,19 +57,30 @@ constexpr std::chrono::seconds kSpinningCaseBound{40};
   for (;;) turns = turns + 1;
 }
 
-// Tells the supervisor (the test) the process number of this process, on
-// the report pipe that it inherited.
+// Tells the supervisor (the test) that this process started, on the report
+// pipe that it inherited: its number, as it knows itself (in a namespace of
+// its own, a number that names another process outside).
 void Report(int report) {
   const std::string text = std::to_string(::getpid()) + " ";
   if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
 }
 
-// The process numbers that the processes of a case reported.
-std::vector<pid_t> Reported(const ChildOutcome& outcome) {
+// How many processes of a case reported.
+std::size_t Reported(const ChildOutcome& outcome) {
   std::istringstream text(outcome.said[ddhost::kReportPipe]);
-  std::vector<pid_t> pids;
-  for (pid_t pid = 0; text >> pid;) pids.push_back(pid);
-  return pids;
+  std::size_t count = 0;
+  for (pid_t pid = 0; text >> pid;) ++count;
+  return count;
+}
+
+// Each case with a PID namespace, and without one.
+template <class Case, std::size_t N>
+std::vector<std::pair<const Case&, bool>> Product(const Case (&cases)[N]) {
+  std::vector<std::pair<const Case&, bool>> product;
+  for (const bool namespaces : {true, false}) {
+    for (const Case& c : cases) product.emplace_back(c, namespaces);
+  }
+  return product;
 }
 
 struct BoundCase {
@@ -96,21 +117,23 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
           const auto start = std::chrono::steady_clock::now();
           const ChildOutcome outcome = ddhost::Supervise(c.body, c.limits);
           const auto took = std::chrono::steady_clock::now() - start;
-          if (outcome.failure != ChildOutcome::kNone) return 10;
+          if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 10;
           switch (c.end) {
-            case BoundCase::kExited:
-              if (!outcome.status || !WIFEXITED(*outcome.status) || WEXITSTATUS(*outcome.status) != 0) return 11;
+            case BoundCase::kExited: {
+              const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+              if (exited == nullptr || exited->code != 0) return 11;
               break;
+            }
             case BoundCase::kOutOfTime:
-              if (outcome.status || !outcome.out_of_time || took < c.limits.wall) return 12;
+              if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end) || took < c.limits.wall) return 12;
               break;
             case BoundCase::kOutOfProcessorTime:
-              if (!outcome.status || !outcome.out_of_processor_time || outcome.out_of_time) return 13;
+              if (!std::holds_alternative<ddhost::OutOfProcessorTime>(outcome.end)) return 13;
               break;
           }
           // Not by the wall time where that is not the bound that ends it.
           if (c.end != BoundCase::kOutOfTime && took >= c.limits.wall) return 14;
-          if (outcome.left_processes) return 15;
+          if (outcome.leftovers.found || !outcome.leftovers.AllEnded()) return 15;
           // It was reaped, killed or not.
           return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 16;
         },
@@ -181,10 +204,12 @@ TEST(SupervisedChild, NothingThatTheChildStartedIsLeft) {
       {"a line of processes, each in a session of its own", line},
       {"a process that forks and ends, again and again", restless},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [c, namespaces] : Product(cases)) {
+    SCOPED_TRACE(std::string(c.what) + (namespaces ? ", in a PID namespace" : ", without one"));
     const int code = InChild(
         [&] {
+          if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+          HeldByAll held;
           const ChildOutcome outcome = ddhost::Supervise(
               [&](int report) {
                 c.body(report);
@@ -193,21 +218,18 @@ TEST(SupervisedChild, NothingThatTheChildStartedIsLeft) {
                 ::usleep(100'000);
               },
               {1s, 1s});
-          if (outcome.failure != ChildOutcome::kNone) return 10;
-          const std::vector<pid_t> started = Reported(outcome);
-          if (started.empty()) return 11;
-          for (const pid_t pid : started) {
-            if (::kill(pid, 0) == 0 || errno != ESRCH) {
-              std::fprintf(stderr, "process %d is alive\n", static_cast<int>(pid));
-              ::kill(pid, SIGKILL);
-              return 12;
-            }
-          }
-          return outcome.left_processes ? 0 : 13;
+          if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 10;
+          if (Reported(outcome) == 0) return 11;
+          if (!held.NoneLeft()) return 12;
+          // In a namespace, what a child that was killed left ends with it,
+          // unseen.
+          const bool seen = !namespaces || std::holds_alternative<ddhost::Exited>(outcome.end);
+          return outcome.leftovers.found == seen && outcome.leftovers.AllEnded() ? 0 : 13;
         },
         kCaseBound);
-    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: none started, 12: a process is left "
-                          "(above), 13: not told";
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: none started, 12: a process is left, "
+                          "13: not told";
   }
 }
 
@@ -230,8 +252,8 @@ TEST(SupervisedChild, TheWaitEndsWithTheChildWhereAnotherThreadTakesItsSignal) {
                 if (::fork() == 0) SleepForEver();
               },
               {60s, 5s});
-          if (outcome.failure != ChildOutcome::kNone || !outcome.status) failed = 10;
-          if (!outcome.left_processes) failed = 11;
+          if (!std::holds_alternative<ddhost::Exited>(outcome.end)) failed = 10;
+          if (!outcome.leftovers.found) failed = 11;
         }
         stop = true;
         busy.join();
@@ -242,37 +264,185 @@ TEST(SupervisedChild, TheWaitEndsWithTheChildWhereAnotherThreadTakesItsSignal) {
                         "11: what it left is not told";
 }
 
-// A run signal that would end the supervisor, coming during the wait, ends
-// the child and what it started, and is handed back: the supervisor is not
-// ended by it, nor is it pending then; the caller decides.
+// A run signal that would end the supervisor, coming during the wait (sent
+// to the waiting thread once the child has started a process), ends the
+// child and what it started, and is handed back: the supervisor is not
+// ended by it, nor is it pending then; the caller decides. Also where the
+// system gives no signalfd to wait on: the wait looks again.
 TEST(SupervisedChild, ARunSignalIsHandedBackToTheCaller) {
+  for (const bool signalfds : {true, false}) {
+    SCOPED_TRACE(signalfds ? "with a signalfd" : "without one");
+    const int code = InChild(
+        [&] {
+          if (!signalfds && !RefuseSystemCalls({.signalfds = true})) return kNoFilter;
+          ::signal(SIGTERM, SIG_DFL);
+          HeldByAll held;
+          const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+          std::thread sender([&] {
+            if (held.Written(5000)) ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
+          });
+          const auto start = std::chrono::steady_clock::now();
+          const ChildOutcome outcome = ddhost::Supervise(
+              [&](int report) {
+                if (::fork() == 0) {
+                  Report(report);
+                  if (::write(held.write_end(), "x", 1) != 1) ::_exit(91);
+                  SleepForEver();
+                }
+                SleepForEver();
+              },
+              {20s, 5s});
+          sender.join();
+          const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
+          if (came == nullptr || came->signal != SIGTERM) return 10;
+          if (std::chrono::steady_clock::now() - start >= 20s) return 11;
+          if (Reported(outcome) == 0 || !held.NoneLeft()) return 12;
+          sigset_t pending;
+          if (::sigpending(&pending) != 0 || sigismember(&pending, SIGTERM) == 1) return 13;
+          return outcome.leftovers.AllEnded() ? 0 : 14;
+        },
+        kCaseBound);
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: not handed back, 11: not ended by it, "
+                          "12: a process is left, 13: still pending, 14: not told that all ended";
+  }
+}
+
+// The body runs in a PID namespace of its own, as the namespace's second
+// process (its first is the supervisor's own), as root and as a user, whose
+// user namespace maps the user to itself; where no namespace may be made,
+// in the child itself.
+TEST(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanBeHad) {
+  constexpr uid_t kUser = 12345;
+  struct Case {
+    const char* what;
+    bool as_user;
+    bool refused;
+  };
+  for (const Case c : {Case{"root", false, false}, Case{"a user", true, false}, Case{"refused", false, true}}) {
+    SCOPED_TRACE(c.what);
+    const int code = InChild(
+        [&] {
+          if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
+          if (c.refused && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+          if (!c.refused && !PidNamespacesAllowed()) return kNoFilter;
+          const ChildOutcome outcome = ddhost::Supervise(
+              [](int report) {
+                const std::string text = std::to_string(::getpid()) + " " + std::to_string(::getuid());
+                if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
+              },
+              {10s, 5s});
+          std::istringstream said(outcome.said[ddhost::kReportPipe]);
+          pid_t number = 0;
+          uid_t user = 0;
+          if (!(said >> number >> user) || number != outcome.body) return 11;
+          if (user != ::getuid()) return 12;
+          return (number == 2) == !c.refused ? 0 : 13;
+        },
+        kCaseBound);
+    if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or refused, here";
+    EXPECT_EQ(code, 0) << "10: cannot become the user, 11: not told the body's number, 12: another user, 13: "
+                          "in a namespace, or not, against the case";
+  }
+}
+
+// The first child of the process, as its main thread lists it, or 0.
+pid_t FirstChildOf(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  return list >> child ? child : 0;
+}
+
+// A signal sent to the namespace's first process (by another process of the
+// user, an administrator's kill) reaches the body, and ends it as it ends
+// any process: the first process ignores none that it has no handler for.
+TEST(SupervisedChild, ASignalToTheNamespacesFirstProcessReachesTheBody) {
   const int code = InChild(
       [] {
-        ::signal(SIGTERM, SIG_DFL);
-        const auto start = std::chrono::steady_clock::now();
-        const ChildOutcome outcome = ddhost::Supervise(
-            [](int report) {
-              if (::fork() == 0) {
-                Report(report);
-                SleepForEver();
-              }
-              ::usleep(100'000);
-              ::kill(::getppid(), SIGTERM);
-              SleepForEver();
-            },
-            {20s, 5s});
-        if (outcome.ending_signal != SIGTERM) return 10;
-        if (outcome.status || outcome.out_of_time || std::chrono::steady_clock::now() - start >= 20s) return 11;
-        for (const pid_t pid : Reported(outcome)) {
-          if (::kill(pid, 0) == 0) return 12;
-        }
-        sigset_t pending;
-        if (::sigpending(&pending) != 0 || sigismember(&pending, SIGTERM) == 1) return 13;
-        return outcome.left_processes ? 0 : 14;
+        if (!PidNamespacesAllowed()) return kNoFilter;
+        std::thread sender([] {
+          // The child, its first process, and the body's process.
+          for (int i = 0; i < 500; ++i, ::usleep(10'000)) {
+            const std::vector<pid_t> children = ddhost::Children();
+            const pid_t first = children.empty() ? 0 : FirstChildOf(children.front());
+            if (first != 0 && FirstChildOf(first) != 0) {
+              ::kill(first, SIGTERM);
+              return;
+            }
+          }
+        });
+        const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {20s, 5s});
+        sender.join();
+        const auto* crashed = std::get_if<ddhost::Crashed>(&outcome.end);
+        return crashed != nullptr && crashed->signal == SIGTERM ? 0 : 10;
       },
       kCaseBound);
-  EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: not handed back, 11: not ended by it, "
-                        "12: a process is left, 13: still pending, 14: not told";
+  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
+}
+
+// A deadline that has passed, by a little or by much, leaves 0 milliseconds,
+// never a negative number, which a wait (poll) takes for no bound at all;
+// one to come leaves its milliseconds, rounded up.
+TEST(Deadline, APassedDeadlineLeavesNoTimeAndNoneWithoutBound) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    Clock::duration from_now;
+    int at_least;
+    int at_most;
+  };
+  const Case cases[] = {
+      {-1ns, 0, 0}, {-1ms, 0, 0}, {-1s, 0, 0}, {-24h, 0, 0}, {0ns, 0, 1}, {1500us, 1, 2}, {1s, 900, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::chrono::duration_cast<std::chrono::microseconds>(c.from_now).count());
+    const int left = ddhost::MillisecondsLeft(Clock::now() + c.from_now);
+    EXPECT_GE(left, c.at_least);
+    EXPECT_LE(left, c.at_most);
+  }
+}
+
+// Where no PID namespace can be had, and a process that the child left
+// cannot be ended (the kernel holds it past every signal: here a kill that
+// does nothing), the rounds that end the leftovers end by their bound, and
+// the outcome says that one may still run; those that could be ended were.
+TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
+  const int code = InChild(
+      [] {
+        if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        constexpr char kName[] = "unending";
+        spare_from_kill = [&](pid_t pid, int) {
+          return pid > 0 && ReadText("/proc/" + std::to_string(pid) + "/comm") == std::string(kName) + "\n";
+        };
+        HeldByAll held;
+        const auto start = std::chrono::steady_clock::now();
+        const ChildOutcome outcome = ddhost::Supervise(
+            [&](int report) {
+              if (::fork() == 0) {
+                ::setsid();
+                if (::fork() == 0) {
+                  ::prctl(PR_SET_NAME, kName);
+                  Report(report);
+                  SleepForEver();
+                }
+                ::_exit(0);
+              }
+              ::usleep(100'000);
+            },
+            {1s, 1s});
+        const auto took = std::chrono::steady_clock::now() - start;
+        spare_from_kill = nullptr;
+        // The one spared came to this process as their subreaper.
+        for (const pid_t pid : ddhost::Children()) ::kill(pid, SIGKILL);
+        while (::wait(nullptr) > 0) {
+        }
+        if (outcome.leftovers.alive != 1 || outcome.leftovers.AllEnded()) return 10;
+        return took < 5s ? 0 : 11;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out (rounds without a bound), 10: not told as one that may still "
+                        "run, 11: the rounds took past their bound";
 }
 
 }  // namespace

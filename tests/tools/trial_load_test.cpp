@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -26,6 +26,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/excerpt.h"
@@ -33,6 +34,8 @@
 #include "host/quantity_text.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/held_by_all.h"
+#include "tests/tools/refused_calls.h"
 #include "tools/io/signals.h"
 #include "tools/library/library.h"
 
@@ -69,10 +72,14 @@ class TrialLoadTest : public DdhostFixture {
   // Fails where a process of the library is alive, and ends them all, also
   // those that they start meanwhile.
   void ExpectNoProcessOfTheLibrary() const {
-    std::vector<pid_t> alive = ProcessesOfTheLibrary();
+    const std::vector<pid_t> alive = ProcessesOfTheLibrary();
     if (!alive.empty()) {
       ADD_FAILURE() << alive.size() << " processes of the library outlived ddhost, " << alive.front() << " among them";
     }
+    EndProcessesOfTheLibrary();
+  }
+  void EndProcessesOfTheLibrary() const {
+    std::vector<pid_t> alive = ProcessesOfTheLibrary();
     for (int round = 0; round < 1000 && !alive.empty(); ++round, alive = ProcessesOfTheLibrary()) {
       for (const pid_t pid : alive) ::kill(pid, SIGKILL);
     }
@@ -124,6 +131,8 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"crash", head + "it crashed the process (Segmentation fault) while it was loaded" + tried},
       {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
       {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
+      {"closefds",
+       head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
       {"fork", left},
       {"fork-both", left},
       {"setsid", left},
@@ -275,21 +284,6 @@ TEST_F(TrialLoadTest, TheTrialsCallsDoNotGrowWithTheProcessesOnTheMachine) {
   EXPECT_EQ(among_others, alone);
 }
 
-// Makes pidfd_open fail with ENOSYS in this process and those it starts,
-// as on a kernel before Linux 5.3 or in a sandbox that forbids it; false
-// where no such filter may be set.
-bool WithoutProcessDescriptors() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
-         ::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS;
-}
-
 // The wait ends when the child ends, not when the last process that holds
 // its pipes ends, nor at the time limit; and where a signal that ends the
 // host comes while the child sleeps, the host ends by it then (sent by a
@@ -298,7 +292,6 @@ bool WithoutProcessDescriptors() {
 // that runs to it stands out, however busy the machine.
 TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
   constexpr std::chrono::milliseconds kLimit = ddhost::kTrialLoadLimits.wall;
-  constexpr int kNoFilter = 77;
   struct Case {
     const char* misdeed;
     std::string refused;  // empty: it loads
@@ -317,7 +310,7 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
       SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
       const auto start = std::chrono::steady_clock::now();
       const int code = InChild([&] {
-        if (!descriptors && !WithoutProcessDescriptors()) return kNoFilter;
+        if (!descriptors && !RefuseSystemCalls({.pidfds = true})) return kNoFilter;
         ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
         if (c.signalled && ::signal(SIGTERM, SIG_DFL) != SIG_ERR && ::fork() == 0) {
           ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -400,6 +393,180 @@ TEST_F(TrialLoadTest, WhatTheHostLeftForStandardOutputIsNotTheLibrarys) {
   });
   EXPECT_EQ(code, 0) << "10: cannot write the file, 11: not loaded (the line is above)";
   EXPECT_EQ(ReadText(out), "left by the host\n");
+}
+
+// ddhost killed (by SIGKILL, which nothing catches) while it tries a library
+// that has started a process in a session of its own: that process ends
+// with it, at once, as the trial's PID namespace ends.
+TEST_F(TrialLoadTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
+  if (!PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
+  HeldByAll held;
+  ASSERT_EQ(::fcntl(held.write_end(), F_SETFD, 0), 0);
+  const OutputFile null = OpenOutput("/dev/null");
+  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                 .out = ::fileno(null.get()),
+                 .err = ::fileno(null.get()),
+                 .env = {"UNRULY_COMPONENT=setsid,sleep"}});
+  // The trial's child and the process that it started.
+  ASSERT_TRUE(ddhost.Until([&] { return ProcessesOfTheLibrary().size() >= 2; })) << "ddhost ended before";
+  ::kill(ddhost.pid(), SIGKILL);
+  ddhost.Status();
+  EXPECT_TRUE(held.NoneLeft(10'000)) << "a process of the library outlived ddhost";
+  ExpectNoProcessOfTheLibrary();
+}
+
+// Pins this process to the first processor that it may run on, as on a
+// machine of one.
+bool OnOneProcessor() {
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  return false;
+}
+
+// A library that starts 2,000 processes as it is loaded, every second one in
+// a session of its own, on one processor: the trial ends every one of them
+// (all of them held a pipe, which is at its end), within its bound (and the
+// seconds that ddhost takes to start and end), in a PID namespace of its own
+// and without one (refused, as in a sandbox), and its line says that the
+// library left processes, and no more; or, where starting them took the
+// library its processor time (each fork copies a sanitizer's large map), or
+// a busy machine its wall time, that it did not finish.
+TEST_F(TrialLoadTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
+  const std::string refused = "ddhost: cannot load the component library " + library_.string() +
+                              ": it left a process of its own behind when tried in a process of its own\n";
+  const std::string on = " on the component library " + library_.string() + "\n";
+  for (const bool namespaces : {true, false}) {
+    SCOPED_TRACE(namespaces ? "in a PID namespace" : "without one");
+    const auto start = std::chrono::steady_clock::now();
+    const fs::path err = temp_ / "err";
+    const int code = InChild(
+        [&] {
+          if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+          if (!OnOneProcessor()) return 10;
+          // Held by ddhost, and so by every process that the library starts.
+          HeldByAll held;
+          if (::fcntl(held.write_end(), F_SETFD, 0) != 0) return 10;
+          const std::string command = "UNRULY_COMPONENT=many '" + std::string(M4Q_DDHOST) + "' --library '" +
+                                      library_.string() + "' info > /dev/null 2> '" + err.string() + "'";
+          const int status = std::system(command.c_str());
+          if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) return 1;
+          return held.NoneLeft() ? 0 : 3;
+        },
+        std::chrono::seconds{120});
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 1: not refused, 3: a process of the library outlived the "
+                          "trial, 10: cannot pin to one processor, or hand on the pipe";
+    EXPECT_THAT(ReadText(err), ::testing::AnyOf(refused, GivenUp(true) + on, GivenUp(false) + on));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              ddhost::kTrialLoadLimits.wall + ddhost::kEndingLimit + std::chrono::seconds{5});
+    ExpectNoProcessOfTheLibrary();
+  }
+}
+
+// The processor time quoted is the limit that held: the trial's own, or a
+// lower one that ddhost was given (ulimit -t), whether the child ended by
+// SIGXCPU at the soft limit or by SIGKILL at a hard one; a library that
+// spins as it is unloaded is told by its own unloading. On a machine so busy
+// that the child gets little of a processor, the wall time comes first.
+TEST_F(TrialLoadTest, TheProcessorTimeQuotedIsTheLimitThatHeld) {
+  struct Case {
+    const char* misdeed;
+    rlim_t soft;
+    rlim_t hard;
+  };
+  for (const Case c : {Case{"spin", 2, RLIM_INFINITY}, Case{"spin", 3, 3}, Case{"spin-unload", 2, 3}}) {
+    SCOPED_TRACE(std::string(c.misdeed) + " " + std::to_string(c.soft) + " " + std::to_string(c.hard));
+    const auto line = [&](const std::string& within) {
+      if (std::string_view(c.misdeed) == "spin") {
+        return "the system loader did not finish within " + within + " on the component library " + library_.string();
+      }
+      return "cannot load the component library " + library_.string() + ": its unloading did not finish within " +
+             within + " when tried in a process of its own";
+    };
+    const std::string by_processor = line(hart::DurationText(std::chrono::seconds(c.soft)) + " of processor time");
+    const std::string by_wall = line(hart::DurationText(ddhost::kTrialLoadLimits.wall));
+    const int code = InChild([&] {
+      const rlimit limit{c.soft, c.hard};
+      if (::setrlimit(RLIMIT_CPU, &limit) != 0) return 10;
+      ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
+      try {
+        const ddhost::Library library(library_);
+      } catch (const hart::HostError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return e.what() == by_processor || e.what() == by_wall ? 0 : 2;
+      }
+      return 1;
+    });
+    EXPECT_EQ(code, 0) << "1: loaded, 2: another line (above), 10: cannot set the limit";
+    ExpectNoProcessOfTheLibrary();
+  }
+}
+
+// Where ddhost cannot list its own processes (its /proc/self/task hidden,
+// as on a kernel without CONFIG_PROC_CHILDREN) and no PID namespace can be
+// had, a library that leaves a process in a session of its own is refused
+// with a line that says that what it started may still run; and a signal
+// that ends ddhost meanwhile says so in place of "was ended".
+TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
+  constexpr int kNoMount = 78;
+  const std::string still = "what the library started may still run: ddhost cannot list its own processes\n";
+  struct Case {
+    const char* misdeed;
+    std::string line;
+    bool signalled;
+  };
+  const Case cases[] = {
+      {"setsid",
+       "ddhost: cannot load the component library " + library_.string() +
+           ": it left a process of its own behind when tried in a process of its own; " + still,
+       false},
+      {"setsid,sleep",
+       "ddhost: SIGTERM ended ddhost while the component library " + library_.string() + " was tried; " + still, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.misdeed);
+    const fs::path err = temp_ / "err";
+    const int code = InChild([&] {
+      const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("none", tasks.c_str(), "tmpfs", 0, nullptr) != 0) {
+        return kNoMount;
+      }
+      if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+      if (std::freopen(err.c_str(), "w", stderr) == nullptr) return 10;
+      ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
+      ::signal(SIGTERM, SIG_DFL);
+      std::thread sender;
+      if (c.signalled) {
+        const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+        sender = std::thread([this, waiting] {
+          for (int i = 0; i < 1000 && ProcessesOfTheLibrary().size() < 2; ++i) ::usleep(10'000);
+          ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
+        });
+        sender.detach();
+      }
+      try {
+        const ddhost::Library library(library_);
+        return 1;
+      } catch (const hart::HostError& e) {
+        std::fprintf(stderr, "ddhost: %s\n", e.what());
+      }
+      return std::fflush(stderr) == 0 ? 0 : 10;
+    });
+    if (code == kNoMount) GTEST_SKIP() << "no mount namespace may be made here";
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 10: cannot write the file";
+    EXPECT_EQ(ReadText(err), c.line);
+    // What the line says may still run does.
+    EndProcessesOfTheLibrary();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 //   line       starts a process as it is loaded, which starts the next and
 //              sleeps, and so on for kGenerations processes: a line of
 //              processes, each the parent of the next, that grows at its end
+//   many       starts kMany processes as it is loaded, every second one of
+//              which leaves the process group and the session (setsid),
+//              each of which sleeps
 //   fork-both  starts a process as it is loaded that goes on from there as
 //              the process itself does, which waits until that one has ended
 //   inspect    looks, as it is loaded, at what its process was handed that
@@ -20,6 +23,7 @@
 //              its parent's read end of that pipe one that blocks (a read
 //              there that another process forestalls waits), or a signal
 //              held (blocked)
+//   closefds   closes descriptors 3 to 1023 as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
 //   printf     leaves a line for standard output in the C library's buffer
 //              as it is loaded, where the process's exit writes it
@@ -34,6 +38,7 @@
 //   spin       spins without end as it is loaded
 //   fault      raises SIGSEGV in DllGetClassObject, after it says on
 //              standard error where its process could leave a core file
+//   spin-unload  spins without end as it is unloaded
 // A process that it starts sleeps for kSleepSeconds, then ends: a test that
 // finds one alive ends it itself. It makes itself dumpable again first, so
 // that a test run by a user without CAP_SYS_PTRACE reads its map.
@@ -60,6 +65,7 @@ namespace {
 
 constexpr unsigned kSleepSeconds = 60;
 constexpr int kGenerations = 2000;
+constexpr int kMany = 2000;
 constexpr int kInspectCode = 5;
 constexpr std::size_t kShoutBytes = 5000;
 
@@ -143,6 +149,13 @@ std::string Inspected() {
     }
     Sleep();
   }
+  if (Does("many")) {
+    for (int i = 0; i < kMany; ++i) {
+      if (::fork() != 0) continue;
+      if (i % 2 == 1) ::setsid();
+      Sleep();
+    }
+  }
   if (Does("fork-both")) {
     if (const pid_t copy = ::fork(); copy > 0) ::waitpid(copy, nullptr, 0);
   }
@@ -151,6 +164,9 @@ std::string Inspected() {
       WriteAll(STDERR_FILENO, found);
       ::_exit(kInspectCode);
     }
+  }
+  if (Does("closefds")) {
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
   }
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");
@@ -169,6 +185,13 @@ std::string Inspected() {
   if (Does("shout")) WriteAll(STDERR_FILENO, std::string(kShoutBytes, 'x'));
   if (Does("sleep")) Sleep();
   if (Does("spin")) {
+    volatile unsigned long turns = 0;
+    for (;;) turns = turns + 1;
+  }
+}
+
+[[gnu::destructor]] void Unloaded() {
+  if (Does("spin-unload")) {
     volatile unsigned long turns = 0;
     for (;;) turns = turns + 1;
   }

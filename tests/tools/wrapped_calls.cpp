@@ -21,6 +21,7 @@ std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
 std::function<void(int)> before_fsync;
 std::function<void(int)> before_flock;
+std::function<bool(pid_t, int)> spare_from_kill;
 
 }  // namespace m4q::testing
 
@@ -34,6 +35,7 @@ int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_
 pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
+int __real_kill(pid_t pid, int signal);
 
 // The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
 // arguments after the flags; 0 where they call for none.
@@ -106,6 +108,11 @@ int __wrap_fsync(int fd) {
 int __wrap_flock(int fd, int operation) {
   if (m4q::testing::before_flock) m4q::testing::before_flock(fd);
   return __real_flock(fd, operation);
+}
+
+int __wrap_kill(pid_t pid, int signal) {
+  if (m4q::testing::spare_from_kill && m4q::testing::spare_from_kill(pid, signal)) return 0;
+  return __real_kill(pid, signal);
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // System calls of tools_test that a test steps into: the program is linked
 // with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
-// --wrap=ppoll, --wrap=fork, --wrap=fsync and --wrap=flock, so that every
-// call of the product's code and of the tests comes through
+// --wrap=ppoll, --wrap=fork, --wrap=fsync, --wrap=flock and --wrap=kill, so
+// that every call of the product's code and of the tests comes through
 // wrapped_calls.cpp, which makes the call itself unless a test has set one
 // of these for a while.
 #pragma once
@@ -55,5 +55,10 @@ extern std::function<void(int fd)> before_fsync;
 // While set, called before each flock with its descriptor: a test does what
 // another process may do between a file's open and its lock.
 extern std::function<void(int fd)> before_flock;
+
+// While set, called before each kill with its process and signal: where it
+// returns true, the call does nothing and succeeds, as with a process that
+// the kernel holds past every signal.
+extern std::function<bool(pid_t pid, int signal)> spare_from_kill;
 
 }  // namespace m4q::testing

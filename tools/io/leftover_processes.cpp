@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <cstdio>
 
 #include "tools/io/deadline.h"
+#include "tools/io/pidfd_wait.h"
 
 namespace ddhost {
 
@@ -23,11 +22,14 @@ namespace {
 // Hands `each` the number of every child of this process, as the lists of
 // its threads tell them (/proc/self/task/TID/children: an orphan comes to
 // any thread of its subreaper), read into this frame alone: it takes no
-// memory, so that it may run while a child is left to wait for.
+// memory, so that it may run while a child is left to wait for. Whether
+// they could be listed: the list of one thread at least was read (that of
+// a thread that ended meanwhile is gone).
 template <class Each>
-void EachChild(Each&& each) noexcept(noexcept(each(pid_t{}))) {
+bool EachChild(Each&& each) noexcept(noexcept(each(pid_t{}))) {
   const hart::UniqueFd tasks = hart::Opened(::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!tasks) return;
+  if (!tasks) return false;
+  bool listed = false;
   alignas(dirent64) char entries[1024];
   for (ssize_t size = 0; (size = ::getdents64(tasks.get(), entries, sizeof entries)) > 0;) {
     for (ssize_t at = 0; at < size;) {
@@ -41,7 +43,8 @@ void EachChild(Each&& each) noexcept(noexcept(each(pid_t{}))) {
       // on in the next.
       char text[4096];
       pid_t number = 0;
-      for (ssize_t n = 0; list && (n = ::read(list.get(), text, sizeof text)) > 0;) {
+      ssize_t n = 0;
+      while (list && (n = ::read(list.get(), text, sizeof text)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
           if (text[i] >= '0' && text[i] <= '9') {
             number = number * 10 + (text[i] - '0');
@@ -52,8 +55,10 @@ void EachChild(Each&& each) noexcept(noexcept(each(pid_t{}))) {
         }
       }
       if (number != 0) each(number);
+      listed = listed || (list && n == 0);
     }
   }
+  return listed;
 }
 
 }  // namespace
@@ -75,28 +80,6 @@ Subreaper::Subreaper() noexcept {
 
 Subreaper::~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, was_); }
 
-// Through syscall: the C library's own declaration (glibc 2.36) lacks C
-// linkage in C++.
-hart::UniqueFd EndingOf(pid_t child) noexcept {
-  return hart::Opened(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
-}
-
-int MillisecondsToWait(const hart::UniqueFd& ending, std::chrono::steady_clock::time_point until) noexcept {
-  const int left = MillisecondsLeft(until);
-  return ending ? left : std::min(left, static_cast<int>(kLookAgain.count()));
-}
-
-void WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept {
-  std::array<pollfd, kWatchedAtOnce> wait{};
-  const std::size_t count = std::min(endings.size(), wait.size());
-  int ms = MillisecondsLeft(until);
-  for (std::size_t i = 0; i < count; ++i) {
-    wait[i] = {endings[i].get(), POLLIN, 0};
-    ms = std::min(ms, MillisecondsToWait(endings[i], until));
-  }
-  ::poll(wait.data(), count, ms);
-}
-
 std::vector<pid_t> Children() {
   std::vector<pid_t> children;
   EachChild([&](pid_t pid) { children.push_back(pid); });
@@ -104,32 +87,43 @@ std::vector<pid_t> Children() {
   return children;
 }
 
-bool HasEnded(pid_t child) noexcept {
-  siginfo_t info{};
-  const int waited = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
-  return waited == 0 ? info.si_pid == child : errno != EINTR;
-}
-
-bool EndLeftProcesses(pid_t child, std::span<const pid_t> before,
-                      std::chrono::steady_clock::time_point until) noexcept {
-  for (bool any = false;; any = true) {
+Leftovers EndLeftProcesses(pid_t child, std::span<const pid_t> before,
+                           std::chrono::steady_clock::time_point until) noexcept {
+  Leftovers leftovers;
+  for (;;) {
     // A process of the group that leaves it, or ends, meanwhile is found
     // below as this process's child, or as a child of one of them.
     ::kill(-child, SIGKILL);
-    bool found = false;
     std::array<hart::UniqueFd, kWatchedAtOnce> endings;
+    std::size_t watched = 0;
+    std::size_t seen = 0;
     std::size_t alive = 0;
-    EachChild([&](pid_t pid) noexcept {
+    leftovers.listed = EachChild([&](pid_t pid) noexcept {
       if (pid == child || std::binary_search(before.begin(), before.end(), pid)) return;
-      found = true;
+      ++seen;
       ::kill(pid, SIGKILL);
       // Its children came to this process as it ended: the next round
       // finds them.
-      if (::waitpid(pid, nullptr, WNOHANG) == 0 && alive < endings.size()) endings[alive++] = EndingOf(pid);
+      if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
+      ++alive;
+      if (watched < endings.size()) endings[watched++] = OpenPidfd(pid);
     });
-    if (!found) return any;
-    if (MillisecondsLeft(until) == 0) return true;
-    if (alive > 0) WaitForAnEnd({endings.data(), alive}, until);
+    leftovers.found = leftovers.found || seen > 0;
+    // Only a round that finds none tells that none is left; at the bound,
+    // one that came to this process since may still run.
+    leftovers.alive = seen == 0 ? 0 : std::max<std::size_t>(alive, 1);
+    if (seen == 0 || !leftovers.listed || MillisecondsLeft(until) == 0) return leftovers;
+    if (watched > 0) WaitForAnEnd({endings.data(), watched}, until);
+  }
+}
+
+void LookForAnyChild(Leftovers& leftovers, std::span<const pid_t> before) noexcept {
+  if (leftovers.listed) return;
+  siginfo_t info{};
+  if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) {
+    leftovers.listed = true;
+  } else if (before.empty()) {
+    leftovers.found = true;
   }
 }
 

@@ -3,21 +3,19 @@
 // that come to this process, found in its own lists of children
 // (/proc/self/task/TID/children), never by a look through all of /proc, so
 // that the cost is the child's own, whatever else runs on the machine;
-// ended and reaped within a bound, waiting on descriptors of the processes
-// themselves (pidfds). Not on SIGCHLD: in a process of more threads, any
-// thread that does not hold it may take it, and one that does not handle
-// it drops it, so that a wait for it could last to its bound.
+// ended and reaped within a bound, waiting on their pidfds
+// (tools/io/pidfd_wait.h). Every process that the child started, however
+// it left its group or session, has this process for an ancestor, or for
+// its subreaper once its parent ended: so where this process has no child
+// left but those it had before, none is left.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <span>
 #include <vector>
-
-#include "host/fd.h"
 
 namespace ddhost {
 
@@ -41,38 +39,38 @@ class Subreaper {
   int was_ = 0;
 };
 
-// A descriptor of a child of this process that is ready once the child has
-// ended (a pidfd); the child must not be reaped yet, so that its number is
-// its own. An error where the system gives none: a kernel older than Linux
-// 5.3, a sandbox that refuses the call, no descriptor left.
-hart::UniqueFd EndingOf(pid_t child) noexcept;
-
-// How long a wait on `ending` (of EndingOf) lasts at most: until `until`;
-// where it is an error, kLookAgain at most, so that the caller looks again
-// whether its child has ended.
-int MillisecondsToWait(const hart::UniqueFd& ending, std::chrono::steady_clock::time_point until) noexcept;
-inline constexpr std::chrono::milliseconds kLookAgain{10};
-
-// Waits until one of the `endings` (kWatchedAtOnce at most) is ready, within
-// MillisecondsToWait of each.
-void WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept;
-inline constexpr std::size_t kWatchedAtOnce = 64;
-
-// The children that this process has, in order.
+// The children that this process has, in order; none where they cannot be
+// listed.
 std::vector<pid_t> Children();
 
-// Whether the child has ended (it is not reaped); also where it cannot be
-// waited for, which its reaping then tells.
-bool HasEnded(pid_t child) noexcept;
+// What ending a child's leftovers came to.
+struct Leftovers {
+  bool found = false;  // it left a process
+  // Whether this process's children could be listed: where they cannot (a
+  // kernel without CONFIG_PROC_CHILDREN, a /proc that refuses the read),
+  // any number of processes may still run.
+  bool listed = true;
+  // How many were still alive at the last look, killed but not seen to end
+  // by the bound: they, and what they started, may still run.
+  std::size_t alive = 0;
+  bool AllEnded() const noexcept { return listed && alive == 0; }
+};
 
 // Ends what the child left, once it has ended (it is not reaped yet, so that
 // the number of its group, its own, is taken by no other): the processes of
 // its group, and the children of this process but those of `before` (sorted:
 // orphans of the child's that came to it as their subreaper), round after
-// round until none is left or `until` has passed, as a process that ends
-// hands its own children on to this one; each round waits for one of those
-// killed (kWatchedAtOnce at most) to end. Reaps them. Whether there was any.
-// Takes no memory.
-bool EndLeftProcesses(pid_t child, std::span<const pid_t> before, std::chrono::steady_clock::time_point until) noexcept;
+// round, as a process that ends hands its own children on to this one,
+// until a round finds none, or `until` has passed; each round waits for one
+// of those killed (kWatchedAtOnce at most) to end. Reaps them. Takes no
+// memory.
+Leftovers EndLeftProcesses(pid_t child, std::span<const pid_t> before,
+                           std::chrono::steady_clock::time_point until) noexcept;
+
+// Where the children could not be listed, whether this process has a child
+// at all, the child reaped: where it has none, nothing is left, and
+// `leftovers` says so; where it has one, and had none `before`, the child
+// left it.
+void LookForAnyChild(Leftovers& leftovers, std::span<const pid_t> before) noexcept;
 
 }  // namespace ddhost

@@ -19,6 +19,8 @@
 #include "host/fd.h"
 #include "tools/io/deadline.h"
 #include "tools/io/leftover_processes.h"
+#include "tools/io/pid_namespace.h"
+#include "tools/io/pidfd_wait.h"
 #include "tools/io/signals.h"
 
 namespace ddhost {
@@ -73,7 +75,8 @@ class HeldEndingSignals {
     ::sigtimedwait(&only, nullptr, &now);
     return signal;
   }
-  // Ready while one of them is pending; an error where the system gave none.
+  // Ready while one of them is pending; an error where the system gave none
+  // (then a wait looks again, tools/io/pidfd_wait.h).
   const hart::UniqueFd& pending_fd() const noexcept { return pending_fd_; }
   const sigset_t& outside() const noexcept { return outside_; }
 
@@ -85,7 +88,7 @@ class HeldEndingSignals {
 
 // Whether the child, which ended by `status` after `used` of processor
 // time, ended at the limit of it.
-bool OutOfProcessorTime(int status, const rusage& used, std::chrono::seconds limit) {
+bool AtProcessorLimit(int status, const rusage& used, std::chrono::seconds limit) {
   if (!WIFSIGNALED(status)) return false;
   if (WTERMSIG(status) == SIGXCPU) return true;
   const auto spent = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
@@ -93,28 +96,37 @@ bool OutOfProcessorTime(int status, const rusage& used, std::chrono::seconds lim
   return WTERMSIG(status) == SIGKILL && spent >= limit;
 }
 
-// Waits for the child to end, within the wall time and until one of the
-// `signals` comes, reading what it writes; kills it with its group when it
-// has not ended by then. Then ends what it left, reaps it, and reads what
-// its pipes still hold, within kEndingLimit. `before`: the children that
-// this process had before the child.
+// How the child, reaped with `status` after `used` of processor time, ended.
+ChildEnd EndOf(int status, const rusage& used, std::chrono::seconds processor) {
+  if (AtProcessorLimit(status, used, processor)) return OutOfProcessorTime{};
+  if (WIFSIGNALED(status)) return Crashed{WTERMSIG(status)};
+  return Exited{WEXITSTATUS(status)};
+}
+
+// Waits for the child to end, within the wall time from `start` and until
+// one of the `signals` comes, reading what it writes; kills it with its
+// group when it has not ended by then. Then ends what it left, reaps it, and
+// reads what its pipes still hold, until the wall time and kEndingLimit at
+// least. `before`: the children that this process had before the child;
+// `report`: what the first process of the child's namespace, if any, told.
 ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> before, ChildLimits limits,
-                   const HeldEndingSignals& signals) noexcept {
-  const hart::UniqueFd ending = EndingOf(child);
-  const auto deadline = Clock::now() + limits.wall;
+                   Clock::time_point start, const HeldEndingSignals& signals, const NamespaceReport* report) noexcept {
+  const hart::UniqueFd ending = OpenPidfd(child);
+  const std::array<const hart::UniqueFd*, 2> waited{&ending, &signals.pending_fd()};
+  const auto deadline = start + limits.wall;
   bool ended = false;
   while (!(ended = HasEnded(child)) && MillisecondsLeft(deadline) > 0 && signals.FirstPending() == 0) {
-    pipes.WaitAndRead(MillisecondsToWait(ending, deadline), {ending.get(), signals.pending_fd().get()});
+    pipes.WaitAndRead(MillisecondsToWait(waited, deadline), {ending.get(), signals.pending_fd().get()});
   }
   ChildOutcome outcome;
-  const auto until = Clock::now() + kEndingLimit;
+  outcome.limits = limits;
+  const auto until = std::max(deadline, Clock::now() + kEndingLimit);
   if (!ended) {
-    outcome.out_of_time = signals.FirstPending() == 0;
     ::kill(-child, SIGKILL);
     ::kill(child, SIGKILL);  // where it could not have a group of its own
     while (!HasEnded(child) && MillisecondsLeft(until) > 0) WaitForAnEnd({&ending, 1}, until);
   }
-  outcome.left_processes = EndLeftProcesses(child, before, until);
+  outcome.leftovers = EndLeftProcesses(child, before, until);
   // It has ended, or is held by the kernel past the bound: no wait here
   // waits.
   int status = 0;
@@ -122,13 +134,26 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> befor
   pid_t reaped = -1;
   while ((reaped = ::wait4(child, &status, WNOHANG, &used)) < 0 && errno == EINTR) {
   }
-  if (reaped == child && ended) {
-    outcome.status = status;
-    outcome.out_of_processor_time = OutOfProcessorTime(status, used, limits.processor);
+  if (reaped == child) LookForAnyChild(outcome.leftovers, before);
+  // The body's own end, where it ran in a namespace whose first process
+  // told it: the child itself only waited for that process, and what the
+  // body left is what that process found (the rounds above find that
+  // process itself, where the child was killed before it). A body whose end
+  // that process did not tell was killed with the namespace.
+  outcome.body = child;
+  if (report != nullptr && report->state != NamespaceReport::kNotStarted) {
+    outcome.body = report->body;
+    outcome.leftovers.found = report->left;
+    if (report->state == NamespaceReport::kEnded) {
+      status = report->status;
+    } else if (WIFEXITED(status)) {
+      status = SIGKILL;  // the wait status of a process that SIGKILL ended
+    }
   }
   if (reaped < 0) {
-    outcome.failure = ChildOutcome::kNoWait;
-    outcome.error = errno;
+    outcome.end = NotSupervised{NotSupervised::kNoWait, errno};
+  } else if (reaped == child && ended) {
+    outcome.end = EndOf(status, used, limits.processor);
   }
   // All that the child wrote is in its pipes now, and what the processes it
   // left wrote before they ended: read once at least, however long ending
@@ -138,15 +163,27 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> befor
   return outcome;
 }
 
-// The limit of processor time, `limit`, in the child, where the limit that
-// it has is not lower: SIGXCPU at it, SIGKILL a second later.
+// The limits that hold for a child asked for `limits`: the processor time
+// no more than the limit of this process (a limit of 0 is taken for 1
+// second, as the kernel takes it).
+ChildLimits InForce(ChildLimits limits) noexcept {
+  rlimit processor{};
+  if (::getrlimit(RLIMIT_CPU, &processor) != 0) return limits;
+  const rlim_t lowest = std::min(processor.rlim_cur, processor.rlim_max);
+  if (lowest != RLIM_INFINITY && lowest < static_cast<rlim_t>(limits.processor.count())) {
+    limits.processor = std::chrono::seconds(std::max<rlim_t>(lowest, 1));
+  }
+  return limits;
+}
+
+// The limit of processor time, `limit` (InForce), in the child: SIGXCPU at
+// it, SIGKILL a second later, or at the hard limit where that comes first.
 void LimitProcessorTime(std::chrono::seconds limit) noexcept {
   rlimit processor{};
   if (::getrlimit(RLIMIT_CPU, &processor) != 0) return;
   const auto soft = static_cast<rlim_t>(limit.count());
-  if (processor.rlim_max != RLIM_INFINITY && processor.rlim_max <= soft) return;
-  processor.rlim_cur = std::min(processor.rlim_cur, soft);
-  processor.rlim_max = soft + 1;
+  processor.rlim_cur = soft;
+  processor.rlim_max = std::min(processor.rlim_max, soft + 1);
   ::setrlimit(RLIMIT_CPU, &processor);
 }
 
@@ -156,7 +193,7 @@ void LimitProcessorTime(std::chrono::seconds limit) noexcept {
 // parent had before.
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
-                           const sigset_t& mask, std::chrono::seconds processor) {
+                           const sigset_t& mask, std::chrono::seconds processor, NamespaceReport* report) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
@@ -174,14 +211,14 @@ void LimitProcessorTime(std::chrono::seconds limit) noexcept {
   ::__fpurge(stdout);
   LeaveNoCoreFile();
   LimitProcessorTime(processor);
+  EnterPidNamespace(report);
   body(writing[kReportPipe].get());
   ::_exit(0);
 }
 
-ChildOutcome Failed(ChildOutcome::Failure failure, int error) {
+ChildOutcome Failed(NotSupervised::Step step, int error) {
   ChildOutcome outcome;
-  outcome.failure = failure;
-  outcome.error = error;
+  outcome.end = NotSupervised{step, error};
   return outcome;
 }
 
@@ -198,27 +235,28 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
       writing[i].reset(ends[1]);
     }
     if (const int error = made ? hart::ErrnoOf(::fcntl(ends[0], F_SETFL, O_NONBLOCK)) : errno) {
-      return Failed(ChildOutcome::kNoPipes, error);
+      return Failed(NotSupervised::kNoPipes, error);
     }
   }
   KeepChildrenToWaitFor();
   // Held before the child starts, which takes back the mask as it was.
   const HeldEndingSignals signals;
-  if (!signals.pending_fd()) return Failed(ChildOutcome::kNoWait, signals.pending_fd().error());
   const std::array<int, kChildPipes + 1> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
                                                  reading[kErrPipe].get(), signals.pending_fd().get()};
   CappedPipes pipes(std::move(reading));
   const std::vector<pid_t> before = Children();
+  const ChildLimits in_force = InForce(limits);
+  const SharedNamespaceReport report;
   const Subreaper subreaper;
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
-  if (const int error = hart::ErrnoOf(child)) return Failed(ChildOutcome::kNoStart, error);
-  if (child == 0) RunChild(body, parent, writing, parents, signals.outside(), limits.processor);
+  const auto start = Clock::now();
+  if (const int error = hart::ErrnoOf(child)) return Failed(NotSupervised::kNoStart, error);
+  if (child == 0) RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get());
   ::setpgid(child, child);
   for (hart::UniqueFd& end : writing) end.reset();
-  ChildOutcome outcome = Watch(child, pipes, before, limits, signals);
-  outcome.child = child;
-  outcome.ending_signal = signals.Take();
+  ChildOutcome outcome = Watch(child, pipes, before, in_force, start, signals, report.get());
+  if (const int signal = signals.Take()) outcome.end = RunSignalCame{signal};
   for (std::size_t i = 0; i < kChildPipes; ++i) outcome.said[i] = pipes.text(static_cast<ChildPipe>(i));
   return outcome;
 }

@@ -15,7 +15,8 @@ std::string TemporaryFolder();
 // and writing, closed on exec, that only its owner may read or write:
 // opened with O_TMPFILE where the folder's filesystem has it, else made
 // with mkostemp (mode 0600) and removed at once, so that it has a name for
-// a moment only. Its descriptor, or none with the reason as its error(). Takes no memory.
+// a moment only. Its descriptor, or none with the reason as its error().
+// Takes no memory.
 hart::UniqueFd MakeTemporaryFile(const std::string& folder) noexcept;
 
 }  // namespace ddhost

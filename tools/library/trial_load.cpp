@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <new>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 
 #include "host/dd_data_model_interface.h"
 #include "host/excerpt.h"
@@ -35,6 +36,10 @@ constexpr std::string_view kRefused = "the system loader refused it: ";
 // The step of the child's where the library is unloaded (its name is no
 // call's); the empty name is the step where it is loaded.
 constexpr const char* kUnloading = "dlclose";
+// The step after the unloading where the child finds that the descriptor
+// that it reports on is no longer the pipe that it was handed: the library
+// closed it, or put another file in its place.
+constexpr const char* kReportLost = "no report";
 
 // The room for the name of the call that the child is in, with its end.
 constexpr std::size_t kTrialStepSize = 128;
@@ -145,6 +150,8 @@ class TrialCalls {
 // kTrialStepSize bytes with its end, into `step` (memory shared with the
 // parent; an empty name is the loading, kUnloading the unloading).
 void TryInChild(const std::string& link, int report, const Component& classes, char* step) {
+  struct stat handed {};
+  ::fstat(report, &handed);
   void* handle = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = ::dlerror();
@@ -155,19 +162,29 @@ void TryInChild(const std::string& link, int report, const Component& classes, c
   TrialCalls(step).Make(handle, classes);
   ::dlclose(handle);
   std::fflush(stdout);
+  struct stat now {};
+  if (::fstat(report, &now) != 0 || now.st_dev != handed.st_dev || now.st_ino != handed.st_ino) {
+    if (step != nullptr) std::snprintf(step, kTrialStepSize, "%s", kReportLost);
+    return;
+  }
   WriteLastWord(report, kReturned);
 }
 
-// How the child ended, where it did not as it should: "crashed (Segmentation
-// fault)", "stopped (exit code 3)", "did not finish within 30 seconds", "did
-// not finish within 5 seconds of processor time".
+// How the child ended, where it did not as it should: "crashed
+// (Segmentation fault)", "stopped (exit code 3)", "did not finish within 30
+// seconds", "did not finish within 5 seconds of processor time" (the limit
+// that held).
 std::string HowItEnded(const ChildOutcome& outcome) {
-  if (outcome.out_of_processor_time) {
-    return "did not finish within " + hart::DurationText(kTrialLoadLimits.processor) + " of processor time";
+  if (std::holds_alternative<OutOfProcessorTime>(outcome.end)) {
+    return "did not finish within " + hart::DurationText(outcome.limits.processor) + " of processor time";
   }
-  if (!outcome.status) return "did not finish within " + hart::DurationText(kTrialLoadLimits.wall);
-  if (WIFSIGNALED(*outcome.status)) return std::string("crashed (") + ::strsignal(WTERMSIG(*outcome.status)) + ")";
-  return "stopped (exit code " + std::to_string(WEXITSTATUS(*outcome.status)) + ")";
+  if (const auto* crashed = std::get_if<Crashed>(&outcome.end)) {
+    return std::string("crashed (") + ::strsignal(crashed->signal) + ")";
+  }
+  if (const auto* exited = std::get_if<Exited>(&outcome.end)) {
+    return "stopped (exit code " + std::to_string(exited->code) + ")";
+  }
+  return "did not finish within " + hart::DurationText(outcome.limits.wall);
 }
 
 // How the library ended or crashed the child while the system loader was at
@@ -175,20 +192,36 @@ std::string HowItEnded(const ChildOutcome& outcome) {
 // the process (exit code 0) while it was loaded", "it crashed the process
 // (Segmentation fault) while it was unloaded"; empty where it did neither.
 std::string EndedWhileLoaded(const ChildOutcome& outcome, bool unloading) {
-  if (!outcome.status || outcome.out_of_processor_time) return {};
-  const int status = *outcome.status;
-  const std::string how = WIFSIGNALED(status)
-                              ? std::string("it crashed the process (") + ::strsignal(WTERMSIG(status)) + ")"
-                              : "it ended the process (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+  std::string how;
+  if (const auto* crashed = std::get_if<Crashed>(&outcome.end)) {
+    how = std::string("it crashed the process (") + ::strsignal(crashed->signal) + ")";
+  } else if (const auto* exited = std::get_if<Exited>(&outcome.end)) {
+    how = "it ended the process (exit code " + std::to_string(exited->code) + ")";
+  } else {
+    return {};
+  }
   return how + (unloading ? " while it was unloaded" : " while it was loaded");
 }
 
+// What may still run of what the library started, where not all of it was
+// seen to end: "at least 3 processes that the library started may still
+// run", "what the library started may still run: ddhost cannot list its own
+// processes"; empty where all of it ended.
+std::string MayStillRun(const Leftovers& leftovers) {
+  if (!leftovers.listed) return "what the library started may still run: ddhost cannot list its own processes";
+  if (leftovers.alive == 0) return {};
+  return "at least " + std::to_string(leftovers.alive) + (leftovers.alive == 1 ? " process" : " processes") +
+         " that the library started may still run";
+}
+
 // Ends ddhost by the run signal that came during the trial, after the line
-// that says so.
-[[noreturn]] void EndBySignalDuringTrial(int signal, const std::filesystem::path& path) noexcept {
+// that says so, and what of the library's processes may still run.
+[[noreturn]] void EndBySignalDuringTrial(int signal, const std::filesystem::path& path,
+                                         const Leftovers& leftovers) noexcept {
   try {
-    Tell(SignalName(signal) + " ended ddhost while the component library " + path.string() +
-         " was tried; what the library started was ended");
+    const std::string still = MayStillRun(leftovers);
+    Tell(SignalName(signal) + " ended ddhost while the component library " + path.string() + " was tried; " +
+         (still.empty() ? "what the library started was ended" : still));
   } catch (const std::bad_alloc&) {
     TellOutOfMemory();
   }
@@ -203,36 +236,48 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
   const SharedStep step;
   const ChildOutcome outcome =
       Supervise([&](int report) { TryInChild(link, report, classes, step.at()); }, kTrialLoadLimits);
-  if (outcome.ending_signal != 0) EndBySignalDuringTrial(outcome.ending_signal, path);
-  const std::string tries = "the process that tries to load the component library " + path.string() + ": ";
-  switch (outcome.failure) {
-    case ChildOutcome::kNone: break;
-    case ChildOutcome::kNoPipes:
-      Fail("cannot try to load the component library " + path.string() + ": " + std::strerror(outcome.error));
-    case ChildOutcome::kNoStart: Fail("cannot start " + tries + std::strerror(outcome.error));
-    case ChildOutcome::kNoWait: Fail("cannot wait for " + tries + std::strerror(outcome.error));
+  if (const auto* came = std::get_if<RunSignalCame>(&outcome.end)) {
+    EndBySignalDuringTrial(came->signal, path, outcome.leftovers);
   }
-  const LastWords words = ReadLastWords(outcome.said[kReportPipe], outcome.child);
-  const bool exited = outcome.status && WIFEXITED(*outcome.status) && WEXITSTATUS(*outcome.status) == 0;
-  if (exited && words.of_child.starts_with(kRefused)) {
+  if (const auto* failed = std::get_if<NotSupervised>(&outcome.end)) {
+    const std::string tries = "the process that tries to load the component library " + path.string() + ": ";
+    const std::string why = std::strerror(failed->error);
+    switch (failed->step) {
+      case NotSupervised::kNoPipes: Fail("cannot try to load the component library " + path.string() + ": " + why);
+      case NotSupervised::kNoStart: Fail("cannot start " + tries + why);
+      case NotSupervised::kNoWait: Fail("cannot wait for " + tries + why);
+    }
+  }
+  // Every line ends with what may still run of what the library started.
+  const std::string still = MayStillRun(outcome.leftovers);
+  const std::string after = still.empty() ? "" : "; " + still;
+  const LastWords words = ReadLastWords(outcome.said[kReportPipe], outcome.body);
+  const auto* exited = std::get_if<Exited>(&outcome.end);
+  const bool exited_well = exited != nullptr && exited->code == 0;
+  if (exited_well && words.of_child.starts_with(kRefused)) {
     FailRefusedByLoader(file, std::string_view(words.of_child).substr(kRefused.size()), link);
   }
   constexpr std::string_view kTried = " when tried in a process of its own";
-  if (!exited || words.of_child != kReturned) {
+  if (!exited_well || words.of_child != kReturned) {
     // Its first line, the path in place of the link, as the loader's is.
     const std::string said = LoaderReason(outcome.said[kErrPipe], link, path);
-    const std::string also_said = said.empty() ? "" : ": " + hart::Excerpt(said);
+    const std::string also_said = (said.empty() ? "" : ": " + hart::Excerpt(said)) + after;
     // A call that ends the process, whatever its code, leaves its name.
     const std::string call = step.Name();
+    if (exited_well && call == kReportLost) {
+      FailToLoad(path, "it closed the descriptor that the process reports on, so the process could not report" +
+                           std::string(kTried) + also_said);
+    }
     if (call.empty() || call == kUnloading) {
       const std::string ended = EndedWhileLoaded(outcome, !call.empty());
       if (!ended.empty()) FailToLoad(path, ended + std::string(kTried) + also_said);
+      if (!call.empty()) FailToLoad(path, "its unloading " + HowItEnded(outcome) + std::string(kTried) + also_said);
       Fail("the system loader " + HowItEnded(outcome) + " on the component library " + path.string() + also_said);
     }
     FailToLoad(path, call + " " + HowItEnded(outcome) + std::string(kTried) + also_said);
   }
-  if (outcome.left_processes || words.of_others) {
-    FailToLoad(path, "it left a process of its own behind" + std::string(kTried));
+  if (outcome.leftovers.found || words.of_others) {
+    FailToLoad(path, "it left a process of its own behind" + std::string(kTried) + after);
   }
   const std::string& out = outcome.said[kOutPipe];
   if (!out.empty()) FailToLoad(path, "it wrote " + hart::Excerpt(out) + " to standard output" + std::string(kTried));

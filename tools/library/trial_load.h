@@ -1,36 +1,56 @@
 // The trial load: before ddhost loads a component library, it loads it in a
-// supervised child process (tools/io/supervised_child.h) and makes there the
-// calls that every command makes first, so that a library that the system
-// loader faults on or waits on, or that, as it is loaded or at those calls,
-// ends the process, faults, does not return, writes to standard output or
-// starts processes of its own, is refused in one line that says why, and
-// neither ends ddhost nor spoils its output.
+// supervised child process (tools/io/supervised_child.h), in a PID
+// namespace of its own where one can be had, and makes there the calls
+// that every command makes first, so that a library that the system loader
+// faults on or waits on, or that, as it is loaded or at those calls, ends
+// the process, faults, does not return, writes to standard output or starts
+// processes of its own, is refused in one line that says why, and neither
+// ends ddhost nor spoils its output.
 //
 // The library is taken only where the child's last word (last_word.h) says
 // that every call returned and it was unloaded again, the child then exited
 // with 0, left no process and wrote nothing to standard output. Else the
-// trial fails with a HostError (E_FAIL), PATH the path given, in the first of
-// these lines that applies:
+// trial fails with a HostError (E_FAIL), PATH the path given, in the first
+// of these lines that applies:
 // - the system loader refused it: as tools/library/loader_refusal.h tells;
+// - the library closed the descriptor that the child reports on, or put
+//   another file in its place, and the child could not report:
+//     cannot load the component library PATH: it closed the descriptor that the process reports on, so the
+//       process could not report when tried in a process of its own
 // - the child ended otherwise, or not within the limits, told by the call
 //   where it ended, and how ("crashed (Segmentation fault)", "stopped (exit
 //   code 3)", "did not finish within 30 seconds", "did not finish within 5
-//   seconds of processor time"):
+//   seconds of processor time", the processor time being the limit that
+//   held, ddhost's own where that is lower):
 //     cannot load the component library PATH: CALL HOW when tried in a process of its own
 //   or, where no call was under way, as the library was loaded or unloaded
 //   (the system loader's work on it and the library's own initialisation
 //   and finalisation):
-//     cannot load the component library PATH: it ended the process (exit code 0) while it was loaded when tried
-//       in a process of its own
-//     cannot load the component library PATH: it crashed the process (Segmentation fault) while it was unloaded
-//       when tried in a process of its own
+//     cannot load the component library PATH: it ended the process (exit code 0) while it was loaded when
+//       tried in a process of its own
+//     cannot load the component library PATH: it crashed the process (Segmentation fault) while it was
+//       unloaded when tried in a process of its own
 //     the system loader did not finish within 30 seconds on the component library PATH
+//     cannot load the component library PATH: its unloading did not finish within 30 seconds when tried in
+//       a process of its own
 //   each with ": " and the first line of what the child wrote to standard
 //   error, quoted short (host/excerpt.h), where it wrote there;
 // - it left a process, or another process spoke as the child:
-//     cannot load the component library PATH: it left a process of its own behind when tried in a process of its own
+//     cannot load the component library PATH: it left a process of its own behind when tried in a process
+//       of its own
 // - it wrote to standard output (TEXT quoted short):
-//     cannot load the component library PATH: it wrote "TEXT" to standard output when tried in a process of its own
+//     cannot load the component library PATH: it wrote "TEXT" to standard output when tried in a process of
+//       its own
+// Where not all that the library started was seen to end, each line ends
+// with what may still run: "; at least 3 processes that the library started
+// may still run", or, where ddhost cannot list its own processes (no
+// namespace, and no /proc/self/task/TID/children), "; what the library
+// started may still run: ddhost cannot list its own processes".
+//
+// A run signal that came during the trial ends ddhost by it, once what the
+// library started is ended, after one line, which ends as told above where
+// not all of it was seen to end:
+//   SIGTERM ended ddhost while the component library PATH was tried; what the library started was ended
 #pragma once
 
 #include <chrono>
@@ -51,10 +71,6 @@ namespace ddhost {
 // sanitizer build or valgrind.
 inline constexpr ChildLimits kTrialLoadLimits{std::chrono::seconds{30}, std::chrono::seconds{5}};
 
-// A run signal that came during the trial ends ddhost by it, once what the
-// library started is ended, after one line:
-//   SIGTERM ended ddhost while the component library PATH was tried; what the library started was ended
-//
 // The names of the library's exports, as a host looks them up.
 inline constexpr const char* kGetClassObject = "DllGetClassObject";
 inline constexpr const char* kRegisterServer = "DllRegisterServer";
@@ -63,11 +79,10 @@ inline constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
 
 // Loads `file` through `link`, a name of it, in a child process, and makes
 // the first calls there with the classes of `classes`, within
-// kTrialLoadLimits;
-// returns where the library may be loaded, else fails as told above. Fails
-// also where no child can be started, or waited for, with the system's
-// reason: "cannot start the process that tries to load the component
-// library PATH: Resource temporarily unavailable".
+// kTrialLoadLimits; returns where the library may be loaded, else fails as
+// told above. Fails also where no child can be started, or waited for, with
+// the system's reason: "cannot start the process that tries to load the
+// component library PATH: Resource temporarily unavailable".
 void TrialLoad(const std::string& link, const ElfFile& file, const Component& classes);
 
 }  // namespace ddhost

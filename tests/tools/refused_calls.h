@@ -1,0 +1,69 @@
+// System calls refused by a filter (seccomp) in the process that sets it and
+// those that it starts, as on an older kernel or in a sandbox that forbids
+// them: pidfd_open (ENOSYS, as before Linux 5.3), signalfd (ENOSYS), and
+// new PID namespaces
+// (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
+// namespaces meets them; clone3, whose flags no filter can read, ENOSYS).
+#pragma once
+
+#include <errno.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "tests/support/test_environment.h"
+
+namespace m4q::testing {
+
+// The code of a test's process where no filter may be set.
+inline constexpr int kNoFilter = 77;
+
+struct RefusedCalls {
+  bool pidfds = false;
+  bool signalfds = false;
+  bool namespaces = false;
+};
+
+// Sets the filter; false where none may be set, or it does not refuse.
+inline bool RefuseSystemCalls(RefusedCalls refused) {
+  std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  if (refused.pidfds) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+  }
+  if (refused.signalfds) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_signalfd4, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+  }
+  if (refused.namespaces) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 1, 0));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3));
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWPID, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    return false;
+  }
+  if (refused.pidfds && !(::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS)) return false;
+  return !refused.namespaces || (::unshare(CLONE_NEWPID) != 0 && errno == EPERM);
+}
+
+// Whether a process of this user may make a PID namespace: as root, or
+// with a user namespace of its own.
+inline bool PidNamespacesAllowed() {
+  return InChild([] { return ::unshare(CLONE_NEWPID) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0 ? 0 : 1; }) ==
+         0;
+}
+
+}  // namespace m4q::testing
