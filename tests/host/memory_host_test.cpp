@@ -43,11 +43,16 @@ class MemoryHostTest : public ::testing::Test {
     host_.items()->Add(item);
     return item;
   }
+
+ public:
+  // Public: a test takes its address, which a protected member allows only
+  // through the test's own class.
   template <class T>
   Ref<hart::HartItem> RegisterItem(std::string_view name, std::int32_t kind) {
     return Register<T>(name, kind);
   }
 
+ protected:
   hart::MemoryHost host_;
   FakeDescription* fake_ = nullptr;
 };

@@ -157,7 +157,7 @@ TEST_F(StoreTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting) {
   for (const auto& [what, call] : calls) {
     SCOPED_TRACE(what);
     const int exit_code = InChild(
-        [&] {
+        [&, &call = call] {
           const hart::Status status = call();
           return status.code == hart::E_FAIL && Says(status, fifo.string() + " is no regular file") ? 0 : 11;
         },
@@ -730,7 +730,7 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
     fs::remove_all(temp_.path());
     fs::create_directory(temp_.path());
     WriteText(store_, text);
-    ASSERT_TRUE(StoppedHalfWay([&] { change(); }, text.size() / 2));
+    ASSERT_TRUE(StoppedHalfWay([&change = change] { change(); }, text.size() / 2));
     ASSERT_EQ(ReadText(store_), text);
     // The stopped change leaves its new store, and its lock file, which
     // the next change takes and removes.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/dd_data_model.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/written_run.h"
 #include "tools/run/script.h"
@@ -260,20 +261,6 @@ TEST(DdhostExample, ARunIntoAReaderThatGoesIsToldAsOutputThatCannotBeWritten) {
   EXPECT_EQ(example->err, "ddhost: cannot write the output: Broken pipe\n");
   EXPECT_EQ(example->out.size(), 100u);
 }
-
-// Whether this build has AddressSanitizer, whose library is several times
-// the size of a plain build's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // A file-size limit: above the library's size the run reaches its output and
 // the file stops at the limit; below it, nothing loads. The README's limit

@@ -37,6 +37,7 @@
 #include "server/dd_data_model.h"
 #include "server/exports.h"
 #include "server/kernel_information.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/wrapped_calls.h"
@@ -588,9 +589,9 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
 // and where ddhost looks for the library beside itself. Skipped where no
 // mount namespace may be made.
 TEST_F(DdhostFixture, WithoutProcACommandSaysThatItNeedsProc) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a sanitizer build: the sanitizer's runtime itself needs /proc to find the stack";
-#endif
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "a sanitizer build: the sanitizer's runtime itself needs /proc to find the stack";
+  }
   const std::string needs = ": ddhost needs /proc, and no process file system is mounted there\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--library", M4Q_COMPONENT_LIBRARY, "info"},

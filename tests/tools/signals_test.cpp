@@ -491,7 +491,7 @@ TEST_F(DdhostSignalTest, ASecondSignalAfterTheRunsLastLineChangesNothing) {
       out.Close(0);  // the reader goes: the rest cannot be written
       ASSERT_TRUE(ddhost.Until([&] { return err.Full() && ddhost.Sleeps(); }));
       ::kill(ddhost.pid(), second);
-      ASSERT_TRUE(ddhost.Until([&ddhost, second] { return !ddhost.Pending(second); }));
+      ASSERT_TRUE(ddhost.Until([&ddhost, second = second] { return !ddhost.Pending(second); }));
       ASSERT_TRUE(ddhost.ReadToEnd({{err.fd[0], &said}})) << said;
       status = ddhost.Status();
     }

@@ -501,7 +501,7 @@ TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
       MakeFolder(folder, c.folder_owner, 0755);
       MakeFile(store, text, c.store_owner, 0644);
       const bool look_up = *call == '\0';
-      const int exit_code = InChild([&] {
+      const int exit_code = InChild([&, command = command, call = call] {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(c.effective, c.effective, c.effective) != 0 ||
             ::setresuid(c.real, c.effective, c.effective) != 0) {
           return 10;
