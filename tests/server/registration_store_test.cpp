@@ -525,8 +525,9 @@ TEST_F(StoreTest, AnotherUsersLinkLeadsOnlyIntoAFolderOfThatUser) {
       EXPECT_EQ(read.size(), trusted ? 1u : 0u);
       for (const hart::Status& status : statuses) {
         EXPECT_EQ(status.ok(), trusted) << status.text;
-        if (!trusted)
+        if (!trusted) {
           EXPECT_TRUE(Says(status, "is not trusted: the folder " + stored.parent_path().string())) << status.text;
+        }
       }
       EXPECT_EQ(
           ReadText(stored),
