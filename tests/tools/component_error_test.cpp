@@ -2,7 +2,6 @@
 // runtime's error object (host/error_info.h), and a change that succeeds
 // clears it: a host that takes the line after a success finds none left by
 // an earlier failure. Called as a host calls it, on the built component.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "server/registration_store.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/loaded_register_server.h"
 
 namespace m4q::testing {
 namespace {
@@ -30,9 +30,7 @@ TEST(ComponentErrorTest, AChangeThatSucceedsLeavesNoEarlierFailuresLine) {
   const fs::path store = temp / "registrations.txt";
   const int exit_code = InChild(
       [&] {
-        void* const handle = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return 10;
-        const auto register_server = reinterpret_cast<exports::RegisterServer>(::dlsym(handle, "DllRegisterServer"));
+        const exports::RegisterServer register_server = LoadedRegisterServer();
         if (register_server == nullptr) return 10;
         ::setenv(reg::kStoreVariable, refused.c_str(), 1);
         if (!hart::Failed(register_server())) return 11;

@@ -7,7 +7,6 @@
 // library 60 folders deep. And the component registers in a host whose
 // standard input is closed.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -28,6 +27,7 @@
 #include "server/registration_store.h"
 #include "server/store_walk.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/loaded_register_server.h"
 #include "tools/library/store_lookup.h"
 
 namespace m4q::testing {
@@ -151,9 +151,7 @@ TEST_F(StoreDescriptorsTest, TheComponentRegistersInAHostWhoseStandardInputIsClo
   const ScopedEnv named(reg::kStoreVariable, store.string());
   const int exit_code = InChild(
       [&] {
-        void* const handle = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return 10;
-        const auto register_server = reinterpret_cast<exports::RegisterServer>(::dlsym(handle, "DllRegisterServer"));
+        const exports::RegisterServer register_server = LoadedRegisterServer();
         if (register_server == nullptr) return 10;
         ::close(STDIN_FILENO);
         const hart::HResult hr = register_server();
