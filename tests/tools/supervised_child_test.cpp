@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -57,6 +58,18 @@ constexpr std::chrono::seconds kSpinningCaseBound{40};
   for (;;) turns = turns + 1;
 }
 
+// Spins until this process has used `used` of processor time, then is
+// ended by SIGKILL, as the kernel ends it at its hard limit.
+[[noreturn]] void SpinThenKill(std::chrono::milliseconds used) {
+  volatile unsigned long turns = 0;
+  for (timespec now{}; ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0 &&
+                       std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) < used;) {
+    turns = turns + 1;
+  }
+  ::raise(SIGKILL);
+  ::_exit(0);
+}
+
 // Tells the supervisor (the test) that this process started, on the report
 // pipe that it inherited: its number, as it knows itself (in a namespace of
 // its own, a number that names another process outside).
@@ -87,12 +100,14 @@ struct BoundCase {
   const char* what;
   std::function<void(int)> body;
   ChildLimits limits;
-  enum { kExited, kOutOfTime, kOutOfProcessorTime } end;
+  enum { kExited, kKilled, kOutOfTime, kOutOfProcessorTime } end;
 };
 
 // A child ends with its code; one that waits for ever is killed at the wall
 // time, and one that spins at the limit of its processor time, long before
-// the wall time, also where it ignores SIGXCPU (SIGKILL a second later).
+// the wall time, also where it ignores SIGXCPU (SIGKILL a second later). A
+// SIGKILL is the processor time's end only where half of the limit was used
+// at least: the kernel's count of it, by ticks, runs ahead of the time told.
 TEST(SupervisedChild, TheWaitEndsByItsBounds) {
   TempFolder temp;
   const std::string fifo = (temp / "fifo").string();
@@ -109,6 +124,12 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
        },
        {30s, 1s},
        BoundCase::kOutOfProcessorTime},
+      {"is killed at once", [](int) { SpinThenKill(0ms); }, {20s, 2s}, BoundCase::kKilled},
+      {"is killed before half of its processor time", [](int) { SpinThenKill(700ms); }, {20s, 2s}, BoundCase::kKilled},
+      {"is killed after half of its processor time",
+       [](int) { SpinThenKill(1100ms); },
+       {20s, 2s},
+       BoundCase::kOutOfProcessorTime},
   };
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,6 +143,11 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
             case BoundCase::kExited: {
               const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
               if (exited == nullptr || exited->code != 0) return 11;
+              break;
+            }
+            case BoundCase::kKilled: {
+              const auto* crashed = std::get_if<ddhost::Crashed>(&outcome.end);
+              if (crashed == nullptr || crashed->signal != SIGKILL) return 17;
               break;
             }
             case BoundCase::kOutOfTime:
@@ -140,7 +166,7 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
         c.end == BoundCase::kOutOfProcessorTime ? kSpinningCaseBound : kCaseBound);
     EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: not ended by its code, 12: not "
                           "killed at the wall time, 13: not ended at the processor time, 14: ended by the wall time, "
-                          "15: left a process, 16: not reaped";
+                          "15: left a process, 16: not reaped, 17: not told as killed";
   }
 }
 

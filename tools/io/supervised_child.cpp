@@ -87,13 +87,17 @@ class HeldEndingSignals {
 };
 
 // Whether the child, which ended by `status` after `used` of processor
-// time, ended at the limit of it.
+// time, ended at the limit of it: by SIGXCPU, or by SIGKILL with at least
+// half of it used. The kernel holds a process to its limit by the ticks
+// that it was charged, which on a busy machine run ahead of the time that
+// it used, as the wait tells it, by more than a tick: a SIGKILL at the hard
+// limit may come with less than the whole limit told used.
 bool AtProcessorLimit(int status, const rusage& used, std::chrono::seconds limit) {
   if (!WIFSIGNALED(status)) return false;
   if (WTERMSIG(status) == SIGXCPU) return true;
   const auto spent = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
                      std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
-  return WTERMSIG(status) == SIGKILL && spent >= limit;
+  return WTERMSIG(status) == SIGKILL && spent * 2 >= limit;
 }
 
 // How the child, reaped with `status` after `used` of processor time, ended.

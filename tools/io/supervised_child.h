@@ -49,11 +49,11 @@ inline constexpr int kParentGoneCode = 4;
 
 // How a supervised child ended: by its exit code, or a signal (a crash, or
 // one sent to it), killed at the wall time, ended at the limit of its
-// processor time (by SIGXCPU, or by SIGKILL with that time used), or by a
-// run signal that came during the wait and would have ended this process
-// (taken: no longer pending); or it could not be supervised, where the
-// pipes could not be made, the child started or waited for (`error`, an
-// errno, tells why).
+// processor time (by SIGXCPU, or by SIGKILL with half of that time used at
+// least), or by a run signal that came during the wait and would have ended
+// this process (taken: no longer pending); or it could not be supervised,
+// where the pipes could not be made, the child started or waited for
+// (`error`, an errno, tells why).
 struct Exited {
   int code;
 };
