@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "server/item_lists.h"
 #include "server/kernel_information.h"
 #include "server/registration_store.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/tools/ddhost_process.h"
 
 namespace m4q::testing {
@@ -400,7 +402,16 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const Outcome o = Run(c.args, {store}, {}, c.within_ms);
+    std::vector<std::string> env{store};
+    // The trial's process maps the host library a second time, from the
+    // descriptor that ddhost checked, beside the copy that ddhost links:
+    // clang's AddressSanitizer takes the second copy's globals for a
+    // definition that breaks the one-definition rule.
+    if (kAddressSanitizer && c.args[1] == M4Q_HOST_LIBRARY) {
+      const char* options = std::getenv("ASAN_OPTIONS");
+      env.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_odr_violation=0");
+    }
+    const Outcome o = Run(c.args, env, {}, c.within_ms);
     EXPECT_EQ(o.exit_code, c.exit_code);
     EXPECT_TRUE(o.err.starts_with("ddhost: ")) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "server/registration_store.h"
+#include "tests/support/another_user.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/store_changes.h"
 #include "tests/tools/wrapped_calls.h"
@@ -33,8 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = registration;
-
-constexpr uid_t kNobody = 65534;
 
 // Takes the step as user 65534, in a child of theirs; whether it was taken.
 bool AsNobody(const std::function<bool()>& step) {
@@ -66,7 +65,7 @@ std::vector<std::string> Names(const fs::path& folder) {
 
 // Clears every hook that a test set, however it ends.
 struct Unhooked {
-  Unhooked() = default;
+  Unhooked() {}  // user-provided, so that a const member needs no initializer
   Unhooked(const Unhooked&) = delete;
   Unhooked& operator=(const Unhooked&) = delete;
   ~Unhooked() {

@@ -230,7 +230,9 @@ TEST(SupervisedChild, NothingThatTheChildStartedIsLeft) {
       {"a line of processes, each in a session of its own", line},
       {"a process that forks and ends, again and again", restless},
   };
-  for (const auto& [c, namespaces] : Product(cases)) {
+  for (const auto& row : Product(cases)) {
+    const Case& c = row.first;  // named apart: a lambda takes no structured binding in clang 14
+    const bool namespaces = row.second;
     SCOPED_TRACE(std::string(c.what) + (namespaces ? ", in a PID namespace" : ", without one"));
     const int code = InChild(
         [&] {
