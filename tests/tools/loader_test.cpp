@@ -386,8 +386,9 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
 // first, as ddhost made them before it tried them in a child of its own
 // (the class factory of the KernelInformation, an instance, its
 // manufacturer's name; the class factory of the DDDataModel, an instance),
-// and without unloading it. A fault ends it by a signal, or in a sanitizer
-// build by the sanitizer's report and its exit code. With `changed`, the
+// and without unloading it. A fault ends it by its signal: the child takes
+// the faults' default actions back from a sanitizer, whose report of a fault
+// in a damaged library may take until kHangSeconds. With `changed`, the
 // offset of a byte in DllGetClassObject's code, a fault is told apart where
 // it is an illegal instruction that this byte is part of (kFaultedAtTheChange):
 // reached as the unchanged code reaches it, it faults whoever calls, while
@@ -414,6 +415,9 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
     const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
     if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return kFailed;
     if (::signal(SIGALRM, EndAsHung) == SIG_ERR) return kFailed;
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+      if (::signal(fault, SIG_DFL) == SIG_ERR) return kFailed;
+    }
     ::alarm(kHangSeconds);
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return kFailed;
