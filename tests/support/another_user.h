@@ -14,6 +14,9 @@
 
 namespace m4q::testing {
 
+// User 65534 ("nobody"), as whom the tests act as another user.
+inline constexpr uid_t kNobody = 65534;
+
 class AnotherUser {
  public:
   // Exit codes of the child, besides 0: it could not become the user, or a

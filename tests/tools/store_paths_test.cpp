@@ -17,20 +17,15 @@
 
 #include "server/class_ids.h"
 #include "server/registration_store.h"
+#include "tests/support/another_user.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/store_naming.h"
 
 namespace m4q::testing {
 namespace {
 
 namespace fs = std::filesystem;
 namespace reg = registration;
-
-constexpr uid_t kNobody = 65534;
-
-std::string StoreNaming(const std::string& library) {
-  return "[" + class_ids::kKernelInformation.ToString() + "]\nClass=KernelInformation\nInprocServer=" + library +
-         "\n\n[" + class_ids::kDDDataModel.ToString() + "]\nClass=DDDataModel\nInprocServer=" + library + "\n";
-}
 
 void Own(const fs::path& path, uid_t owner, mode_t mode) {
   ASSERT_EQ(::chown(path.c_str(), owner, owner), 0) << path;

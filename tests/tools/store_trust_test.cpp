@@ -27,6 +27,7 @@
 #include "server/store_failure.h"
 #include "tests/support/another_user.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/store_naming.h"
 
 namespace m4q::testing {
 namespace {
@@ -34,15 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = registration;
 
-constexpr uid_t kNobody = 65534;
 constexpr uid_t kOther = 4321;
-
-// The component's two classes, in the library at `library`.
-std::string StoreNaming(const fs::path& library) {
-  return "[" + class_ids::kKernelInformation.ToString() +
-         "]\nClass=KernelInformation\nInprocServer=" + library.string() + "\n\n[" + class_ids::kDDDataModel.ToString() +
-         "]\nClass=DDDataModel\nInprocServer=" + library.string() + "\n";
-}
 
 std::size_t Entries(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));

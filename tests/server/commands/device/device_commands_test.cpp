@@ -10,7 +10,7 @@
 #include "tests/server/commands/command_text.h"
 #include "tests/server/commands/device/device_world.h"
 
-namespace m4q::testing {
+namespace m4q::testing::device_commands_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -222,4 +222,4 @@ TEST_F(DeviceCommands, TheWholeSetOf41HasItsFigures) {
 }
 
 }  // namespace
-}  // namespace m4q::testing
+}  // namespace m4q::testing::device_commands_test

@@ -5,7 +5,7 @@
 
 #include "tests/support/method_run.h"
 
-namespace m4q::testing {
+namespace m4q::testing::dac_trim_test {
 namespace {
 
 const Lines kStart = {
@@ -204,4 +204,4 @@ TEST(DacTrim, PrimaryVariableNotUsedReportsEachReferenceSiteInOrder) {
 }
 
 }  // namespace
-}  // namespace m4q::testing
+}  // namespace m4q::testing::dac_trim_test

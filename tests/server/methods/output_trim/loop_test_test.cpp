@@ -8,7 +8,7 @@
 
 #include "tests/support/method_run.h"
 
-namespace m4q::testing {
+namespace m4q::testing::loop_test_test {
 namespace {
 
 const Lines kWarning = {"Acknowledge: Warning - Loop should be removed from automatic control."};
@@ -237,4 +237,4 @@ TEST(LoopTest, AlarmLevelThatIsNoCurrentIsNeverSent) {
 }
 
 }  // namespace
-}  // namespace m4q::testing
+}  // namespace m4q::testing::loop_test_test
