@@ -75,14 +75,15 @@ constexpr std::string_view kFixedTold = "the output may still be fixed";
 
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
-bool FullSweep() {
+// This and the next two serve the sweep alone, which a sanitizer build skips.
+[[maybe_unused]] bool FullSweep() {
   const char* text = std::getenv("M4Q_ALLOCATION_SWEEP");
   return text != nullptr && std::string_view(text) == "all";
 }
 
 // The builtins that the run's body called, in order, as its output shows
 // them; none where the output cannot be read (cut short).
-std::vector<std::string> BodySteps(const std::string& out, std::string_view method) {
+[[maybe_unused]] std::vector<std::string> BodySteps(const std::string& out, std::string_view method) {
   const nlohmann::json run = nlohmann::json::parse(out, nullptr, false);
   std::vector<std::string> steps;
   if (run.is_discarded() || !run.contains("Transcript")) return steps;
@@ -94,7 +95,7 @@ std::vector<std::string> BodySteps(const std::string& out, std::string_view meth
 
 // Whether the body went through one of its prompts from the last builtin
 // that `before` shows on to the last that `after` shows.
-bool PassedAPrompt(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+[[maybe_unused]] bool PassedAPrompt(const std::vector<std::string>& before, const std::vector<std::string>& after) {
   static const std::set<std::string, std::less<>> kPrompts = {"Acknowledge", "SelectFromList", "EditDeviceVariable",
                                                               "EditLocalVariable", "Delay"};
   if (before.empty() || after.size() < before.size()) return false;

@@ -183,7 +183,9 @@ TEST_F(StorePathsTest, AStoreIsHeldToTheRulesWhicheverWayItsPathGoes) {
         const Outcome o = RunIn(way.working_folder, command.args, way.given);
         const bool change = !command.failed.empty();
         EXPECT_EQ(WentAs(o, refusal.empty() ? "" : command.failed + refusal, M4Q_COMPONENT_LIBRARY, change), "");
-        if (change) EXPECT_EQ(ReadText(store) == text, !refusal.empty());
+        if (change) {
+          EXPECT_EQ(ReadText(store) == text, !refusal.empty());
+        }
         EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);  // sub, the store
       }
     }
