@@ -403,10 +403,10 @@ TEST_F(DdhostTest, BadInputGivesAMessageAndAFailingExit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> env{store};
-    // The trial's process maps the host library a second time, from the
-    // descriptor that ddhost checked, beside the copy that ddhost links:
-    // clang's AddressSanitizer takes the second copy's globals for a
-    // definition that breaks the one-definition rule.
+    // ddhost loads a sealed copy of the file that it checked, so the host
+    // library named here is mapped a second time, beside the copy that
+    // ddhost links: clang's AddressSanitizer takes the second copy's globals
+    // for a definition that breaks the one-definition rule.
     if (kAddressSanitizer && c.args[1] == M4Q_HOST_LIBRARY) {
       const char* options = std::getenv("ASAN_OPTIONS");
       env.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_odr_violation=0");
