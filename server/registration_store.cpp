@@ -27,6 +27,10 @@ using hart::Status;
 
 constexpr std::string_view kStore = "the registration store";
 
+// How many bytes longer than the store's name the names of a change's own
+// files beside it are: the new store's, and the lock file's.
+constexpr std::size_t kBeside = std::max(kNewStoreNameGrowth, 1 + kLockFileEnd.size());
+
 // The store file as a change finds it, refused where a look-up would not
 // trust it (CheckTrusted); its text empty and its status none where there
 // is no store file yet.
@@ -60,14 +64,16 @@ std::pair<std::optional<struct stat>, std::optional<std::string>> Changed(const 
 // Checks the store, then reads it again under its lock and, where `change`
 // gives a new text for it, puts that in its place. The first check makes
 // nothing: a store that will be refused gets no lock file. The lock's own
-// read decides, as another change may have ended in between.
+// read decides, as another change may have ended in between. The folders
+// that the walk made stay only where the change was made.
 template <class Change>
-void Rewrite(const Place& place, Change&& change) {
+void Rewrite(Place& place, Change&& change) {
   static_cast<void>(Changed(place, change));
   StoreLock lock(place);
   const auto [status, changed] = Changed(place, change);
   RemoveStaleNewStores(place);
   if (changed) ReplaceFile(place, status, *changed);
+  place.made.Keep();
 }
 
 }  // namespace
@@ -118,14 +124,14 @@ Status Register(const fs::path& store, std::span<const ClassRecord> classes) {
         }
       }
     }
-    Rewrite(*Walk(store, kStore, Walking::kCreate),
-            [&](const StoreText& text) -> std::optional<std::string> { return Render(text, classes, {}); });
+    std::optional<Place> place = Walk(store, kStore, Walking::kCreate, kBeside);
+    Rewrite(*place, [&](const StoreText& text) -> std::optional<std::string> { return Render(text, classes, {}); });
   });
 }
 
 Status Unregister(const fs::path& store, std::span<const hart::Guid> classes) {
   return Guarded([&] {
-    const std::optional<Place> place = Walk(store, kStore, Walking::kExisting);
+    std::optional<Place> place = Walk(store, kStore, Walking::kExisting, kBeside);
     if (!place) return;
     struct stat st {};
     if (hart::ErrnoOf(::fstatat(place->folder.get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) == ENOENT) return;

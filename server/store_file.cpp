@@ -43,6 +43,7 @@ constexpr std::string_view kTailLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijk
 constexpr mode_t kNewStoreMode = S_IRUSR | S_IWUSR;
 
 std::string NewStorePrefix(const std::string& name) { return "." + name + std::string(kNewStoreMark); }
+static_assert(1 + kNewStoreMark.size() + kNewStoreTail == kNewStoreNameGrowth);
 
 // A new store beside the store, with the store's mode and owner (a new
 // store is readable by its owner only); removed again unless it replaced the
@@ -149,10 +150,11 @@ class NewStore {
   }
 
   // Flushes the store's folder, so that the rename lasts through a power
-  // cut. The store holds the change already where this fails, and the line
-  // says so.
+  // cut, or its filesystem where the folder cannot be read (through the
+  // store now). The store holds the change already where this fails, and
+  // the line says so.
   void FlushFolder() const {
-    if (const int error = registration::FlushFolder(place_.folder)) {
+    if (const int error = registration::FlushFolder(place_.folder, fd_.get())) {
       Fail(SystemError(error), "the registration store " + place_.path.string() + " holds the change, but its folder " +
                                    FolderOf(place_.path).string() +
                                    " cannot be flushed, so that a power cut may undo it: " + std::strerror(error));
@@ -196,6 +198,12 @@ std::optional<OpenedStore> OpenStore(const Place& place) {
     if (error == ELOOP) {
       Fail(SystemError(ELOOP), "the registration store " + path.string() +
                                    " became a symbolic link while it was looked at; nothing is written");
+    }
+    // A socket is one that cannot be opened (ENXIO): no regular file either.
+    struct stat st {};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISLNK(st.st_mode)) {
+      NoRegularFile("the registration store", path);
     }
     FailIo(error, "cannot open the registration store", path);
   }

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@
 
 namespace m4q::registration {
 
+// How many bytes longer than the store's name a new store's name is.
+inline constexpr std::size_t kNewStoreNameGrowth = 31;
+
 // The store as it stands on the disk: open for reading, and its mode and
 // owner as the descriptor tells them.
 struct OpenedStore {
@@ -31,7 +35,8 @@ struct OpenedStore {
 
 // Opens the store at the walk's end; none where it does not exist. Opens
 // only a regular file, never waits on one that is something else, and
-// follows no link put in the store's place after the walk.
+// follows no link put in the store's place after the walk. Anything else,
+// a socket (which cannot be opened) among them, "is no regular file".
 std::optional<OpenedStore> OpenStore(const Place& place);
 
 // All of the open store's text; kMalformed where it holds more than
@@ -58,8 +63,9 @@ void RefuseTooLarge(const std::filesystem::path& path, std::string_view text);
 // Replaces the store that the change read (`old`, where there is one) with
 // the text in one step: writes it to a new store beside it (where there is
 // no store, of mode 0600 whatever the umask), flushes it, renames it over
-// the store and flushes the store's folder, so that a power cut after the
-// change leaves the new store.
+// the store and flushes the store's folder (or, where the folder cannot be
+// read, its filesystem: FlushFolder), so that a power cut after the change
+// leaves the new store.
 //
 // It replaces only what the change read. Where it found no store, the new
 // store takes the name only where the name is still free (RENAME_NOREPLACE,

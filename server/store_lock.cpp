@@ -17,8 +17,14 @@ namespace m4q::registration {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr mode_t kLockMode = S_IRUSR | S_IWUSR;
+
+}  // namespace
+
 StoreLock::StoreLock(const Place& place)
-    : place_(place), name_("." + place.name + ".m4q-lock"), fd_(WaitForLockOfTheNamedFile()) {}
+    : place_(place), name_("." + place.name + std::string(kLockFileEnd)), fd_(WaitForLockOfTheNamedFile()) {}
 
 StoreLock::~StoreLock() { ::unlinkat(place_.folder.get(), name_.c_str(), 0); }
 
@@ -37,6 +43,31 @@ void StoreLock::Check(const struct stat& st) const {
   if ((st.st_mode & 077) != 0) Refuse("may be opened by other users (mode " + ModeText(st.st_mode) + ")");
 }
 
+hart::UniqueFd StoreLock::Open() const {
+  const int folder = place_.folder.get();
+  constexpr int kOpening = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  hart::UniqueFd fd = hart::Opened(::openat(folder, name_.c_str(), kOpening | O_CREAT, kLockMode));
+  if (fd) return fd;
+  struct stat seen {};
+  if (::fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+    FailIo(fd.error(), "cannot create a lock file beside the registration store", place_.path);
+  }
+  Check(seen);
+  if (fd.error() != EACCES) FailIo(fd.error(), "cannot create a lock file beside the registration store", place_.path);
+  // This user's, and a regular file: its mode is given back by its name in
+  // the folder that the walk trusts, where no other user may put another.
+  if (const int error = hart::ErrnoOf(::fchmodat(folder, name_.c_str(), kLockMode, 0))) {
+    FailIo(error, "cannot set the mode of", Path());
+  }
+  fd = hart::Opened(::openat(folder, name_.c_str(), kOpening));
+  struct stat opened {};
+  if (fd && ::fstat(fd.get(), &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino) {
+    return fd;
+  }
+  if (fd.error() == ENOENT || fd) return hart::UniqueFd::Failed(ENOENT);  // removed or replaced meanwhile: the next
+  FailIo(fd.error(), "cannot open the lock file", Path());
+}
+
 hart::UniqueFd StoreLock::WaitForLockOfTheNamedFile() {
   const int folder = place_.folder.get();
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
@@ -46,17 +77,21 @@ hart::UniqueFd StoreLock::WaitForLockOfTheNamedFile() {
     ::nanosleep(&pause, nullptr);
   };
   for (;;) {
-    hart::UniqueFd fd =
-        hart::Opened(::openat(folder, name_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    hart::UniqueFd fd = Open();
     if (!fd) {
-      struct stat st {};
-      if (::fstatat(folder, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) Check(st);
-      FailIo(fd.error(), "cannot create a lock file beside the registration store", place_.path);
+      wait_or_fail();
+      continue;
     }
     struct stat held {};
     if (const int error = hart::ErrnoOf(::fstat(fd.get(), &held)))
       FailIo(error, "cannot look at the lock file", Path());
     Check(held);
+    // Its owner's alone whatever the umask took away, so that the next
+    // change of this user opens it.
+    if ((held.st_mode & 07777) != kLockMode) {
+      if (const int error = hart::ErrnoOf(::fchmod(fd.get(), kLockMode)))
+        FailIo(error, "cannot set the mode of", Path());
+    }
     while (const int error = hart::ErrnoOf(::flock(fd.get(), LOCK_EX | LOCK_NB))) {
       if (error == EINTR) continue;
       if (error != EWOULDBLOCK) FailIo(error, "cannot lock", Path());

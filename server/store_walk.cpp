@@ -103,12 +103,20 @@ OpenedFolder OpenFolder(int at, const char* name, const fs::path& told) {
   return opened;
 }
 
-// Gives the folder that `folder` (O_PATH, which fchmod does not take) holds
-// the mode, through the descriptor's own name in /proc, as systemd does for
-// such a descriptor: the folder held, whatever stands under its path now.
-void SetMode(const hart::UniqueFd& folder, mode_t mode, const fs::path& told) {
-  const std::string held = "/proc/self/fd/" + std::to_string(folder.get());
-  if (const int error = hart::ErrnoOf(::chmod(held.c_str(), mode))) FailIo(error, "cannot set the mode of", told);
+// Gives the folder `name` of the folder `at`, held open, the mode, by that
+// name: no /proc is needed, and only this user or root may put anything
+// else at the name of a folder that the walk trusts.
+void SetMode(const hart::UniqueFd& at, const fs::path& name, mode_t mode, const fs::path& told) {
+  if (const int error = hart::ErrnoOf(::fchmodat(at.get(), name.c_str(), mode, 0))) {
+    FailIo(error, "cannot set the mode of", told);
+  }
+}
+
+// The longest name that the filesystem of the folder takes.
+std::size_t LongestName(const hart::UniqueFd& folder) {
+  constexpr long kUntold = NAME_MAX;
+  const long most = ::fpathconf(folder.get(), _PC_NAME_MAX);
+  return static_cast<std::size_t>(most > 0 ? most : kUntold);
 }
 
 // The walk of one path: a step for each kind of name (a folder, "..", a
@@ -117,8 +125,8 @@ void SetMode(const hart::UniqueFd& folder, mode_t mode, const fs::path& told) {
 // where a walk, a look-up's or a change's, checks a folder.
 class Walker {
  public:
-  Walker(const fs::path& path, std::string_view what, Walking walking)
-      : path_(path), what_(what), walking_(walking), look_at_("cannot look at " + std::string(what)) {}
+  Walker(const fs::path& path, std::string_view what, Walking walking, std::size_t beside)
+      : path_(path), what_(what), walking_(walking), beside_(beside), look_at_("cannot look at " + std::string(what)) {}
 
   std::optional<Place> Walk() {
     EnterFirst(path_);
@@ -140,7 +148,7 @@ class Walker {
       hart::UniqueFd entry = hart::Opened(::openat(folder_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       if (!entry) {
         if (entry.error() != ENOENT) CannotLookAt(entry.error(), next, last);
-        if (last) return End(next, name);
+        if (last) return End(next, name, false);
         if (walking_ != Walking::kCreate) return std::nullopt;
         Make(next, name);
         continue;
@@ -151,7 +159,7 @@ class Walker {
         Follow(entry, st, next);
         continue;
       }
-      if (last) return End(next, name);
+      if (last) return End(next, name, true);
       if (!S_ISDIR(st.st_mode)) FailOnItsPath(ENOTDIR, next, " is no folder");
       Enter({std::move(entry), st}, next);
     }
@@ -221,14 +229,21 @@ class Walker {
     if (std::find(rest_.begin(), rest_.end(), fs::path("..")) != rest_.end()) {
       FailOnItsPath(ENOENT, next, " does not exist, and no folder is made on a path that goes on through \"..\"");
     }
+    // Nor one for a file that the change refuses: every name after a folder
+    // made is made too, so the last one still to walk is the file's.
+    const fs::path& file_name = rest_.front();
+    if (file_name.empty() || file_name == ".") NoRegularFile(what_, Ahead(next));
+    RefuseNameTooLong(file_name, Ahead(next));
+    hart::UniqueFd parent = hart::Opened(::fcntl(folder_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!parent) FailIo(parent.error(), "cannot create the folder", next);
     // 0755 at most: writable by its owner alone, as the walk that enters it
     // next checks.
     if (const int error = hart::ErrnoOf(::mkdirat(folder_.get(), name.c_str(), 0755)); error == 0) {
-      Made(next, name);
+      Made(next, name, std::move(parent));
     } else if (error != EEXIST) {
       FailIo(error, "cannot create the folder", next);
     }
-    if (++made_ > kMostMade) FailIo(ENOENT, "cannot create the folder", next);
+    if (++made_count_ > kMostMade) FailIo(ENOENT, "cannot create the folder", next);
     rest_.push_back(name);  // opened and looked at like any other
   }
 
@@ -238,16 +253,43 @@ class Walker {
   // who is not root can open it to flush it; and it is flushed in the folder
   // that holds it, so that a power cut does not take it and the store in it.
   // One that another process removed as fast is made again (Make's bound).
-  void Made(const fs::path& next, const fs::path& name) const {
-    const hart::UniqueFd made =
-        hart::Opened(::openat(folder_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (made.error() == ENOENT) return;
+  // It goes again where the change fails (made_, through `parent`).
+  void Made(const fs::path& next, const fs::path& name, hart::UniqueFd parent) {
     struct stat st {};
-    int error = made.error();
-    if (error == 0) error = hart::ErrnoOf(::fstat(made.get(), &st));
-    if (error != 0) FailIo(error, "cannot open the folder", next);
-    if ((st.st_mode & S_IRWXU) != S_IRWXU) SetMode(made, (st.st_mode & 07777) | S_IRWXU, next);
-    if (const int unflushed = FlushFolder(folder_)) FailIo(unflushed, "cannot flush the folder", Shown(done_));
+    if (const int error = hart::ErrnoOf(::fstatat(folder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW))) {
+      if (error == ENOENT) return;
+      FailIo(error, "cannot open the folder", next);
+    }
+    if (!S_ISDIR(st.st_mode)) return;  // another process's, walked as any other
+    made_.Add(std::move(parent), name.string(), st);
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) SetMode(folder_, name, (st.st_mode & 07777) | S_IRWXU, next);
+    const hart::UniqueFd readable =
+        hart::Opened(::openat(folder_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (const int unflushed = FlushFolder(folder_, readable.get())) {
+      FailIo(unflushed, "cannot flush the folder", Shown(done_));
+    }
+  }
+
+  // The path of the file that the walk is on its way to, `next` and the
+  // names still to walk after it.
+  fs::path Ahead(const fs::path& next) const {
+    fs::path ahead = next;
+    for (auto name = rest_.rbegin(); name != rest_.rend(); ++name) ahead /= *name;
+    return ahead;
+  }
+
+  // Refuses, for a change, a file `name` (its path `file`) that leaves no
+  // room for the names of the files that the change makes beside it, within
+  // the longest name of the filesystem of the folder that the walk stands in.
+  void RefuseNameTooLong(const fs::path& name, const fs::path& file) const {
+    if (beside_ == 0) return;
+    const std::size_t length = name.native().size(), most = LongestName(folder_);
+    if (length + beside_ <= most) return;
+    Fail(SystemError(ENAMETOOLONG),
+         std::string(what_) + " " + file.string() + " has a name of " + std::to_string(length) +
+             " bytes, too long for a change, which makes files beside it whose names are " + std::to_string(beside_) +
+             " bytes longer, in a filesystem whose names hold at most " + std::to_string(most) +
+             " bytes: give it a name of at most " + std::to_string(most > beside_ ? most - beside_ : 0) + " bytes");
   }
 
   // A symbolic link: its target walked in its place.
@@ -270,10 +312,12 @@ class Walker {
   }
 
   // The file `name` of the folder that the walk stands in, where every link
-  // still walked leads.
-  Place End(const fs::path& file, const fs::path& name) {
+  // still walked leads; whether it `exists`. A change that may make it, or
+  // that changes it, refuses a name too long for its own files.
+  Place End(const fs::path& file, const fs::path& name, bool exists) {
     CheckLinksWalked(0);
-    return Place{std::move(folder_), folder_status_, file, name.string()};
+    if (exists || walking_ == Walking::kCreate) RefuseNameTooLong(name, file);
+    return Place{std::move(folder_), folder_status_, file, name.string(), std::move(made_)};
   }
 
   // Checks each link of another user whose target has been walked, with
@@ -288,6 +332,7 @@ class Walker {
   const fs::path& path_;
   const std::string_view what_;
   const Walking walking_;
+  const std::size_t beside_;
   const std::string look_at_;
   // The folder that the walk stands in, held open, as it was looked at when
   // it was entered, and its path with no link on it.
@@ -299,7 +344,8 @@ class Walker {
   // last.
   std::vector<LinkOfAnotherUser> links_of_others_;
   int links_ = 0;
-  int made_ = 0;
+  int made_count_ = 0;
+  MadeFolders made_;  // undone where the walk fails
 };
 
 }  // namespace
@@ -310,14 +356,33 @@ void NoRegularFile(std::string_view what, const fs::path& path) {
   Fail(hart::E_FAIL, std::string(what) + " " + path.string() + " is no regular file");
 }
 
-std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking walking) {
-  return Walker(path, what, walking).Walk();
+MadeFolders::~MadeFolders() {
+  const Made* oldest_removed = nullptr;
+  for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
+    struct stat st {};
+    if (::fstatat(made->parent.get(), made->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != made->device || st.st_ino != made->inode ||
+        ::unlinkat(made->parent.get(), made->name.c_str(), AT_REMOVEDIR) != 0) {
+      break;
+    }
+    oldest_removed = &*made;
+  }
+  if (oldest_removed != nullptr) static_cast<void>(FlushFolder(oldest_removed->parent));
 }
 
-int FlushFolder(const hart::UniqueFd& folder) {
+void MadeFolders::Add(hart::UniqueFd parent, std::string name, const struct stat& made) {
+  made_.push_back({std::move(parent), std::move(name), made.st_dev, made.st_ino});
+}
+
+std::optional<Place> Walk(const fs::path& path, std::string_view what, Walking walking, std::size_t beside) {
+  return Walker(path, what, walking, beside).Walk();
+}
+
+int FlushFolder(const hart::UniqueFd& folder, int beside) {
   const hart::UniqueFd read = hart::Opened(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!read) return read.error();
-  return hart::ErrnoOf(::fsync(read.get()));
+  if (read) return hart::ErrnoOf(::fsync(read.get()));
+  if (read.error() != EACCES || beside < 0) return read.error();
+  return hart::ErrnoOf(::syncfs(beside));
 }
 
 hart::UniqueFd OpenForReading(const Place& place) {
