@@ -6,20 +6,31 @@
 // bounded by the lock's own wait and room for a busy machine: a wait that
 // has no bound fails its test within seconds.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "server/registration_store.h"
+#include "server/store_failure.h"
+#include "tests/support/another_user.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/store_changes.h"
+#include "tests/tools/store_naming.h"
+#include "tests/tools/wrapped_calls.h"
 
 namespace m4q::testing {
 namespace {
@@ -220,6 +231,232 @@ TEST_F(StoreLockTest, ALockThatIsHeldTooLongOrIsNotThisUsersAloneEndsTheChangeWi
     fs::remove(file);
   }
 }
+
+// A store that a change refuses is refused before the lock, with its own
+// line and at once, while another change holds the lock: the check before
+// the lock makes nothing, and waits for nothing. A path that names a
+// folder, and a name that leaves no room for the change's own files beside
+// it, are refused before a folder is made. The lock file held stays as it
+// was, and nothing else is made or changed.
+TEST_F(StoreLockTest, AStoreThatAChangeRefusesIsRefusedBeforeTheLock) {
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  const fs::path lock = folder / ".registrations.txt.m4q-lock";
+  const std::string listed = StoreNaming(M4Q_COMPONENT_LIBRARY);
+  const std::string long_name(225, 'n');  // 255, the longest name here, less the new store's 31, and one more
+  const std::string too_long =
+      " bytes, too long for a change, which makes files beside it whose names are 31 bytes "
+      "longer, in a filesystem whose names hold at most 255 bytes: give it a name of at "
+      "most 224 bytes";
+  enum class Kind { kFile, kSocket, kNone };
+  struct Case {
+    const char* what;
+    std::string given;  // the store's path, from the folder S
+    Kind kind;
+    std::string text;
+    mode_t mode;
+    const char* code;
+    std::string line;  // after the store's path
+    bool unregister;   // whether unregister refuses it too (it has nothing to remove, else)
+  };
+  const std::string big(reg::kMaxStoreSize - 64, '#');
+  const Case cases[] = {
+      {"a malformed store", "registrations.txt", Kind::kFile, listed + "no section\n", 0600, "8007000D", "", true},
+      {"a store that others may write", "registrations.txt", Kind::kFile, listed, 0606, "A0E0000D",
+       " is not trusted: it may be written by its group or other users (mode 0606)", true},
+      {"a read-only store", "registrations.txt", Kind::kFile, listed, 0400, "80070005",
+       " is read-only (mode 0400): give its owner write permission to change it", true},
+      {"a store that the change takes past 4 MiB", "registrations.txt", Kind::kFile, big + "\n", 0600, "800700DF", "",
+       false},
+      {"a socket", "registrations.txt", Kind::kSocket, "", 0, "80004005", " is no regular file", true},
+      {"a path that names a folder that does not exist", "new/sub/", Kind::kNone, "", 0, "80004005",
+       " is no regular file", false},
+      {"a path that names a folder, through \".\"", "new/sub/.", Kind::kNone, "", 0, "80004005", " is no regular file",
+       false},
+      {"a name too long, in a folder to be made", "new/" + long_name, Kind::kNone, "", 0, "A0E00024",
+       " has a name of 225" + too_long, false},
+      {"a name too long, of a store that exists", long_name, Kind::kFile, listed, 0600, "A0E00024",
+       " has a name of 225" + too_long, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool add : {true, false}) {
+      if (!add && !c.unregister) continue;
+      SCOPED_TRACE(std::string(c.what) + (add ? ", register" : ", unregister"));
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      const fs::path given = folder / c.given;
+      if (c.kind == Kind::kFile) {
+        WriteText(given, c.text);
+        ASSERT_EQ(::chmod(given.c_str(), c.mode), 0);
+      } else if (c.kind == Kind::kSocket) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(given.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, given.c_str());
+        ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(s);
+      }
+      // Another change of this user holds the lock meanwhile.
+      const int made = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      ASSERT_GE(made, 0);
+      ::close(made);
+      Held held(lock);
+      std::vector<std::string> before;
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path());
+      std::sort(before.begin(), before.end());
+
+      const auto started = Clock::now();
+      const Outcome o =
+          Run({add ? "register" : "unregister"}, {std::string(reg::kStoreVariable) + "=" + given.string()}, {},
+              static_cast<int>(std::chrono::milliseconds(kBound).count()));
+      const auto took = Clock::now() - started;
+      EXPECT_EQ(o.exit_code, 1);
+      const std::string told = std::string("ddhost: Dll") + (add ? "Register" : "Unregister") + "Server failed (0x" +
+                               c.code +
+                               "): " + (c.line.empty() ? "" : "the registration store " + given.string() + c.line);
+      if (c.line.empty()) {
+        EXPECT_TRUE(o.err.starts_with(told) && o.err.find("\n") == o.err.size() - 1) << o.err;
+      } else {
+        EXPECT_EQ(o.err, told + "\n");
+      }
+      EXPECT_EQ(o.out, "");
+      EXPECT_LT(took, reg::kLockWait) << "the refused change waited for the lock";
+      std::vector<std::string> after;
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) after.push_back(entry.path());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+      if (c.kind == Kind::kFile) {
+        EXPECT_EQ(ReadText(given), c.text);
+      }
+    }
+  }
+}
+
+// Whose changes a row runs, and under which umask.
+struct UmaskRow {
+  const char* what;
+  bool nobody;  // user 65534, else this user
+  mode_t umask;
+};
+
+// The lock file is its owner's, mode 0600, whatever the umask: a change of
+// the same user opens it, and waits for the lock. As this user and as user
+// 65534 (where this user is root), whom the system holds to the modes.
+class LockFileUnderAUmask : public StoreLockTest, public ::testing::WithParamInterface<UmaskRow> {
+ protected:
+  void SetUp() override {
+    if (GetParam().nobody && ::geteuid() != 0) GTEST_SKIP() << "needs root, to act as user 65534";
+    user_ = GetParam().nobody ? kNobody : ::geteuid();
+    ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+    fs::create_directory(folder_);
+    ASSERT_EQ(::chown(folder_.c_str(), user_, user_), 0);
+  }
+
+  // Runs the work as the row's user, under its umask, in a child; its
+  // exit code, and the line that it wrote where it failed.
+  std::pair<int, std::string> AsTheUser(const std::function<std::string()>& work) {
+    const fs::path told = folder_ / "told";
+    const int exit_code = InChild([&] {
+      if (GetParam().nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        return 10;
+      }
+      ::umask(GetParam().umask);
+      const std::string failed = work();
+      if (failed.empty()) return 0;
+      WriteText(told, failed);
+      return 11;
+    });
+    return {exit_code, fs::exists(told) ? ReadText(told) : ""};
+  }
+
+  uid_t user_ = 0;
+  const fs::path folder_ = temp_ / "U";
+  const fs::path store_ = folder_ / "registrations.txt";
+  const fs::path lock_ = folder_ / ".registrations.txt.m4q-lock";
+  const std::string env_ = std::string(reg::kStoreVariable) + "=" + store_.string();
+};
+
+// Two changes of one user at once: the second finds the first's lock file
+// its owner's, waits for it, and both land.
+TEST_P(LockFileUnderAUmask, TheSecondOfTwoChangesWaitsAndBothLand) {
+  const auto [exit_code, told] = AsTheUser([&]() -> std::string {
+    // While the first change writes its new store, under the lock, the
+    // second starts and is seen waiting.
+    std::string second;
+    Pipe out, err;
+    std::optional<Ddhost> ddhost;
+    bool waited = false;
+    mode_t lock_mode = 0;
+    before_fsync = [&](int) {
+      if (ddhost) return;
+      struct stat st {};
+      if (::stat(lock_.c_str(), &st) == 0) lock_mode = st.st_mode & 07777;
+      ddhost.emplace(Ddhost::Setup{.args = {"register"}, .out = out.fd[1], .err = err.fd[1], .env = {env_}});
+      out.Close(1);
+      err.Close(1);
+      waited = SeenWaiting(*ddhost, err.fd[0], Clock::now() + kBound);
+    };
+    const hart::Status first = reg::Register(store_, std::vector<reg::ClassRecord>{{kOurs, {{"Class", "Ours"}}}});
+    before_fsync = nullptr;
+    if (!ddhost) return "the first change wrote nothing: " + first.text;
+    std::string written, said;
+    const bool ended = ddhost->ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}}, 1000 * kBound.count());
+    const int status = ddhost->Status();
+    if (!first.ok()) return "the first change failed: " + first.text;
+    if (lock_mode != 0600) return "the first change's lock file has mode " + reg::ModeText(lock_mode);
+    if (!waited) return "the second change did not wait: " + said;
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !said.empty()) {
+      return "the second change failed: " + said;
+    }
+    return "";
+  });
+  ASSERT_EQ(exit_code, 0) << "10: cannot become user 65534; 11: " << told;
+  const std::string text = ReadText(store_);
+  EXPECT_NE(text.find("Class=Ours"), std::string::npos) << text;
+  EXPECT_NE(text.find("Class=KernelInformation"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(lock_)));
+}
+
+// A change that was stopped under umask 0777 before it set its lock file's
+// mode left it 0000: the next change of its user takes it all the same,
+// and removes it at its end.
+TEST_P(LockFileUnderAUmask, ALockFileThatItsOwnerCannotOpenIsTakenByTheNextChange) {
+  const int made = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+  ASSERT_GE(made, 0);
+  ::close(made);
+  ASSERT_EQ(::chown(lock_.c_str(), user_, user_), 0);
+  ASSERT_EQ(::chmod(lock_.c_str(), 0), 0);
+  for (const char* command : {"register", "unregister"}) {
+    SCOPED_TRACE(command);
+    if (*command == 'u') {
+      const int again = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+      ASSERT_GE(again, 0);
+      ::close(again);
+      ASSERT_EQ(::chown(lock_.c_str(), user_, user_), 0);
+    }
+    const auto [exit_code, told] = AsTheUser([&]() -> std::string {
+      Pipe out, err;
+      Ddhost ddhost({.args = {command}, .out = out.fd[1], .err = err.fd[1], .env = {env_}});
+      out.Close(1);
+      err.Close(1);
+      std::string written, said;
+      const bool ended = ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &said}}, 1000 * kBound.count());
+      const int status = ddhost.Status();
+      if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !said.empty()) return "exit " + said;
+      return "";
+    });
+    EXPECT_EQ(exit_code, 0) << "10: cannot become user 65534; 11: " << told;
+    EXPECT_EQ(ReadText(store_).find("Class=KernelInformation") != std::string::npos, *command == 'r');
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lock_)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LockFileUnderAUmask,
+                         ::testing::Values(UmaskRow{"ThisUserUmask0400", false, 0400},
+                                           UmaskRow{"ThisUserUmask0777", false, 0777},
+                                           UmaskRow{"NobodyUmask0400", true, 0400},
+                                           UmaskRow{"NobodyUmask0777", true, 0777}),
+                         [](const ::testing::TestParamInfo<UmaskRow>& row) { return std::string(row.param.what); });
 
 }  // namespace
 }  // namespace m4q::testing
