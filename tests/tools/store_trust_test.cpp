@@ -582,5 +582,78 @@ TEST_F(StoreTrustTest, WhatRegisterMakesUnderAnyUmaskALookUpTrustsAndTheNextChan
   }
 }
 
+// In a folder of another user that others may write and search but not
+// read (mode 1733, as some spool folders are), the folder cannot be opened
+// to flush it: its filesystem is flushed in its place, and a change that
+// is written exits 0, as user 65534, in the folder and in one that the
+// change made there.
+TEST_F(StoreTrustTest, AChangeInAFolderThatItsUserCannotReadExitsZero) {
+  const fs::path spool = temp_ / "spool";
+  MakeFolder(spool, 0, 01733);
+  for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", kNobody, 0644);
+  for (const fs::path& store : {spool / "registrations.txt", spool / "new" / "registrations.txt"}) {
+    for (const char* command : {"register", "unregister"}) {
+      SCOPED_TRACE(store.string() + ", " + command);
+      const int exit_code = InChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+        const Outcome o = Run({command}, {Env(store)});
+        if (o.exit_code == 0 && o.err.empty()) return 0;
+        std::fprintf(stderr, "exit %d: %s\n", o.exit_code, o.err.c_str());
+        return 11;
+      });
+      EXPECT_EQ(exit_code, 0) << "10: cannot become user 65534, 11: the change failed (above)";
+      EXPECT_EQ(ReadText(store).find("Class=KernelInformation") != std::string::npos, *command == 'r');
+      EXPECT_EQ(Entries(store.parent_path()), 1u);
+    }
+  }
+}
+
+// A store's mode and group, as a change finds them.
+struct KeptMode {
+  const char* what;
+  mode_t mode;
+  bool other_group;  // group 8765, which only root may give and keep
+};
+
+// A change keeps the store's mode whole, set-id and sticky bits too, and
+// its group: as ls -l shows them after register and after unregister. In
+// another group, the change gives the new store the group, which takes the
+// set-id bits away, and the mode is set again.
+class StoreModeKept : public DdhostFixture, public ::testing::WithParamInterface<KeptMode> {
+ protected:
+  void SetUp() override {
+    if (GetParam().other_group && ::geteuid() != 0) GTEST_SKIP() << "needs root, to give the store another group";
+  }
+};
+
+TEST_P(StoreModeKept, AChangeKeepsTheStoresModeWhole) {
+  const fs::path store = temp_ / "registrations.txt";
+  const gid_t group = GetParam().other_group ? 8765 : ::getegid();
+  WriteText(store, "# kept\n");
+  ASSERT_EQ(::chown(store.c_str(), ::geteuid(), group), 0);
+  ASSERT_EQ(::chmod(store.c_str(), GetParam().mode), 0);
+  for (const char* command : {"register", "unregister"}) {
+    SCOPED_TRACE(command);
+    const Outcome o = Run({command}, {std::string(reg::kStoreVariable) + "=" + store.string()});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(store.c_str(), &st), 0);
+    EXPECT_EQ(reg::ModeText(st.st_mode), reg::ModeText(GetParam().mode));
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(ReadText(store).find("Class=KernelInformation") != std::string::npos, *command == 'r');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoreModeKept,
+                         ::testing::Values(KeptMode{"Mode0600", 0600, false}, KeptMode{"Mode0640", 0640, false},
+                                           KeptMode{"Mode0604", 0604, false}, KeptMode{"Mode0750", 0750, false},
+                                           KeptMode{"SetGroupId02640", 02640, false},
+                                           KeptMode{"SetUserId04700", 04700, false},
+                                           KeptMode{"Sticky01600", 01600, false},
+                                           KeptMode{"AnotherGroupSetGroupId02750", 02750, true},
+                                           KeptMode{"AnotherGroupSetUserId04750", 04750, true}),
+                         [](const ::testing::TestParamInfo<KeptMode>& row) { return std::string(row.param.what); });
+
 }  // namespace
 }  // namespace m4q::testing

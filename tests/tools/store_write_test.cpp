@@ -5,9 +5,12 @@
 // was, and no new store is left beside it. After the rename, the store's
 // folder is flushed, and each folder that the change made, in its parent.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -169,6 +172,134 @@ TEST_F(StoreWrite, EachFolderMadeIsFlushedInItsParent) {
   before_fsync = nullptr;
   EXPECT_TRUE(status.ok()) << status.text;
   EXPECT_EQ(flushed, (std::vector<fs::path>{temp.path(), made, deep}));
+}
+
+// The folders that a change made go again where it fails after it made
+// them, newest first, while they are empty, and the folder above them is
+// flushed: a flush or a write that fails leaves nothing made. Where the
+// store was written in them, they stay, with it.
+TEST_F(StoreWrite, TheFoldersThatAFailingChangeMadeGoAgain) {
+  const fs::path made = temp / "new", deep_store = made / "m4q" / "registrations.txt";
+  const struct {
+    const char* what;
+    int failing_flush;  // the fsync that fails, from 1; 0: a write cut short
+    bool written;       // whether the store holds the change all the same
+    std::string told;
+  } cases[] = {
+      {"the flush of the first folder made, in its parent", 1, false,
+       "cannot flush the folder " + temp.path().string() + ": " + std::strerror(EIO)},
+      {"the flush of the second folder made, in the first", 2, false,
+       "cannot flush the folder " + made.string() + ": " + std::strerror(EIO)},
+      {"the new store's flush", 3, false,
+       "cannot flush the new registration store beside " + deep_store.string() + ": " + std::strerror(EIO)},
+      {"a write cut short", 0, false,
+       "cannot write the new registration store beside " + deep_store.string() + ": " + std::strerror(EFBIG)},
+      {"the flush of the store's folder, after the rename", 4, true,
+       "the registration store " + deep_store.string() + " holds the change, but its folder " +
+           deep_store.parent_path().string() +
+           " cannot be flushed, so that a power cut may undo it: " + std::strerror(EIO)},
+  };
+  struct stat parent {};
+  ASSERT_EQ(::stat(temp.path().c_str(), &parent), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(made);
+    int flushes = 0;
+    bool parent_flushed_after = false;  // the folder above flushed once the made ones went
+    before_fsync = [&](int fd) {
+      ++flushes;
+      fsync_error = flushes == c.failing_flush ? EIO : 0;
+      struct stat st {};
+      if (flushes > c.failing_flush && c.failing_flush != 0 && ::fstat(fd, &st) == 0 && st.st_ino == parent.st_ino &&
+          st.st_dev == parent.st_dev && !fs::exists(made)) {
+        parent_flushed_after = true;
+      }
+    };
+    hart::Status status;
+    {
+      std::shared_ptr<void> limit;
+      if (c.failing_flush == 0) limit = std::make_shared<FileSizeLimit>(4);
+      status = reg::Register(deep_store, std::vector<reg::ClassRecord>{{kOurs, {{"Class", "New"}}}});
+    }
+    before_fsync = nullptr;
+    fsync_error = 0;
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.text, c.told);
+    if (c.written) {
+      EXPECT_NE(ReadText(deep_store).find("Class=New"), std::string::npos);
+      EXPECT_EQ(std::distance(fs::directory_iterator(deep_store.parent_path()), fs::directory_iterator()), 1);
+    } else {
+      EXPECT_FALSE(fs::exists(made));
+      if (c.failing_flush != 0) {
+        EXPECT_TRUE(parent_flushed_after);
+      }
+    }
+  }
+  // A folder that holds a file of another process's stays.
+  fs::remove_all(made);
+  before_fsync = [&](int) {
+    if (fs::exists(made) && !fs::exists(made / "theirs")) WriteText(made / "theirs", "");
+  };
+  {
+    const FailingFsync failing(EIO);
+    EXPECT_FALSE(reg::Register(deep_store, std::vector<reg::ClassRecord>{{kOurs, {{"Class", "New"}}}}).ok());
+  }
+  before_fsync = nullptr;
+  EXPECT_TRUE(fs::exists(made / "theirs"));
+}
+
+// Where a filesystem has no rename that keeps a taken name
+// (RENAME_NOREPLACE), the new store takes the store's name as a hard link:
+// the change leaves the store alone in its folder, of mode 0600, its new
+// store's own name gone.
+TEST_F(StoreWrite, TheLinkThatStandsForARenameLeavesTheStoreAlone) {
+  refuse_noreplace = true;
+  const hart::Status status = reg::Register(store, std::vector<reg::ClassRecord>{{kOurs, {{"Class", "New"}}}});
+  refuse_noreplace = false;
+  ASSERT_TRUE(status.ok()) << status.text;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"registrations.txt"});
+  struct stat st {};
+  ASSERT_EQ(::stat(store.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_NE(ReadText(store).find("Class=New"), std::string::npos);
+}
+
+// A folder made where /proc is missing (a mount namespace without it, as
+// some sandboxes are) gets its mode all the same: under umask 0777, its
+// owner may still read, write and search it.
+TEST_F(StoreWrite, AFolderMadeGetsItsModeWithoutProc) {
+  const fs::path made = temp / "new", deep_store = made / "m4q" / "registrations.txt";
+  constexpr int kNotPermitted = 77;
+  const fs::path told = temp / "told";
+  const int code = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNotPermitted;
+      WriteText("/proc/self/setgroups", "deny");
+      WriteText("/proc/self/uid_map", "0 " + uid + " 1");
+      WriteText("/proc/self/gid_map", "0 " + gid + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return kNotPermitted;
+    }
+    ::umask(0777);
+    const hart::Status status = reg::Register(deep_store, std::vector<reg::ClassRecord>{{kOurs, {{"Class", "New"}}}});
+    if (status.ok()) return 0;
+    WriteText(told, status.text);
+    return 1;
+  });
+  if (code == kNotPermitted) GTEST_SKIP() << "no mount namespace may be made here";
+  ASSERT_EQ(code, 0) << (fs::exists(told) ? ReadText(told) : "");
+  for (const fs::path& folder : {made, deep_store.parent_path()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
+  EXPECT_NE(ReadText(deep_store).find("Class=New"), std::string::npos);
 }
 
 }  // namespace
