@@ -52,17 +52,19 @@ class NewStore {
  public:
   NewStore(const Place& place, const std::optional<struct stat>& old) : place_(place), old_(old), temp_(place) {
     fd_ = Make();  // in the body: the name that it fills in is there, whatever the members' order
-    if (old) {
-      KeepModeAndOwner(*old);
+  }
+
+  // Writes the text, gives the new store its mode and owner, flushes it,
+  // and puts it in the place of the old one in one step, where the name
+  // still holds what the change read. The mode is set once the text is
+  // written: a write by a user who is not root takes the set-id bits away.
+  void Replace(std::string_view text) {
+    WriteStoreText(fd_.get(), text, place_.path);
+    if (old_) {
+      KeepModeAndOwner(*old_);
     } else {
       SetMode(kNewStoreMode);  // whatever the umask took away
     }
-  }
-
-  // Writes the text, flushes it, and puts the new store in the place of the
-  // old one in one step, where the name still holds what the change read.
-  void Replace(std::string_view text) {
-    WriteStoreText(fd_.get(), text, place_.path);
     if (const int error = hart::ErrnoOf(::fsync(fd_.get()))) {
       FailIo(error, "cannot flush the new registration store beside", place_.path);
     }

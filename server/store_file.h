@@ -1,6 +1,7 @@
 // The registration store's file: opened and read as the walk found it, and
 // replaced in one step by a new store made beside it, which takes the old
-// one's mode, owner and group. Every step is taken in the store's folder as
+// one's mode whole (its set-id and sticky bits too, set once its text is
+// written, as a write takes set-id bits away), owner and group. Every step is taken in the store's folder as
 // the walk opened it (server/store_walk.h).
 //
 // The new store is named "." + the store's name +

@@ -389,30 +389,39 @@ TEST_F(StoreTest, LinksInTheFolderPartLeadWhereTheKernelGoes) {
 // follower; any other is refused with the reason, and nothing is written.
 // The rule holds for every link on the store's path: the store itself, or a
 // folder on the way to it.
-TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a folder and a link to other users";
-  constexpr uid_t kNobody = 65534;
-  constexpr uid_t kOther = 4321;
+// Who owns the shared folder and the link: this user, or another.
+constexpr uid_t kThisUser = static_cast<uid_t>(-1);
+
+struct SharedFolderLink {
+  const char* what;
+  mode_t folder_mode;
+  uid_t folder_owner;
+  uid_t link_owner;
+  bool followed;
+  bool reached_through_own_link = false;
+};
+
+void PrintTo(const SharedFolderLink& row, std::ostream* os) { *os << row.what; }
+
+class LinkInASharedFolder : public StoreTest, public ::testing::WithParamInterface<SharedFolderLink> {};
+
+TEST_P(LinkInASharedFolder, ALinkOfAnotherUserIsNotFollowed) {
   const uid_t me = ::geteuid();
+  const SharedFolderLink& row = GetParam();
+  if ((row.folder_owner != kThisUser || row.link_owner != kThisUser) && me != 0) {
+    GTEST_SKIP() << "needs root, to give a folder and a link to other users";
+  }
   struct Case {
     const char* what;
     mode_t folder_mode;
     uid_t folder_owner;
     uid_t link_owner;
     bool followed;
-    bool reached_through_own_link = false;
+    bool reached_through_own_link;
   };
-  const Case cases[] = {
-      {"another user's link in a sticky, world-writable folder", 01777, me, kNobody, false},
-      {"in a sticky, world-writable folder of another user, which is refused first", 01777, kOther, kNobody, true},
-      {"the folder owner's link", 01777, kNobody, kNobody, true},
-      {"the follower's link", 01777, kOther, me, true},
-      {"the follower's link in a folder of the follower", 01777, me, me, true},
-      {"a folder that is not sticky", 00777, me, kNobody, true},
-      {"a folder that others may not write", 01775, me, kNobody, true},
-      {"a sticky folder that others may write and its group may not", 01757, me, kNobody, false},
-      {"another user's link reached through a link of one's own", 01777, me, kNobody, false, true},
-  };
+  const Case cases[] = {{row.what, row.folder_mode, row.folder_owner == kThisUser ? me : row.folder_owner,
+                         row.link_owner == kThisUser ? me : row.link_owner, row.followed,
+                         row.reached_through_own_link}};
   const std::string text = "# theirs\n";
   for (const bool folder_link : {false, true}) {
     for (const Case& c : cases) {
@@ -469,6 +478,23 @@ TEST_F(StoreTest, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
     }
   }
 }
+
+constexpr uid_t kLinksNobody = 65534;
+constexpr uid_t kLinksOther = 4321;
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LinkInASharedFolder,
+    ::testing::Values(
+        SharedFolderLink{"AnotherUsersLinkInAStickyWorldWritableFolder", 01777, kThisUser, kLinksNobody, false},
+        SharedFolderLink{"InAStickyWorldWritableFolderOfAnotherUserWhichIsRefusedFirst", 01777, kLinksOther,
+                         kLinksNobody, true},
+        SharedFolderLink{"TheFolderOwnersLink", 01777, kLinksNobody, kLinksNobody, true},
+        SharedFolderLink{"TheFollowersLink", 01777, kLinksOther, kThisUser, true},
+        SharedFolderLink{"TheFollowersLinkInAFolderOfTheFollower", 01777, kThisUser, kThisUser, true},
+        SharedFolderLink{"AFolderThatIsNotSticky", 00777, kThisUser, kLinksNobody, true},
+        SharedFolderLink{"AFolderThatOthersMayNotWrite", 01775, kThisUser, kLinksNobody, true},
+        SharedFolderLink{"AStickyFolderThatOthersMayWriteAndItsGroupMayNot", 01757, kThisUser, kLinksNobody, false},
+        SharedFolderLink{"AnotherUsersLinkReachedThroughALinkOfOnesOwn", 01777, kThisUser, kLinksNobody, false, true}),
+    [](const ::testing::TestParamInfo<SharedFolderLink>& row) { return std::string(row.param.what); });
 
 // A link of another user who is not root leads only into a folder of that
 // user (systemd's "unsafe transition"): the folder that it names, or that
@@ -672,34 +698,44 @@ TEST_F(StoreTest, AFolderSwappedForAnotherUsersLinkSteersNoChange) {
 }
 
 // The owner and the group of the store are kept apart: a store of this
-// user in another group keeps that group.
-TEST_F(StoreTest, ReplacingKeepsTheOwnerOfTheStore) {
+// user in another group keeps that group. Root gives any group; a user
+// only another group of their own.
+struct KeptGroup {
+  const char* what;
+  bool root;  // a group that root gives, else another group of this user
+};
+
+void PrintTo(const KeptGroup& row, std::ostream* os) { *os << row.what; }
+
+class StoreGroupKept : public StoreTest, public ::testing::WithParamInterface<KeptGroup> {};
+
+TEST_P(StoreGroupKept, ReplacingKeepsTheOwnerOfTheStore) {
   const uid_t me = ::geteuid();
-  gid_t group = ::getegid();
-  std::vector<std::pair<uid_t, gid_t>> owners;  // the store's owner and group
-  if (me == 0) {
-    owners = {{0, 8765}};  // another user's store is refused (StoreTrustTest in tests/tools)
+  gid_t group = 8765;
+  if (GetParam().root) {
+    if (me != 0) GTEST_SKIP() << "needs root, to give the store a group that its owner is not in";
   } else {
-    // Without root, only the group can change, to another group of the user.
     gid_t groups[64];
     const int count = ::getgroups(64, groups);
-    const auto other = std::find_if(groups, groups + std::max(count, 0), [&](gid_t g) { return g != group; });
+    const auto other = std::find_if(groups, groups + std::max(count, 0), [&](gid_t g) { return g != ::getegid(); });
     if (other == groups + std::max(count, 0)) GTEST_SKIP() << "the user belongs to one group only";
-    owners = {{me, *other}};
+    group = *other;
   }
-  for (const auto& [owner, group] : owners) {
-    SCOPED_TRACE("user " + std::to_string(owner) + ", group " + std::to_string(group));
-    WriteText(store_, "");
-    ASSERT_EQ(::chown(store_.c_str(), owner, group), 0);
-    ASSERT_EQ(::chmod(store_.c_str(), 0640), 0);
-    ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
-    struct stat st {};
-    ASSERT_EQ(::stat(store_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, owner);
-    EXPECT_EQ(st.st_gid, group);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-  }
+  WriteText(store_, "");
+  ASSERT_EQ(::chown(store_.c_str(), me, group), 0);
+  ASSERT_EQ(::chmod(store_.c_str(), 0640), 0);
+  ASSERT_TRUE(reg::Register(store_, std::vector{Record(kA, "/a.so")}).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, me);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoreGroupKept,
+                         ::testing::Values(KeptGroup{"AGroupThatRootGives", true},
+                                           KeptGroup{"AnotherGroupOfThisUser", false}),
+                         [](const ::testing::TestParamInfo<KeptGroup>& row) { return std::string(row.param.what); });
 
 // A change stopped half way leaves its new store behind; the next change, of
 // either kind, removes that file and nothing else: every other file beside
@@ -778,8 +814,18 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
 // the new store's name that another user made is theirs, the new store of
 // a change of theirs maybe: a change removes only the leftovers of this
 // user's changes.
-TEST_F(StoreTest, AChangeRemovesOnlyThisUsersLeftoversInASharedFolder) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+struct LeftoverOf {
+  const char* what;
+  bool another_user;  // user 65534's, which only root may give
+};
+
+void PrintTo(const LeftoverOf& row, std::ostream* os) { *os << row.what; }
+
+class LeftoverInASharedFolder : public StoreTest, public ::testing::WithParamInterface<LeftoverOf> {};
+
+TEST_P(LeftoverInASharedFolder, AChangeRemovesOnlyThisUsersLeftovers) {
+  if (GetParam().another_user && ::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  const uid_t owner = GetParam().another_user ? 65534 : ::geteuid();
   ASSERT_EQ(::chmod(temp_.path().c_str(), 01777), 0);
   const fs::path leftover = temp_ / ".registrations.txt.m4q-change-in-progress-AAAAAA";
   using Change = std::function<hart::Status()>;
@@ -788,17 +834,19 @@ TEST_F(StoreTest, AChangeRemovesOnlyThisUsersLeftoversInASharedFolder) {
       {"unregister", [&] { return reg::Unregister(store_, std::vector{kA}); }},
   };
   for (const auto& [change_name, change] : changes) {
-    for (const uid_t owner : {::geteuid(), uid_t{65534}}) {
-      SCOPED_TRACE(std::string(change_name) + ", a leftover of user " + std::to_string(owner));
-      WriteText(store_, "");
-      WriteText(leftover, "theirs");
-      ASSERT_EQ(::chown(leftover.c_str(), owner, owner), 0);
-      ASSERT_TRUE(change().ok());
-      EXPECT_EQ(fs::exists(leftover), owner != ::geteuid());
-      fs::remove(leftover);
-    }
+    SCOPED_TRACE(change_name);
+    WriteText(store_, "");
+    WriteText(leftover, "theirs");
+    ASSERT_EQ(::chown(leftover.c_str(), owner, owner), 0);
+    ASSERT_TRUE(change().ok());
+    EXPECT_EQ(fs::exists(leftover), GetParam().another_user);
+    fs::remove(leftover);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, LeftoverInASharedFolder,
+                         ::testing::Values(LeftoverOf{"ThisUsers", false}, LeftoverOf{"AnotherUsers", true}),
+                         [](const ::testing::TestParamInfo<LeftoverOf>& row) { return std::string(row.param.what); });
 
 TEST_F(StoreTest, RegisteringAClassAgainReplacesItsSectionInPlace) {
   WriteText(store_, "");

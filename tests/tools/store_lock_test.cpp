@@ -176,61 +176,69 @@ TEST_F(StoreLockTest, ALockOnTheStoresFolderHoldsNoChangeUp) {
 // A lock held past the bound, or a lock file that is not this user's
 // alone, held by whoever holds it: register ends with one line and exit
 // code 1, the store as it was and the lock file where it was.
-TEST_F(StoreLockTest, ALockThatIsHeldTooLongOrIsNotThisUsersAloneEndsTheChangeWithOneLine) {
+struct HeldLock {
+  const char* what;
+  mode_t mode;
+  bool another_user;  // user 65534's, which only root may give
+  bool link;
+};
+
+void PrintTo(const HeldLock& row, std::ostream* os) { *os << row.what; }
+
+class LockThatEndsTheChange : public StoreLockTest, public ::testing::WithParamInterface<HeldLock> {
+ protected:
+  void SetUp() override {
+    if (GetParam().another_user && ::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to user 65534";
+    StoreLockTest::SetUp();
+  }
+};
+
+TEST_P(LockThatEndsTheChange, AndTellsItInOneLine) {
   constexpr uid_t kNobody = 65534;
+  const HeldLock& c = GetParam();
   const std::string me = std::to_string(::geteuid());
   const std::string prefix = "ddhost: DllRegisterServer failed (0x";
   const std::string cannot_lock =
-      "cannot lock the registration store " + store_.string() + ": its lock file " + lock_.string();
-  struct Case {
-    const char* what;
-    mode_t mode;
-    uid_t owner;  // -1: this user
-    bool link;
-    std::string line;
-  };
-  const Case cases[] = {
-      {"this user's, held past the bound", 0600, static_cast<uid_t>(-1), false,
-       "A0E0000B): " + reg::LockedText(store_)},
-      {"this user's, open to other users", 0644, static_cast<uid_t>(-1), false,
-       "A0E0000D): " + cannot_lock + " may be opened by other users (mode 0644)"},
-      {"a symbolic link", 0600, static_cast<uid_t>(-1), true, "A0E0000D): " + cannot_lock + " is no regular file"},
-      {"another user's", 0600, kNobody, false,
-       "A0E0000D): " + cannot_lock + " belongs to user 65534, not to this user (user " + me + ")"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.owner != static_cast<uid_t>(-1) && ::geteuid() != 0) continue;  // only root gives a file away
-    const fs::path file = c.link ? temp_ / "elsewhere" : lock_;
-    const int made = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(made, 0);
-    ::close(made);
-    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    if (c.owner != static_cast<uid_t>(-1)) {
-      ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
-    }
-    if (c.link) fs::create_symlink(file.filename(), lock_);
-    Held held(file);
-
-    const bool waits = c.mode == 0600 && c.owner == static_cast<uid_t>(-1) && !c.link;
-    Waited waited;
-    const Outcome o = RunBounded("register", waits ? &waited : nullptr);
-    EXPECT_EQ(o.exit_code, 1);
-    EXPECT_EQ(o.err, prefix + c.line + "\n");
-    EXPECT_EQ(o.out, "");
-    // The bound is kept, and not waited twice over: from the wait seen to
-    // the line, only the bound and the little work of telling it, however
-    // long ddhost took to get to the lock.
-    if (waits) {
-      EXPECT_GE(waited.told - waited.started, reg::kLockWait);
-      EXPECT_LT(waited.told - waited.waiting, reg::kLockWait * 3 / 2);
-    }
-    EXPECT_EQ(ReadText(store_), text_);
-    EXPECT_EQ(fs::symlink_status(lock_).type(), c.link ? fs::file_type::symlink : fs::file_type::regular);
-    fs::remove(lock_);
-    fs::remove(file);
+      "A0E0000D): cannot lock the registration store " + store_.string() + ": its lock file " + lock_.string();
+  const std::string line = c.another_user ? cannot_lock + " belongs to user 65534, not to this user (user " + me + ")"
+                           : c.link       ? cannot_lock + " is no regular file"
+                           : c.mode != 0600
+                               ? cannot_lock + " may be opened by other users (mode " + reg::ModeText(c.mode) + ")"
+                               : "A0E0000B): " + reg::LockedText(store_);
+  const fs::path file = c.link ? temp_ / "elsewhere" : lock_;
+  const int made = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(made, 0);
+  ::close(made);
+  ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+  if (c.another_user) {
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
   }
+  if (c.link) fs::create_symlink(file.filename(), lock_);
+  Held held(file);
+
+  const bool waits = c.mode == 0600 && !c.another_user && !c.link;
+  Waited waited;
+  const Outcome o = RunBounded("register", waits ? &waited : nullptr);
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_EQ(o.err, prefix + line + "\n");
+  EXPECT_EQ(o.out, "");
+  // The bound is kept, and not waited twice over: from the wait seen to
+  // the line, only the bound and the little work of telling it, however
+  // long ddhost took to get to the lock.
+  if (waits) {
+    EXPECT_GE(waited.told - waited.started, reg::kLockWait);
+    EXPECT_LT(waited.told - waited.waiting, reg::kLockWait * 3 / 2);
+  }
+  EXPECT_EQ(ReadText(store_), text_);
+  EXPECT_EQ(fs::symlink_status(lock_).type(), c.link ? fs::file_type::symlink : fs::file_type::regular);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, LockThatEndsTheChange,
+                         ::testing::Values(HeldLock{"ThisUsersHeldPastTheBound", 0600, false, false},
+                                           HeldLock{"ThisUsersOpenToOtherUsers", 0644, false, false},
+                                           HeldLock{"ASymbolicLink", 0600, false, true},
+                                           HeldLock{"AnotherUsers", 0600, true, false}),
+                         [](const ::testing::TestParamInfo<HeldLock>& row) { return std::string(row.param.what); });
 
 // A store that a change refuses is refused before the lock, with its own
 // line and at once, while another change holds the lock: the check before
@@ -338,6 +346,8 @@ struct UmaskRow {
   bool nobody;  // user 65534, else this user
   mode_t umask;
 };
+
+void PrintTo(const UmaskRow& row, std::ostream* os) { *os << row.what; }
 
 // The lock file is its owner's, mode 0600, whatever the umask: a change of
 // the same user opens it, and waits for the lock. As this user and as user

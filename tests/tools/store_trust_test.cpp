@@ -608,52 +608,73 @@ TEST_F(StoreTrustTest, AChangeInAFolderThatItsUserCannotReadExitsZero) {
   }
 }
 
-// A store's mode and group, as a change finds them.
+// A store's mode and group, as a change finds them, and whose change it is.
 struct KeptMode {
   const char* what;
   mode_t mode;
   bool other_group;  // group 8765, which only root may give and keep
+  bool as_nobody;    // the store of user 65534, changed by them (root makes them so)
 };
+
+void PrintTo(const KeptMode& row, std::ostream* os) { *os << row.what; }
 
 // A change keeps the store's mode whole, set-id and sticky bits too, and
 // its group: as ls -l shows them after register and after unregister. In
 // another group, the change gives the new store the group, which takes the
-// set-id bits away, and the mode is set again.
+// set-id bits away, and the mode is set again; and a write of a user who is
+// not root takes them away too.
 class StoreModeKept : public DdhostFixture, public ::testing::WithParamInterface<KeptMode> {
  protected:
   void SetUp() override {
-    if (GetParam().other_group && ::geteuid() != 0) GTEST_SKIP() << "needs root, to give the store another group";
+    if ((GetParam().other_group || GetParam().as_nobody) && ::geteuid() != 0) {
+      GTEST_SKIP() << "needs root, to give the store another group or user";
+    }
   }
 };
 
 TEST_P(StoreModeKept, AChangeKeepsTheStoresModeWhole) {
-  const fs::path store = temp_ / "registrations.txt";
-  const gid_t group = GetParam().other_group ? 8765 : ::getegid();
+  const KeptMode& row = GetParam();
+  const uid_t user = row.as_nobody ? kNobody : ::geteuid();
+  const gid_t group = row.other_group ? 8765 : row.as_nobody ? kNobody : ::getegid();
+  const fs::path folder = temp_ / "S", store = folder / "registrations.txt";
+  ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+  MakeFolder(folder, user, 0755);
+  for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", user, 0644);
   WriteText(store, "# kept\n");
-  ASSERT_EQ(::chown(store.c_str(), ::geteuid(), group), 0);
-  ASSERT_EQ(::chmod(store.c_str(), GetParam().mode), 0);
+  ASSERT_EQ(::chown(store.c_str(), user, group), 0);
+  ASSERT_EQ(::chmod(store.c_str(), row.mode), 0);
   for (const char* command : {"register", "unregister"}) {
     SCOPED_TRACE(command);
-    const Outcome o = Run({command}, {std::string(reg::kStoreVariable) + "=" + store.string()});
-    EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    const int exit_code = InChild([&] {
+      if (row.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        return 10;
+      }
+      const Outcome o = Run({command}, {std::string(reg::kStoreVariable) + "=" + store.string()});
+      if (o.exit_code == 0 && o.err.empty()) return 0;
+      std::fprintf(stderr, "exit %d: %s\n", o.exit_code, o.err.c_str());
+      return 11;
+    });
+    EXPECT_EQ(exit_code, 0) << "10: cannot become user 65534, 11: the change failed (above)";
     struct stat st {};
     ASSERT_EQ(::stat(store.c_str(), &st), 0);
-    EXPECT_EQ(reg::ModeText(st.st_mode), reg::ModeText(GetParam().mode));
+    EXPECT_EQ(reg::ModeText(st.st_mode), reg::ModeText(row.mode));
+    EXPECT_EQ(st.st_uid, user);
     EXPECT_EQ(st.st_gid, group);
     EXPECT_EQ(ReadText(store).find("Class=KernelInformation") != std::string::npos, *command == 'r');
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, StoreModeKept,
-                         ::testing::Values(KeptMode{"Mode0600", 0600, false}, KeptMode{"Mode0640", 0640, false},
-                                           KeptMode{"Mode0604", 0604, false}, KeptMode{"Mode0750", 0750, false},
-                                           KeptMode{"SetGroupId02640", 02640, false},
-                                           KeptMode{"SetUserId04700", 04700, false},
-                                           KeptMode{"Sticky01600", 01600, false},
-                                           KeptMode{"AnotherGroupSetGroupId02750", 02750, true},
-                                           KeptMode{"AnotherGroupSetUserId04750", 04750, true}),
-                         [](const ::testing::TestParamInfo<KeptMode>& row) { return std::string(row.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StoreModeKept,
+    ::testing::Values(KeptMode{"Mode0600", 0600, false, false}, KeptMode{"Mode0640", 0640, false, false},
+                      KeptMode{"Mode0604", 0604, false, false}, KeptMode{"Mode0750", 0750, false, false},
+                      KeptMode{"SetGroupId02640", 02640, false, false}, KeptMode{"SetUserId04700", 04700, false, false},
+                      KeptMode{"Sticky01600", 01600, false, false},
+                      KeptMode{"AnotherGroupSetGroupId02750", 02750, true, false},
+                      KeptMode{"AnotherGroupSetUserId04750", 04750, true, false},
+                      KeptMode{"User65534sSetUserId04700", 04700, false, true},
+                      KeptMode{"User65534sSetGroupId02750", 02750, false, true}),
+    [](const ::testing::TestParamInfo<KeptMode>& row) { return std::string(row.param.what); });
 
 }  // namespace
 }  // namespace m4q::testing

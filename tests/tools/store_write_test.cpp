@@ -274,15 +274,11 @@ TEST_F(StoreWrite, AFolderMadeGetsItsModeWithoutProc) {
   const fs::path made = temp / "new", deep_store = made / "m4q" / "registrations.txt";
   constexpr int kNotPermitted = 77;
   const fs::path told = temp / "told";
+  // A user's namespace of their own would show root's folders on the way
+  // as another user's, which the walk refuses.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a mount namespace";
   const int code = InChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0) {
-      const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
-      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNotPermitted;
-      WriteText("/proc/self/setgroups", "deny");
-      WriteText("/proc/self/uid_map", "0 " + uid + " 1");
-      WriteText("/proc/self/gid_map", "0 " + gid + " 1");
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
       return kNotPermitted;
     }
