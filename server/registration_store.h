@@ -96,7 +96,8 @@ hart::Status StorePath(std::filesystem::path& path);
 // are), else at the end followed by a blank line; every other byte stays,
 // and new lines end as the store's first line does. A store with no line
 // break at its end is left with none. A missing store is created, and its
-// folder with it.
+// folder with it; a change that fails leaves none of the folders that it
+// made (server/store_walk.h).
 hart::Status Register(const std::filesystem::path& store, std::span<const ClassRecord> classes);
 
 // Removes the sections of the classes with the blank lines right after them;

@@ -340,6 +340,21 @@ TEST_F(StoreLockTest, AStoreThatAChangeRefusesIsRefusedBeforeTheLock) {
   }
 }
 
+// The longest name that a change takes, 224 bytes here (255 less the new
+// store's 31), is written, in a folder that exists and in one made for it.
+TEST_F(StoreLockTest, AStoreNameOfTheMostBytesThatAChangeTakesIsWritten) {
+  const std::string longest(224, 'n');
+  for (const fs::path& store : {temp_ / longest, temp_ / "new" / longest}) {
+    for (const char* command : {"register", "unregister"}) {
+      SCOPED_TRACE(std::string(command) + (store.parent_path() == temp_.path() ? "" : ", in a folder made"));
+      const Outcome o = Run({command}, {std::string(reg::kStoreVariable) + "=" + store.string()});
+      EXPECT_EQ(o.exit_code, 0) << o.err;
+      EXPECT_EQ(o.err, "");
+      EXPECT_EQ(ReadText(store).find("Class=KernelInformation") != std::string::npos, *command == 'r');
+    }
+  }
+}
+
 // Whose changes a row runs, and under which umask.
 struct UmaskRow {
   const char* what;
