@@ -401,8 +401,6 @@ struct SharedFolderLink {
   bool reached_through_own_link = false;
 };
 
-void PrintTo(const SharedFolderLink& row, std::ostream* os) { *os << row.what; }
-
 class LinkInASharedFolder : public StoreTest, public ::testing::WithParamInterface<SharedFolderLink> {};
 
 TEST_P(LinkInASharedFolder, ALinkOfAnotherUserIsNotFollowed) {
@@ -705,8 +703,6 @@ struct KeptGroup {
   bool root;  // a group that root gives, else another group of this user
 };
 
-void PrintTo(const KeptGroup& row, std::ostream* os) { *os << row.what; }
-
 class StoreGroupKept : public StoreTest, public ::testing::WithParamInterface<KeptGroup> {};
 
 TEST_P(StoreGroupKept, ReplacingKeepsTheOwnerOfTheStore) {
@@ -818,8 +814,6 @@ struct LeftoverOf {
   const char* what;
   bool another_user;  // user 65534's, which only root may give
 };
-
-void PrintTo(const LeftoverOf& row, std::ostream* os) { *os << row.what; }
 
 class LeftoverInASharedFolder : public StoreTest, public ::testing::WithParamInterface<LeftoverOf> {};
 

@@ -183,8 +183,6 @@ struct HeldLock {
   bool link;
 };
 
-void PrintTo(const HeldLock& row, std::ostream* os) { *os << row.what; }
-
 class LockThatEndsTheChange : public StoreLockTest, public ::testing::WithParamInterface<HeldLock> {
  protected:
   void SetUp() override {
@@ -194,7 +192,6 @@ class LockThatEndsTheChange : public StoreLockTest, public ::testing::WithParamI
 };
 
 TEST_P(LockThatEndsTheChange, AndTellsItInOneLine) {
-  constexpr uid_t kNobody = 65534;
   const HeldLock& c = GetParam();
   const std::string me = std::to_string(::geteuid());
   const std::string prefix = "ddhost: DllRegisterServer failed (0x";
@@ -361,8 +358,6 @@ struct UmaskRow {
   bool nobody;  // user 65534, else this user
   mode_t umask;
 };
-
-void PrintTo(const UmaskRow& row, std::ostream* os) { *os << row.what; }
 
 // The lock file is its owner's, mode 0600, whatever the umask: a change of
 // the same user opens it, and waits for the lock. As this user and as user

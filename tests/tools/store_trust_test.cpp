@@ -616,8 +616,6 @@ struct KeptMode {
   bool as_nobody;    // the store of user 65534, changed by them (root makes them so)
 };
 
-void PrintTo(const KeptMode& row, std::ostream* os) { *os << row.what; }
-
 // A change keeps the store's mode whole, set-id and sticky bits too, and
 // its group: as ls -l shows them after register and after unregister. In
 // another group, the change gives the new store the group, which takes the
