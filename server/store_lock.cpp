@@ -46,11 +46,17 @@ void StoreLock::Check(const struct stat& st) const {
 hart::UniqueFd StoreLock::Open() const {
   const int folder = place_.folder.get();
   constexpr int kOpening = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  hart::UniqueFd fd = hart::Opened(::openat(folder, name_.c_str(), kOpening | O_CREAT, kLockMode));
-  if (fd) return fd;
+  hart::UniqueFd fd;
   struct stat seen {};
-  if (::fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-    FailIo(fd.error(), "cannot create a lock file beside the registration store", place_.path);
+  // A lock file that went between the open and the look is tried once more.
+  for (int tries = 0;; ++tries) {
+    fd = hart::Opened(::openat(folder, name_.c_str(), kOpening | O_CREAT, kLockMode));
+    if (fd) return fd;
+    const int error = hart::ErrnoOf(::fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW));
+    if (error == 0) break;
+    if (error != ENOENT || tries > 0) {
+      FailIo(fd.error(), "cannot create a lock file beside the registration store", place_.path);
+    }
   }
   Check(seen);
   if (fd.error() != EACCES) FailIo(fd.error(), "cannot create a lock file beside the registration store", place_.path);
