@@ -536,51 +536,74 @@ TEST_F(StoreTrustTest, TheRulesNameTheEffectiveUserNotTheRealOne) {
 // wrote, and the next register does not refuse it. As root, and as user
 // 65534, whom the system holds to the modes (the component's own calls,
 // which ddhost makes, made in their place, as above).
-TEST_F(StoreTrustTest, WhatRegisterMakesUnderAnyUmaskALookUpTrustsAndTheNextChangeTakes) {
+struct MadeUnderAUmask {
+  const char* what;
+  bool nobody;  // user 65534, else this user
+  mode_t umask;
+  mode_t folder;  // the mode of each folder made
+};
+
+class WhatRegisterMakes : public StoreTrustTest, public ::testing::WithParamInterface<MadeUnderAUmask> {
+ protected:
+  void SetUp() override {
+    if (GetParam().nobody && ::geteuid() != 0) GTEST_SKIP() << "needs root, to act as user 65534";
+    ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+  }
+};
+
+TEST_P(WhatRegisterMakes, UnderAnyUmaskALookUpTrustsAndTheNextChangeTakes) {
+  const MadeUnderAUmask& c = GetParam();
+  const uid_t user = c.nobody ? kNobody : ::geteuid();
   const fs::path home = temp_ / "home", made = home / "new", store = made / "m4q" / "registrations.txt";
   const std::vector<reg::ClassRecord> records{
       {class_ids::kKernelInformation, {{"Class", "KernelInformation"}, {"InprocServer", M4Q_COMPONENT_LIBRARY}}}};
-  const struct {
-    uid_t user;
-    mode_t umask;
-    mode_t folder;
-  } cases[] = {{0, 0, 0755},          {0, 022, 0755},        {0, 077, 0700},
-               {0, 0200, 0755},       {0, 0777, 0700},       {kNobody, 022, 0755},
-               {kNobody, 0200, 0755}, {kNobody, 0400, 0755}, {kNobody, 0777, 0700}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("user " + std::to_string(c.user) + ", umask " + reg::ModeText(c.umask));
-    MakeFolder(home, c.user, 0755);
-    const int exit_code = InChild([&] {
-      if (c.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(c.user) != 0 || ::setuid(c.user) != 0)) return 9;
-      ::umask(c.umask);
-      for (int change = 0; change < 2; ++change) {
-        std::string failed;
-        if (c.user == 0) {
-          const Outcome o = Run({"register"}, {Env(store)});
-          if (o.exit_code != 0) failed = o.err;
-        } else if (const hart::Status status = reg::Register(store, records); !status.ok()) {
-          failed = status.text;
-        }
-        if (!failed.empty()) {
-          std::fprintf(stderr, "%s\n", failed.c_str());
-          return 10 + change;
-        }
+  MakeFolder(home, user, 0755);
+  // What ddhost writes goes to files made before the umask is set.
+  for (const char* output : {"out", "err"}) MakeFile(temp_ / output, "", user, 0644);
+  const int exit_code = InChild([&] {
+    if (c.nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return 9;
+    ::umask(c.umask);
+    for (int change = 0; change < 2; ++change) {
+      std::string failed;
+      if (!c.nobody) {
+        const Outcome o = Run({"register"}, {Env(store)});
+        if (o.exit_code != 0) failed = o.err;
+      } else if (const hart::Status status = reg::Register(store, records); !status.ok()) {
+        failed = status.text;
       }
-      return 0;
-    });
-    EXPECT_EQ(exit_code, 0) << "9: cannot become the user, 10: the first register failed, 11: the next one (above)";
-    for (const auto& [path, mode] :
-         {std::pair(made, c.folder), std::pair(store.parent_path(), c.folder), std::pair(store, mode_t{0600})}) {
-      struct stat st {};
-      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
-      EXPECT_EQ(st.st_mode & 07777, mode) << path;
-      EXPECT_EQ(st.st_uid, c.user) << path;
+      if (!failed.empty()) {
+        std::fprintf(stderr, "%s\n", failed.c_str());
+        return 10 + change;
+      }
     }
-    if (c.user == 0) {
-      EXPECT_EQ(LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY), "");
-    }
+    return 0;
+  });
+  EXPECT_EQ(exit_code, 0) << "9: cannot become the user, 10: the first register failed, 11: the next one (above)";
+  for (const auto& [path, mode] :
+       {std::pair(made, c.folder), std::pair(store.parent_path(), c.folder), std::pair(store, mode_t{0600})}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    EXPECT_EQ(st.st_uid, user) << path;
+  }
+  if (!c.nobody) {
+    EXPECT_EQ(LoadedFrom(LookUp(store), M4Q_COMPONENT_LIBRARY), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WhatRegisterMakes,
+                         ::testing::Values(MadeUnderAUmask{"ThisUserUmask0000", false, 0, 0755},
+                                           MadeUnderAUmask{"ThisUserUmask0022", false, 022, 0755},
+                                           MadeUnderAUmask{"ThisUserUmask0077", false, 077, 0700},
+                                           MadeUnderAUmask{"ThisUserUmask0200", false, 0200, 0755},
+                                           MadeUnderAUmask{"ThisUserUmask0777", false, 0777, 0700},
+                                           MadeUnderAUmask{"User65534Umask0022", true, 022, 0755},
+                                           MadeUnderAUmask{"User65534Umask0200", true, 0200, 0755},
+                                           MadeUnderAUmask{"User65534Umask0400", true, 0400, 0755},
+                                           MadeUnderAUmask{"User65534Umask0777", true, 0777, 0700}),
+                         [](const ::testing::TestParamInfo<MadeUnderAUmask>& row) {
+                           return std::string(row.param.what);
+                         });
 
 // In a folder of another user that others may write and search but not
 // read (mode 1733, as some spool folders are), the folder cannot be opened
