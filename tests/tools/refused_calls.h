@@ -3,13 +3,15 @@
 // them: pidfd_open (ENOSYS, as before Linux 5.3), signalfd (ENOSYS), and
 // new PID namespaces
 // (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
-// namespaces meets them; clone3, whose flags no filter can read, ENOSYS).
+// namespaces meets them; clone3, whose flags no filter can read, ENOSYS),
+// and mount (EPERM, as in a container that masks /proc).
 #pragma once
 
 #include <errno.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@ struct RefusedCalls {
   bool pidfds = false;
   bool signalfds = false;
   bool namespaces = false;
+  bool mounts = false;
 };
 
 // Sets the filter; false where none may be set, or it does not refuse.
@@ -50,12 +53,18 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWPID, 0, 1));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
   }
+  if (refused.mounts) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mount, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
     return false;
   }
   if (refused.pidfds && !(::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS)) return false;
+  // No path: unfiltered, the call fails with ENOENT, and changes nothing.
+  if (refused.mounts && !(::mount(nullptr, "", nullptr, 0, nullptr) != 0 && errno == EPERM)) return false;
   return !refused.namespaces || (::unshare(CLONE_NEWPID) != 0 && errno == EPERM);
 }
 

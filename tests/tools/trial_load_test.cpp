@@ -36,6 +36,7 @@
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/held_by_all.h"
 #include "tests/tools/refused_calls.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
 #include "tools/library/library.h"
 
@@ -509,13 +510,13 @@ TEST_F(TrialLoadTest, TheProcessorTimeQuotedIsTheLimitThatHeld) {
   }
 }
 
-// Where ddhost cannot list its own processes (its /proc/self/task hidden,
-// as on a kernel without CONFIG_PROC_CHILDREN) and no PID namespace can be
+// Where ddhost cannot list its own processes (the trial's first process's
+// /proc/self/task hidden, as on a kernel without CONFIG_PROC_CHILDREN) and no PID namespace can be
 // had, a library that leaves a process in a session of its own is refused
 // with a line that says that what it started may still run; and a signal
 // that ends ddhost meanwhile says so in place of "was ended".
 TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
-  constexpr int kNoMount = 78;
+  static constexpr int kNoMount = 78;
   const std::string still = "what the library started may still run: ddhost cannot list its own processes\n";
   struct Case {
     const char* misdeed;
@@ -534,11 +535,17 @@ TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
     SCOPED_TRACE(c.misdeed);
     const fs::path err = temp_ / "err";
     const int code = InChild([&] {
-      const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
-      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          ::mount("none", tasks.c_str(), "tmpfs", 0, nullptr) != 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return kNoMount;
       }
+      // The first process, this process's child, finds no list of its
+      // children: its own /proc/PID/task is hidden.
+      const pid_t host = ::getpid();
+      after_fork = [host](pid_t forked) {
+        if (forked != 0 || ::getppid() != host) return;
+        const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
+        if (::mount("none", tasks.c_str(), "tmpfs", 0, nullptr) != 0) ::_exit(kNoMount);
+      };
       if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
       if (std::freopen(err.c_str(), "w", stderr) == nullptr) return 10;
       ::setenv("UNRULY_COMPONENT", c.misdeed, 1);

@@ -35,6 +35,12 @@
 //       a process of its own
 //   each with ": " and the first line of what the child wrote to standard
 //   error, quoted short (host/excerpt.h), where it wrote there;
+// - the process that watched the library's process ended before it reported
+//   (the library killed it, where the trial had no PID namespace, or
+//   another process did), told by how it ended ("Killed", "Segmentation
+//   fault", "exit code 0"):
+//     cannot load the component library PATH: the process that watched it ended (Killed) before it reported
+//       when tried in a process of its own
 // - it left a process, or another process spoke as the child:
 //     cannot load the component library PATH: it left a process of its own behind when tried in a process
 //       of its own
@@ -45,7 +51,11 @@
 // with what may still run: "; at least 3 processes that the library started
 // may still run", or, where ddhost cannot list its own processes (no
 // namespace, and no /proc/self/task/TID/children), "; what the library
-// started may still run: ddhost cannot list its own processes".
+// started may still run: ddhost cannot list its own processes", or, where
+// the process that watched it ended before it reported and the trial had no
+// PID namespace, which would have ended with it, or it was killed at the
+// trial's bound and did not end, "; what the library started may still
+// run: ddhost lost the process that watched it".
 //
 // A run signal that came during the trial ends ddhost by it, once what the
 // library started is ended, after one line, which ends as told above where
