@@ -493,6 +493,188 @@ TEST(SupervisedChild, ASignalToTheNamespacesFirstProcessReachesTheBody) {
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
 }
 
+// The first process reaps each process that comes to it as it comes: a
+// body whose processes fork and end in chains (each ends once it has
+// started the next, which comes to the first process as an orphan) leaves
+// no more than a few of them unreaped at any moment, counted among the
+// first process's children mid-trial, however long the trial runs; the
+// chains end with the trial.
+class TheFirstProcessReapsAsProcessesCome : public ::testing::TestWithParam<bool> {};
+
+// Ends every child of this process, and those that come to it meanwhile as
+// their subreaper, until it has none, within seconds.
+void EndOwnChildren() {
+  for (int round = 0; round < 500; ++round, ::usleep(10'000)) {
+    for (const pid_t pid : ddhost::Children()) ::kill(pid, SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) return;
+  }
+}
+
+// How many of the process's children have ended but are not reaped.
+std::size_t UnreapedChildrenOf(pid_t pid) {
+  std::istringstream children(ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  std::size_t unreaped = 0;
+  for (pid_t child = 0; children >> child;) {
+    const std::string stat = ReadText("/proc/" + std::to_string(child) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && stat.compare(end, 3, ") Z") == 0) ++unreaped;
+  }
+  return unreaped;
+}
+
+TEST_P(TheFirstProcessReapsAsProcessesCome, WithOrWithoutANamespace) {
+  constexpr int kChains = 5;
+  const int code = InChild(
+      [&] {
+        if (!NamespaceAsAsked(GetParam())) return kNoFilter;
+        std::atomic<std::size_t> most{0};
+        std::atomic<bool> looked{false};
+        std::thread counter([&] {
+          // Mid-trial: a second after the chains began, the number that
+          // grows with them where none is reaped.
+          ::usleep(1'500'000);
+          const std::vector<pid_t> children = ddhost::Children();
+          if (!children.empty()) {
+            most = UnreapedChildrenOf(children.front());
+            looked = true;
+          }
+        });
+        const ChildOutcome outcome = ddhost::Supervise(
+            [](int) {
+              for (int chain = 0; chain < kChains; ++chain) {
+                if (::fork() != 0) continue;
+                for (;;) {
+                  ::usleep(5'000);
+                  if (::fork() != 0) ::_exit(0);
+                }
+              }
+              SleepForEver();
+            },
+            {3s, 5s});
+        counter.join();
+        if (!looked) return 10;
+        if (most > kChains * 2) return 11;
+        return std::holds_alternative<ddhost::OutOfTime>(outcome.end) && outcome.leftovers.AllEnded() ? 0 : 12;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the first process was not found mid-trial, 11: exited "
+                        "processes were left unreaped, 12: not ended at the wall time, or not all ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheFirstProcessReapsAsProcessesCome, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "in_a_namespace" : "without_one";
+                         });
+
+// Each way that the first process can be lost before it reports is told as
+// it is: killed by the body (which only a body without a namespace can do:
+// in one, the kill is ignored and the body runs to the wall time), crashed,
+// ended without its report, or not ended when asked at the wall time, and
+// killed at the bound. Where it had a namespace, what the body started
+// ended with it; without one, the outcome says that it may still run (and
+// it does: the case ends it, as it comes to the case's process).
+struct LostCase {
+  const char* what;
+  std::function<void(int)> body;
+  // What the first process does once it has started the body's process;
+  // nothing where empty.
+  std::function<void()> first;
+  // How it ends, in a namespace and without one: lost by this wait status,
+  // or -1: at the wall time.
+  int status_in_namespace;
+  int status_without;
+};
+
+void SleeperThenSleep(int report) {
+  Sleeper(report);
+  SleepForEver();
+}
+
+const LostCase kLostCases[] = {
+    {"the body kills the first process",
+     [](int report) {
+       Sleeper(report);
+       ::usleep(100'000);
+       ::kill(::getppid(), SIGKILL);
+       SleepForEver();
+     },
+     nullptr, -1, SIGKILL},
+    {"the first process crashes", SleeperThenSleep,
+     [] {
+       ::signal(SIGSEGV, SIG_DFL);
+       ::usleep(200'000);
+       *static_cast<volatile int*>(nullptr) = 0;
+     },
+     SIGSEGV, SIGSEGV},
+    {"the first process ends without its report", SleeperThenSleep,
+     [] {
+       ::usleep(200'000);
+       ::_exit(0);
+     },
+     0, 0},
+    {"the first process does not end when asked", SleeperThenSleep,
+     [] {
+       for (;;) ::pause();
+     },
+     -1, -1},
+};
+
+class AFirstProcessLostIsToldAsItIs : public ::testing::TestWithParam<WithNamespace<LostCase>> {};
+
+TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
+  const LostCase& c = *GetParam().row;
+  const bool namespaces = GetParam().namespaces;
+  const int expected = namespaces ? c.status_in_namespace : c.status_without;
+  const int code = InChild(
+      [&] {
+        if (!NamespaceAsAsked(namespaces)) return kNoFilter;
+        // What a lost first process leaves comes to this process, which
+        // ends it, pass or fail.
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
+        const pid_t supervisor = ::getpid();
+        // In the first process, once it has started the body's (its parent
+        // is this process, or, in a namespace, none).
+        after_fork = [&](pid_t forked) {
+          const pid_t parent = ::getppid();
+          if (forked > 0 && (parent == supervisor || parent == 0) && c.first) c.first();
+        };
+        HeldByAll held;
+        const auto start = std::chrono::steady_clock::now();
+        const ChildOutcome outcome = ddhost::Supervise(c.body, {1s, 5s});
+        const auto took = std::chrono::steady_clock::now() - start;
+        after_fork = nullptr;
+        int failed = 0;
+        if (expected < 0) {
+          if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) failed = 11;
+        } else {
+          const auto* lost = std::get_if<ddhost::FirstProcessLost>(&outcome.end);
+          if (lost == nullptr) {
+            failed = 12;
+          } else if (lost->status != expected) {
+            std::fprintf(stderr, "wait status %d\n", lost->status);
+            failed = 13;
+          }
+        }
+        // Where it had a namespace, all ended with it; else any may run.
+        if (failed == 0 && outcome.leftovers.AllEnded() != namespaces) failed = 14;
+        if (failed == 0 && namespaces && !held.NoneLeft()) failed = 15;
+        if (failed == 0 && took > 1s + ddhost::kEndingLimit + 2 * ddhost::kReportLimit + 2s) failed = 16;
+        EndOwnChildren();
+        return failed;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, 11: not ended at the wall time, "
+                        "12: not told as lost, 13: by another status (above), 14: what may still run told wrong, "
+                        "15: a process of the namespace outlived it, 16: the ending took past its bound";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, AFirstProcessLostIsToldAsItIs,
+                         ::testing::ValuesIn(EachWithNamespace(kLostCases)), RowName<LostCase>);
+
 // A deadline that has passed, by a little or by much, leaves 0 milliseconds,
 // never a negative number, which a wait (poll) takes for no bound at all;
 // one to come leaves its milliseconds, rounded up.

@@ -4,6 +4,7 @@
 // output, and leaves no process behind.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -133,6 +135,8 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
       {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
       {"closefds",
+       head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
+      {"replacefds",
        head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
       {"fork", left},
       {"fork-both", left},
@@ -575,6 +579,157 @@ TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
     EndProcessesOfTheLibrary();
   }
 }
+
+// A ddhost run by a shell script (`sh -c SCRIPT ddhost LIBRARY`), whose
+// standard output and error go to `out` and `err`, with the system calls of
+// `refused` refused (a filter that it inherits), as the user nobody where
+// `as_nobody`, with UNRULY_COMPONENT set to `misdeed`, in a process group
+// of its own where `own_group`; its exit code, or kNoFilter where the
+// filter or the user could not be set.
+int RunScript(const std::string& script, const fs::path& library, const std::string& misdeed, RefusedCalls refused,
+              bool as_nobody, const fs::path& out, const fs::path& err, bool own_group = false) {
+  return InChild([&] {
+    if (own_group && ::setpgid(0, 0) != 0) return 10;
+    const OutputFile out_file = OpenOutput(out), err_file = OpenOutput(err);
+    if (!out_file || !err_file) return 10;
+    const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds;
+    if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
+    constexpr uid_t kNobody = 65534;
+    if (as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      return kNoFilter;
+    }
+    ::setenv("UNRULY_COMPONENT", misdeed.c_str(), 1);
+    if (::dup2(::fileno(out_file.get()), STDOUT_FILENO) < 0 || ::dup2(::fileno(err_file.get()), STDERR_FILENO) < 0) {
+      return 10;
+    }
+    ::execl("/bin/sh", "sh", "-c", script.c_str(), M4Q_DDHOST, library.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+}
+
+// Where the trial can have no whole PID namespace (mount refused, so that
+// none can have its own /proc, as in a container that masks /proc), it runs
+// wholly outside one, as root and as a user: a library whose initialisation
+// starts a process is refused, the project's own library loads, and nothing
+// is left running; where it has none, a library that kills the process that
+// watches it (its process's parent) is told so, and that what it started
+// may still run.
+struct RefusedCase {
+  const char* what;
+  RefusedCalls refused;
+  bool as_nobody;
+  const char* misdeed;
+  int code;
+  const char* line;  // after "cannot load the component library PATH: "; none where it loads
+};
+const RefusedCase kRefusedCases[] = {
+    {"mounts refused, a library that starts a process",
+     {.mounts = true},
+     false,
+     "fork",
+     1,
+     "it left a process of its own behind when tried in a process of its own"},
+    {"mounts refused, the project's own library", {.mounts = true}, false, "", 0, nullptr},
+    {"mounts refused to a user, a library that starts a process",
+     {.mounts = true},
+     true,
+     "fork",
+     1,
+     "it left a process of its own behind when tried in a process of its own"},
+    {"mounts refused to a user, the project's own library", {.mounts = true}, true, "", 0, nullptr},
+    {"no namespace, a library that kills the process that watches it",
+     {.namespaces = true},
+     false,
+     "killparent",
+     1,
+     "the process that watched it ended (Killed) before it reported when tried in a process of its own; what the "
+     "library started may still run: ddhost lost the process that watched it"},
+};
+
+class TrialLoadRefusedTest : public TrialLoadTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
+  const RefusedCase& c = GetParam();
+  // The user reaches the library through the test's folder.
+  fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  const int code = RunScript("exec \"$0\" --library \"$1\" info", library_, c.misdeed, c.refused, c.as_nobody,
+                             temp_ / "out", temp_ / "err");
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter, or no other user, may be set here";
+  EXPECT_EQ(code, c.code);
+  if (c.line == nullptr) {
+    EXPECT_EQ(ReadText(temp_ / "err"), "");
+    EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": ")) << ReadText(temp_ / "out");
+  } else {
+    EXPECT_EQ(ReadText(temp_ / "out"), "");
+    EXPECT_EQ(ReadText(temp_ / "err"),
+              "ddhost: cannot load the component library " + library_.string() + ": " + c.line + "\n");
+  }
+  ExpectNoProcessOfTheLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadRefusedTest, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// The trial ends only what the library started: the jobs that ddhost's own
+// process started before it became ddhost (`( jobs ) & exec ddhost`),
+// whose processes are orphaned while the library is tried (it naps for a
+// second as it is loaded), are neither signalled nor taken for the
+// library's, with a PID namespace and without one: the project's own
+// library loads, and every job still runs.
+class TrialLoadJobsTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
+  constexpr int kJobs = 40;
+  const fs::path pids = temp_ / "pids";
+  const fs::path group = temp_ / "group";
+  // The jobs, and ddhost, in a group of their own, which the test ends, pass
+  // or fail; their orphans come to this process.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct EndJobs {
+    fs::path group;
+    ~EndJobs() {
+      const std::string leader = ReadText(group);
+      if (!leader.empty()) ::kill(-std::stoi(leader), SIGKILL);
+      for (int round = 0; round < 500 && ::waitpid(-1, nullptr, WNOHANG) >= 0; ++round) ::usleep(10'000);
+      ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+  } end_jobs{group};
+  const std::string script = "echo $$ > '" + group.string() + "'; ( for i in $(seq " + std::to_string(kJobs) +
+                             "); do ( sleep 60 & echo $! >> '" + pids.string() +
+                             "' ); sleep 0.03; done ) & exec \"$0\" --library \"$1\" info";
+  const int code =
+      RunScript(script, library_, "nap", {.namespaces = !GetParam()}, false, temp_ / "out", temp_ / "err", true);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << ReadText(temp_ / "err");
+  EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
+  // Every job started, and every one runs.
+  std::vector<pid_t> jobs;
+  for (int i = 0; i < 1000; ++i, ::usleep(10'000)) {
+    std::istringstream text(ReadText(pids));
+    jobs.assign(std::istream_iterator<pid_t>(text), {});
+    if (jobs.size() >= kJobs) break;
+  }
+  ASSERT_EQ(jobs.size(), static_cast<std::size_t>(kJobs));
+  std::size_t running = 0;
+  for (const pid_t pid : jobs) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && stat.compare(end, 3, ") S") == 0) ++running;
+  }
+  EXPECT_EQ(running, jobs.size()) << "jobs of ddhost's own process were ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "in_a_namespace" : "without_one";
+                         });
 
 }  // namespace
 }  // namespace m4q::testing
