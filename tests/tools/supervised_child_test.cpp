@@ -464,13 +464,16 @@ pid_t FirstChildOf(pid_t pid) {
   return list >> child ? child : 0;
 }
 
-// A signal sent to the namespace's first process (by another process of the
-// user, an administrator's kill) reaches the body, and ends it as it ends
-// any process: the first process ignores none that it has no handler for.
-TEST(SupervisedChild, ASignalToTheNamespacesFirstProcessReachesTheBody) {
+// A signal sent to the first process (by another process of the user, an
+// administrator's kill) reaches the body, and ends it as it ends any
+// process, in a namespace and without one: the first process ignores none
+// that it has no handler for, nor takes it for its own.
+class ASignalToTheFirstProcessReachesTheBody : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
   const int code = InChild(
-      [] {
-        if (!PidNamespacesAllowed()) return kNoFilter;
+      [this] {
+        if (GetParam() ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
         std::thread sender([] {
           // The first process, the supervisor's child, and the body's
           // process, its child.
@@ -489,9 +492,14 @@ TEST(SupervisedChild, ASignalToTheNamespacesFirstProcessReachesTheBody) {
         return crashed != nullptr && crashed->signal == SIGTERM ? 0 : 10;
       },
       kCaseBound);
-  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
+  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made, or refused, here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
 }
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASignalToTheFirstProcessReachesTheBody, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "in_a_namespace" : "without_one";
+                         });
 
 // The first process reaps each process that comes to it as it comes: a
 // body whose processes fork and end in chains (each ends once it has

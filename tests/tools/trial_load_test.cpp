@@ -402,23 +402,44 @@ TEST_F(TrialLoadTest, WhatTheHostLeftForStandardOutputIsNotTheLibrarys) {
 
 // ddhost killed (by SIGKILL, which nothing catches) while it tries a library
 // that has started a process in a session of its own: that process ends
-// with it, at once, as the trial's PID namespace ends.
-TEST_F(TrialLoadTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
-  if (!PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
+// with it, at once, as the trial's PID namespace ends, or, without one, as
+// the process that watches the library ends it.
+class TrialLoadKilledTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrialLoadKilledTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
+  const bool namespaces = GetParam();
+  if (namespaces && !PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
   HeldByAll held;
   ASSERT_EQ(::fcntl(held.write_end(), F_SETFD, 0), 0);
-  const OutputFile null = OpenOutput("/dev/null");
-  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
-                 .out = ::fileno(null.get()),
-                 .err = ::fileno(null.get()),
-                 .env = {"UNRULY_COMPONENT=setsid,sleep"}});
+  const pid_t ddhost = ::fork();
+  ASSERT_GE(ddhost, 0);
+  if (ddhost == 0) {
+    if (!namespaces && !RefuseSystemCalls({.namespaces = true})) ::_exit(kNoFilter);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
+    ::setenv("UNRULY_COMPONENT", "setsid,sleep", 1);
+    ::execl(M4Q_DDHOST, M4Q_DDHOST, "--library", library_.c_str(), "info", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
   // The trial's child and the process that it started.
-  ASSERT_TRUE(ddhost.Until([&] { return ProcessesOfTheLibrary().size() >= 2; })) << "ddhost ended before";
-  ::kill(ddhost.pid(), SIGKILL);
-  ddhost.Status();
+  bool started = false;
+  for (int i = 0; i < 3000 && !(started = ProcessesOfTheLibrary().size() >= 2); ++i) {
+    if (::waitpid(ddhost, nullptr, WNOHANG) != 0) break;
+    ::usleep(10'000);
+  }
+  ::kill(ddhost, SIGKILL);
+  int status = 0;
+  ::waitpid(ddhost, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_TRUE(started) << "ddhost ended before";
   EXPECT_TRUE(held.NoneLeft(10'000)) << "a process of the library outlived ddhost";
   ExpectNoProcessOfTheLibrary();
 }
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadKilledTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "in_a_namespace" : "without_one";
+                         });
 
 // Pins this process to the first processor that it may run on, as on a
 // machine of one.
