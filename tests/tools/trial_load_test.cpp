@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "host/excerpt.h"
@@ -295,7 +296,9 @@ TEST_F(TrialLoadTest, TheTrialsCallsDoNotGrowWithTheProcessesOnTheMachine) {
 // process of the host's own, once the library has started one). Also where the system gives no
 // descriptor of the child to wait on. The wall time is long, so that a wait
 // that runs to it stands out, however busy the machine.
-TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
+class TrialLoadWaitTest : public TrialLoadTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(TrialLoadWaitTest, TheWaitEndsWhenTheChildEnds) {
   constexpr std::chrono::milliseconds kLimit = ddhost::kTrialLoadLimits.wall;
   struct Case {
     const char* misdeed;
@@ -310,8 +313,10 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
                         ": it ended the process (exit code 0) while it was loaded when tried in a process of its own"},
       {"fork,sleep", "", true},
   };
-  for (const bool descriptors : {true, false}) {
-    for (const Case& c : cases) {
+  const bool descriptors = std::get<0>(GetParam());
+  {
+    {
+      const Case& c = cases[std::get<1>(GetParam())];
       SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
       const auto start = std::chrono::steady_clock::now();
       const int code = InChild([&] {
@@ -347,6 +352,17 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
     }
   }
 }
+
+// A row of TheWaitEndsWhenTheChildEnds by its misdeed, and whether the
+// system gives descriptors of processes.
+std::string WaitRowName(const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+  constexpr const char* kMisdeeds[] = {"well_behaved", "fork", "fork_exit", "fork_sleep"};
+  return std::string(kMisdeeds[std::get<1>(info.param)]) +
+         (std::get<0>(info.param) ? "" : "_without_descriptors_of_processes");
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadWaitTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 4)), WaitRowName);
 
 // The children that the host had before the trial are its own: they outlive
 // it, whether the library loads or is refused for the process it left.
@@ -464,11 +480,14 @@ bool OnOneProcessor() {
 // library left processes, and no more; or, where starting them took the
 // library its processor time (each fork copies a sanitizer's large map), or
 // a busy machine its wall time, that it did not finish.
-TEST_F(TrialLoadTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
+class TrialLoadThousandsTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
   const std::string refused = "ddhost: cannot load the component library " + library_.string() +
                               ": it left a process of its own behind when tried in a process of its own\n";
   const std::string on = " on the component library " + library_.string() + "\n";
-  for (const bool namespaces : {true, false}) {
+  {
+    const bool namespaces = GetParam();
     SCOPED_TRACE(namespaces ? "in a PID namespace" : "without one");
     const auto start = std::chrono::steady_clock::now();
     const fs::path err = temp_ / "err";
@@ -495,6 +514,11 @@ TEST_F(TrialLoadTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
     ExpectNoProcessOfTheLibrary();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadThousandsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "in_a_namespace" : "without_one";
+                         });
 
 // The processor time quoted is the limit that held: the trial's own, or a
 // lower one that ddhost was given (ulimit -t), whether the child ended by
@@ -540,7 +564,9 @@ TEST_F(TrialLoadTest, TheProcessorTimeQuotedIsTheLimitThatHeld) {
 // had, a library that leaves a process in a session of its own is refused
 // with a line that says that what it started may still run; and a signal
 // that ends ddhost meanwhile says so in place of "was ended".
-TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
+class TrialLoadUnlistedTest : public TrialLoadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
   static constexpr int kNoMount = 78;
   const std::string still = "what the library started may still run: ddhost cannot list its own processes\n";
   struct Case {
@@ -556,7 +582,8 @@ TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
       {"setsid,sleep",
        "ddhost: SIGTERM ended ddhost while the component library " + library_.string() + " was tried; " + still, true},
   };
-  for (const Case& c : cases) {
+  {
+    const Case& c = cases[GetParam()];
     SCOPED_TRACE(c.misdeed);
     const fs::path err = temp_ / "err";
     const int code = InChild([&] {
@@ -600,6 +627,11 @@ TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
     EndProcessesOfTheLibrary();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadUnlistedTest, ::testing::Range(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "left_a_process" : "signalled";
+                         });
 
 // A ddhost run by a shell script (`sh -c SCRIPT ddhost LIBRARY`), whose
 // standard output and error go to `out` and `err`, with the system calls of
