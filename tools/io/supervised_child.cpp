@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "host/fd.h"
 #include "tools/io/deadline.h"
@@ -174,10 +173,11 @@ void ReapDiscarded(pid_t discarded, Clock::time_point until) noexcept {
 }
 
 // Waits for the first process to end, within the wall time (until
-// `deadline`) and until one of the `signals` comes, reading what the child writes;
-// asks it to end the body when it has not ended by then, and kills it at
-// the bound of that. Then reaps it, and reads what the pipes still hold.
-// `hard`: whether the limit of processor time in force is the hard one.
+// `deadline`) and until one of the `signals` comes, reading what the child
+// writes; asks it to end the body when it has not ended by then, and kills
+// it at the bound of that. Then reaps it, and reads what the pipes still
+// hold. `hard`: whether the limit of processor time in force is the hard
+// one.
 ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::time_point deadline,
                    const HeldEndingSignals& signals, const FirstProcessReport& report, bool hard) noexcept {
   FirstProcess first(child, report);
