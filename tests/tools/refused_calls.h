@@ -8,6 +8,7 @@
 #pragma once
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -16,7 +17,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "tests/support/test_environment.h"
@@ -73,6 +76,20 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
 inline bool PidNamespacesAllowed() {
   return InChild([] { return ::unshare(CLONE_NEWPID) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0 ? 0 : 1; }) ==
          0;
+}
+
+// The name of a row of a table, made of its words: each character but a
+// letter or a digit an underscore.
+inline std::string RowNameOf(std::string words) {
+  for (char& c : words) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return words;
+}
+
+// The name of a row that has a PID namespace (true), or none (refused).
+inline std::string NamespaceRowName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "in_a_namespace" : "without_one";
 }
 
 }  // namespace m4q::testing

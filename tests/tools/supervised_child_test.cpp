@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -267,11 +266,7 @@ std::vector<WithNamespace<Row>> EachWithNamespace(const Row (&rows)[N]) {
 }
 template <class Row>
 std::string RowName(const ::testing::TestParamInfo<WithNamespace<Row>>& info) {
-  std::string name = info.param.row->what;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name + (info.param.namespaces ? "_in_a_namespace" : "_without_one");
+  return RowNameOf(info.param.row->what) + (info.param.namespaces ? "_in_a_namespace" : "_without_one");
 }
 
 // Sets up a row's namespace: where it is to have none, a filter refuses
@@ -450,11 +445,7 @@ TEST_P(TheBodyRunsInAPidNamespaceWhereOneCanBeHad, OrWhollyOutsideOne) {
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanBeHad,
                          ::testing::ValuesIn(kNamespaceCases), [](const ::testing::TestParamInfo<NamespaceCase>& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return RowNameOf(info.param.what);
                          });
 
 // The first child of the process, as its main thread lists it, or 0.
@@ -496,10 +487,7 @@ TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
 }
 
-INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASignalToTheFirstProcessReachesTheBody, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "in_a_namespace" : "without_one";
-                         });
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASignalToTheFirstProcessReachesTheBody, ::testing::Bool(), NamespaceRowName);
 
 // The first process reaps each process that comes to it as it comes: a
 // body whose processes fork and end in chains (each ends once it has
@@ -572,10 +560,7 @@ TEST_P(TheFirstProcessReapsAsProcessesCome, WithOrWithoutANamespace) {
                         "processes were left unreaped, 12: not ended at the wall time, or not all ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheFirstProcessReapsAsProcessesCome, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "in_a_namespace" : "without_one";
-                         });
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheFirstProcessReapsAsProcessesCome, ::testing::Bool(), NamespaceRowName);
 
 // Each way that the first process can be lost before it reports is told as
 // it is: killed by the body (which only a body without a namespace can do:

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -452,10 +451,7 @@ TEST_P(TrialLoadKilledTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
   ExpectNoProcessOfTheLibrary();
 }
 
-INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadKilledTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "in_a_namespace" : "without_one";
-                         });
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadKilledTest, ::testing::Bool(), NamespaceRowName);
 
 // Pins this process to the first processor that it may run on, as on a
 // machine of one.
@@ -515,10 +511,7 @@ TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadThousandsTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "in_a_namespace" : "without_one";
-                         });
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadThousandsTest, ::testing::Bool(), NamespaceRowName);
 
 // The processor time quoted is the limit that held: the trial's own, or a
 // lower one that ddhost was given (ulimit -t), whether the child ended by
@@ -675,20 +668,11 @@ struct RefusedCase {
   int code;
   const char* line;  // after "cannot load the component library PATH: "; none where it loads
 };
+constexpr const char* kLeftBehind = "it left a process of its own behind when tried in a process of its own";
 const RefusedCase kRefusedCases[] = {
-    {"mounts refused, a library that starts a process",
-     {.mounts = true},
-     false,
-     "fork",
-     1,
-     "it left a process of its own behind when tried in a process of its own"},
+    {"mounts refused, a library that starts a process", {.mounts = true}, false, "fork", 1, kLeftBehind},
     {"mounts refused, the project's own library", {.mounts = true}, false, "", 0, nullptr},
-    {"mounts refused to a user, a library that starts a process",
-     {.mounts = true},
-     true,
-     "fork",
-     1,
-     "it left a process of its own behind when tried in a process of its own"},
+    {"mounts refused to a user, a library that starts a process", {.mounts = true}, true, "fork", 1, kLeftBehind},
     {"mounts refused to a user, the project's own library", {.mounts = true}, true, "", 0, nullptr},
     {"no namespace, a library that kills the process that watches it",
      {.namespaces = true},
@@ -722,13 +706,7 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadRefusedTest, ::testing::ValuesIn(kRefusedCases),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return RowNameOf(info.param.what); });
 
 // The trial ends only what the library started: the jobs that ddhost's own
 // process started before it became ddhost (`( jobs ) & exec ddhost`),
@@ -779,10 +757,7 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
   EXPECT_EQ(running, jobs.size()) << "jobs of ddhost's own process were ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "in_a_namespace" : "without_one";
-                         });
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(), NamespaceRowName);
 
 }  // namespace
 }  // namespace m4q::testing
