@@ -463,7 +463,7 @@ class ASignalToTheFirstProcessReachesTheBody : public ::testing::TestWithParam<b
 
 TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
   const int code = InChild(
-      [this] {
+      [] {
         if (GetParam() ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
         std::thread sender([] {
           // The first process, the supervisor's child, and the body's

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <span>
 #include <vector>
 
 namespace ddhost {
