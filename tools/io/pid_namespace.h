@@ -7,17 +7,19 @@
 // clone itself (CLONE_NEWPID, with CLONE_NEWNS for its own /proc, and, where
 // the user may not make them alone, CLONE_NEWUSER, in which the user and
 // group are mapped to themselves), as bubblewrap's is: no process is ever
-// half in a namespace. It mounts the namespace's own /proc, so that a
+// half in a namespace. The supervisor clones it itself where it has one
+// thread; else its child does, as the supervisor's child (CLONE_PARENT),
+// and ends, handing on to it. It mounts the namespace's own /proc, so that a
 // number that a process takes for its own names it there too (a
 // sanitizer's runtime among its readers). Where the namespace is refused
 // (EPERM, EINVAL, ENOSYS, ENOSPC...), or cannot be made whole (its maps or
 // its /proc refused, as in a container that masks /proc), that process ends
-// before anything of the body has run, and the first process is the child
-// that the supervisor started, with no namespace, the child subreaper of
-// the body's process alone (PR_SET_CHILD_SUBREAPER): so every process that
-// the body starts, and only those, comes to it, however it leaves its group
-// and session; the supervisor itself is no subreaper, and what other
-// processes of its own leave never comes to it.
+// before anything of the body has run, and the first process is a child
+// that the supervisor started by fork, with no namespace, the child
+// subreaper of the body's process alone (PR_SET_CHILD_SUBREAPER): so every
+// process that the body starts, and only those, comes to it, however it
+// leaves its group and session; the supervisor itself is no subreaper, and
+// what other processes of its own leave never comes to it.
 //
 // The first process starts the body's process, forwards to it every signal
 // that it is sent (a namespace's first process ignores every signal that it
