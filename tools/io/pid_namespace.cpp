@@ -19,7 +19,6 @@
 
 #include "host/fd.h"
 #include "host/full_write.h"
-#include "tools/io/deadline.h"
 #include "tools/io/leftover_processes.h"
 
 namespace ddhost {
@@ -55,40 +54,54 @@ bool MountOwnProc() noexcept {
 }
 
 // This process cloned, as fork does, into the namespaces of `flags`, as a
-// child of this process's parent where `sibling`, else of this process; -1
-// and errno where refused. Through the system call: the C library's clone
-// takes a stack and a function. This process has one thread, so the
-// clone's memory is whole.
-pid_t CloneInto(unsigned long flags, bool sibling) noexcept {
-  flags |= SIGCHLD | (sibling ? CLONE_PARENT : 0UL);
-  return static_cast<pid_t>(::syscall(SYS_clone, flags, nullptr, nullptr, nullptr, 0UL));
+// child of this process's parent; -1 and errno where refused. Through the
+// system call: the C library's clone takes a stack and a function. This
+// process has one thread (it was forked), so the clone's memory is whole.
+pid_t CloneInto(unsigned long flags) noexcept {
+  return static_cast<pid_t>(::syscall(SYS_clone, flags | CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, 0UL));
 }
 
-// Whether one byte came before the end, within the deadline.
-bool ReadByte(int fd, std::chrono::steady_clock::time_point deadline) noexcept {
-  pollfd ready{fd, POLLIN, 0};
-  int polled = 0;
-  while ((polled = ::poll(&ready, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
-  }
+// One byte read, where one came before the end.
+bool ReadByte(int fd) noexcept {
   char byte = 0;
   ssize_t n = 0;
-  while (polled > 0 && (n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
+  while ((n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
   }
-  return polled > 0 && n == 1;
+  return n == 1;
 }
 
-// Makes the first process in namespaces of its own, as the child that the
-// supervisor started: returns true in it, once they are whole, while this
-// process ends, handing on to it; false in this process, where they could
-// not be had.
-bool IntoNamespaces(FirstProcessReport* report, std::chrono::steady_clock::time_point deadline) noexcept {
-  const ClonedIntoNamespaces cloned = CloneIntoNamespaces(true, deadline);
-  if (cloned.in_clone) return true;
-  if (cloned.clone > 0) {
-    report->handed_to = cloned.clone;
+// Makes the first process in namespaces of its own, as pid_namespace.h
+// tells, where they can be had whole: returns true in it, once they are,
+// while this process ends, handing on to it; false in this process, where
+// they could not be had.
+bool IntoNamespaces(FirstProcessReport* report) noexcept {
+  const uid_t user = ::geteuid();
+  const gid_t group = ::getegid();
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+  constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
+  bool as_user = false;
+  pid_t first = CloneInto(kOwn);
+  if (first < 0 && errno == EPERM) {
+    as_user = true;
+    first = CloneInto(CLONE_NEWUSER | kOwn);
+  }
+  if (first == 0) {
+    ::close(ready[0]);
+    if ((as_user && !MapUser(user, group)) || !MountOwnProc()) ::_exit(0);
+    const char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(0);
+    ::close(ready[1]);
+    return true;
+  }
+  ::close(ready[1]);
+  const bool whole = first > 0 && ReadByte(ready[0]);
+  ::close(ready[0]);
+  if (whole) {
+    report->handed_to = first;
     ::_exit(kHandedOnCode);
   }
-  report->discarded = cloned.discarded;
+  if (first > 0) report->discarded = first;
   return false;
 }
 
@@ -136,43 +149,9 @@ SharedFirstProcessReport::~SharedFirstProcessReport() {
 
 int EndSignal() noexcept { return SIGRTMIN; }
 
-ClonedIntoNamespaces CloneIntoNamespaces(bool sibling, std::chrono::steady_clock::time_point deadline) noexcept {
-  ClonedIntoNamespaces cloned;
-  const uid_t user = ::geteuid();
-  const gid_t group = ::getegid();
-  int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return cloned;
-  constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
-  bool as_user = false;
-  pid_t clone = CloneInto(kOwn, sibling);
-  if (clone < 0 && errno == EPERM) {
-    as_user = true;
-    clone = CloneInto(CLONE_NEWUSER | kOwn, sibling);
-  }
-  if (clone == 0) {
-    ::close(ready[0]);
-    if ((as_user && !MapUser(user, group)) || !MountOwnProc()) ::_exit(0);
-    const char byte = 'r';
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(0);
-    ::close(ready[1]);
-    cloned.in_clone = true;
-    return cloned;
-  }
-  ::close(ready[1]);
-  const bool whole = clone > 0 && ReadByte(ready[0], deadline);
-  ::close(ready[0]);
-  if (whole) {
-    cloned.clone = clone;
-  } else if (clone > 0) {
-    ::kill(clone, SIGKILL);  // where it did not answer by the deadline
-    cloned.discarded = clone;
-  }
-  return cloned;
-}
-
-void BecomeFirstProcess(FirstProcessReport* report, Namespace wanted, int supervisor,
+void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
                         std::chrono::steady_clock::time_point deadline) noexcept {
-  report->in_namespace = wanted == Namespace::kHad || (wanted == Namespace::kTry && IntoNamespaces(report, deadline));
+  report->in_namespace = IntoNamespaces(report);
   ::prctl(PR_SET_PDEATHSIG, EndSignal());
   if (SupervisorGone(supervisor)) ::_exit(kReportedCode);  // it ended before the call above
   ::setpgid(0, 0);

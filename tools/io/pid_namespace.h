@@ -102,34 +102,12 @@ class SharedFirstProcessReport {
 // that it left, and report (SIGRTMIN).
 int EndSignal() noexcept;
 
-// Clones this process, as fork does, into namespaces of its own, as told
-// above, as a child of this process's parent where `sibling` (so that a
-// child of the supervisor hands on to it), else of this process; the clone
-// answers once its namespaces are whole, and ends where they cannot be. In
-// the clone, `in_clone`; in this process, the clone's number where it
-// answered by `deadline`, else 0, and the number of one that ended (or was
-// killed) in `discarded`, for its parent to reap. The process must have one
-// thread (a clone that bypasses the C library's fork has a copy of another
-// thread's locks as they were).
-struct ClonedIntoNamespaces {
-  bool in_clone = false;
-  pid_t clone = 0;
-  pid_t discarded = 0;
-};
-ClonedIntoNamespaces CloneIntoNamespaces(bool sibling, std::chrono::steady_clock::time_point deadline) noexcept;
-
-// Whether the first process is yet to try for namespaces of its own (it
-// clones itself into them as a sibling, and hands on to the clone), was
-// cloned into them, or is to have none.
-enum class Namespace { kTry, kHad, kNone };
-
-// In the child that the supervisor started (or cloned into namespaces),
-// before the body: becomes the first process, as told above;
-// `supervisor`: the read end of a pipe whose write end the supervisor alone
-// holds, at its end once the supervisor has ended; `deadline`: the end of
-// the wall time. Returns in the body's process, its signal mask as on
-// entry; the first process ends by _exit.
-void BecomeFirstProcess(FirstProcessReport* report, Namespace wanted, int supervisor,
+// In the child that the supervisor started, before the body: becomes the
+// first process, as told above; `supervisor`: the read end of a pipe whose write
+// end the supervisor alone holds, at its end once the supervisor has ended;
+// `deadline`: the end of the wall time. Returns in the body's process, its
+// signal mask as on entry; the first process ends by _exit.
+void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
                         std::chrono::steady_clock::time_point deadline) noexcept;
 
 }  // namespace ddhost

@@ -5,7 +5,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
-#include <sys/single_threaded.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,14 +277,13 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
                            const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report,
-                           Namespace wanted, int supervisor, Clock::time_point deadline) {
+                           int supervisor, Clock::time_point deadline) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
-  // the parent having changed (in a namespace, the pipe of the supervisor
-  // tells it: BecomeFirstProcess).
+  // the parent having changed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (wanted != Namespace::kHad && ::getppid() != parent) ::_exit(kParentGoneCode);
+  if (::getppid() != parent) ::_exit(kParentGoneCode);
   ::setpgid(0, 0);
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   for (const int signal : kFaultSignals) LetThroughByDefault(signal);
@@ -296,7 +294,7 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   // not the child's; what the child leaves there is written at its exit.
   ::__fpurge(stdout);
   LeaveNoCoreFile();
-  BecomeFirstProcess(report, wanted, supervisor, deadline);
+  BecomeFirstProcess(report, supervisor, deadline);
   LimitProcessorTime(processor);
   body(writing[kReportPipe].get());
   ::_exit(0);
@@ -343,24 +341,12 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   const bool hard = HardLimitInForce(in_force);
   const pid_t parent = ::getpid();
   const auto deadline = Clock::now() + in_force.wall;
-  const auto run_child = [&](Namespace wanted) {
-    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), wanted,
-             supervisor.get(), deadline);
-  };
-  // The first process is cloned into its namespaces from here where this
-  // process has one thread; else the child clones it as its sibling.
-  pid_t child = 0;
-  Namespace wanted = Namespace::kTry;
-  if (__libc_single_threaded != 0) {
-    const ClonedIntoNamespaces cloned = CloneIntoNamespaces(false, deadline);
-    if (cloned.in_clone) run_child(Namespace::kHad);
-    ReapDiscarded(cloned.discarded, deadline);
-    child = cloned.clone;
-    wanted = Namespace::kNone;
-  }
-  if (child == 0) child = ::fork();
+  const pid_t child = ::fork();
   if (const int error = hart::ErrnoOf(child)) return Failed(NotSupervised::kNoStart, error);
-  if (child == 0) run_child(wanted);
+  if (child == 0) {
+    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), supervisor.get(),
+             deadline);
+  }
   ::setpgid(child, child);
   supervisor.reset();
   for (hart::UniqueFd& end : writing) end.reset();
