@@ -7,11 +7,12 @@
 // clone itself (CLONE_NEWPID, with CLONE_NEWNS for its own /proc, and, where
 // the user may not make them alone, CLONE_NEWUSER, in which the user and
 // group are mapped to themselves), as bubblewrap's is: no process is ever
-// half in a namespace. The supervisor clones it itself where it has one
-// thread; else its child does, as the supervisor's child (CLONE_PARENT),
-// and ends, handing on to it. It mounts the namespace's own /proc, so that a
-// number that a process takes for its own names it there too (a
-// sanitizer's runtime among its readers). Where the namespace is refused
+// half in a namespace. The child that the supervisor forked clones it, as
+// the supervisor's own child (CLONE_PARENT), and ends, handing on to it: a
+// clone that bypasses the C library's fork has a copy of another thread's
+// locks as they were, which the forked child, of one thread, has not. It
+// mounts the namespace's own /proc, so that a number that a process takes
+// for its own names it there too (a sanitizer's runtime among its readers). Where the namespace is refused
 // (EPERM, EINVAL, ENOSYS, ENOSPC...), or cannot be made whole (its maps or
 // its /proc refused, as in a container that masks /proc), that process ends
 // before anything of the body has run, and the first process is a child
