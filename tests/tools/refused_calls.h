@@ -3,18 +3,23 @@
 // them: pidfd_open (ENOSYS, as before Linux 5.3), signalfd (ENOSYS), and
 // new PID namespaces
 // (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
-// namespaces meets them; clone3, whose flags no filter can read, ENOSYS).
+// namespaces meets them; clone3, whose flags no filter can read, ENOSYS),
+// and mount (EPERM, as in a container that masks /proc).
 #pragma once
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "tests/support/test_environment.h"
@@ -28,6 +33,7 @@ struct RefusedCalls {
   bool pidfds = false;
   bool signalfds = false;
   bool namespaces = false;
+  bool mounts = false;
 };
 
 // Sets the filter; false where none may be set, or it does not refuse.
@@ -50,12 +56,18 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWPID, 0, 1));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
   }
+  if (refused.mounts) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mount, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
     return false;
   }
   if (refused.pidfds && !(::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS)) return false;
+  // No path: unfiltered, the call fails with ENOENT, and changes nothing.
+  if (refused.mounts && !(::mount(nullptr, "", nullptr, 0, nullptr) != 0 && errno == EPERM)) return false;
   return !refused.namespaces || (::unshare(CLONE_NEWPID) != 0 && errno == EPERM);
 }
 
@@ -64,6 +76,20 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
 inline bool PidNamespacesAllowed() {
   return InChild([] { return ::unshare(CLONE_NEWPID) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0 ? 0 : 1; }) ==
          0;
+}
+
+// The name of a row of a table, made of its words: each character but a
+// letter or a digit an underscore.
+inline std::string RowNameOf(std::string words) {
+  for (char& c : words) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return words;
+}
+
+// The name of a row that has a PID namespace (true), or none (refused).
+inline std::string NamespaceRowName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "in_a_namespace" : "without_one";
 }
 
 }  // namespace m4q::testing

@@ -86,28 +86,23 @@ std::size_t Reported(const ChildOutcome& outcome) {
   return count;
 }
 
-// Each case with a PID namespace, and without one.
-template <class Case, std::size_t N>
-std::vector<std::pair<const Case&, bool>> Product(const Case (&cases)[N]) {
-  std::vector<std::pair<const Case&, bool>> product;
-  for (const bool namespaces : {true, false}) {
-    for (const Case& c : cases) product.emplace_back(c, namespaces);
-  }
-  return product;
-}
-
 struct BoundCase {
   const char* what;
   std::function<void(int)> body;
   ChildLimits limits;
   enum { kExited, kKilled, kOutOfTime, kOutOfProcessorTime } end;
+  rlim_t inherited = RLIM_INFINITY;  // the supervisor's own limit, soft and hard (ulimit -t)
 };
 
 // A child ends with its code; one that waits for ever is killed at the wall
 // time, and one that spins at the limit of its processor time, long before
 // the wall time, also where it ignores SIGXCPU (SIGKILL a second later). A
-// SIGKILL is the processor time's end only where half of the limit was used
-// at least: the kernel's count of it, by ticks, runs ahead of the time told.
+// SIGKILL is the processor time's end where it could have come from the
+// limit: where the limit in force is the hard one that the supervisor had
+// (ulimit -t), with half of it used at least (the kernel's count of it, by
+// ticks, runs ahead of the time told); else after the soft limit, whose
+// SIGXCPU the child ignored. One before (the OOM killer, a user's kill -9)
+// is a crash.
 TEST(SupervisedChild, TheWaitEndsByItsBounds) {
   TempFolder temp;
   const std::string fifo = (temp / "fifo").string();
@@ -126,15 +121,35 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
        BoundCase::kOutOfProcessorTime},
       {"is killed at once", [](int) { SpinThenKill(0ms); }, {20s, 2s}, BoundCase::kKilled},
       {"is killed before half of its processor time", [](int) { SpinThenKill(700ms); }, {20s, 2s}, BoundCase::kKilled},
-      {"is killed after half of its processor time",
+      {"is killed after half of its processor time, before its soft limit",
        [](int) { SpinThenKill(1100ms); },
        {20s, 2s},
+       BoundCase::kKilled},
+      {"ignores SIGXCPU, and is killed after its soft limit",
+       [](int) {
+         ::signal(SIGXCPU, SIG_IGN);
+         SpinThenKill(1100ms);
+       },
+       {20s, 1s},
        BoundCase::kOutOfProcessorTime},
+      {"spins, under ulimit -t", [](int) { Spin(); }, {30s, 5s}, BoundCase::kOutOfProcessorTime, 1},
+      {"is killed after half of the hard limit of ulimit -t",
+       [](int) { SpinThenKill(1100ms); },
+       {20s, 5s},
+       BoundCase::kOutOfProcessorTime,
+       2},
+      {"is killed before half of the hard limit of ulimit -t",
+       [](int) { SpinThenKill(700ms); },
+       {20s, 5s},
+       BoundCase::kKilled,
+       2},
   };
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(c.what);
     const int code = InChild(
         [&] {
+          const rlimit inherited{c.inherited, c.inherited};
+          if (::setrlimit(RLIMIT_CPU, &inherited) != 0) return 18;
           const auto start = std::chrono::steady_clock::now();
           const ChildOutcome outcome = ddhost::Supervise(c.body, c.limits);
           const auto took = std::chrono::steady_clock::now() - start;
@@ -163,103 +178,130 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
           // It was reaped, killed or not.
           return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 16;
         },
-        c.end == BoundCase::kOutOfProcessorTime ? kSpinningCaseBound : kCaseBound);
+        c.end == BoundCase::kOutOfProcessorTime || c.end == BoundCase::kKilled ? kSpinningCaseBound : kCaseBound);
     EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: not ended by its code, 12: not "
                           "killed at the wall time, 13: not ended at the processor time, 14: ended by the wall time, "
-                          "15: left a process, 16: not reaped, 17: not told as killed";
+                          "15: left a process, 16: not reaped, 17: not told as killed, 18: cannot set the limit";
   }
 }
 
 // What the child starts is ended, however it went: a child of its, one in a
-// session of its own whose parent ended (it came to the supervisor as its
-// subreaper), a line of such, each in its session and the parent of the
-// next, a process that forks and ends again and again; whether the child
-// returned, waited for ever or spun. Each process that the case started
-// tells its number: none is alive afterwards.
-TEST(SupervisedChild, NothingThatTheChildStartedIsLeft) {
-  const auto sleeper = [](int report) {
-    if (::fork() == 0) {
-      Report(report);
-      SleepForEver();
-    }
-  };
-  const auto in_a_session = [](int report) {
-    if (::fork() == 0) {
-      ::setsid();
-      if (::fork() == 0) {
-        Report(report);
-        SleepForEver();
-      }
-      ::_exit(0);
-    }
-    ::wait(nullptr);
-  };
-  const auto line = [](int report) {
-    for (int generation = 0; generation < 20; ++generation) {
-      if (::fork() != 0) return;
-      ::setsid();
-      Report(report);
-    }
+// session of its own whose parent ended (it came to the first process as
+// their subreaper), a line of such, each in its session and the parent of
+// the next, a process that forks and ends again and again; whether the child
+// returned, waited for ever or spun, and whichever bound ended it, in a PID
+// namespace and without one. Each process that the case started tells its
+// number: none is alive afterwards, and the outcome says that it left one
+// and that all ended.
+struct LeftCase {
+  const char* what;
+  std::function<void(int)> body;
+};
+
+void Sleeper(int report) {
+  if (::fork() == 0) {
+    Report(report);
     SleepForEver();
-  };
-  const auto restless = [](int report) {
-    if (::fork() != 0) return;
-    for (int generation = 0;; ++generation) {
-      ::setsid();
-      if (generation < 20) Report(report);
-      if (::fork() != 0) ::_exit(0);
-    }
-  };
-  struct Case {
-    const char* what;
-    std::function<void(int)> body;
-  };
-  const Case cases[] = {
-      {"a child that sleeps", sleeper},
-      {"a child that sleeps, and the child waits",
-       [&](int report) {
-         sleeper(report);
-         SleepForEver();
-       }},
-      {"a child that sleeps, and the child spins",
-       [&](int report) {
-         sleeper(report);
-         Spin();
-       }},
-      {"a grandchild in a session of its own", in_a_session},
-      {"a line of processes, each in a session of its own", line},
-      {"a process that forks and ends, again and again", restless},
-  };
-  for (const auto& row : Product(cases)) {
-    const Case& c = row.first;  // named apart: a lambda takes no structured binding in clang 14
-    const bool namespaces = row.second;
-    SCOPED_TRACE(std::string(c.what) + (namespaces ? ", in a PID namespace" : ", without one"));
-    const int code = InChild(
-        [&] {
-          if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-          HeldByAll held;
-          const ChildOutcome outcome = ddhost::Supervise(
-              [&](int report) {
-                c.body(report);
-                // The child itself waits a little, so that what it started
-                // has told its number.
-                ::usleep(100'000);
-              },
-              {1s, 1s});
-          if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 10;
-          if (Reported(outcome) == 0) return 11;
-          if (!held.NoneLeft()) return 12;
-          // In a namespace, what a child that was killed left ends with it,
-          // unseen.
-          const bool seen = !namespaces || std::holds_alternative<ddhost::Exited>(outcome.end);
-          return outcome.leftovers.found == seen && outcome.leftovers.AllEnded() ? 0 : 13;
-        },
-        kCaseBound);
-    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: none started, 12: a process is left, "
-                          "13: not told";
   }
 }
+
+const LeftCase kLeftCases[] = {
+    {"a child that sleeps", Sleeper},
+    {"a child that sleeps, and the child waits",
+     [](int report) {
+       Sleeper(report);
+       SleepForEver();
+     }},
+    {"a child that sleeps, and the child spins",
+     [](int report) {
+       Sleeper(report);
+       Spin();
+     }},
+    {"a grandchild in a session of its own",
+     [](int report) {
+       if (::fork() == 0) {
+         ::setsid();
+         if (::fork() == 0) {
+           Report(report);
+           SleepForEver();
+         }
+         ::_exit(0);
+       }
+       ::wait(nullptr);
+     }},
+    {"a line of processes, each in a session of its own",
+     [](int report) {
+       for (int generation = 0; generation < 20; ++generation) {
+         if (::fork() != 0) return;
+         ::setsid();
+         Report(report);
+       }
+       SleepForEver();
+     }},
+    {"a process that forks and ends, again and again",
+     [](int report) {
+       if (::fork() != 0) return;
+       for (int generation = 0;; ++generation) {
+         ::setsid();
+         if (generation < 20) Report(report);
+         if (::fork() != 0) ::_exit(0);
+       }
+     }},
+};
+
+// A row of a table, with a PID namespace or without one (refused, as in a
+// sandbox).
+template <class Row>
+struct WithNamespace {
+  const Row* row;
+  bool namespaces;
+};
+template <class Row, std::size_t N>
+std::vector<WithNamespace<Row>> EachWithNamespace(const Row (&rows)[N]) {
+  std::vector<WithNamespace<Row>> product;
+  for (const bool namespaces : {true, false}) {
+    for (const Row& row : rows) product.push_back({&row, namespaces});
+  }
+  return product;
+}
+template <class Row>
+std::string RowName(const ::testing::TestParamInfo<WithNamespace<Row>>& info) {
+  return RowNameOf(info.param.row->what) + (info.param.namespaces ? "_in_a_namespace" : "_without_one");
+}
+
+// Sets up a row's namespace: where it is to have none, a filter refuses
+// them; false where none may be set.
+bool NamespaceAsAsked(bool namespaces) { return namespaces || RefuseSystemCalls({.namespaces = true}); }
+
+class NothingThatTheChildStartedIsLeft : public ::testing::TestWithParam<WithNamespace<LeftCase>> {};
+
+TEST_P(NothingThatTheChildStartedIsLeft, InAnyRow) {
+  const LeftCase& c = *GetParam().row;
+  const int code = InChild(
+      [&] {
+        if (!NamespaceAsAsked(GetParam().namespaces)) return kNoFilter;
+        HeldByAll held;
+        const ChildOutcome outcome = ddhost::Supervise(
+            [&](int report) {
+              c.body(report);
+              // The child itself waits a little, so that what it started
+              // has told its number.
+              ::usleep(100'000);
+            },
+            {1s, 1s});
+        if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 10;
+        if (Reported(outcome) == 0) return 11;
+        if (!held.NoneLeft()) return 12;
+        return outcome.leftovers.found && outcome.leftovers.AllEnded() ? 0 : 13;
+      },
+      kSpinningCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not supervised, 11: none started, 12: a process is left, "
+                        "13: not told";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, NothingThatTheChildStartedIsLeft,
+                         ::testing::ValuesIn(EachWithNamespace(kLeftCases)), RowName<LeftCase>);
 
 // In a process of more threads, SIGCHLD goes to any thread that does not
 // hold it, and a thread that does not handle it drops it: the wait for the
@@ -297,9 +339,11 @@ TEST(SupervisedChild, TheWaitEndsWithTheChildWhereAnotherThreadTakesItsSignal) {
 // child and what it started, and is handed back: the supervisor is not
 // ended by it, nor is it pending then; the caller decides. Also where the
 // system gives no signalfd to wait on: the wait looks again.
-TEST(SupervisedChild, ARunSignalIsHandedBackToTheCaller) {
-  for (const bool signalfds : {true, false}) {
-    SCOPED_TRACE(signalfds ? "with a signalfd" : "without one");
+class ARunSignalIsHandedBackToTheCaller : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ARunSignalIsHandedBackToTheCaller, WithOrWithoutASignalfd) {
+  const bool signalfds = GetParam();
+  {
     const int code = InChild(
         [&] {
           if (!signalfds && !RefuseSystemCalls({.signalfds = true})) return kNoFilter;
@@ -336,43 +380,73 @@ TEST(SupervisedChild, ARunSignalIsHandedBackToTheCaller) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, ARunSignalIsHandedBackToTheCaller, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "with_a_signalfd" : "without_one";
+                         });
+
 // The body runs in a PID namespace of its own, as the namespace's second
 // process (its first is the supervisor's own), as root and as a user, whose
 // user namespace maps the user to itself; where no namespace may be made,
-// in the child itself.
-TEST(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanBeHad) {
+// or its /proc may not be mounted (as in a container that masks /proc), in
+// a process with no namespace at all, which starts processes of its own, and
+// the process that it leaves is found and ended.
+struct NamespaceCase {
+  const char* what;
+  bool as_user;
+  RefusedCalls refused;
+  bool in_namespace;
+};
+const NamespaceCase kNamespaceCases[] = {
+    {"root", false, {}, true},
+    {"a user", true, {}, true},
+    {"namespaces refused", false, {.namespaces = true}, false},
+    {"mounts refused to root", false, {.mounts = true}, false},
+    {"mounts refused to a user", true, {.mounts = true}, false},
+};
+
+class TheBodyRunsInAPidNamespaceWhereOneCanBeHad : public ::testing::TestWithParam<NamespaceCase> {};
+
+TEST_P(TheBodyRunsInAPidNamespaceWhereOneCanBeHad, OrWhollyOutsideOne) {
   constexpr uid_t kUser = 12345;
-  struct Case {
-    const char* what;
-    bool as_user;
-    bool refused;
-  };
-  for (const Case c : {Case{"root", false, false}, Case{"a user", true, false}, Case{"refused", false, true}}) {
-    SCOPED_TRACE(c.what);
-    const int code = InChild(
-        [&] {
-          if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
-          if (c.refused && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-          if (!c.refused && !PidNamespacesAllowed()) return kNoFilter;
-          const ChildOutcome outcome = ddhost::Supervise(
-              [](int report) {
-                const std::string text = std::to_string(::getpid()) + " " + std::to_string(::getuid());
-                if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
-              },
-              {10s, 5s});
-          std::istringstream said(outcome.said[ddhost::kReportPipe]);
-          pid_t number = 0;
-          uid_t user = 0;
-          if (!(said >> number >> user) || number != outcome.body) return 11;
-          if (user != ::getuid()) return 12;
-          return (number == 2) == !c.refused ? 0 : 13;
-        },
-        kCaseBound);
-    if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or refused, here";
-    EXPECT_EQ(code, 0) << "10: cannot become the user, 11: not told the body's number, 12: another user, 13: "
-                          "in a namespace, or not, against the case";
-  }
+  const NamespaceCase& c = GetParam();
+  const int code = InChild(
+      [&] {
+        if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
+        if (!PidNamespacesAllowed()) return kNoFilter;
+        if ((c.refused.namespaces || c.refused.mounts) && !RefuseSystemCalls(c.refused)) return kNoFilter;
+        HeldByAll held;
+        const ChildOutcome outcome = ddhost::Supervise(
+            [&](int report) {
+              const std::string text = std::to_string(::getpid()) + " " + std::to_string(::getuid()) + " ";
+              if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
+              const pid_t child = ::fork();
+              if (child == 0) SleepForEver();
+              if (child < 0) ::_exit(91);
+            },
+            {10s, 5s});
+        std::istringstream said(outcome.said[ddhost::kReportPipe]);
+        pid_t number = 0;
+        uid_t user = 0;
+        if (!(said >> number >> user) || number != outcome.body) return 11;
+        if (user != ::getuid()) return 12;
+        if ((number == 2) != c.in_namespace) return 13;
+        const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+        if (exited == nullptr || exited->code != 0) return 14;
+        if (!outcome.leftovers.found || !outcome.leftovers.AllEnded() || !held.NoneLeft()) return 15;
+        return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 16;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or no system call refused, here";
+  EXPECT_EQ(code, 0) << "10: cannot become the user, 11: not told the body's number, 12: another user, 13: "
+                        "in a namespace, or not, against the case, 14: the body's fork failed, 15: what it left "
+                        "was not found and ended, 16: a process of the supervisor's is not reaped";
 }
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanBeHad,
+                         ::testing::ValuesIn(kNamespaceCases), [](const ::testing::TestParamInfo<NamespaceCase>& info) {
+                           return RowNameOf(info.param.what);
+                         });
 
 // The first child of the process, as its main thread lists it, or 0.
 pid_t FirstChildOf(pid_t pid) {
@@ -381,18 +455,22 @@ pid_t FirstChildOf(pid_t pid) {
   return list >> child ? child : 0;
 }
 
-// A signal sent to the namespace's first process (by another process of the
-// user, an administrator's kill) reaches the body, and ends it as it ends
-// any process: the first process ignores none that it has no handler for.
-TEST(SupervisedChild, ASignalToTheNamespacesFirstProcessReachesTheBody) {
+// A signal sent to the first process (by another process of the user, an
+// administrator's kill) reaches the body, and ends it as it ends any
+// process, in a namespace and without one: the first process ignores none
+// that it has no handler for, nor takes it for its own.
+class ASignalToTheFirstProcessReachesTheBody : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
   const int code = InChild(
       [] {
-        if (!PidNamespacesAllowed()) return kNoFilter;
+        if (GetParam() ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
         std::thread sender([] {
-          // The child, its first process, and the body's process.
+          // The first process, the supervisor's child, and the body's
+          // process, its child.
           for (int i = 0; i < 500; ++i, ::usleep(10'000)) {
             const std::vector<pid_t> children = ddhost::Children();
-            const pid_t first = children.empty() ? 0 : FirstChildOf(children.front());
+            const pid_t first = children.empty() ? 0 : children.front();
             if (first != 0 && FirstChildOf(first) != 0) {
               ::kill(first, SIGTERM);
               return;
@@ -405,9 +483,190 @@ TEST(SupervisedChild, ASignalToTheNamespacesFirstProcessReachesTheBody) {
         return crashed != nullptr && crashed->signal == SIGTERM ? 0 : 10;
       },
       kCaseBound);
-  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
+  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made, or refused, here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
 }
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASignalToTheFirstProcessReachesTheBody, ::testing::Bool(), NamespaceRowName);
+
+// The first process reaps each process that comes to it as it comes: a
+// body whose processes fork and end in chains (each ends once it has
+// started the next, which comes to the first process as an orphan) leaves
+// no more than a few of them unreaped at any moment, counted among the
+// first process's children mid-trial, however long the trial runs; the
+// chains end with the trial.
+class TheFirstProcessReapsAsProcessesCome : public ::testing::TestWithParam<bool> {};
+
+// Ends every child of this process, and those that come to it meanwhile as
+// their subreaper, until it has none, within seconds.
+void EndOwnChildren() {
+  for (int round = 0; round < 500; ++round, ::usleep(10'000)) {
+    for (const pid_t pid : ddhost::Children()) ::kill(pid, SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) return;
+  }
+}
+
+// How many of the process's children have ended but are not reaped.
+std::size_t UnreapedChildrenOf(pid_t pid) {
+  std::istringstream children(ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  std::size_t unreaped = 0;
+  for (pid_t child = 0; children >> child;) {
+    const std::string stat = ReadText("/proc/" + std::to_string(child) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && stat.compare(end, 3, ") Z") == 0) ++unreaped;
+  }
+  return unreaped;
+}
+
+TEST_P(TheFirstProcessReapsAsProcessesCome, WithOrWithoutANamespace) {
+  constexpr int kChains = 5;
+  const int code = InChild(
+      [&] {
+        if (!NamespaceAsAsked(GetParam())) return kNoFilter;
+        std::atomic<std::size_t> most{0};
+        std::atomic<bool> looked{false};
+        std::thread counter([&] {
+          // Mid-trial: a second after the chains began, the number that
+          // grows with them where none is reaped.
+          ::usleep(1'500'000);
+          const std::vector<pid_t> children = ddhost::Children();
+          if (!children.empty()) {
+            most = UnreapedChildrenOf(children.front());
+            looked = true;
+          }
+        });
+        const ChildOutcome outcome = ddhost::Supervise(
+            [](int) {
+              for (int chain = 0; chain < kChains; ++chain) {
+                if (::fork() != 0) continue;
+                for (;;) {
+                  ::usleep(5'000);
+                  if (::fork() != 0) ::_exit(0);
+                }
+              }
+              SleepForEver();
+            },
+            {3s, 5s});
+        counter.join();
+        if (!looked) return 10;
+        if (most > kChains * 2) return 11;
+        return std::holds_alternative<ddhost::OutOfTime>(outcome.end) && outcome.leftovers.AllEnded() ? 0 : 12;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the first process was not found mid-trial, 11: exited "
+                        "processes were left unreaped, 12: not ended at the wall time, or not all ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheFirstProcessReapsAsProcessesCome, ::testing::Bool(), NamespaceRowName);
+
+// Each way that the first process can be lost before it reports is told as
+// it is: killed by the body (which only a body without a namespace can do:
+// in one, the kill is ignored and the body runs to the wall time), crashed,
+// ended without its report, or not ended when asked at the wall time, and
+// killed at the bound. Where it had a namespace, what the body started
+// ended with it; without one, the outcome says that it may still run (and
+// it does: the case ends it, as it comes to the case's process).
+struct LostCase {
+  const char* what;
+  std::function<void(int)> body;
+  // What the first process does once it has started the body's process;
+  // nothing where empty.
+  std::function<void()> first;
+  // How it ends, in a namespace and without one: lost by this wait status,
+  // or -1: at the wall time.
+  int status_in_namespace;
+  int status_without;
+};
+
+void SleeperThenSleep(int report) {
+  Sleeper(report);
+  SleepForEver();
+}
+
+const LostCase kLostCases[] = {
+    {"the body kills the first process",
+     [](int report) {
+       Sleeper(report);
+       ::usleep(100'000);
+       ::kill(::getppid(), SIGKILL);
+       SleepForEver();
+     },
+     nullptr, -1, SIGKILL},
+    {"the first process crashes", SleeperThenSleep,
+     [] {
+       ::signal(SIGSEGV, SIG_DFL);
+       ::usleep(200'000);
+       *static_cast<volatile int*>(nullptr) = 0;
+     },
+     SIGSEGV, SIGSEGV},
+    {"the first process ends without its report", SleeperThenSleep,
+     [] {
+       ::usleep(200'000);
+       ::_exit(0);
+     },
+     0, 0},
+    {"the first process does not end when asked", SleeperThenSleep,
+     [] {
+       for (;;) ::pause();
+     },
+     -1, -1},
+};
+
+class AFirstProcessLostIsToldAsItIs : public ::testing::TestWithParam<WithNamespace<LostCase>> {};
+
+TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
+  const LostCase& c = *GetParam().row;
+  const bool namespaces = GetParam().namespaces;
+  const int expected = namespaces ? c.status_in_namespace : c.status_without;
+  const int code = InChild(
+      [&] {
+        if (!NamespaceAsAsked(namespaces)) return kNoFilter;
+        // What a lost first process leaves comes to this process, which
+        // ends it, pass or fail.
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
+        const pid_t supervisor = ::getpid();
+        // In the first process, once it has started the body's (its parent
+        // is this process, or, in a namespace, none).
+        after_fork = [&](pid_t forked) {
+          const pid_t parent = ::getppid();
+          if (forked > 0 && (parent == supervisor || parent == 0) && c.first) c.first();
+        };
+        HeldByAll held;
+        const auto start = std::chrono::steady_clock::now();
+        const ChildOutcome outcome = ddhost::Supervise(c.body, {1s, 5s});
+        const auto took = std::chrono::steady_clock::now() - start;
+        after_fork = nullptr;
+        int failed = 0;
+        if (expected < 0) {
+          if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) failed = 11;
+        } else {
+          const auto* lost = std::get_if<ddhost::FirstProcessLost>(&outcome.end);
+          if (lost == nullptr) {
+            failed = 12;
+          } else if (lost->status != expected) {
+            std::fprintf(stderr, "wait status %d\n", lost->status);
+            failed = 13;
+          }
+        }
+        // Where it had a namespace, all ended with it; else any may run.
+        if (failed == 0 && outcome.leftovers.AllEnded() != namespaces) failed = 14;
+        if (failed == 0 && namespaces && !held.NoneLeft()) failed = 15;
+        if (failed == 0 && took > 1s + ddhost::kEndingLimit + 2 * ddhost::kReportLimit + 2s) failed = 16;
+        EndOwnChildren();
+        return failed;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, 11: not ended at the wall time, "
+                        "12: not told as lost, 13: by another status (above), 14: what may still run told wrong, "
+                        "15: a process of the namespace outlived it, 16: the ending took past its bound";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, AFirstProcessLostIsToldAsItIs,
+                         ::testing::ValuesIn(EachWithNamespace(kLostCases)), RowName<LostCase>);
 
 // A deadline that has passed, by a little or by much, leaves 0 milliseconds,
 // never a negative number, which a wait (poll) takes for no bound at all;
@@ -438,6 +697,9 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
   const int code = InChild(
       [] {
         if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        // What the first process leaves comes to this process, which ends
+        // it, pass or fail.
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 12;
         constexpr char kName[] = "unending";
         spare_from_kill = [&](pid_t pid, int) {
           return pid > 0 && ReadText("/proc/" + std::to_string(pid) + "/comm") == std::string(kName) + "\n";
@@ -451,7 +713,10 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
                 if (::fork() == 0) {
                   ::prctl(PR_SET_NAME, kName);
                   Report(report);
-                  SleepForEver();
+                  // Not for ever: where this process is ended first, it
+                  // ends all the same.
+                  ::sleep(kCaseBound.count());
+                  ::_exit(0);
                 }
                 ::_exit(0);
               }
@@ -460,7 +725,8 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
             {1s, 1s});
         const auto took = std::chrono::steady_clock::now() - start;
         spare_from_kill = nullptr;
-        // The one spared came to this process as their subreaper.
+        // The one spared came to this process as their subreaper, once the
+        // first process ended.
         for (const pid_t pid : ddhost::Children()) ::kill(pid, SIGKILL);
         while (::wait(nullptr) > 0) {
         }
@@ -470,7 +736,7 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
       kCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out (rounds without a bound), 10: not told as one that may still "
-                        "run, 11: the rounds took past their bound";
+                        "run, 11: the rounds took past their bound, 12: cannot be a subreaper";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // output, and leaves no process behind.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "host/excerpt.h"
@@ -36,6 +38,7 @@
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/held_by_all.h"
 #include "tests/tools/refused_calls.h"
+#include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
 #include "tools/library/library.h"
 
@@ -132,6 +135,8 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
       {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
       {"closefds",
+       head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
+      {"replacefds",
        head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
       {"fork", left},
       {"fork-both", left},
@@ -290,7 +295,9 @@ TEST_F(TrialLoadTest, TheTrialsCallsDoNotGrowWithTheProcessesOnTheMachine) {
 // process of the host's own, once the library has started one). Also where the system gives no
 // descriptor of the child to wait on. The wall time is long, so that a wait
 // that runs to it stands out, however busy the machine.
-TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
+class TrialLoadWaitTest : public TrialLoadTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(TrialLoadWaitTest, TheWaitEndsWhenTheChildEnds) {
   constexpr std::chrono::milliseconds kLimit = ddhost::kTrialLoadLimits.wall;
   struct Case {
     const char* misdeed;
@@ -305,8 +312,10 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
                         ": it ended the process (exit code 0) while it was loaded when tried in a process of its own"},
       {"fork,sleep", "", true},
   };
-  for (const bool descriptors : {true, false}) {
-    for (const Case& c : cases) {
+  const bool descriptors = std::get<0>(GetParam());
+  {
+    {
+      const Case& c = cases[std::get<1>(GetParam())];
       SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
       const auto start = std::chrono::steady_clock::now();
       const int code = InChild([&] {
@@ -342,6 +351,17 @@ TEST_F(TrialLoadTest, TheWaitEndsWhenTheChildEnds) {
     }
   }
 }
+
+// A row of TheWaitEndsWhenTheChildEnds by its misdeed, and whether the
+// system gives descriptors of processes.
+std::string WaitRowName(const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+  constexpr const char* kMisdeeds[] = {"well_behaved", "fork", "fork_exit", "fork_sleep"};
+  return std::string(kMisdeeds[std::get<1>(info.param)]) +
+         (std::get<0>(info.param) ? "" : "_without_descriptors_of_processes");
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadWaitTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 4)), WaitRowName);
 
 // The children that the host had before the trial are its own: they outlive
 // it, whether the library loads or is refused for the process it left.
@@ -397,23 +417,41 @@ TEST_F(TrialLoadTest, WhatTheHostLeftForStandardOutputIsNotTheLibrarys) {
 
 // ddhost killed (by SIGKILL, which nothing catches) while it tries a library
 // that has started a process in a session of its own: that process ends
-// with it, at once, as the trial's PID namespace ends.
-TEST_F(TrialLoadTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
-  if (!PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
+// with it, at once, as the trial's PID namespace ends, or, without one, as
+// the process that watches the library ends it.
+class TrialLoadKilledTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrialLoadKilledTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
+  const bool namespaces = GetParam();
+  if (namespaces && !PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
   HeldByAll held;
   ASSERT_EQ(::fcntl(held.write_end(), F_SETFD, 0), 0);
-  const OutputFile null = OpenOutput("/dev/null");
-  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
-                 .out = ::fileno(null.get()),
-                 .err = ::fileno(null.get()),
-                 .env = {"UNRULY_COMPONENT=setsid,sleep"}});
+  const pid_t ddhost = ::fork();
+  ASSERT_GE(ddhost, 0);
+  if (ddhost == 0) {
+    if (!namespaces && !RefuseSystemCalls({.namespaces = true})) ::_exit(kNoFilter);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
+    ::setenv("UNRULY_COMPONENT", "setsid,sleep", 1);
+    ::execl(M4Q_DDHOST, M4Q_DDHOST, "--library", library_.c_str(), "info", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
   // The trial's child and the process that it started.
-  ASSERT_TRUE(ddhost.Until([&] { return ProcessesOfTheLibrary().size() >= 2; })) << "ddhost ended before";
-  ::kill(ddhost.pid(), SIGKILL);
-  ddhost.Status();
+  bool started = false;
+  for (int i = 0; i < 3000 && !(started = ProcessesOfTheLibrary().size() >= 2); ++i) {
+    if (::waitpid(ddhost, nullptr, WNOHANG) != 0) break;
+    ::usleep(10'000);
+  }
+  ::kill(ddhost, SIGKILL);
+  int status = 0;
+  ::waitpid(ddhost, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_TRUE(started) << "ddhost ended before";
   EXPECT_TRUE(held.NoneLeft(10'000)) << "a process of the library outlived ddhost";
   ExpectNoProcessOfTheLibrary();
 }
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadKilledTest, ::testing::Bool(), NamespaceRowName);
 
 // Pins this process to the first processor that it may run on, as on a
 // machine of one.
@@ -438,11 +476,14 @@ bool OnOneProcessor() {
 // library left processes, and no more; or, where starting them took the
 // library its processor time (each fork copies a sanitizer's large map), or
 // a busy machine its wall time, that it did not finish.
-TEST_F(TrialLoadTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
+class TrialLoadThousandsTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
   const std::string refused = "ddhost: cannot load the component library " + library_.string() +
                               ": it left a process of its own behind when tried in a process of its own\n";
   const std::string on = " on the component library " + library_.string() + "\n";
-  for (const bool namespaces : {true, false}) {
+  {
+    const bool namespaces = GetParam();
     SCOPED_TRACE(namespaces ? "in a PID namespace" : "without one");
     const auto start = std::chrono::steady_clock::now();
     const fs::path err = temp_ / "err";
@@ -469,6 +510,8 @@ TEST_F(TrialLoadTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
     ExpectNoProcessOfTheLibrary();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadThousandsTest, ::testing::Bool(), NamespaceRowName);
 
 // The processor time quoted is the limit that held: the trial's own, or a
 // lower one that ddhost was given (ulimit -t), whether the child ended by
@@ -509,13 +552,15 @@ TEST_F(TrialLoadTest, TheProcessorTimeQuotedIsTheLimitThatHeld) {
   }
 }
 
-// Where ddhost cannot list its own processes (its /proc/self/task hidden,
-// as on a kernel without CONFIG_PROC_CHILDREN) and no PID namespace can be
+// Where ddhost cannot list its own processes (the trial's first process's
+// /proc/self/task hidden, as on a kernel without CONFIG_PROC_CHILDREN) and no PID namespace can be
 // had, a library that leaves a process in a session of its own is refused
 // with a line that says that what it started may still run; and a signal
 // that ends ddhost meanwhile says so in place of "was ended".
-TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
-  constexpr int kNoMount = 78;
+class TrialLoadUnlistedTest : public TrialLoadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
+  static constexpr int kNoMount = 78;
   const std::string still = "what the library started may still run: ddhost cannot list its own processes\n";
   struct Case {
     const char* misdeed;
@@ -530,15 +575,22 @@ TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
       {"setsid,sleep",
        "ddhost: SIGTERM ended ddhost while the component library " + library_.string() + " was tried; " + still, true},
   };
-  for (const Case& c : cases) {
+  {
+    const Case& c = cases[GetParam()];
     SCOPED_TRACE(c.misdeed);
     const fs::path err = temp_ / "err";
     const int code = InChild([&] {
-      const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
-      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          ::mount("none", tasks.c_str(), "tmpfs", 0, nullptr) != 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return kNoMount;
       }
+      // The first process, this process's child, finds no list of its
+      // children: its own /proc/PID/task is hidden.
+      const pid_t host = ::getpid();
+      after_fork = [host](pid_t forked) {
+        if (forked != 0 || ::getppid() != host) return;
+        const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
+        if (::mount("none", tasks.c_str(), "tmpfs", 0, nullptr) != 0) ::_exit(kNoMount);
+      };
       if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
       if (std::freopen(err.c_str(), "w", stderr) == nullptr) return 10;
       ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
@@ -568,6 +620,144 @@ TEST_F(TrialLoadTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
     EndProcessesOfTheLibrary();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadUnlistedTest, ::testing::Range(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "left_a_process" : "signalled";
+                         });
+
+// A ddhost run by a shell script (`sh -c SCRIPT ddhost LIBRARY`), whose
+// standard output and error go to `out` and `err`, with the system calls of
+// `refused` refused (a filter that it inherits), as the user nobody where
+// `as_nobody`, with UNRULY_COMPONENT set to `misdeed`, in a process group
+// of its own where `own_group`; its exit code, or kNoFilter where the
+// filter or the user could not be set.
+int RunScript(const std::string& script, const fs::path& library, const std::string& misdeed, RefusedCalls refused,
+              bool as_nobody, const fs::path& out, const fs::path& err, bool own_group = false) {
+  return InChild([&] {
+    if (own_group && ::setpgid(0, 0) != 0) return 10;
+    const OutputFile out_file = OpenOutput(out), err_file = OpenOutput(err);
+    if (!out_file || !err_file) return 10;
+    const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds;
+    if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
+    constexpr uid_t kNobody = 65534;
+    if (as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      return kNoFilter;
+    }
+    ::setenv("UNRULY_COMPONENT", misdeed.c_str(), 1);
+    if (::dup2(::fileno(out_file.get()), STDOUT_FILENO) < 0 || ::dup2(::fileno(err_file.get()), STDERR_FILENO) < 0) {
+      return 10;
+    }
+    ::execl("/bin/sh", "sh", "-c", script.c_str(), M4Q_DDHOST, library.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+}
+
+// Where the trial can have no whole PID namespace (mount refused, so that
+// none can have its own /proc, as in a container that masks /proc), it runs
+// wholly outside one, as root and as a user: a library whose initialisation
+// starts a process is refused, the project's own library loads, and nothing
+// is left running; where it has none, a library that kills the process that
+// watches it (its process's parent) is told so, and that what it started
+// may still run.
+struct RefusedCase {
+  const char* what;
+  RefusedCalls refused;
+  bool as_nobody;
+  const char* misdeed;
+  int code;
+  const char* line;  // after "cannot load the component library PATH: "; none where it loads
+};
+constexpr const char* kLeftBehind = "it left a process of its own behind when tried in a process of its own";
+const RefusedCase kRefusedCases[] = {
+    {"mounts refused, a library that starts a process", {.mounts = true}, false, "fork", 1, kLeftBehind},
+    {"mounts refused, the project's own library", {.mounts = true}, false, "", 0, nullptr},
+    {"mounts refused to a user, a library that starts a process", {.mounts = true}, true, "fork", 1, kLeftBehind},
+    {"mounts refused to a user, the project's own library", {.mounts = true}, true, "", 0, nullptr},
+    {"no namespace, a library that kills the process that watches it",
+     {.namespaces = true},
+     false,
+     "killparent",
+     1,
+     "the process that watched it ended (Killed) before it reported when tried in a process of its own; what the "
+     "library started may still run: ddhost lost the process that watched it"},
+};
+
+class TrialLoadRefusedTest : public TrialLoadTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
+  const RefusedCase& c = GetParam();
+  // The user reaches the library through the test's folder.
+  fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  const int code = RunScript("exec \"$0\" --library \"$1\" info", library_, c.misdeed, c.refused, c.as_nobody,
+                             temp_ / "out", temp_ / "err");
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter, or no other user, may be set here";
+  EXPECT_EQ(code, c.code);
+  if (c.line == nullptr) {
+    EXPECT_EQ(ReadText(temp_ / "err"), "");
+    EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": ")) << ReadText(temp_ / "out");
+  } else {
+    EXPECT_EQ(ReadText(temp_ / "out"), "");
+    EXPECT_EQ(ReadText(temp_ / "err"),
+              "ddhost: cannot load the component library " + library_.string() + ": " + c.line + "\n");
+  }
+  ExpectNoProcessOfTheLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadRefusedTest, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return RowNameOf(info.param.what); });
+
+// The trial ends only what the library started: the jobs that ddhost's own
+// process started before it became ddhost (`( jobs ) & exec ddhost`),
+// whose processes are orphaned while the library is tried (it naps for a
+// second as it is loaded), are neither signalled nor taken for the
+// library's, with a PID namespace and without one: the project's own
+// library loads, and every job still runs.
+class TrialLoadJobsTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
+  constexpr int kJobs = 40;
+  const fs::path pids = temp_ / "pids";
+  const fs::path group = temp_ / "group";
+  // The jobs, and ddhost, in a group of their own, which the test ends, pass
+  // or fail; their orphans come to this process.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct EndJobs {
+    fs::path group;
+    ~EndJobs() {
+      const std::string leader = ReadText(group);
+      if (!leader.empty()) ::kill(-std::stoi(leader), SIGKILL);
+      for (int round = 0; round < 500 && ::waitpid(-1, nullptr, WNOHANG) >= 0; ++round) ::usleep(10'000);
+      ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+  } end_jobs{group};
+  const std::string script = "echo $$ > '" + group.string() + "'; ( for i in $(seq " + std::to_string(kJobs) +
+                             "); do ( sleep 60 & echo $! >> '" + pids.string() +
+                             "' ); sleep 0.03; done ) & exec \"$0\" --library \"$1\" info";
+  const int code =
+      RunScript(script, library_, "nap", {.namespaces = !GetParam()}, false, temp_ / "out", temp_ / "err", true);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << ReadText(temp_ / "err");
+  EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
+  // Every job started, and every one runs.
+  std::vector<pid_t> jobs;
+  for (int i = 0; i < 1000; ++i, ::usleep(10'000)) {
+    std::istringstream text(ReadText(pids));
+    jobs.assign(std::istream_iterator<pid_t>(text), {});
+    if (jobs.size() >= kJobs) break;
+  }
+  ASSERT_EQ(jobs.size(), static_cast<std::size_t>(kJobs));
+  std::size_t running = 0;
+  for (const pid_t pid : jobs) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && stat.compare(end, 3, ") S") == 0) ++running;
+  }
+  EXPECT_EQ(running, jobs.size()) << "jobs of ddhost's own process were ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(), NamespaceRowName);
 
 }  // namespace
 }  // namespace m4q::testing

@@ -24,6 +24,10 @@
 //              there that another process forestalls waits), or a signal
 //              held (blocked)
 //   closefds   closes descriptors 3 to 1023 as it is loaded, and returns
+//   replacefds puts /dev/null in place of each of descriptors 3 to 1023 that
+//              is open as it is loaded, and returns
+//   killparent kills the parent of its process (SIGKILL) as it is loaded
+//   nap        sleeps for kNapSeconds as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
 //   printf     leaves a line for standard output in the C library's buffer
 //              as it is loaded, where the process's exit writes it
@@ -68,6 +72,7 @@ constexpr int kGenerations = 2000;
 constexpr int kMany = 2000;
 constexpr int kInspectCode = 5;
 constexpr std::size_t kShoutBytes = 5000;
+constexpr unsigned kNapSeconds = 1;
 
 // Whether UNRULY_COMPONENT names the misdeed.
 bool Does(std::string_view misdeed) {
@@ -168,6 +173,14 @@ std::string Inspected() {
   if (Does("closefds")) {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
   }
+  if (Does("replacefds")) {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != null && ::fcntl(fd, F_GETFD) >= 0) ::dup2(null, fd);
+    }
+  }
+  if (Does("killparent")) ::kill(::getppid(), SIGKILL);
+  if (Does("nap")) ::sleep(kNapSeconds);
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");
   if (Does("exit")) ::_exit(0);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,13 +72,6 @@ void KeepChildrenToWaitFor() {
   ::sigaction(SIGCHLD, &standard, nullptr);
 }
 
-Subreaper::Subreaper() noexcept {
-  ::prctl(PR_GET_CHILD_SUBREAPER, &was_);
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-}
-
-Subreaper::~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, was_); }
-
 std::vector<pid_t> Children() {
   std::vector<pid_t> children;
   EachChild([&](pid_t pid) { children.push_back(pid); });
@@ -87,19 +79,14 @@ std::vector<pid_t> Children() {
   return children;
 }
 
-Leftovers EndLeftProcesses(pid_t child, std::span<const pid_t> before,
-                           std::chrono::steady_clock::time_point until) noexcept {
+Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept {
   Leftovers leftovers;
   for (;;) {
-    // A process of the group that leaves it, or ends, meanwhile is found
-    // below as this process's child, or as a child of one of them.
-    ::kill(-child, SIGKILL);
     std::array<hart::UniqueFd, kWatchedAtOnce> endings;
     std::size_t watched = 0;
     std::size_t seen = 0;
     std::size_t alive = 0;
     leftovers.listed = EachChild([&](pid_t pid) noexcept {
-      if (pid == child || std::binary_search(before.begin(), before.end(), pid)) return;
       ++seen;
       ::kill(pid, SIGKILL);
       // Its children came to this process as it ended: the next round
@@ -117,12 +104,12 @@ Leftovers EndLeftProcesses(pid_t child, std::span<const pid_t> before,
   }
 }
 
-void LookForAnyChild(Leftovers& leftovers, std::span<const pid_t> before) noexcept {
+void LookForAnyChild(Leftovers& leftovers) noexcept {
   if (leftovers.listed) return;
   siginfo_t info{};
   if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) {
     leftovers.listed = true;
-  } else if (before.empty()) {
+  } else {
     leftovers.found = true;
   }
 }

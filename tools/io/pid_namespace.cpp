@@ -6,9 +6,11 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "host/fd.h"
 #include "host/full_write.h"
+#include "tools/io/leftover_processes.h"
 
 namespace ddhost {
 
@@ -27,106 +30,185 @@ bool WriteFile(const char* path, const char* text) noexcept {
   return file && hart::WriteWhole(file.get(), std::string_view(text, std::strlen(text))).error == 0;
 }
 
-// The children of this process in a PID namespace of their own, and a
-// mount namespace of their own, for the namespace's /proc: as root, or in
-// a user namespace of its own, the user and group mapped to themselves.
-bool Unshared() noexcept {
-  constexpr int kOwn = CLONE_NEWPID | CLONE_NEWNS;
-  if (::unshare(kOwn) == 0) return true;
-  if (errno != EPERM) return false;
-  const auto user = static_cast<unsigned>(::geteuid());
-  const auto group = static_cast<unsigned>(::getegid());
-  if (::unshare(CLONE_NEWUSER | kOwn) != 0) return false;
+// In a process cloned into a user namespace of its own: the user and group
+// mapped to themselves.
+bool MapUser(uid_t user, gid_t group) noexcept {
   // A process that may not be dumped (LeaveNoCoreFile) has its /proc/self
   // files owned by root: it may write its maps only while it may be.
   const int dumpable = ::prctl(PR_GET_DUMPABLE);
   ::prctl(PR_SET_DUMPABLE, 1);
   char map[64];
-  std::snprintf(map, sizeof map, "%u %u 1", user, user);
+  std::snprintf(map, sizeof map, "%u %u 1", static_cast<unsigned>(user), static_cast<unsigned>(user));
   bool mapped = WriteFile("/proc/self/uid_map", map) && WriteFile("/proc/self/setgroups", "deny");
-  std::snprintf(map, sizeof map, "%u %u 1", group, group);
+  std::snprintf(map, sizeof map, "%u %u 1", static_cast<unsigned>(group), static_cast<unsigned>(group));
   mapped = mapped && WriteFile("/proc/self/gid_map", map);
   ::prctl(PR_SET_DUMPABLE, dumpable);
   return mapped;
 }
 
-// The namespace's first process, as pid_namespace.h tells; `parent`: the
-// read end of a pipe whose write end the parent alone holds, at its end once
-// the parent has ended. Returns in the body's process.
-void RunFirstProcess(NamespaceReport* report, int parent) noexcept {
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  pollfd gone{parent, POLLIN, 0};
-  if (::poll(&gone, 1, 0) != 0) ::_exit(0);  // it ended before the call above
-  // Its own /proc, over the one that it shares with no one else now: the
-  // change goes no further than its mount namespace.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
-    ::_exit(0);
+// Its own /proc, over the one that it shares with no one else now: the
+// change goes no further than its mount namespace.
+bool MountOwnProc() noexcept {
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+}
+
+// This process cloned, as fork does, into the namespaces of `flags`, as a
+// child of this process's parent; -1 and errno where refused. Through the
+// system call: the C library's clone takes a stack and a function. This
+// process has one thread (it was forked), so the clone's memory is whole.
+pid_t CloneInto(unsigned long flags) noexcept {
+  return static_cast<pid_t>(::syscall(SYS_clone, flags | CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, 0UL));
+}
+
+// One byte read, where one came before the end.
+bool ReadByte(int fd) noexcept {
+  char byte = 0;
+  ssize_t n = 0;
+  while ((n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
   }
-  sigset_t every;
-  sigset_t outside;
-  sigfillset(&every);
-  ::sigprocmask(SIG_BLOCK, &every, &outside);
-  const pid_t body = ::fork();
-  if (body == 0) {
-    ::sigprocmask(SIG_SETMASK, &outside, nullptr);
-    ::close(parent);
-    ::munmap(report, sizeof *report);
-    return;
+  return n == 1;
+}
+
+// Makes the first process in namespaces of its own, as pid_namespace.h
+// tells, where they can be had whole: returns true in it, once they are,
+// while this process ends, handing on to it; false in this process, where
+// they could not be had.
+bool IntoNamespaces(FirstProcessReport* report) noexcept {
+  const uid_t user = ::geteuid();
+  const gid_t group = ::getegid();
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+  constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
+  bool as_user = false;
+  pid_t first = CloneInto(kOwn);
+  if (first < 0 && errno == EPERM) {
+    as_user = true;
+    first = CloneInto(CLONE_NEWUSER | kOwn);
   }
-  if (body < 0) ::_exit(0);
-  report->body = body;
-  report->state = NamespaceReport::kStarted;
-  for (bool ended = false;;) {
+  if (first == 0) {
+    ::close(ready[0]);
+    if ((as_user && !MapUser(user, group)) || !MountOwnProc()) ::_exit(0);
+    const char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(0);
+    ::close(ready[1]);
+    return true;
+  }
+  ::close(ready[1]);
+  const bool whole = first > 0 && ReadByte(ready[0]);
+  ::close(ready[0]);
+  if (whole) {
+    report->handed_to = first;
+    ::_exit(kHandedOnCode);
+  }
+  if (first > 0) report->discarded = first;
+  return false;
+}
+
+// The body's end, as the first process reaped it.
+struct BodyEnd {
+  bool ended = false;
+  int status = 0;
+  rusage used{};
+};
+
+// Reaps every child that has ended, each by its number, up to the body,
+// whose end it tells in `end`: what ends after, or was not reaped before,
+// is what the body left. `group`: whether the body's process group is ended
+// first, before the body's number, its group's, can be another's.
+void ReapEnded(pid_t body, BodyEnd& end, bool group) noexcept {
+  while (!end.ended) {
     siginfo_t info{};
-    const int signal = ::sigwaitinfo(&every, &info);
-    if (signal != SIGCHLD) {
-      if (signal > 0) ::kill(body, signal);
-      continue;
-    }
+    if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return;
+    const pid_t pid = info.si_pid;
+    if (pid == body && group) ::kill(-body, SIGKILL);
     int status = 0;
-    pid_t reaped = 0;
-    while ((reaped = ::waitpid(-1, &status, WNOHANG)) > 0) {
-      if (reaped != body) continue;
-      report->status = status;
-      ended = true;
-    }
-    if (!ended) continue;
-    report->left = reaped == 0;  // a child of its own that lives
-    report->state = NamespaceReport::kEnded;
-    ::_exit(0);
+    rusage used{};
+    if (::wait4(pid, &status, WNOHANG, &used) != pid) return;
+    if (pid == body) end = {true, status, used};
   }
+}
+
+// Whether the supervisor has ended: the pipe that it alone writes is at its
+// end.
+bool SupervisorGone(int supervisor) noexcept {
+  pollfd gone{supervisor, POLLIN, 0};
+  return ::poll(&gone, 1, 0) != 0;
 }
 
 }  // namespace
 
-SharedNamespaceReport::SharedNamespaceReport() noexcept {
-  void* memory = ::mmap(nullptr, sizeof(NamespaceReport), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  report_ = memory == MAP_FAILED ? nullptr : new (memory) NamespaceReport;
+SharedFirstProcessReport::SharedFirstProcessReport() noexcept {
+  void* memory = ::mmap(nullptr, sizeof(FirstProcessReport), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  report_ = memory == MAP_FAILED ? nullptr : new (memory) FirstProcessReport;
 }
 
-SharedNamespaceReport::~SharedNamespaceReport() {
+SharedFirstProcessReport::~SharedFirstProcessReport() {
   if (report_ != nullptr) ::munmap(report_, sizeof *report_);
 }
 
-void EnterPidNamespace(NamespaceReport* report) noexcept {
-  if (report == nullptr || !Unshared()) return;
-  int alive[2];
-  if (::pipe2(alive, O_CLOEXEC) != 0) return;
-  const pid_t first = ::fork();
-  if (first == 0) {
-    ::close(alive[1]);
-    RunFirstProcess(report, alive[0]);
+int EndSignal() noexcept { return SIGRTMIN; }
+
+void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
+                        std::chrono::steady_clock::time_point deadline) noexcept {
+  report->in_namespace = IntoNamespaces(report);
+  ::prctl(PR_SET_PDEATHSIG, EndSignal());
+  if (SupervisorGone(supervisor)) ::_exit(kReportedCode);  // it ended before the call above
+  ::setpgid(0, 0);
+  if (!report->in_namespace) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  sigset_t every;
+  sigset_t entry;
+  sigfillset(&every);
+  ::sigprocmask(SIG_BLOCK, &every, &entry);
+  const pid_t self = ::getpid();
+  const pid_t body = ::fork();
+  if (body == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != self) ::_exit(0);
+    ::setpgid(0, 0);
+    ::sigprocmask(SIG_SETMASK, &entry, nullptr);
+    ::close(supervisor);
+    ::munmap(report, sizeof *report);
     return;
   }
-  ::close(alive[0]);
-  if (first > 0) {
-    int status = 0;
-    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+  if (body < 0) {
+    report->start_error = errno;
+    ::_exit(kNoBodyCode);
+  }
+  report->body = body;
+  report->state = FirstProcessReport::kStarted;
+  BodyEnd end;
+  bool requested = false;
+  while (!end.ended) {
+    siginfo_t info{};
+    const int signal = ::sigwaitinfo(&every, &info);
+    if (signal == SIGCHLD) {
+      ReapEnded(body, end, !report->in_namespace);
+    } else if (signal == EndSignal()) {
+      requested = true;
+      ::kill(body, SIGKILL);
+    } else if (signal > 0) {
+      ::kill(body, signal);
     }
   }
-  ::close(alive[1]);
-  if (report->state != NamespaceReport::kNotStarted) ::_exit(0);
+  Leftovers leftovers;
+  if (report->in_namespace) {
+    // A child that lives, or ended since: its end, as this process's, ends
+    // it.
+    siginfo_t info{};
+    leftovers.found = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+  } else {
+    leftovers = EndChildren(std::max(deadline, std::chrono::steady_clock::now() + kEndingLimit));
+    LookForAnyChild(leftovers);
+  }
+  report->status = end.status;
+  report->used = end.used;
+  report->on_request = requested;
+  report->left = leftovers.found;
+  report->listed = leftovers.listed;
+  report->alive = leftovers.alive;
+  report->state = FirstProcessReport::kEnded;
+  ::_exit(kReportedCode);
 }
 
 }  // namespace ddhost

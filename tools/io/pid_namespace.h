@@ -1,58 +1,114 @@
-// A PID namespace of the supervised child's own (tools/io/supervised_child.h),
-// where one can be had: as root, or as a user where user namespaces are
-// allowed, with a user namespace of its own in which the user and group
-// are mapped to themselves. When a namespace's first process ends, or is
-// killed, the kernel ends every process of the namespace, and it cannot be
-// left: so the end of that process ends all that the child's body started,
-// however many processes it starts and however they leave their group and
-// session. That first process is a small one of this program's own, as
-// bubblewrap's is: it mounts the namespace's own /proc (so that a number
-// that a process takes for its own names it there too, a sanitizer's
-// runtime among its readers), starts the body's process, forwards to it
-// every signal that it is sent (a namespace's first process ignores every
-// signal that it has no handler for, even one that it raises itself, so
-// the body runs in another process, which its own raise(SIGSEGV) ends),
-// reaps every process that comes to it, and ends once the body's process
-// has ended, after it has told how, and whether another process was left.
-// Its waits take no bound of their own: it dies with the child that started
-// it (PR_SET_PDEATHSIG), which the supervisor ends at its bounds. Nothing is
-// checked in the namespace: what the body is handed was checked before.
+// The first process of a supervised child (tools/io/supervised_child.h): a
+// small process of this program's own, which never runs the body's code,
+// the parent of the body's process, and the one source of what the
+// supervisor is told of the body's end.
+//
+// It is made in a PID namespace of its own where one can be had, in the
+// clone itself (CLONE_NEWPID, with CLONE_NEWNS for its own /proc, and, where
+// the user may not make them alone, CLONE_NEWUSER, in which the user and
+// group are mapped to themselves), as bubblewrap's is: no process is ever
+// half in a namespace. The child that the supervisor forked clones it, as
+// the supervisor's own child (CLONE_PARENT), and ends, handing on to it: a
+// clone that bypasses the C library's fork has a copy of another thread's
+// locks as they were, which the forked child, of one thread, has not. It
+// mounts the namespace's own /proc, so that a number that a process takes
+// for its own names it there too (a sanitizer's runtime among its readers). Where the namespace is refused
+// (EPERM, EINVAL, ENOSYS, ENOSPC...), or cannot be made whole (its maps or
+// its /proc refused, as in a container that masks /proc), that process ends
+// before anything of the body has run, and the first process is a child
+// that the supervisor started by fork, with no namespace, the child
+// subreaper of the body's process alone (PR_SET_CHILD_SUBREAPER): so every
+// process that the body starts, and only those, comes to it, however it
+// leaves its group and session; the supervisor itself is no subreaper, and
+// what other processes of its own leave never comes to it.
+//
+// The first process starts the body's process, forwards to it every signal
+// that it is sent (a namespace's first process ignores every signal that it
+// has no handler for, even one that it raises itself, so the body runs in
+// another process, which its own raise(SIGSEGV) ends), and reaps every
+// process that comes to it as it comes. Once the body's process has ended,
+// by itself or killed at the supervisor's request (EndSignal), it ends what
+// the body left: in a namespace, its own end ends every process of it, and
+// none can be left; without one, it ends its children round after round
+// (tools/io/leftover_processes.h), until the wall time and at least
+// kEndingLimit more. Then it reports, in memory that it shares with the
+// supervisor (FirstProcessReport), and ends with kReportedCode. It dies
+// with the supervisor (PR_SET_PDEATHSIG: EndSignal, so that without a
+// namespace it ends the body's processes first). Its waits take no bound of
+// their own: the supervisor kills it at its bounds. Nothing is checked in
+// the namespace: what the body is handed was checked before.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
 
 namespace ddhost {
 
-// What the namespace's first process tells the supervisor, in memory that
-// they share; the body's process does not have it.
-struct NamespaceReport {
+// How long ending the processes that the body left may take at least once it
+// has ended or been killed, where its wall time has come: a killed process
+// ends at once, unless the kernel holds it in a wait of its own (a file
+// system that does not answer); the system reaps it when the first process
+// ends.
+inline constexpr std::chrono::milliseconds kEndingLimit{1000};
+
+// What the first process tells the supervisor; the body's process does not
+// have it.
+struct FirstProcessReport {
   enum State : int { kNotStarted, kStarted, kEnded };
   State state = kNotStarted;  // of the body's process
-  pid_t body = 0;             // its number, as it knows itself
-  int status = 0;             // its wait status, once it has ended
-  bool left = false;          // a process of the namespace outlived it
+  // The first process, where the child that the supervisor started cloned
+  // it into a namespace, as the supervisor's own child (CLONE_PARENT), and
+  // ended with kHandedOnCode.
+  pid_t handed_to = 0;
+  // A process so cloned whose namespace could not be made whole: it ended
+  // before anything ran, and the supervisor reaps it.
+  pid_t discarded = 0;
+  bool in_namespace = false;
+  int start_error = 0;      // why the body's process could not start (kNoBodyCode)
+  pid_t body = 0;           // its number, as it knows itself
+  int status = 0;           // its wait status, once it has ended
+  rusage used{};            // its processor time, and that of the children it reaped
+  bool on_request = false;  // it was killed at the supervisor's request
+  bool left = false;        // a process of its outlived it
+  bool listed = true;       // as Leftovers tells
+  std::size_t alive = 0;    // as Leftovers tells
 };
 
-// A NamespaceReport in memory shared with the processes started after it is
-// made, for its life; none (nullptr) where no such memory can be had.
-class SharedNamespaceReport {
+// The codes that the supervisor's child ends with: it handed on to the first
+// process in a namespace (FirstProcessReport::handed_to); the first process
+// reported, or could not start the body's process
+// (FirstProcessReport::start_error).
+inline constexpr int kReportedCode = 0;
+inline constexpr int kHandedOnCode = 3;
+inline constexpr int kNoBodyCode = 5;
+
+// A FirstProcessReport in memory shared with the processes started after it
+// is made, for its life; none (nullptr) where no such memory can be had.
+class SharedFirstProcessReport {
  public:
-  SharedNamespaceReport() noexcept;
-  SharedNamespaceReport(const SharedNamespaceReport&) = delete;
-  SharedNamespaceReport& operator=(const SharedNamespaceReport&) = delete;
-  ~SharedNamespaceReport();
-  NamespaceReport* get() const noexcept { return report_; }
+  SharedFirstProcessReport() noexcept;
+  SharedFirstProcessReport(const SharedFirstProcessReport&) = delete;
+  SharedFirstProcessReport& operator=(const SharedFirstProcessReport&) = delete;
+  ~SharedFirstProcessReport();
+  FirstProcessReport* get() const noexcept { return report_; }
 
  private:
-  NamespaceReport* report_;
+  FirstProcessReport* report_;
 };
 
-// In the supervised child, before its body: moves the body into a PID
-// namespace of its own, as told above, where one can be had, and `report`
-// is had; this process then waits for the namespace's first process, and
-// ends with 0. Returns in the process that is to run the body: the body's
-// process in the namespace, or this one where no namespace, or no process
-// in it, could be had (report->state stays kNotStarted).
-void EnterPidNamespace(NamespaceReport* report) noexcept;
+// The signal that asks the first process to end the body's process, and all
+// that it left, and report (SIGRTMIN).
+int EndSignal() noexcept;
+
+// In the child that the supervisor started, before the body: becomes the
+// first process, as told above; `supervisor`: the read end of a pipe whose write
+// end the supervisor alone holds, at its end once the supervisor has ended;
+// `deadline`: the end of the wall time. Returns in the body's process, its
+// signal mask as on entry; the first process ends by _exit.
+void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
+                        std::chrono::steady_clock::time_point deadline) noexcept;
 
 }  // namespace ddhost

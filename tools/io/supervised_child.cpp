@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "host/fd.h"
 #include "tools/io/deadline.h"
@@ -86,78 +85,148 @@ class HeldEndingSignals {
   hart::UniqueFd pending_fd_;
 };
 
-// Whether the child, which ended by `status` after `used` of processor
-// time, ended at the limit of it: by SIGXCPU, or by SIGKILL with at least
-// half of it used. The kernel holds a process to its limit by the ticks
-// that it was charged, which on a busy machine run ahead of the time that
-// it used, as the wait tells it, by more than a tick: a SIGKILL at the hard
-// limit may come with less than the whole limit told used.
-bool AtProcessorLimit(int status, const rusage& used, std::chrono::seconds limit) {
+// Whether the body, which ended by `status` after `used` of processor
+// time, ended at the limit of it: by SIGXCPU, or by SIGKILL at the limit.
+// Where the limit in force is the hard one (`hard`: a soft limit that this
+// process had equal to its hard one), SIGKILL comes at it with no SIGXCPU
+// before, with half of it used at least: the kernel holds a process to its
+// limit by the ticks that it was charged, which on a busy machine run ahead
+// of the time that it used, as the wait tells it, by more than a tick.
+// Elsewhere it comes a second after the soft limit, and one before the soft
+// limit was sent by another (the OOM killer, a user's kill -9).
+bool AtProcessorLimit(int status, const rusage& used, std::chrono::seconds limit, bool hard) {
   if (!WIFSIGNALED(status)) return false;
   if (WTERMSIG(status) == SIGXCPU) return true;
   const auto spent = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
                      std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
-  return WTERMSIG(status) == SIGKILL && spent * 2 >= limit;
+  return WTERMSIG(status) == SIGKILL && (hard ? spent * 2 >= limit : spent >= limit);
 }
 
-// How the child, reaped with `status` after `used` of processor time, ended.
-ChildEnd EndOf(int status, const rusage& used, std::chrono::seconds processor) {
-  if (AtProcessorLimit(status, used, processor)) return OutOfProcessorTime{};
+// How the body, reaped with `status` after `used` of processor time, ended.
+ChildEnd EndOf(int status, const rusage& used, std::chrono::seconds processor, bool hard) {
+  if (AtProcessorLimit(status, used, processor, hard)) return OutOfProcessorTime{};
   if (WIFSIGNALED(status)) return Crashed{WTERMSIG(status)};
   return Exited{WEXITSTATUS(status)};
 }
 
-// Waits for the child to end, within the wall time from `start` and until
-// one of the `signals` comes, reading what it writes; kills it with its
-// group when it has not ended by then. Then ends what it left, reaps it, and
-// reads what its pipes still hold, until the wall time and kEndingLimit at
-// least. `before`: the children that this process had before the child;
-// `report`: what the first process of the child's namespace, if any, told.
-ChildOutcome Watch(pid_t child, CappedPipes& pipes, std::span<const pid_t> before, ChildLimits limits,
-                   Clock::time_point start, const HeldEndingSignals& signals, const NamespaceReport* report) noexcept {
-  const hart::UniqueFd ending = OpenPidfd(child);
-  const std::array<const hart::UniqueFd*, 2> waited{&ending, &signals.pending_fd()};
-  const auto deadline = start + limits.wall;
-  bool ended = false;
-  while (!(ended = HasEnded(child)) && MillisecondsLeft(deadline) > 0 && signals.FirstPending() == 0) {
-    pipes.WaitAndRead(MillisecondsToWait(waited, deadline), {ending.get(), signals.pending_fd().get()});
+// The first process, which this process waits for: the child that it
+// started, or the one that the child handed on to (kHandedOnCode), whose
+// end the child's reaping tells.
+class FirstProcess {
+ public:
+  FirstProcess(pid_t child, const FirstProcessReport& report)
+      : child_(child), pid_(child), ending_(OpenPidfd(child)), report_(report) {}
+  pid_t pid() const noexcept { return pid_; }
+  const hart::UniqueFd& ending() const noexcept { return ending_; }
+
+  // Whether it has ended (it is not reaped, but where the child ended
+  // without handing on).
+  bool HasEnded() noexcept {
+    while (ddhost::HasEnded(pid_)) {
+      if (pid_ != child_ || !HandedOn()) return true;
+    }
+    return false;
   }
-  ChildOutcome outcome;
-  outcome.limits = limits;
-  const auto until = std::max(deadline, Clock::now() + kEndingLimit);
+
+  // Reaps it, where it has ended: its number, 0 where it has not, -1 where
+  // it cannot be waited for (errno tells why).
+  pid_t Reap(int& status, rusage& used) noexcept {
+    if (reaped_) {
+      status = status_;
+      return pid_;
+    }
+    pid_t reaped = -1;
+    while ((reaped = ::wait4(pid_, &status, WNOHANG, &used)) < 0 && errno == EINTR) {
+    }
+    return reaped;
+  }
+
+ private:
+  // Reaps the child that has ended; where it handed on, the first process
+  // is the one that it handed to.
+  bool HandedOn() noexcept {
+    rusage used{};
+    if (::wait4(child_, &status_, WNOHANG, &used) != child_) return false;
+    reaped_ = true;
+    if (!WIFEXITED(status_) || WEXITSTATUS(status_) != kHandedOnCode || report_.handed_to <= 0) return false;
+    reaped_ = false;
+    pid_ = report_.handed_to;
+    ending_ = OpenPidfd(pid_);
+    return true;
+  }
+
+  const pid_t child_;
+  pid_t pid_;
+  hart::UniqueFd ending_;
+  const FirstProcessReport& report_;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// Reaps the process that the child cloned into a namespace that could not
+// be made whole, which ends at once, within `until`.
+void ReapDiscarded(pid_t discarded, Clock::time_point until) noexcept {
+  if (discarded <= 0) return;
+  const hart::UniqueFd ending = OpenPidfd(discarded);
+  while (!HasEnded(discarded) && MillisecondsLeft(until) > 0) WaitForAnEnd({&ending, 1}, until);
+  ::waitpid(discarded, nullptr, WNOHANG);
+}
+
+// Waits for the first process to end, within the wall time (until
+// `deadline`) and until one of the `signals` comes, reading what the child
+// writes; asks it to end the body when it has not ended by then, and kills
+// it at the bound of that. Then reaps it, and reads what the pipes still
+// hold. `hard`: whether the limit of processor time in force is the hard
+// one.
+ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::time_point deadline,
+                   const HeldEndingSignals& signals, const FirstProcessReport& report, bool hard) noexcept {
+  FirstProcess first(child, report);
+  const std::array<const hart::UniqueFd*, 2> waited{&first.ending(), &signals.pending_fd()};
+  // Whether it ended by `until` (and no signal came, where `signals_too`).
+  const auto ended_by = [&](Clock::time_point until, bool signals_too) {
+    while (!first.HasEnded()) {
+      if (MillisecondsLeft(until) == 0 || (signals_too && signals.FirstPending() != 0)) return false;
+      pipes.WaitAndRead(MillisecondsToWait(waited, until),
+                        {first.ending().get(), signals_too ? signals.pending_fd().get() : -1});
+    }
+    return true;
+  };
+  const bool ended = ended_by(deadline, true);
+  auto until = std::max(deadline, Clock::now() + kEndingLimit) + kReportLimit;
   if (!ended) {
-    ::kill(-child, SIGKILL);
-    ::kill(child, SIGKILL);  // where it could not have a group of its own
-    while (!HasEnded(child) && MillisecondsLeft(until) > 0) WaitForAnEnd({&ending, 1}, until);
-  }
-  outcome.leftovers = EndLeftProcesses(child, before, until);
-  // It has ended, or is held by the kernel past the bound: no wait here
-  // waits.
-  int status = 0;
-  rusage used{};
-  pid_t reaped = -1;
-  while ((reaped = ::wait4(child, &status, WNOHANG, &used)) < 0 && errno == EINTR) {
-  }
-  if (reaped == child) LookForAnyChild(outcome.leftovers, before);
-  // The body's own end, where it ran in a namespace whose first process
-  // told it: the child itself only waited for that process, and what the
-  // body left is what that process found (the rounds above find that
-  // process itself, where the child was killed before it). A body whose end
-  // that process did not tell was killed with the namespace.
-  outcome.body = child;
-  if (report != nullptr && report->state != NamespaceReport::kNotStarted) {
-    outcome.body = report->body;
-    outcome.leftovers.found = report->left;
-    if (report->state == NamespaceReport::kEnded) {
-      status = report->status;
-    } else if (WIFEXITED(status)) {
-      status = SIGKILL;  // the wait status of a process that SIGKILL ended
+    ::kill(first.pid(), EndSignal());
+    if (!ended_by(until, false)) {
+      ::kill(first.pid(), SIGKILL);
+      until = Clock::now() + kReportLimit;
+      ended_by(until, false);
     }
   }
+  ReapDiscarded(report.discarded, until);
+  ChildOutcome outcome;
+  outcome.limits = limits;
+  outcome.body = report.body;
+  int status = 0;
+  rusage used{};
+  const pid_t reaped = first.Reap(status, used);
+  const bool exited = reaped == first.pid() && WIFEXITED(status);
   if (reaped < 0) {
     outcome.end = NotSupervised{NotSupervised::kNoWait, errno};
-  } else if (reaped == child && ended) {
-    outcome.end = EndOf(status, used, limits.processor);
+  } else if (exited && WEXITSTATUS(status) == kNoBodyCode) {
+    outcome.end = NotSupervised{NotSupervised::kNoStart, report.start_error};
+  } else if (exited && WEXITSTATUS(status) == kReportedCode && report.state == FirstProcessReport::kEnded) {
+    outcome.leftovers.found = report.left;
+    outcome.leftovers.listed = report.listed;
+    outcome.leftovers.alive = report.alive;
+    if (!ended && report.on_request) {
+      outcome.end = OutOfTime{};
+    } else {
+      outcome.end = EndOf(report.status, report.used, limits.processor, hard);
+    }
+  } else {
+    // Lost before it told: what the body started ended with it only where
+    // it had a namespace, and has ended.
+    outcome.leftovers.watched = reaped == first.pid() && report.in_namespace;
+    outcome.end = ended ? ChildEnd{FirstProcessLost{status}} : ChildEnd{OutOfTime{}};
   }
   // All that the child wrote is in its pipes now, and what the processes it
   // left wrote before they ended: read once at least, however long ending
@@ -191,13 +260,24 @@ void LimitProcessorTime(std::chrono::seconds limit) noexcept {
   ::setrlimit(RLIMIT_CPU, &processor);
 }
 
+// Whether the limit of processor time in force for a child asked for
+// `limits` (InForce) is the hard limit of this process: the child is sent
+// SIGKILL at it, with no SIGXCPU before.
+bool HardLimitInForce(ChildLimits limits) noexcept {
+  rlimit processor{};
+  return ::getrlimit(RLIMIT_CPU, &processor) == 0 && processor.rlim_max != RLIM_INFINITY &&
+         processor.rlim_max <= static_cast<rlim_t>(limits.processor.count());
+}
+
 // The child, up to `body`, as Supervise tells; `writing`: its ends of the
 // pipes; `parents`: the descriptors that are the parent's alone, which no
 // process that the child starts may hold; `mask`: the signal mask that the
-// parent had before.
+// parent had before; `supervisor`: the read end of the pipe whose write end
+// the parent alone holds.
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
-                           const sigset_t& mask, std::chrono::seconds processor, NamespaceReport* report) {
+                           const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report,
+                           int supervisor, Clock::time_point deadline) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
@@ -214,8 +294,8 @@ void LimitProcessorTime(std::chrono::seconds limit) noexcept {
   // not the child's; what the child leaves there is written at its exit.
   ::__fpurge(stdout);
   LeaveNoCoreFile();
+  BecomeFirstProcess(report, supervisor, deadline);
   LimitProcessorTime(processor);
-  EnterPidNamespace(report);
   body(writing[kReportPipe].get());
   ::_exit(0);
 }
@@ -243,23 +323,34 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
     }
   }
   KeepChildrenToWaitFor();
+  // At its end once this process has ended: the first process then ends
+  // what the body started.
+  int alive[2];
+  if (::pipe2(alive, O_CLOEXEC) != 0) return Failed(NotSupervised::kNoPipes, errno);
+  hart::UniqueFd supervisor(alive[0]);
+  const hart::UniqueFd supervising(alive[1]);
+  const SharedFirstProcessReport report;
+  if (report.get() == nullptr) return Failed(NotSupervised::kNoPipes, errno);
   // Held before the child starts, which takes back the mask as it was.
   const HeldEndingSignals signals;
-  const std::array<int, kChildPipes + 1> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
-                                                 reading[kErrPipe].get(), signals.pending_fd().get()};
+  const std::array<int, kChildPipes + 2> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
+                                                 reading[kErrPipe].get(), signals.pending_fd().get(),
+                                                 supervising.get()};
   CappedPipes pipes(std::move(reading));
-  const std::vector<pid_t> before = Children();
   const ChildLimits in_force = InForce(limits);
-  const SharedNamespaceReport report;
-  const Subreaper subreaper;
+  const bool hard = HardLimitInForce(in_force);
   const pid_t parent = ::getpid();
+  const auto deadline = Clock::now() + in_force.wall;
   const pid_t child = ::fork();
-  const auto start = Clock::now();
   if (const int error = hart::ErrnoOf(child)) return Failed(NotSupervised::kNoStart, error);
-  if (child == 0) RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get());
+  if (child == 0) {
+    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), supervisor.get(),
+             deadline);
+  }
   ::setpgid(child, child);
+  supervisor.reset();
   for (hart::UniqueFd& end : writing) end.reset();
-  ChildOutcome outcome = Watch(child, pipes, before, in_force, start, signals, report.get());
+  ChildOutcome outcome = Watch(child, pipes, in_force, deadline, signals, *report.get(), hard);
   if (const int signal = signals.Take()) outcome.end = RunSignalCame{signal};
   for (std::size_t i = 0; i < kChildPipes; ++i) outcome.said[i] = pipes.text(static_cast<ChildPipe>(i));
   return outcome;

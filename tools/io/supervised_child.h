@@ -3,9 +3,10 @@
 // the child has a process group of its own and dies with this process, its
 // standard output and standard error and a pipe for its report are read
 // capped (tools/io/capped_pipes.h), the wait for it has a bound, and every
-// process that it starts is ended: the function runs in a PID namespace of
-// its own where one can be had (tools/io/pid_namespace.h), else the
-// processes that it leaves are ended one by one
+// process that it starts is ended: the function runs in a process of its
+// own, whose parent is the trial's first process (tools/io/pid_namespace.h),
+// in a PID namespace of its own where one can be had, else that process's
+// children subreaper, which ends what it leaves
 // (tools/io/leftover_processes.h). A run signal that would end this process
 // meanwhile ends the child, and is handed back to the caller, who ends this
 // process by it.
@@ -21,6 +22,7 @@
 
 #include "tools/io/capped_pipes.h"
 #include "tools/io/leftover_processes.h"
+#include "tools/io/pid_namespace.h"
 
 namespace ddhost {
 
@@ -35,25 +37,26 @@ struct ChildLimits {
   std::chrono::seconds processor;
 };
 
-// How long ending the processes that the child left, and reaping it, may
-// take at least once it has ended or been killed, where its wall time has
-// come: a killed process ends at once, unless the kernel holds it in a wait
-// of its own (a file system that does not answer); the system reaps it when
-// this process ends.
-inline constexpr std::chrono::milliseconds kEndingLimit{1000};
+// How long the first process is given past the bound of its ending
+// (kEndingLimit) to report and end, and once killed, to end.
+inline constexpr std::chrono::milliseconds kReportLimit{500};
 
 // The code that the child ends with at once, before the function runs, where
 // it finds that the process that forked it has already ended: no one waits
 // for it then.
 inline constexpr int kParentGoneCode = 4;
 
-// How a supervised child ended: by its exit code, or a signal (a crash, or
-// one sent to it), killed at the wall time, ended at the limit of its
-// processor time (by SIGXCPU, or by SIGKILL with half of that time used at
-// least), or by a run signal that came during the wait and would have ended
-// this process (taken: no longer pending); or it could not be supervised,
-// where the pipes could not be made, the child started or waited for
-// (`error`, an errno, tells why).
+// How a supervised child's body ended: by its exit code, or a signal (a
+// crash, or one sent to it), killed at the wall time, ended at the limit of
+// its processor time (by SIGXCPU, or by SIGKILL at the limit: where the
+// limit in force is the hard one, with half of it used at least, else with
+// all of the soft limit used, after its SIGXCPU; a SIGKILL before is a
+// crash), or by a run signal that came during the wait and would have ended
+// this process (taken: no longer pending); or the first process, which
+// watched it, ended before it told how (`status`: its wait status: killed,
+// crashed, or ended without its report); or it could not be supervised,
+// where the pipes or the report's memory could not be made, the child
+// started or waited for (`error`, an errno, tells why).
 struct Exited {
   int code;
 };
@@ -62,6 +65,9 @@ struct Crashed {
 };
 struct OutOfTime {};
 struct OutOfProcessorTime {};
+struct FirstProcessLost {
+  int status;
+};
 struct RunSignalCame {
   int signal;
 };
@@ -69,7 +75,8 @@ struct NotSupervised {
   enum Step { kNoPipes, kNoStart, kNoWait } step;
   int error;
 };
-using ChildEnd = std::variant<Exited, Crashed, OutOfTime, OutOfProcessorTime, RunSignalCame, NotSupervised>;
+using ChildEnd =
+    std::variant<Exited, Crashed, OutOfTime, OutOfProcessorTime, FirstProcessLost, RunSignalCame, NotSupervised>;
 
 // How a supervised child ended, and what it wrote.
 struct ChildOutcome {
@@ -94,13 +101,13 @@ struct ChildOutcome {
 // had before, takes the default action for the fault signals (kFaultSignals,
 // tools/io/signals.h) and SIGXCPU, has the pipes as its standard output and
 // standard error, drops what this process left in the C library's buffer of
-// standard output, leaves no core file by any way (LeaveNoCoreFile), takes
-// the limit of processor time (the soft limit, SIGKILL a second later or
-// at the hard limit that this process had, whichever comes first), and
-// moves `body` into a PID namespace of its own where it can
-// (EnterPidNamespace). The process that runs `body` ends with _exit(0)
-// where it returns: nothing that the process registered for its exit runs
-// (a sanitizer's leak check among it, which takes seconds).
+// standard output, leaves no core file by any way (LeaveNoCoreFile), and
+// becomes the first process (BecomeFirstProcess), which starts the body's
+// process, in a process group of its own. That process takes the limit of
+// processor time (the soft limit, SIGKILL a second later or at the hard
+// limit that this process had, whichever comes first), runs `body`, and ends
+// with _exit(0) where it returns: nothing that the process registered for
+// its exit runs (a sanitizer's leak check among it, which takes seconds).
 //
 // During the wait, the run signals (RunSignalNumbers) that would end this
 // process, those at their default action that are not held, are held in the
@@ -108,15 +115,17 @@ struct ChildOutcome {
 // is handed back (RunSignalCame) for the caller to end this process by (in
 // a process of more threads, one that another thread takes ends the
 // process, and the child with it). The wait, on descriptors alone, ends
-// when the child ends, whichever thread takes its SIGCHLD (not when the
-// last process that holds its pipes closes them), or at the wall time or
-// such a signal, where the child is killed with its group. Then every
-// process that it left is ended: the namespace's with it, else those of its
-// group, and those that left the group (setsid), as this process is their
-// subreaper for the span; the children that this process had before are
-// left alone (an orphan of theirs that comes to it in that span is taken
-// for one of the child's). Ending them and reaping the child take until the
-// wall time, and at least kEndingLimit more.
+// when the first process ends, whichever thread takes its SIGCHLD (not when
+// the last process that holds its pipes closes them), or at the wall time
+// or such a signal, where the first process is asked to end the body and
+// what it left (EndSignal), until the wall time and kEndingLimit at least,
+// and kReportLimit more for its report; one that has not ended then is
+// killed (SIGKILL), and kReportLimit more is given to its end. The body's
+// end, its number and what it left are those that the first process
+// reported; where it ended without a report, what it started may still run
+// (Leftovers::watched), but where it had a namespace, which ended with it.
+// This process is no subreaper: what its other children leave never comes
+// to it, and nothing but the first process is signalled.
 ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits limits);
 
 }  // namespace ddhost

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,12 @@ std::string HowItEnded(const ChildOutcome& outcome) {
   return "did not finish within " + hart::DurationText(outcome.limits.wall);
 }
 
+// A wait status as a line tells it: "Killed", "exit code 0".
+std::string StatusText(int status) {
+  if (WIFSIGNALED(status)) return ::strsignal(WTERMSIG(status));
+  return "exit code " + std::to_string(WEXITSTATUS(status));
+}
+
 // How the library ended or crashed the child while the system loader was at
 // work on it, its own initialisation or finalisation among that: "it ended
 // the process (exit code 0) while it was loaded", "it crashed the process
@@ -206,8 +213,10 @@ std::string EndedWhileLoaded(const ChildOutcome& outcome, bool unloading) {
 // What may still run of what the library started, where not all of it was
 // seen to end: "at least 3 processes that the library started may still
 // run", "what the library started may still run: ddhost cannot list its own
-// processes"; empty where all of it ended.
+// processes", "... ddhost lost the process that watched it"; empty where all
+// of it ended.
 std::string MayStillRun(const Leftovers& leftovers) {
+  if (!leftovers.watched) return "what the library started may still run: ddhost lost the process that watched it";
   if (!leftovers.listed) return "what the library started may still run: ddhost cannot list its own processes";
   if (leftovers.alive == 0) return {};
   return "at least " + std::to_string(leftovers.alive) + (leftovers.alive == 1 ? " process" : " processes") +
@@ -258,6 +267,10 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
     FailRefusedByLoader(file, std::string_view(words.of_child).substr(kRefused.size()), link);
   }
   constexpr std::string_view kTried = " when tried in a process of its own";
+  if (const auto* lost = std::get_if<FirstProcessLost>(&outcome.end)) {
+    FailToLoad(path, "the process that watched it ended (" + StatusText(lost->status) + ") before it reported" +
+                         std::string(kTried) + after);
+  }
   if (!exited_well || words.of_child != kReturned) {
     // Its first line, the path in place of the link, as the loader's is.
     const std::string said = LoaderReason(outcome.said[kErrPipe], link, path);

@@ -1,8 +1,8 @@
 // The trial load: before ddhost loads a component library, it loads it in a
-// supervised child process (tools/io/supervised_child.h), in a PID
-// namespace of its own where one can be had, and makes there the calls
-// that every command makes first, so that a library that the system loader
-// faults on or waits on, or that, as it is loaded or at those calls, ends
+// supervised child process (tools/io/supervised_child.h), wholly in a PID
+// namespace of its own where one can be had, else wholly outside one, and
+// makes there the calls that every command makes first, so that a library
+// that the system loader faults on or waits on, or that, as it is loaded or at those calls, ends
 // the process, faults, does not return, writes to standard output or starts
 // processes of its own, is refused in one line that says why, and neither
 // ends ddhost nor spoils its output.
@@ -12,6 +12,13 @@
 // with 0, left no process and wrote nothing to standard output. Else the
 // trial fails with a HostError (E_FAIL), PATH the path given, in the first
 // of these lines that applies:
+// - the process that watched the library's process (the trial's first
+//   process, tools/io/pid_namespace.h) ended before it reported (the
+//   library killed it, where the trial had no PID namespace, or another
+//   process did), told by how it ended ("Killed", "Segmentation fault",
+//   "exit code 0"):
+//     cannot load the component library PATH: the process that watched it ended (Killed) before it reported
+//       when tried in a process of its own
 // - the system loader refused it: as tools/library/loader_refusal.h tells;
 // - the library closed the descriptor that the child reports on, or put
 //   another file in its place, and the child could not report:
@@ -45,7 +52,11 @@
 // with what may still run: "; at least 3 processes that the library started
 // may still run", or, where ddhost cannot list its own processes (no
 // namespace, and no /proc/self/task/TID/children), "; what the library
-// started may still run: ddhost cannot list its own processes".
+// started may still run: ddhost cannot list its own processes", or, where
+// the process that watched it ended before it reported and the trial had no
+// PID namespace, which would have ended with it, or it was killed at the
+// trial's bound and did not end, "; what the library started may still
+// run: ddhost lost the process that watched it".
 //
 // A run signal that came during the trial ends ddhost by it, once what the
 // library started is ended, after one line, which ends as told above where
