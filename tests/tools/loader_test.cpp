@@ -194,6 +194,8 @@ class ProgramHeaders {
     return bytes;
   }
   const std::string& bytes() const { return bytes_; }
+  // Where the file's header and its program headers end.
+  std::size_t HeadersEnd() const { return std::max<std::size_t>(sizeof header_, Offset(header_.e_phnum)); }
 
   // Where the byte loaded at the address lies in the file.
   std::uint64_t FileOffset(std::uint64_t address) const {
@@ -396,8 +398,10 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
 // left in the registers. A child that has not ended after kHangSeconds
 // (a changed byte that makes a loop) hung: it neither faulted nor returned,
 // and ends at once, so that a search through changed bytes does not wait on
-// it for the child's whole time limit.
-enum class ChildEnd { kReturned, kFailed, kFaulted, kFaultedAtTheChange, kHung };
+// it for the child's whole time limit. A child whose calls threw (a damaged
+// relocation that asks for a size that cannot be had) neither faulted nor
+// returned.
+enum class ChildEnd { kReturned, kFailed, kThrew, kFaulted, kFaultedAtTheChange, kHung };
 constexpr int kIllegalAtTheChange = 101;  // no code of a sanitizer's
 constexpr int kHungCode = 102;
 constexpr unsigned kHangSeconds = 10;  // a load and its first calls take well under a second
@@ -453,6 +457,7 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
   });
   if (code == kIllegalAtTheChange) return ChildEnd::kFaultedAtTheChange;
   if (code == kHungCode) return ChildEnd::kHung;
+  if (code == kWorkThrew) return ChildEnd::kThrew;
   return code == 0 ? ChildEnd::kReturned : code == kFailed ? ChildEnd::kFailed : ChildEnd::kFaulted;
 }
 
@@ -505,7 +510,12 @@ std::string WithExportStartingWith(const char* name, const std::string& code) {
 // in one line, with exit code 1: the trial load makes those calls in its
 // child. The corruptions are found with a fixed seed among those that leave
 // the load as it was and make the first calls fault in a child; the good
-// library still loads.
+// library still loads. The file's header and program headers are left
+// whole: a change there is a file that ddhost refuses before it tries it,
+// as a segment beyond the file's end, or one that maps or not as the
+// process's layout falls. Where the first 64 KiB hold what is found there
+// depends on the library's layout, which a build's options and the
+// checkout's path (in the library's run path) change.
 TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   const std::string good = ReadText(M4Q_COMPONENT_LIBRARY);
   ASSERT_GT(good.size(), std::size_t{1} << 16);
@@ -516,8 +526,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   };
   std::vector<Case> cases;
   // One byte changed at a time in a copy, and changed back: in the first
-  // 64 KiB (the symbols and relocations, in a build of this layout) and in
-  // the code of DllGetClassObject.
+  // 64 KiB past the headers (the symbols and relocations) and in the code
+  // of DllGetClassObject.
   const fs::path probe = temp_ / "probe.so";
   WriteText(probe, good);
   const int probe_fd = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
@@ -548,7 +558,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
     }
     EXPECT_EQ(found, wanted) << "too few corruptions found in " << where << " in " << kTries << " tries";
   };
-  find("the first 64 KiB", {0, std::size_t{1} << 16}, 3, false);
+  const std::size_t headers_end = ProgramHeaders(good).HeadersEnd();
+  find("the first 64 KiB", {headers_end, (std::size_t{1} << 16) - headers_end}, 3, false);
   find("DllGetClassObject's code", ExportCode("DllGetClassObject"), 2, true);
   ::close(probe_fd);
   // Exports that fault at their first instruction.
@@ -705,11 +716,9 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     // The children of a process that ends come to this one, which waits for
     // them.
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 20;
-    const pid_t parent = ::fork();
-    if (parent < 0) return 21;
-    if (parent == 0) {
-      // A process that loads the library and ends as soon as it has forked
-      // the trial load's child, which starts only once it has ended.
+    // A process that loads the library and ends as soon as it has forked
+    // the trial load's child, which starts only once it has ended.
+    const pid_t parent = ForkWork([] {
       const pid_t me = ::getpid();
       after_fork = [me](pid_t forked) {
         if (forked > 0) ::_exit(0);
@@ -719,8 +728,9 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
         after_fork = nullptr;
       };
       const ddhost::Library library(std::filesystem::path(M4Q_COMPONENT_LIBRARY));
-      ::_exit(24);
-    }
+      return 24;
+    });
+    if (parent < 0) return 21;
     int status = 0;
     if (::waitpid(parent, &status, 0) != parent || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 22;
     if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
