@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -837,6 +838,60 @@ TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
   }
   EXPECT_TRUE(!state || *state == 'Z') << "the trial load outlived ddhost";
   if (state && *state != 'Z') ::kill(child, SIGKILL);
+}
+
+// Whether the process has ended within `bound`: gone, or a zombie that its
+// new parent has not reaped.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (std::optional<char> state = ProcessState(pid); state && *state != 'Z'; state = ProcessState(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A ddhost that a test leaves half-way, while its trial load waits, ends at
+// once with its trial load: where the test throws, and where the test's
+// process is killed (as ctest kills a test at its time limit). The trial
+// would wait 30 seconds.
+TEST_F(BlockingLibrary, ADdhostThatATestLeavesHalfWayEndsWithWhatItStarted) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "the test's process is killed" : "the test throws");
+    Pipe told;  // ddhost's pid and its trial load's
+    const auto start = std::chrono::steady_clock::now();
+    const int code = InChild([&] {
+      const OutputFile null = OpenOutput("/dev/null");
+      if (null == nullptr) return 10;
+      try {
+        Ddhost ddhost({.args = {"--library", file_.string(), "info"},
+                       .out = ::fileno(null.get()),
+                       .err = ::fileno(null.get()),
+                       .folder = temp_.path()});
+        std::vector<pid_t> children;
+        if (!ddhost.Until([&] {
+              children = ChildrenOf(ddhost.pid());
+              return !children.empty();
+            })) {
+          return 11;
+        }
+        const pid_t pids[2] = {ddhost.pid(), children.front()};
+        if (::write(told.fd[1], pids, sizeof pids) != sizeof pids) return 12;
+        if (killed) ::kill(::getpid(), SIGKILL);
+        throw std::runtime_error("the test failed half-way");
+      } catch (const std::runtime_error&) {
+        return 0;
+      }
+    });
+    EXPECT_EQ(code, killed ? -1 : 0) << "10 to 12: the test's own steps failed";
+    told.Close(1);
+    pid_t pids[2] = {-1, -1};
+    ASSERT_EQ(::read(told.fd[0], pids, sizeof pids), static_cast<ssize_t>(sizeof pids));
+    EXPECT_TRUE(EndsWithin(pids[0], std::chrono::seconds{10})) << "ddhost outlived the test";
+    EXPECT_TRUE(EndsWithin(pids[1], std::chrono::seconds{10})) << "the trial load outlived the test";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{20});
+    for (const pid_t pid : pids) ::kill(pid, SIGKILL);  // where the test failed
+  }
 }
 
 }  // namespace
