@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -384,6 +385,38 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
   }
 }
 
+// A library loaded in this process: where its image lies, and its writable
+// segments (offsets and sizes in the image).
+struct LoadedImage {
+  std::uintptr_t base = 0;
+  std::uintptr_t size = 0;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writable;
+  // Where the library loaded by `handle`, laid out as the program headers
+  // of the file at `path` say, lies.
+  static LoadedImage Of(void* handle, const fs::path& path);
+  bool Holds(std::uintptr_t at) const { return at >= base && at - base < size; }
+};
+
+LoadedImage LoadedImage::Of(void* handle, const fs::path& path) {
+  LoadedImage image;
+  link_map* map = nullptr;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return image;
+  image.base = map->l_addr;
+  Elf64_Ehdr header;
+  const std::string bytes = ReadText(path);
+  if (bytes.size() < sizeof header) return image;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    if (header.e_phoff + (i + 1) * sizeof segment > bytes.size()) break;
+    std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type != PT_LOAD) continue;
+    image.size = std::max<std::uintptr_t>(image.size, segment.p_vaddr + segment.p_memsz);
+    if ((segment.p_flags & PF_W) != 0) image.writable.emplace_back(segment.p_vaddr, segment.p_memsz);
+  }
+  return image;
+}
+
 // How a child that loads the library at `file` by its path and looks its
 // exports up ends; with `first_calls`, after the calls that `info` makes
 // first, as ddhost made them before it tried them in a child of its own
@@ -401,8 +434,12 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
 // and ends at once, so that a search through changed bytes does not wait on
 // it for the child's whole time limit. A child whose calls threw (a damaged
 // relocation that asks for a size that cannot be had) neither faulted nor
-// returned.
-enum class ChildEnd { kReturned, kFailed, kThrew, kFaulted, kFaultedAtTheChange, kHung };
+// returned. With `same_as`, a library that loaded with a word of its
+// writable data (the relocations' work) pointing out of itself where the
+// same word of `same_as` does not is kStray: where it points (another
+// library, or nothing) depends on the process's layout, which differs from
+// ddhost's, so what the first calls do there is not known.
+enum class ChildEnd { kReturned, kFailed, kThrew, kStray, kFaulted, kFaultedAtTheChange, kHung };
 constexpr int kIllegalAtTheChange = 101;  // no code of a sanitizer's
 constexpr int kHungCode = 102;
 constexpr unsigned kHangSeconds = 10;  // a load and its first calls take well under a second
@@ -414,8 +451,10 @@ extern "C" void EndAtIllegalInstruction(int, siginfo_t* info, void*) {
   ::raise(SIGILL);
 }
 extern "C" void EndAsHung(int) { ::_exit(kHungCode); }
-ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<std::size_t> changed = std::nullopt) {
+ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<std::size_t> changed = std::nullopt,
+                        const LoadedImage* same_as = nullptr) {
   constexpr int kFailed = 100;  // no code of a sanitizer's
+  constexpr int kStrayCode = 103;
   const int code = InChild([&] {
     const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
     if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return kFailed;
@@ -426,6 +465,21 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
     ::alarm(kHangSeconds);
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return kFailed;
+    if (same_as != nullptr) {
+      LoadedImage loaded = *same_as;  // the same headers
+      link_map* map = nullptr;
+      if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return kFailed;
+      loaded.base = map->l_addr;
+      for (const auto& [offset, size] : same_as->writable) {
+        for (std::uintptr_t at = offset; at + sizeof(std::uintptr_t) <= offset + size; at += sizeof(std::uintptr_t)) {
+          std::uintptr_t word = 0, expected = 0;
+          std::memcpy(&word, reinterpret_cast<const void*>(loaded.base + at), sizeof word);
+          std::memcpy(&expected, reinterpret_cast<const void*>(same_as->base + at), sizeof expected);
+          // Out of the library, and not where the same word of `same_as` points.
+          if (!loaded.Holds(word) && (same_as->Holds(expected) || word != expected)) return kStrayCode;
+        }
+      }
+    }
     const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
     if (get_class_object == nullptr) return kFailed;
     if (changed) {
@@ -459,6 +513,7 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
   if (code == kIllegalAtTheChange) return ChildEnd::kFaultedAtTheChange;
   if (code == kHungCode) return ChildEnd::kHung;
   if (code == kWorkThrew) return ChildEnd::kThrew;
+  if (code == kStrayCode) return ChildEnd::kStray;
   return code == 0 ? ChildEnd::kReturned : code == kFailed ? ChildEnd::kFailed : ChildEnd::kFaulted;
 }
 
@@ -511,12 +566,16 @@ std::string WithExportStartingWith(const char* name, const std::string& code) {
 // in one line, with exit code 1: the trial load makes those calls in its
 // child. The corruptions are found with a fixed seed among those that leave
 // the load as it was and make the first calls fault in a child; the good
-// library still loads. The file's header and program headers are left
-// whole: a change there is a file that ddhost refuses before it tries it,
-// as a segment beyond the file's end, or one that maps or not as the
-// process's layout falls. Where the first 64 KiB hold what is found there
-// depends on the library's layout, which a build's options and the
-// checkout's path (in the library's run path) change.
+// library still loads. Only corruptions that fault in every process are
+// taken, whatever lies around the library there (the test's child and
+// ddhost's trial load differ): the file's header and program headers are
+// left whole (a change there is a file that ddhost refuses before it tries
+// it, as a segment beyond the file's end, or one that maps or not as the
+// process's layout falls), and a library whose relocations point a word of
+// its data out of itself where the good one's do not is passed over
+// (kStray). What the first 64 KiB hold depends on the library's layout,
+// which a build's options and the checkout's path (in the library's run
+// path) change, so the search goes on until it has found its corruptions.
 TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   const std::string good = ReadText(M4Q_COMPONENT_LIBRARY);
   ASSERT_GT(good.size(), std::size_t{1} << 16);
@@ -537,9 +596,17 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   std::uniform_int_distribution<int> flips(1, 255);
   // In the code, only a change that makes an illegal instruction of its
   // own: what another one does depends on the caller (see LoadedInAChild).
+  // The good library, loaded here while corruptions are sought: each child
+  // has it as it is, to hold the probe's writable data to, and has what it
+  // needs where the probe's relocations find it.
+  const std::unique_ptr<void, int (*)(void*)> good_loaded(::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL),
+                                                          &::dlclose);
+  ASSERT_NE(good_loaded, nullptr) << ::dlerror();
+  const LoadedImage good_image = LoadedImage::Of(good_loaded.get(), M4Q_COMPONENT_LIBRARY);
+  ASSERT_FALSE(good_image.writable.empty());
   const auto find = [&](const char* where, Code code, std::size_t wanted, bool in_code) {
     std::uniform_int_distribution<std::size_t> offsets(code.offset, code.offset + code.size - 1);
-    constexpr int kTries = 10000;
+    constexpr int kTries = 50000;  // about one in 2000 is one, in a build of any layout
     std::size_t found = 0;
     for (int tried = 0; tried < kTries && found < wanted; ++tried) {
       const std::size_t at = offsets(seeded);
@@ -548,7 +615,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
       ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
       const ChildEnd faulting = in_code ? ChildEnd::kFaultedAtTheChange : ChildEnd::kFaulted;
       const std::optional<std::size_t> in_function = in_code ? std::optional(at - code.offset) : std::nullopt;
-      if (LoadedInAChild(probe, true, in_function) == faulting && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
+      if (LoadedInAChild(probe, true, in_function, &good_image) == faulting &&
+          LoadedInAChild(probe, false) == ChildEnd::kReturned) {
         std::string bytes = good;
         bytes[at] = changed;
         cases.push_back({std::string(where) + ": byte " + std::to_string(at) + " xor " + std::to_string(flip),
