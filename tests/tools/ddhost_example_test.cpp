@@ -141,8 +141,10 @@ std::unique_ptr<ShellExample> RunReadmeExample(std::string_view marker,
   std::filesystem::create_directory_symlink(kToolsReadme.parent_path().parent_path() / "tests",
                                             example->folder / "tests");
   const std::string folder = example->folder.path().string();
-  const std::string command =
-      "cd '" + folder + "' && TMPDIR='" + folder + "' bash -e -o pipefail example.sh >example.out 2>example.err";
+  // One that has not ended within two minutes is ended, with all that it
+  // started (timeout signals its whole process group).
+  const std::string command = "cd '" + folder + "' && TMPDIR='" + folder +
+                              "' timeout -k 10 120 bash -e -o pipefail example.sh >example.out 2>example.err";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << example->lines;
   if (WIFEXITED(status)) example->exit_code = WEXITSTATUS(status);  // ddhost's, with pipefail
