@@ -385,23 +385,40 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
   }
 }
 
-// A library loaded in this process: where its image lies, and its writable
-// segments (offsets and sizes in the image).
+// A library as loaded: where its image lies, its writable segments
+// (offsets and sizes in the image), and, once loaded, what their words
+// hold: each word that points into the library as its offset there, flagged.
 struct LoadedImage {
   std::uintptr_t base = 0;
   std::uintptr_t size = 0;
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writable;
-  // Where the library loaded by `handle`, laid out as the program headers
-  // of the file at `path` say, lies.
-  static LoadedImage Of(void* handle, const fs::path& path);
+  std::vector<std::uintptr_t> words;
+  std::vector<char> inside;
+  // Laid out as the program headers of the file at `path` say; loaded
+  // nowhere yet.
+  static LoadedImage Of(const fs::path& path);
   bool Holds(std::uintptr_t at) const { return at >= base && at - base < size; }
+  // Where the library that `handle` loaded lies, and what its words hold.
+  bool Read(void* handle) {
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
+    base = map->l_addr;
+    words.clear();
+    inside.clear();
+    for (const auto& [offset, length] : writable) {
+      for (std::uintptr_t at = offset; at + sizeof(std::uintptr_t) <= offset + length; at += sizeof(std::uintptr_t)) {
+        std::uintptr_t word = 0;
+        std::memcpy(&word, reinterpret_cast<const void*>(base + at), sizeof word);
+        inside.push_back(Holds(word) ? 1 : 0);
+        words.push_back(Holds(word) ? word - base : word);
+      }
+    }
+    return true;
+  }
 };
 
-LoadedImage LoadedImage::Of(void* handle, const fs::path& path) {
+LoadedImage LoadedImage::Of(const fs::path& path) {
   LoadedImage image;
-  link_map* map = nullptr;
-  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return image;
-  image.base = map->l_addr;
   Elf64_Ehdr header;
   const std::string bytes = ReadText(path);
   if (bytes.size() < sizeof header) return image;
@@ -414,6 +431,30 @@ LoadedImage LoadedImage::Of(void* handle, const fs::path& path) {
     image.size = std::max<std::uintptr_t>(image.size, segment.p_vaddr + segment.p_memsz);
     if ((segment.p_flags & PF_W) != 0) image.writable.emplace_back(segment.p_vaddr, segment.p_memsz);
   }
+  return image;
+}
+
+// The good library's image as a child loads it (not here: a second copy of
+// a library in one process is an error of a sanitizer's); its words are
+// the same in every child, as what it needs is loaded here already.
+LoadedImage GoodImage(const TempFolder& temp) {
+  LoadedImage image = LoadedImage::Of(M4Q_COMPONENT_LIBRARY);
+  const fs::path words = temp / "good.words", inside = temp / "good.inside";
+  const int code = InChild([&] {
+    void* handle = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr || !image.Read(handle)) return 1;
+    WriteText(words, std::string(reinterpret_cast<const char*>(image.words.data()),
+                                 image.words.size() * sizeof(std::uintptr_t)));
+    WriteText(inside, std::string(image.inside.begin(), image.inside.end()));
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "the good library did not load";
+  const std::string word_bytes = ReadText(words), inside_bytes = ReadText(inside);
+  image.words.resize(word_bytes.size() / sizeof(std::uintptr_t));
+  std::memcpy(image.words.data(), word_bytes.data(), image.words.size() * sizeof(std::uintptr_t));
+  image.inside.assign(inside_bytes.begin(), inside_bytes.end());
+  EXPECT_FALSE(image.words.empty());
+  EXPECT_EQ(image.words.size(), image.inside.size());
   return image;
 }
 
@@ -467,17 +508,10 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
     if (handle == nullptr) return kFailed;
     if (same_as != nullptr) {
       LoadedImage loaded = *same_as;  // the same headers
-      link_map* map = nullptr;
-      if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return kFailed;
-      loaded.base = map->l_addr;
-      for (const auto& [offset, size] : same_as->writable) {
-        for (std::uintptr_t at = offset; at + sizeof(std::uintptr_t) <= offset + size; at += sizeof(std::uintptr_t)) {
-          std::uintptr_t word = 0, expected = 0;
-          std::memcpy(&word, reinterpret_cast<const void*>(loaded.base + at), sizeof word);
-          std::memcpy(&expected, reinterpret_cast<const void*>(same_as->base + at), sizeof expected);
-          // Out of the library, and not where the same word of `same_as` points.
-          if (!loaded.Holds(word) && (same_as->Holds(expected) || word != expected)) return kStrayCode;
-        }
+      if (!loaded.Read(handle) || loaded.words.size() != same_as->words.size()) return kFailed;
+      for (std::size_t i = 0; i < loaded.words.size(); ++i) {
+        // Out of the library, and not where the same word of `same_as` points.
+        if (!loaded.inside[i] && (same_as->inside[i] || loaded.words[i] != same_as->words[i])) return kStrayCode;
       }
     }
     const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
@@ -596,14 +630,9 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   std::uniform_int_distribution<int> flips(1, 255);
   // In the code, only a change that makes an illegal instruction of its
   // own: what another one does depends on the caller (see LoadedInAChild).
-  // The good library, loaded here while corruptions are sought: each child
-  // has it as it is, to hold the probe's writable data to, and has what it
-  // needs where the probe's relocations find it.
-  const std::unique_ptr<void, int (*)(void*)> good_loaded(::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL),
-                                                          &::dlclose);
-  ASSERT_NE(good_loaded, nullptr) << ::dlerror();
-  const LoadedImage good_image = LoadedImage::Of(good_loaded.get(), M4Q_COMPONENT_LIBRARY);
-  ASSERT_FALSE(good_image.writable.empty());
+  // The good library's writable data as loaded, to hold the probe's to.
+  const LoadedImage good_image = GoodImage(temp_);
+  ASSERT_FALSE(good_image.words.empty());
   const auto find = [&](const char* where, Code code, std::size_t wanted, bool in_code) {
     std::uniform_int_distribution<std::size_t> offsets(code.offset, code.offset + code.size - 1);
     constexpr int kTries = 50000;  // about one in 2000 is one, in a build of any layout
