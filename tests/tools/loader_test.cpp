@@ -392,6 +392,7 @@ struct LoadedImage {
   std::uintptr_t base = 0;
   std::uintptr_t size = 0;
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writable;
+  std::uintptr_t get_class_object = 0;  // the export's offset
   std::vector<std::uintptr_t> words;
   std::vector<char> inside;
   // Laid out as the program headers of the file at `path` say; loaded
@@ -403,6 +404,7 @@ struct LoadedImage {
     link_map* map = nullptr;
     if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
     base = map->l_addr;
+    get_class_object = reinterpret_cast<std::uintptr_t>(::dlsym(handle, "DllGetClassObject")) - base;
     words.clear();
     inside.clear();
     for (const auto& [offset, length] : writable) {
@@ -445,14 +447,19 @@ LoadedImage GoodImage(const TempFolder& temp) {
     if (handle == nullptr || !image.Read(handle)) return 1;
     WriteText(words, std::string(reinterpret_cast<const char*>(image.words.data()),
                                  image.words.size() * sizeof(std::uintptr_t)));
-    WriteText(inside, std::string(image.inside.begin(), image.inside.end()));
+    WriteText(inside, std::string(image.inside.begin(), image.inside.end()) +
+                          std::string(reinterpret_cast<const char*>(&image.get_class_object), sizeof(std::uintptr_t)));
     return 0;
   });
   EXPECT_EQ(code, 0) << "the good library did not load";
   const std::string word_bytes = ReadText(words), inside_bytes = ReadText(inside);
   image.words.resize(word_bytes.size() / sizeof(std::uintptr_t));
   std::memcpy(image.words.data(), word_bytes.data(), image.words.size() * sizeof(std::uintptr_t));
-  image.inside.assign(inside_bytes.begin(), inside_bytes.end());
+  if (inside_bytes.size() >= sizeof(std::uintptr_t)) {
+    const std::size_t flags = inside_bytes.size() - sizeof(std::uintptr_t);
+    image.inside.assign(inside_bytes.begin(), inside_bytes.begin() + static_cast<std::ptrdiff_t>(flags));
+    std::memcpy(&image.get_class_object, inside_bytes.data() + flags, sizeof(std::uintptr_t));
+  }
   EXPECT_FALSE(image.words.empty());
   EXPECT_EQ(image.words.size(), image.inside.size());
   return image;
@@ -477,9 +484,13 @@ LoadedImage GoodImage(const TempFolder& temp) {
 // relocation that asks for a size that cannot be had) neither faulted nor
 // returned. With `same_as`, a library that loaded with a word of its
 // writable data (the relocations' work) pointing out of itself where the
-// same word of `same_as` does not is kStray: where it points (another
-// library, or nothing) depends on the process's layout, which differs from
-// ddhost's, so what the first calls do there is not known.
+// same word of `same_as` does not, or with its export DllGetClassObject
+// moved, is kStray: where such a word points (another library, or nothing)
+// depends on the process's layout, which differs from ddhost's, and what
+// code entered in its middle does depends on what the caller left in the
+// registers, so what the first calls do in ddhost is not known. (A word
+// moved within the library's own code is not told apart: none was found
+// that faults in one process and not in another.)
 enum class ChildEnd { kReturned, kFailed, kThrew, kStray, kFaulted, kFaultedAtTheChange, kHung };
 constexpr int kIllegalAtTheChange = 101;  // no code of a sanitizer's
 constexpr int kHungCode = 102;
@@ -509,8 +520,9 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
     if (same_as != nullptr) {
       LoadedImage loaded = *same_as;  // the same headers
       if (!loaded.Read(handle) || loaded.words.size() != same_as->words.size()) return kFailed;
+      if (loaded.get_class_object != same_as->get_class_object) return kStrayCode;
       for (std::size_t i = 0; i < loaded.words.size(); ++i) {
-        // Out of the library, and not where the same word of `same_as` points.
+        // Out of the library, where the same word of `same_as` does not point.
         if (!loaded.inside[i] && (same_as->inside[i] || loaded.words[i] != same_as->words[i])) return kStrayCode;
       }
     }
@@ -606,8 +618,8 @@ std::string WithExportStartingWith(const char* name, const std::string& code) {
 // left whole (a change there is a file that ddhost refuses before it tries
 // it, as a segment beyond the file's end, or one that maps or not as the
 // process's layout falls), and a library whose relocations point a word of
-// its data out of itself where the good one's do not is passed over
-// (kStray). What the first 64 KiB hold depends on the library's layout,
+// its data out of itself where the good one's do not, or whose export
+// moved, is passed over (kStray). What the first 64 KiB hold depends on the library's layout,
 // which a build's options and the checkout's path (in the library's run
 // path) change, so the search goes on until it has found its corruptions.
 TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
