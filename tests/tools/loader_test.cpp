@@ -399,8 +399,10 @@ struct LoadedImage {
   // nowhere yet.
   static LoadedImage Of(const fs::path& path);
   bool Holds(std::uintptr_t at) const { return at >= base && at - base < size; }
-  // Where the library that `handle` loaded lies, and what its words hold.
-  bool Read(void* handle) {
+  // Where the library that `handle` loaded lies, and what its words hold
+  // (read past a sanitizer's checks: its globals' red zones are in the
+  // segments).
+  [[gnu::no_sanitize_address]] bool Read(void* handle) {
     link_map* map = nullptr;
     if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
     base = map->l_addr;
@@ -410,7 +412,9 @@ struct LoadedImage {
     for (const auto& [offset, length] : writable) {
       for (std::uintptr_t at = offset; at + sizeof(std::uintptr_t) <= offset + length; at += sizeof(std::uintptr_t)) {
         std::uintptr_t word = 0;
-        std::memcpy(&word, reinterpret_cast<const void*>(base + at), sizeof word);
+        for (std::size_t byte = 0; byte < sizeof word; ++byte) {
+          word |= std::uintptr_t{*reinterpret_cast<const volatile unsigned char*>(base + at + byte)} << (8 * byte);
+        }
         inside.push_back(Holds(word) ? 1 : 0);
         words.push_back(Holds(word) ? word - base : word);
       }
