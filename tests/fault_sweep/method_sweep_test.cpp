@@ -87,8 +87,7 @@ class MethodFaultSweep : public ::testing::TestWithParam<MethodPath> {
 TEST_P(MethodFaultSweep, EveryFailingHostCallEndsTheRunWithItsError) {
   const MethodRuns::Clean clean = runs_.RunClean(GetParam());
   ASSERT_TRUE(clean.status.ok()) << clean.status.text;
-  if (clean.calls.empty()) GTEST_SKIP() << GetParam().method << " makes no host call";
-
+  // A path that makes no host call has none to fail: it holds as it ran.
   for (const std::size_t k : clean.points) {
     SCOPED_TRACE(testing::FailingCall(k, clean));
     runs_.journal().Clear();

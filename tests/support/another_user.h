@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <functional>
 
+#include "tests/support/child_work.h"
+
 namespace m4q::testing {
 
 // User 65534 ("nobody"), as whom the tests act as another user.
@@ -20,7 +22,7 @@ inline constexpr uid_t kNobody = 65534;
 class AnotherUser {
  public:
   // Exit codes of the child, besides 0: it could not become the user, or a
-  // step failed.
+  // step failed (kWorkThrew: a step threw).
   static constexpr int kNotBecome = 10;
   static constexpr int kStepFailed = 11;
 
@@ -28,20 +30,18 @@ class AnotherUser {
   // step: it failed).
   AnotherUser(uid_t user, const std::function<bool(long step)>& step) {
     if (::pipe2(stop_, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ != 0) {
-      ::close(stop_[0]);
-      return;
-    }
-    ::close(stop_[1]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(kNotBecome);
-    ::fcntl(stop_[0], F_SETFL, O_NONBLOCK);
-    for (long steps = 0; steps < 50'000'000; ++steps) {
-      if (!step(steps)) ::_exit(kStepFailed);
-      char byte;
-      if (steps % 64 == 0 && ::read(stop_[0], &byte, 1) == 0) ::_exit(0);
-    }
-    ::_exit(0);
+    pid_ = ForkWork([&] {
+      ::close(stop_[1]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) return kNotBecome;
+      ::fcntl(stop_[0], F_SETFL, O_NONBLOCK);
+      for (long steps = 0; steps < 50'000'000; ++steps) {
+        if (!step(steps)) return kStepFailed;
+        char byte;
+        if (steps % 64 == 0 && ::read(stop_[0], &byte, 1) == 0) return 0;
+      }
+      return 0;
+    });
+    ::close(stop_[0]);
   }
   AnotherUser(const AnotherUser&) = delete;
   AnotherUser& operator=(const AnotherUser&) = delete;

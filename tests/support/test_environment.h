@@ -1,26 +1,21 @@
 // What a test sets up around itself: a temporary folder and the files in
-// it, the environment, work in a child process; and host strings printed as
-// text in its messages.
+// it, the environment, work in a child process (child_work.h); and host
+// strings printed as text in its messages.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "host/text.h"
+#include "tests/support/child_work.h"
 
 namespace hart {
 inline void PrintTo(const BStr& text, std::ostream* out) { *out << (text.is_null() ? "Null" : Quote(text.view())); }
@@ -28,7 +23,9 @@ inline void PrintTo(const BStr& text, std::ostream* out) { *out << (text.is_null
 
 namespace m4q::testing {
 
-// A folder of its own for one test, removed with everything in it at the end.
+// A folder of its own for one test, removed with everything in it at the end
+// by the process that made it (not by a forked copy of that process,
+// child_work.h).
 class TempFolder {
  public:
   TempFolder() {
@@ -39,6 +36,7 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder() {
+    if (::getpid() != maker_) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
@@ -48,6 +46,7 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+  pid_t maker_ = ::getpid();
 };
 
 inline std::string ReadText(const std::filesystem::path& path) {
@@ -85,29 +84,5 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-// Runs the work in a child process and gives its exit code (-1 when a signal
-// ended it). The child leaves by _exit, past the test framework's own exit.
-// One that has not ended within `limit` (a wait that nothing ends) is ended
-// by SIGKILL, from a timer of its own that nothing in the work can hold.
-inline int InChild(const std::function<int()>& work, std::chrono::seconds limit = std::chrono::seconds{300}) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    sigevent killing{};
-    killing.sigev_notify = SIGEV_SIGNAL;
-    killing.sigev_signo = SIGKILL;
-    timer_t timer{};
-    const itimerspec once{{}, {static_cast<time_t>(limit.count()), 0}};
-    if (::timer_create(CLOCK_MONOTONIC, &killing, &timer) != 0 || ::timer_settime(timer, 0, &once, nullptr) != 0) {
-      ::_exit(125);
-    }
-    ::_exit(work());
-  }
-  if (pid < 0) return -2;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 }  // namespace m4q::testing

@@ -97,12 +97,25 @@ const std::filesystem::path kTopReadme = kToolsReadme.parent_path().parent_path(
 // One of the READMEs' shell examples, run as it stands in a folder of its
 // own from which the checkout's tests/ is reached as from the top of a
 // checkout, with this build's ddhost in place of the one the README builds.
+// Its temporary folders (TMPDIR) are made in that folder too.
 struct ShellExample {
   TempFolder folder;
   std::string lines;
   int exit_code = -1;
   std::string out;  // its standard output
   std::string err;  // its standard error
+
+  // The file of that name in the folder that the example made with
+  // mktemp -d; none where it made no such folder.
+  std::filesystem::path Made(const std::string& name) const {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.is_directory() && !entry.is_symlink() && entry.path().filename().string().starts_with("tmp.")) {
+        return entry.path() / name;
+      }
+    }
+    ADD_FAILURE() << "the example made no folder of its own";
+    return {};
+  }
 };
 
 // The README's indented block that holds `marker`, with `edit` applied to it
@@ -127,13 +140,25 @@ std::unique_ptr<ShellExample> RunReadmeExample(std::string_view marker,
   WriteText(example->folder / "example.sh", example->lines);
   std::filesystem::create_directory_symlink(kToolsReadme.parent_path().parent_path() / "tests",
                                             example->folder / "tests");
-  const std::string command =
-      "cd '" + example->folder.path().string() + "' && bash -e -o pipefail example.sh >example.out 2>example.err";
+  const std::string folder = example->folder.path().string();
+  // One that has not ended within two minutes is ended, with all that it
+  // started (timeout signals its whole process group).
+  const std::string command = "cd '" + folder + "' && TMPDIR='" + folder +
+                              "' timeout -k 10 120 bash -e -o pipefail example.sh >example.out 2>example.err";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << example->lines;
   if (WIFEXITED(status)) example->exit_code = WEXITSTATUS(status);  // ddhost's, with pipefail
   example->out = ReadText(example->folder / "example.out");
   example->err = ReadText(example->folder / "example.err");
+  // What it writes goes into a temporary folder, not into the checkout,
+  // whose top it stands for.
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const bool own = name == "example.sh" || name == "example.out" || name == "example.err" || name == "tests";
+    EXPECT_TRUE(own || (entry.is_directory() && name.starts_with("tmp.")))
+        << "the example wrote " << name << " where it runs\n"
+        << example->lines;
+  }
   return example;
 }
 
@@ -285,10 +310,10 @@ TEST(DdhostExample, AFileSizeLimitStopsTheOutputAboveTheLibrarysSizeAndTheLoadBe
     EXPECT_EQ(example->exit_code, 1) << example->lines;
     if (std::filesystem::file_size(M4Q_COMPONENT_LIBRARY) < c.bytes) {
       EXPECT_EQ(example->err, "ddhost: cannot write the output: File too large\n");
-      EXPECT_EQ(std::filesystem::file_size(example->folder / "loop.json"), c.bytes);
+      EXPECT_EQ(std::filesystem::file_size(example->Made("loop.json")), c.bytes);
     } else {
       EXPECT_EQ(example->err, load_refused);
-      EXPECT_EQ(std::filesystem::file_size(example->folder / "loop.json"), 0u);
+      EXPECT_EQ(std::filesystem::file_size(example->Made("loop.json")), 0u);
     }
   }
 }

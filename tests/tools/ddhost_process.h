@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -129,10 +131,13 @@ class Ddhost {
       holder_ = ::fork();
       if (holder_ < 0) ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
       if (holder_ == 0) {  // only calls that are safe after a fork
+        EndWithParent(owner_);
         ::setsid();
         const int terminal = ::open(setup.in.c_str(), O_RDWR);  // the controlling terminal, its group in front
+        const pid_t holder = ::getpid();
         const pid_t job = ::fork();
         if (job == 0) {
+          EndWithParent(holder);
           ::setpgid(0, 0);
           Exec(setup, argv, envp, folder);
         }
@@ -152,12 +157,21 @@ class Ddhost {
     pid_ = ::fork();
     if (pid_ < 0) ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
     if (pid_ != 0) return;
+    EndWithParent(owner_);
     if (setup.own_session) ::setsid();
     Exec(setup, argv, envp, folder);
   }
-  ~Ddhost() {  // a child not waited for: a test that stopped half-way
+  // A child not waited for (a test that failed or threw half-way) is
+  // killed, with its holder, and waited for within kEndBoundMs; what it
+  // started ends with it (a trial load's processes, its PID namespace,
+  // ddhost's own doing). Nothing in a forked copy of the test, which did not
+  // start it.
+  ~Ddhost() {
+    if (::getpid() != owner_) return;
     if (pid_ > 0) ::kill(pid_, SIGKILL);
-    Status();
+    if (holder_ > 0) ::kill(holder_, SIGKILL);
+    timed_out_ = true;
+    Status(kEndBoundMs);
   }
   Ddhost(const Ddhost&) = delete;
   Ddhost& operator=(const Ddhost&) = delete;
@@ -165,6 +179,41 @@ class Ddhost {
   pid_t pid() const { return pid_; }
 
  private:
+  // How long a child killed takes to end, at most.
+  static constexpr int kEndBoundMs = 30'000;
+
+  // Ends this child, as soon as it starts, with the thread that forked it
+  // in `parent`, were the test to end without its destructor (killed at its
+  // time limit): a child whose parent is gone already ends at once. Only
+  // calls that are safe after a fork.
+  static void EndWithParent(pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(119);
+  }
+
+  // Waits for the child `pid` to end within `bound_ms`, and reaps it;
+  // whether it ended.
+  static bool Reap(pid_t pid, int* status, rusage* usage, int bound_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+      const pid_t reaped = ::wait4(pid, status, WNOHANG, usage);
+      if (reaped == pid || (reaped < 0 && errno != EINTR)) break;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        if (ended >= 0) ::close(ended);
+        return false;
+      }
+      if (ended >= 0) {
+        pollfd wait{ended, POLLIN, 0};
+        ::poll(&wait, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1000)));
+      } else {
+        ::usleep(1000);
+      }
+    }
+    if (ended >= 0) ::close(ended);
+    return true;
+  }
+
   // Runs ddhost in this child, as the setup says: only calls that are safe
   // after a fork.
   [[noreturn]] static void Exec(const Setup& setup, std::vector<char*>& argv, std::vector<char*>& envp,
@@ -289,19 +338,27 @@ class Ddhost {
     return false;
   }
 
-  // How the child ended; one that outlived a time limit is killed.
-  int Status() {
+  // How the child ended; one that outlived a time limit, or that has not
+  // ended within `bound_ms`, is killed, and the test fails.
+  int Status(int bound_ms = kTimeLimitMs) {
     if (pid_ > 0) {
       if (timed_out_) ::kill(pid_, SIGKILL);
       if (holder_ > 0) {  // the holder tells, then ends
+        pollfd told{holder_report_[0], POLLIN, 0};
+        if (::poll(&told, 1, bound_ms) != 1) {
+          ADD_FAILURE() << "ddhost did not end within " << bound_ms << " ms: killed";
+          ::kill(pid_, SIGKILL);
+          ::kill(holder_, SIGKILL);
+        }
         if (::read(holder_report_[0], &status_, sizeof status_) != sizeof status_) status_ = -1;
-        while (::waitpid(holder_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        if (!Reap(holder_, nullptr, nullptr, kEndBoundMs)) ADD_FAILURE() << "ddhost's holder outlived SIGKILL";
         ::close(holder_report_[0]);
+        holder_report_[0] = -1;
         holder_ = -1;
-      } else {
-        while (::wait4(pid_, &status_, 0, &usage_) < 0 && errno == EINTR) {
-        }
+      } else if (!Reap(pid_, &status_, &usage_, bound_ms)) {
+        ADD_FAILURE() << "ddhost did not end within " << bound_ms << " ms: killed";
+        ::kill(pid_, SIGKILL);
+        if (!Reap(pid_, &status_, &usage_, kEndBoundMs)) ADD_FAILURE() << "ddhost outlived SIGKILL";
       }
       pid_ = -1;
     }
@@ -340,6 +397,7 @@ class Ddhost {
   bool timed_out_ = false;
   pid_t holder_ = -1;  // a background child's
   int holder_report_[2] = {-1, -1};
+  pid_t owner_ = ::getpid();  // the process that started the child
 };
 
 // A file that a child writes into (given as its `out` or `err`), closed here

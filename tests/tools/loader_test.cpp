@@ -24,8 +24,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -194,6 +196,8 @@ class ProgramHeaders {
     return bytes;
   }
   const std::string& bytes() const { return bytes_; }
+  // Where the file's header and its program headers end.
+  std::size_t HeadersEnd() const { return std::max<std::size_t>(sizeof header_, Offset(header_.e_phnum)); }
 
   // Where the byte loaded at the address lies in the file.
   std::uint64_t FileOffset(std::uint64_t address) const {
@@ -381,6 +385,90 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
   }
 }
 
+// A library as loaded: where its image lies, its writable segments
+// (offsets and sizes in the image), and, once loaded, what their words
+// hold: each word that points into the library as its offset there, flagged.
+struct LoadedImage {
+  std::uintptr_t base = 0;
+  std::uintptr_t size = 0;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writable;
+  std::uintptr_t get_class_object = 0;  // the export's offset
+  std::vector<std::uintptr_t> words;
+  std::vector<char> inside;
+  // Laid out as the program headers of the file at `path` say; loaded
+  // nowhere yet.
+  static LoadedImage Of(const fs::path& path);
+  bool Holds(std::uintptr_t at) const { return at >= base && at - base < size; }
+  // Where the library that `handle` loaded lies, and what its words hold
+  // (read past a sanitizer's checks: its globals' red zones are in the
+  // segments).
+  [[gnu::no_sanitize_address]] bool Read(void* handle) {
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
+    base = map->l_addr;
+    get_class_object = reinterpret_cast<std::uintptr_t>(::dlsym(handle, "DllGetClassObject")) - base;
+    words.clear();
+    inside.clear();
+    for (const auto& [offset, length] : writable) {
+      for (std::uintptr_t at = offset; at + sizeof(std::uintptr_t) <= offset + length; at += sizeof(std::uintptr_t)) {
+        std::uintptr_t word = 0;
+        for (std::size_t byte = 0; byte < sizeof word; ++byte) {
+          word |= std::uintptr_t{*reinterpret_cast<const volatile unsigned char*>(base + at + byte)} << (8 * byte);
+        }
+        inside.push_back(Holds(word) ? 1 : 0);
+        words.push_back(Holds(word) ? word - base : word);
+      }
+    }
+    return true;
+  }
+};
+
+LoadedImage LoadedImage::Of(const fs::path& path) {
+  LoadedImage image;
+  Elf64_Ehdr header;
+  const std::string bytes = ReadText(path);
+  if (bytes.size() < sizeof header) return image;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    if (header.e_phoff + (i + 1) * sizeof segment > bytes.size()) break;
+    std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type != PT_LOAD) continue;
+    image.size = std::max<std::uintptr_t>(image.size, segment.p_vaddr + segment.p_memsz);
+    if ((segment.p_flags & PF_W) != 0) image.writable.emplace_back(segment.p_vaddr, segment.p_memsz);
+  }
+  return image;
+}
+
+// The good library's image as a child loads it (not here: a second copy of
+// a library in one process is an error of a sanitizer's); its words are
+// the same in every child, as what it needs is loaded here already.
+LoadedImage GoodImage(const TempFolder& temp) {
+  LoadedImage image = LoadedImage::Of(M4Q_COMPONENT_LIBRARY);
+  const fs::path words = temp / "good.words", inside = temp / "good.inside";
+  const int code = InChild([&] {
+    void* handle = ::dlopen(M4Q_COMPONENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr || !image.Read(handle)) return 1;
+    WriteText(words, std::string(reinterpret_cast<const char*>(image.words.data()),
+                                 image.words.size() * sizeof(std::uintptr_t)));
+    WriteText(inside, std::string(image.inside.begin(), image.inside.end()) +
+                          std::string(reinterpret_cast<const char*>(&image.get_class_object), sizeof(std::uintptr_t)));
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "the good library did not load";
+  const std::string word_bytes = ReadText(words), inside_bytes = ReadText(inside);
+  image.words.resize(word_bytes.size() / sizeof(std::uintptr_t));
+  std::memcpy(image.words.data(), word_bytes.data(), image.words.size() * sizeof(std::uintptr_t));
+  if (inside_bytes.size() >= sizeof(std::uintptr_t)) {
+    const std::size_t flags = inside_bytes.size() - sizeof(std::uintptr_t);
+    image.inside.assign(inside_bytes.begin(), inside_bytes.begin() + static_cast<std::ptrdiff_t>(flags));
+    std::memcpy(&image.get_class_object, inside_bytes.data() + flags, sizeof(std::uintptr_t));
+  }
+  EXPECT_FALSE(image.words.empty());
+  EXPECT_EQ(image.words.size(), image.inside.size());
+  return image;
+}
+
 // How a child that loads the library at `file` by its path and looks its
 // exports up ends; with `first_calls`, after the calls that `info` makes
 // first, as ddhost made them before it tried them in a child of its own
@@ -396,8 +484,18 @@ TEST(Loader, TheLoadersReasonIsOneBoundedLineThatNamesThePath) {
 // left in the registers. A child that has not ended after kHangSeconds
 // (a changed byte that makes a loop) hung: it neither faulted nor returned,
 // and ends at once, so that a search through changed bytes does not wait on
-// it for the child's whole time limit.
-enum class ChildEnd { kReturned, kFailed, kFaulted, kFaultedAtTheChange, kHung };
+// it for the child's whole time limit. A child whose calls threw (a damaged
+// relocation that asks for a size that cannot be had) neither faulted nor
+// returned. With `same_as`, a library that loaded with a word of its
+// writable data (the relocations' work) pointing out of itself where the
+// same word of `same_as` does not, or with its export DllGetClassObject
+// moved, is kStray: where such a word points (another library, or nothing)
+// depends on the process's layout, which differs from ddhost's, and what
+// code entered in its middle does depends on what the caller left in the
+// registers, so what the first calls do in ddhost is not known. (A word
+// moved within the library's own code is not told apart: none was found
+// that faults in one process and not in another.)
+enum class ChildEnd { kReturned, kFailed, kThrew, kStray, kFaulted, kFaultedAtTheChange, kHung };
 constexpr int kIllegalAtTheChange = 101;  // no code of a sanitizer's
 constexpr int kHungCode = 102;
 constexpr unsigned kHangSeconds = 10;  // a load and its first calls take well under a second
@@ -409,8 +507,10 @@ extern "C" void EndAtIllegalInstruction(int, siginfo_t* info, void*) {
   ::raise(SIGILL);
 }
 extern "C" void EndAsHung(int) { ::_exit(kHungCode); }
-ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<std::size_t> changed = std::nullopt) {
+ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<std::size_t> changed = std::nullopt,
+                        const LoadedImage* same_as = nullptr) {
   constexpr int kFailed = 100;  // no code of a sanitizer's
+  constexpr int kStrayCode = 103;
   const int code = InChild([&] {
     const int null = ::open("/dev/null", O_WRONLY);  // what the system loader says of a damaged file
     if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) return kFailed;
@@ -421,6 +521,15 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
     ::alarm(kHangSeconds);
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return kFailed;
+    if (same_as != nullptr) {
+      LoadedImage loaded = *same_as;  // the same headers
+      if (!loaded.Read(handle) || loaded.words.size() != same_as->words.size()) return kFailed;
+      if (loaded.get_class_object != same_as->get_class_object) return kStrayCode;
+      for (std::size_t i = 0; i < loaded.words.size(); ++i) {
+        // Out of the library, where the same word of `same_as` does not point.
+        if (!loaded.inside[i] && (same_as->inside[i] || loaded.words[i] != same_as->words[i])) return kStrayCode;
+      }
+    }
     const auto get_class_object = reinterpret_cast<exports::GetClassObject>(::dlsym(handle, "DllGetClassObject"));
     if (get_class_object == nullptr) return kFailed;
     if (changed) {
@@ -453,6 +562,8 @@ ChildEnd LoadedInAChild(const fs::path& file, bool first_calls, std::optional<st
   });
   if (code == kIllegalAtTheChange) return ChildEnd::kFaultedAtTheChange;
   if (code == kHungCode) return ChildEnd::kHung;
+  if (code == kWorkThrew) return ChildEnd::kThrew;
+  if (code == kStrayCode) return ChildEnd::kStray;
   return code == 0 ? ChildEnd::kReturned : code == kFailed ? ChildEnd::kFailed : ChildEnd::kFaulted;
 }
 
@@ -505,7 +616,16 @@ std::string WithExportStartingWith(const char* name, const std::string& code) {
 // in one line, with exit code 1: the trial load makes those calls in its
 // child. The corruptions are found with a fixed seed among those that leave
 // the load as it was and make the first calls fault in a child; the good
-// library still loads.
+// library still loads. Only corruptions that fault in every process are
+// taken, whatever lies around the library there (the test's child and
+// ddhost's trial load differ): the file's header and program headers are
+// left whole (a change there is a file that ddhost refuses before it tries
+// it, as a segment beyond the file's end, or one that maps or not as the
+// process's layout falls), and a library whose relocations point a word of
+// its data out of itself where the good one's do not, or whose export
+// moved, is passed over (kStray). What the first 64 KiB hold depends on the library's layout,
+// which a build's options and the checkout's path (in the library's run
+// path) change, so the search goes on until it has found its corruptions.
 TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   const std::string good = ReadText(M4Q_COMPONENT_LIBRARY);
   ASSERT_GT(good.size(), std::size_t{1} << 16);
@@ -516,8 +636,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   };
   std::vector<Case> cases;
   // One byte changed at a time in a copy, and changed back: in the first
-  // 64 KiB (the symbols and relocations, in a build of this layout) and in
-  // the code of DllGetClassObject.
+  // 64 KiB past the headers (the symbols and relocations) and in the code
+  // of DllGetClassObject.
   const fs::path probe = temp_ / "probe.so";
   WriteText(probe, good);
   const int probe_fd = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
@@ -526,9 +646,12 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
   std::uniform_int_distribution<int> flips(1, 255);
   // In the code, only a change that makes an illegal instruction of its
   // own: what another one does depends on the caller (see LoadedInAChild).
+  // The good library's writable data as loaded, to hold the probe's to.
+  const LoadedImage good_image = GoodImage(temp_);
+  ASSERT_FALSE(good_image.words.empty());
   const auto find = [&](const char* where, Code code, std::size_t wanted, bool in_code) {
     std::uniform_int_distribution<std::size_t> offsets(code.offset, code.offset + code.size - 1);
-    constexpr int kTries = 10000;
+    constexpr int kTries = 50000;  // about one in 2000 is one, in a build of any layout
     std::size_t found = 0;
     for (int tried = 0; tried < kTries && found < wanted; ++tried) {
       const std::size_t at = offsets(seeded);
@@ -537,7 +660,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
       ASSERT_EQ(::pwrite(probe_fd, &changed, 1, static_cast<off_t>(at)), 1);
       const ChildEnd faulting = in_code ? ChildEnd::kFaultedAtTheChange : ChildEnd::kFaulted;
       const std::optional<std::size_t> in_function = in_code ? std::optional(at - code.offset) : std::nullopt;
-      if (LoadedInAChild(probe, true, in_function) == faulting && LoadedInAChild(probe, false) == ChildEnd::kReturned) {
+      if (LoadedInAChild(probe, true, in_function, &good_image) == faulting &&
+          LoadedInAChild(probe, false) == ChildEnd::kReturned) {
         std::string bytes = good;
         bytes[at] = changed;
         cases.push_back({std::string(where) + ": byte " + std::to_string(at) + " xor " + std::to_string(flip),
@@ -548,7 +672,8 @@ TEST_F(DdhostFixture, ALibraryWhoseFirstCallsFaultIsRefusedInOneLine) {
     }
     EXPECT_EQ(found, wanted) << "too few corruptions found in " << where << " in " << kTries << " tries";
   };
-  find("the first 64 KiB", {0, std::size_t{1} << 16}, 3, false);
+  const std::size_t headers_end = ProgramHeaders(good).HeadersEnd();
+  find("the first 64 KiB", {headers_end, (std::size_t{1} << 16) - headers_end}, 3, false);
   find("DllGetClassObject's code", ExportCode("DllGetClassObject"), 2, true);
   ::close(probe_fd);
   // Exports that fault at their first instruction.
@@ -705,11 +830,9 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
     // The children of a process that ends come to this one, which waits for
     // them.
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 20;
-    const pid_t parent = ::fork();
-    if (parent < 0) return 21;
-    if (parent == 0) {
-      // A process that loads the library and ends as soon as it has forked
-      // the trial load's child, which starts only once it has ended.
+    // A process that loads the library and ends as soon as it has forked
+    // the trial load's child, which starts only once it has ended.
+    const pid_t parent = ForkWork([] {
       const pid_t me = ::getpid();
       after_fork = [me](pid_t forked) {
         if (forked > 0) ::_exit(0);
@@ -719,8 +842,9 @@ TEST(Loader, ATrialLoadWhoseParentIsGoneEndsWithItsOwnCode) {
         after_fork = nullptr;
       };
       const ddhost::Library library(std::filesystem::path(M4Q_COMPONENT_LIBRARY));
-      ::_exit(24);
-    }
+      return 24;
+    });
+    if (parent < 0) return 21;
     int status = 0;
     if (::waitpid(parent, &status, 0) != parent || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 22;
     if (::wait(&status) < 0 || !WIFEXITED(status)) return 23;
@@ -827,6 +951,60 @@ TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
   }
   EXPECT_TRUE(!state || *state == 'Z') << "the trial load outlived ddhost";
   if (state && *state != 'Z') ::kill(child, SIGKILL);
+}
+
+// Whether the process has ended within `bound`: gone, or a zombie that its
+// new parent has not reaped.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (std::optional<char> state = ProcessState(pid); state && *state != 'Z'; state = ProcessState(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A ddhost that a test leaves half-way, while its trial load waits, ends at
+// once with its trial load: where the test throws, and where the test's
+// process is killed (as ctest kills a test at its time limit). The trial
+// would wait 30 seconds.
+TEST_F(BlockingLibrary, ADdhostThatATestLeavesHalfWayEndsWithWhatItStarted) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "the test's process is killed" : "the test throws");
+    Pipe told;  // ddhost's pid and its trial load's
+    const auto start = std::chrono::steady_clock::now();
+    const int code = InChild([&] {
+      const OutputFile null = OpenOutput("/dev/null");
+      if (null == nullptr) return 10;
+      try {
+        Ddhost ddhost({.args = {"--library", file_.string(), "info"},
+                       .out = ::fileno(null.get()),
+                       .err = ::fileno(null.get()),
+                       .folder = temp_.path()});
+        std::vector<pid_t> children;
+        if (!ddhost.Until([&] {
+              children = ChildrenOf(ddhost.pid());
+              return !children.empty();
+            })) {
+          return 11;
+        }
+        const pid_t pids[2] = {ddhost.pid(), children.front()};
+        if (::write(told.fd[1], pids, sizeof pids) != sizeof pids) return 12;
+        if (killed) ::kill(::getpid(), SIGKILL);
+        throw std::runtime_error("the test failed half-way");
+      } catch (const std::runtime_error&) {
+        return 0;
+      }
+    });
+    EXPECT_EQ(code, killed ? -1 : 0) << "10 to 12: the test's own steps failed";
+    told.Close(1);
+    pid_t pids[2] = {-1, -1};
+    ASSERT_EQ(::read(told.fd[0], pids, sizeof pids), static_cast<ssize_t>(sizeof pids));
+    EXPECT_TRUE(EndsWithin(pids[0], std::chrono::seconds{10})) << "ddhost outlived the test";
+    EXPECT_TRUE(EndsWithin(pids[1], std::chrono::seconds{10})) << "the trial load outlived the test";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{20});
+    for (const pid_t pid : pids) ::kill(pid, SIGKILL);  // where the test failed
+  }
 }
 
 }  // namespace
