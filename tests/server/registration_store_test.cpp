@@ -1013,9 +1013,7 @@ TEST_F(StoreTest, ProcessesRegisteringAtOnceAllFindTheirClasses) {
   ASSERT_EQ(::pipe(start), 0);
   std::vector<pid_t> children;
   for (unsigned child = 0; child < kChildren; ++child) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const pid_t pid = ForkWork([&] {
       ::close(start[1]);
       char byte;
       while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
@@ -1027,8 +1025,9 @@ TEST_F(StoreTest, ProcessesRegisteringAtOnceAllFindTheirClasses) {
         id.data3 = static_cast<std::uint16_t>(k);
         failed |= !reg::Register(store_, std::vector{Record(id, "/child.so")}).ok();
       }
-      ::_exit(failed);
-    }
+      return failed;
+    });
+    ASSERT_GE(pid, 0);
     children.push_back(pid);
   }
   ::close(start[0]);

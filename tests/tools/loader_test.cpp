@@ -933,24 +933,31 @@ TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
                  .out = ::fileno(null.get()),
                  .err = ::fileno(null.get()),
                  .folder = temp_.path()});
-  // Its trial load, seen while it waits (for the time limit at most).
+  // Its trial load, seen while it waits (for the time limit at most): the
+  // trial's first process, and the library's process that it started.
   std::vector<pid_t> children;
   ASSERT_TRUE(ddhost.Until([&] {
     children = ChildrenOf(ddhost.pid());
-    return !children.empty();
+    const std::size_t first = children.size();
+    for (std::size_t i = 0; i < first; ++i) {
+      for (const pid_t grandchild : ChildrenOf(children[i])) children.push_back(grandchild);
+    }
+    return children.size() > first;
   })) << "ddhost ended before it was killed";
   ::kill(ddhost.pid(), SIGKILL);
   const int status = ddhost.Status();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "ddhost ended otherwise: " << status;
-  ASSERT_EQ(children.size(), 1u);
-  const pid_t child = children.front();
-  std::optional<char> state = ProcessState(child);
-  for (int i = 0; i < 1000 && state && *state != 'Z'; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    state = ProcessState(child);
+  // Each process seen (and, for a moment, the child that made the first
+  // process) ends with ddhost.
+  for (const pid_t child : children) {
+    std::optional<char> state = ProcessState(child);
+    for (int i = 0; i < 1000 && state && *state != 'Z'; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      state = ProcessState(child);
+    }
+    EXPECT_TRUE(!state || *state == 'Z') << "the trial load's process " << child << " outlived ddhost";
+    if (state && *state != 'Z') ::kill(child, SIGKILL);
   }
-  EXPECT_TRUE(!state || *state == 'Z') << "the trial load outlived ddhost";
-  if (state && *state != 'Z') ::kill(child, SIGKILL);
 }
 
 // Whether the process has ended within `bound`: gone, or a zombie that its

@@ -343,41 +343,39 @@ class ARunSignalIsHandedBackToTheCaller : public ::testing::TestWithParam<bool> 
 
 TEST_P(ARunSignalIsHandedBackToTheCaller, WithOrWithoutASignalfd) {
   const bool signalfds = GetParam();
-  {
-    const int code = InChild(
-        [&] {
-          if (!signalfds && !RefuseSystemCalls({.signalfds = true})) return kNoFilter;
-          ::signal(SIGTERM, SIG_DFL);
-          HeldByAll held;
-          const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
-          std::thread sender([&] {
-            if (held.Written(5000)) ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
-          });
-          const auto start = std::chrono::steady_clock::now();
-          const ChildOutcome outcome = ddhost::Supervise(
-              [&](int report) {
-                if (::fork() == 0) {
-                  Report(report);
-                  if (::write(held.write_end(), "x", 1) != 1) ::_exit(91);
-                  SleepForEver();
-                }
+  const int code = InChild(
+      [&] {
+        if (!signalfds && !RefuseSystemCalls({.signalfds = true})) return kNoFilter;
+        ::signal(SIGTERM, SIG_DFL);
+        HeldByAll held;
+        const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::thread sender([&] {
+          if (held.Written(5000)) ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const ChildOutcome outcome = ddhost::Supervise(
+            [&](int report) {
+              if (::fork() == 0) {
+                Report(report);
+                if (::write(held.write_end(), "x", 1) != 1) ::_exit(91);
                 SleepForEver();
-              },
-              {20s, 5s});
-          sender.join();
-          const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
-          if (came == nullptr || came->signal != SIGTERM) return 10;
-          if (std::chrono::steady_clock::now() - start >= 20s) return 11;
-          if (Reported(outcome) == 0 || !held.NoneLeft()) return 12;
-          sigset_t pending;
-          if (::sigpending(&pending) != 0 || sigismember(&pending, SIGTERM) == 1) return 13;
-          return outcome.leftovers.AllEnded() ? 0 : 14;
-        },
-        kCaseBound);
-    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-    EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: not handed back, 11: not ended by it, "
-                          "12: a process is left, 13: still pending, 14: not told that all ended";
-  }
+              }
+              SleepForEver();
+            },
+            {20s, 5s});
+        sender.join();
+        const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
+        if (came == nullptr || came->signal != SIGTERM) return 10;
+        if (std::chrono::steady_clock::now() - start >= 20s) return 11;
+        if (Reported(outcome) == 0 || !held.NoneLeft()) return 12;
+        sigset_t pending;
+        if (::sigpending(&pending) != 0 || sigismember(&pending, SIGTERM) == 1) return 13;
+        return outcome.leftovers.AllEnded() ? 0 : 14;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: not handed back, 11: not ended by it, "
+                        "12: a process is left, 13: still pending, 14: not told that all ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, ARunSignalIsHandedBackToTheCaller, ::testing::Bool(),

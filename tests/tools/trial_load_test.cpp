@@ -313,43 +313,39 @@ TEST_P(TrialLoadWaitTest, TheWaitEndsWhenTheChildEnds) {
       {"fork,sleep", "", true},
   };
   const bool descriptors = std::get<0>(GetParam());
-  {
-    {
-      const Case& c = cases[std::get<1>(GetParam())];
-      SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
-      const auto start = std::chrono::steady_clock::now();
-      const int code = InChild([&] {
-        if (!descriptors && !RefuseSystemCalls({.pidfds = true})) return kNoFilter;
-        ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
-        if (c.signalled && ::signal(SIGTERM, SIG_DFL) != SIG_ERR && ::fork() == 0) {
-          ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-          const pid_t host = ::getppid();
-          for (auto until = start + kLimit; std::chrono::steady_clock::now() < until; ::usleep(10'000)) {
-            const std::vector<pid_t> processes = ProcessesOfTheLibrary();
-            if (std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return ParentOf(pid) != host; })) {
-              ::kill(host, SIGTERM);
-              break;
-            }
-          }
-          ::_exit(0);
+  const Case& c = cases[std::get<1>(GetParam())];
+  SCOPED_TRACE(std::string(c.misdeed) + (descriptors ? "" : ", without descriptors of processes"));
+  const auto start = std::chrono::steady_clock::now();
+  const int code = InChild([&] {
+    if (!descriptors && !RefuseSystemCalls({.pidfds = true})) return kNoFilter;
+    ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
+    if (c.signalled && ::signal(SIGTERM, SIG_DFL) != SIG_ERR && ::fork() == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const pid_t host = ::getppid();
+      for (auto until = start + kLimit; std::chrono::steady_clock::now() < until; ::usleep(10'000)) {
+        const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+        if (std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return ParentOf(pid) != host; })) {
+          ::kill(host, SIGTERM);
+          break;
         }
-        int outcome = 0;
-        try {
-          const ddhost::Library library(library_);
-          outcome = c.refused.empty() ? 0 : 1;
-        } catch (const hart::HostError& e) {
-          std::fprintf(stderr, "%s\n", e.what());
-          outcome = e.what() == c.refused ? 0 : 2;
-        }
-        return outcome == 0 && std::chrono::steady_clock::now() - start >= kLimit / 2 ? 3 : outcome;
-      });
-      if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-      EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 2: another line (above), 3: the "
-                                               "trial waited out its limit";
-      EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 2);
-      ExpectNoProcessOfTheLibrary();
+      }
+      ::_exit(0);
     }
-  }
+    int outcome = 0;
+    try {
+      const ddhost::Library library(library_);
+      outcome = c.refused.empty() ? 0 : 1;
+    } catch (const hart::HostError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      outcome = e.what() == c.refused ? 0 : 2;
+    }
+    return outcome == 0 && std::chrono::steady_clock::now() - start >= kLimit / 2 ? 3 : outcome;
+  });
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 2: another line (above), 3: the "
+                                           "trial waited out its limit";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 2);
+  ExpectNoProcessOfTheLibrary();
 }
 
 // A row of TheWaitEndsWhenTheChildEnds by its misdeed, and whether the
@@ -482,33 +478,31 @@ TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded)
   const std::string refused = "ddhost: cannot load the component library " + library_.string() +
                               ": it left a process of its own behind when tried in a process of its own\n";
   const std::string on = " on the component library " + library_.string() + "\n";
-  {
-    const bool namespaces = GetParam();
-    SCOPED_TRACE(namespaces ? "in a PID namespace" : "without one");
-    const auto start = std::chrono::steady_clock::now();
-    const fs::path err = temp_ / "err";
-    const int code = InChild(
-        [&] {
-          if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-          if (!OnOneProcessor()) return 10;
-          // Held by ddhost, and so by every process that the library starts.
-          HeldByAll held;
-          if (::fcntl(held.write_end(), F_SETFD, 0) != 0) return 10;
-          const std::string command = "UNRULY_COMPONENT=many '" + std::string(M4Q_DDHOST) + "' --library '" +
-                                      library_.string() + "' info > /dev/null 2> '" + err.string() + "'";
-          const int status = std::system(command.c_str());
-          if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) return 1;
-          return held.NoneLeft() ? 0 : 3;
-        },
-        std::chrono::seconds{120});
-    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 1: not refused, 3: a process of the library outlived the "
-                          "trial, 10: cannot pin to one processor, or hand on the pipe";
-    EXPECT_THAT(ReadText(err), ::testing::AnyOf(refused, GivenUp(true) + on, GivenUp(false) + on));
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              ddhost::kTrialLoadLimits.wall + ddhost::kEndingLimit + std::chrono::seconds{5});
-    ExpectNoProcessOfTheLibrary();
-  }
+  const bool namespaces = GetParam();
+  SCOPED_TRACE(namespaces ? "in a PID namespace" : "without one");
+  const auto start = std::chrono::steady_clock::now();
+  const fs::path err = temp_ / "err";
+  const int code = InChild(
+      [&] {
+        if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        if (!OnOneProcessor()) return 10;
+        // Held by ddhost, and so by every process that the library starts.
+        HeldByAll held;
+        if (::fcntl(held.write_end(), F_SETFD, 0) != 0) return 10;
+        const std::string command = "UNRULY_COMPONENT=many '" + std::string(M4Q_DDHOST) + "' --library '" +
+                                    library_.string() + "' info > /dev/null 2> '" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) return 1;
+        return held.NoneLeft() ? 0 : 3;
+      },
+      std::chrono::seconds{120});
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 1: not refused, 3: a process of the library outlived the "
+                        "trial, 10: cannot pin to one processor, or hand on the pipe";
+  EXPECT_THAT(ReadText(err), ::testing::AnyOf(refused, GivenUp(true) + on, GivenUp(false) + on));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            ddhost::kTrialLoadLimits.wall + ddhost::kEndingLimit + std::chrono::seconds{5});
+  ExpectNoProcessOfTheLibrary();
 }
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadThousandsTest, ::testing::Bool(), NamespaceRowName);
@@ -575,50 +569,48 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
       {"setsid,sleep",
        "ddhost: SIGTERM ended ddhost while the component library " + library_.string() + " was tried; " + still, true},
   };
-  {
-    const Case& c = cases[GetParam()];
-    SCOPED_TRACE(c.misdeed);
-    const fs::path err = temp_ / "err";
-    const int code = InChild([&] {
-      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return kNoMount;
-      }
-      // The first process, this process's child, finds no list of its
-      // children: its own /proc/PID/task is hidden.
-      const pid_t host = ::getpid();
-      after_fork = [host](pid_t forked) {
-        if (forked != 0 || ::getppid() != host) return;
-        const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
-        if (::mount("none", tasks.c_str(), "tmpfs", 0, nullptr) != 0) ::_exit(kNoMount);
-      };
-      if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-      if (std::freopen(err.c_str(), "w", stderr) == nullptr) return 10;
-      ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
-      ::signal(SIGTERM, SIG_DFL);
-      std::thread sender;
-      if (c.signalled) {
-        const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
-        sender = std::thread([this, waiting] {
-          for (int i = 0; i < 1000 && ProcessesOfTheLibrary().size() < 2; ++i) ::usleep(10'000);
-          ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
-        });
-        sender.detach();
-      }
-      try {
-        const ddhost::Library library(library_);
-        return 1;
-      } catch (const hart::HostError& e) {
-        std::fprintf(stderr, "ddhost: %s\n", e.what());
-      }
-      return std::fflush(stderr) == 0 ? 0 : 10;
-    });
-    if (code == kNoMount) GTEST_SKIP() << "no mount namespace may be made here";
-    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-    EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 10: cannot write the file";
-    EXPECT_EQ(ReadText(err), c.line);
-    // What the line says may still run does.
-    EndProcessesOfTheLibrary();
-  }
+  const Case& c = cases[GetParam()];
+  SCOPED_TRACE(c.misdeed);
+  const fs::path err = temp_ / "err";
+  const int code = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return kNoMount;
+    }
+    // The first process, this process's child, finds no list of its
+    // children: its own /proc/PID/task is hidden.
+    const pid_t host = ::getpid();
+    after_fork = [host](pid_t forked) {
+      if (forked != 0 || ::getppid() != host) return;
+      const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
+      if (::mount("none", tasks.c_str(), "tmpfs", 0, nullptr) != 0) ::_exit(kNoMount);
+    };
+    if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+    if (std::freopen(err.c_str(), "w", stderr) == nullptr) return 10;
+    ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
+    ::signal(SIGTERM, SIG_DFL);
+    std::thread sender;
+    if (c.signalled) {
+      const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+      sender = std::thread([this, waiting] {
+        for (int i = 0; i < 1000 && ProcessesOfTheLibrary().size() < 2; ++i) ::usleep(10'000);
+        ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
+      });
+      sender.detach();
+    }
+    try {
+      const ddhost::Library library(library_);
+      return 1;
+    } catch (const hart::HostError& e) {
+      std::fprintf(stderr, "ddhost: %s\n", e.what());
+    }
+    return std::fflush(stderr) == 0 ? 0 : 10;
+  });
+  if (code == kNoMount) GTEST_SKIP() << "no mount namespace may be made here";
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 10: cannot write the file";
+  EXPECT_EQ(ReadText(err), c.line);
+  // What the line says may still run does.
+  EndProcessesOfTheLibrary();
 }
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadUnlistedTest, ::testing::Range(0, 2),

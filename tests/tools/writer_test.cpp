@@ -265,19 +265,18 @@ TEST(Writer, AfterASignalGivesUpAStalledReaderAndNotASlowOne) {
     const Output& output = *outputs.emplace_back(std::make_unique<Output>(c.kind, temp / std::to_string(i)));
     ASSERT_GE(output.given(), 0) << std::strerror(errno);
     if (c.nonblocking) ::fcntl(output.given(), F_SETFL, O_NONBLOCK);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::dup2(output.given(), c.target) != c.target) ::_exit(10);
+    const pid_t pid = ForkWork([&]() -> int {
+      if (::dup2(output.given(), c.target) != c.target) return 10;
       ::close(output.reader());
       ::close(output.given());
       ddhost::RunSignals signals;
       std::raise(SIGTERM);
       const auto start = Clock::now();
       const auto failure = ddhost::WriteAll(c.target, text);
-      if (!failure) ::_exit(kWhole);
-      if (failure->cause != ddhost::WriteFailure::Cause::kStalled || failure->error != SIGTERM) ::_exit(kOtherFailure);
-      ::_exit(Clock::now() - start >= ddhost::kStalledReader ? kStalledAfterTheBound : kStalledTooSoon);
-    }
+      if (!failure) return kWhole;
+      if (failure->cause != ddhost::WriteFailure::Cause::kStalled || failure->error != SIGTERM) return kOtherFailure;
+      return Clock::now() - start >= ddhost::kStalledReader ? kStalledAfterTheBound : kStalledTooSoon;
+    });
     outputs[i]->HandedDown();
     readers.emplace_back([&seen, &output, i, pid, stalled = c.stalled, pace = c.pace] {
       seen[i].read = Read(output.reader(), pid, stalled, output.endless(), pace, 7s, seen[i].status);
@@ -738,23 +737,22 @@ TEST(EndBySignal, EachSignalEndsDdhostByItWithNoCoreFile) {
   for (const int signal : ddhost::RunSignalNumbers()) {
     SCOPED_TRACE(ddhost::SignalName(signal));
     TempFolder temp;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const pid_t pid = ForkWork([&] {
       const rlimit allowed{core.rlim_max, core.rlim_max};
       if (::chdir(temp.path().c_str()) != 0 || ::setrlimit(RLIMIT_CORE, &allowed) != 0 ||
           ::prctl(PR_SET_DUMPABLE, 1) != 0 || ::signal(signal, SIG_DFL) == SIG_ERR) {
-        ::_exit(10);
+        return 10;
       }
       ddhost::RunSignals signals;
-      if (::raise(signal) != 0 || ddhost::CaughtSignal() != signal) ::_exit(11);
+      if (::raise(signal) != 0 || ddhost::CaughtSignal() != signal) return 11;
       sigset_t held;
       sigemptyset(&held);
       sigaddset(&held, signal);
-      if (::pthread_sigmask(SIG_BLOCK, &held, nullptr) != 0) ::_exit(10);
+      if (::pthread_sigmask(SIG_BLOCK, &held, nullptr) != 0) return 10;
       ddhost::EndByCaughtSignal();
-      ::_exit(12);
-    }
+      return 12;
+    });
+    ASSERT_GE(pid, 0);
     // Its core limit as it ended, read while it is not yet waited for.
     siginfo_t ended{};
     while (::waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
