@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <span>
 #include <utility>
 #include <vector>
@@ -400,6 +401,8 @@ struct SharedFolderLink {
   bool followed;
   bool reached_through_own_link = false;
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const SharedFolderLink& row, std::ostream* out) { *out << row.what; }
 
 class LinkInASharedFolder : public StoreTest, public ::testing::WithParamInterface<SharedFolderLink> {};
 
@@ -702,6 +705,8 @@ struct KeptGroup {
   const char* what;
   bool root;  // a group that root gives, else another group of this user
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const KeptGroup& row, std::ostream* out) { *out << row.what; }
 
 class StoreGroupKept : public StoreTest, public ::testing::WithParamInterface<KeptGroup> {};
 
@@ -814,6 +819,8 @@ struct LeftoverOf {
   const char* what;
   bool another_user;  // user 65534's, which only root may give
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const LeftoverOf& row, std::ostream* out) { *out << row.what; }
 
 class LeftoverInASharedFolder : public StoreTest, public ::testing::WithParamInterface<LeftoverOf> {};
 

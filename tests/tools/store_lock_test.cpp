@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,8 @@ struct HeldLock {
   bool another_user;  // user 65534's, which only root may give
   bool link;
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const HeldLock& row, std::ostream* out) { *out << row.what; }
 
 class LockThatEndsTheChange : public StoreLockTest, public ::testing::WithParamInterface<HeldLock> {
  protected:
@@ -358,6 +361,8 @@ struct UmaskRow {
   bool nobody;  // user 65534, else this user
   mode_t umask;
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const UmaskRow& row, std::ostream* out) { *out << row.what; }
 
 // The lock file is its owner's, mode 0600, whatever the umask: a change of
 // the same user opens it, and waits for the lock. As this user and as user

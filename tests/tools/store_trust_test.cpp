@@ -19,6 +19,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -542,6 +543,8 @@ struct MadeUnderAUmask {
   mode_t umask;
   mode_t folder;  // the mode of each folder made
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const MadeUnderAUmask& row, std::ostream* out) { *out << row.what; }
 
 class WhatRegisterMakes : public StoreTrustTest, public ::testing::WithParamInterface<MadeUnderAUmask> {
  protected:
@@ -638,6 +641,8 @@ struct KeptMode {
   bool other_group;  // group 8765, which only root may give and keep
   bool as_nobody;    // the store of user 65534, changed by them (root makes them so)
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const KeptMode& row, std::ostream* out) { *out << row.what; }
 
 // A change keeps the store's mode whole, set-id and sticky bits too, and
 // its group: as ls -l shows them after register and after unregister. In

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -256,6 +257,10 @@ struct WithNamespace {
   const Row* row;
   bool namespaces;
 };
+template <class Row>
+void PrintTo(const WithNamespace<Row>& row, std::ostream* out) {
+  *out << row.row->what << (row.namespaces ? ", in a namespace" : ", without one");
+}
 template <class Row, std::size_t N>
 std::vector<WithNamespace<Row>> EachWithNamespace(const Row (&rows)[N]) {
   std::vector<WithNamespace<Row>> product;
@@ -395,6 +400,8 @@ struct NamespaceCase {
   RefusedCalls refused;
   bool in_namespace;
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const NamespaceCase& row, std::ostream* out) { *out << row.what; }
 const NamespaceCase kNamespaceCases[] = {
     {"root", false, {}, true},
     {"a user", true, {}, true},

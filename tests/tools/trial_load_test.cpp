@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -660,6 +661,8 @@ struct RefusedCase {
   int code;
   const char* line;  // after "cannot load the component library PATH: "; none where it loads
 };
+// A row as a test's name shows it: its name.
+void PrintTo(const RefusedCase& row, std::ostream* out) { *out << row.what; }
 constexpr const char* kLeftBehind = "it left a process of its own behind when tried in a process of its own";
 const RefusedCase kRefusedCases[] = {
     {"mounts refused, a library that starts a process", {.mounts = true}, false, "fork", 1, kLeftBehind},
