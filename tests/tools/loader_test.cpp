@@ -42,6 +42,7 @@
 #include "tests/support/sanitizer_build.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/process_list.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/regular_file.h"
 #include "tools/library/library.h"
@@ -785,27 +786,6 @@ TEST(Loader, AFirstCallThatDoesNotReturnIsGivenUpAtTheTimeLimit) {
         ::testing::AnyOf(head + hart::DurationText(ddhost::kTrialLoadLimits.processor) + " of processor time" + tail,
                          head + hart::DurationText(ddhost::kTrialLoadLimits.wall) + tail));
   }
-}
-
-// The state of the process ('S', 'Z' ...), or none when there is none.
-std::optional<char> ProcessState(pid_t pid) {
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
-  return stat[name_end + 2];
-}
-
-// The processes whose parent is `parent`, zombies too, as its threads list
-// them: a look through all of /proc meets processes that end before their
-// files are read.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  std::error_code gone;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", gone)) {
-    std::ifstream listed(task.path() / "children");  // a thread that has ended lists none
-    for (pid_t pid = 0; listed >> pid;) children.push_back(pid);
-  }
-  return children;
 }
 
 // A library whose first needed library names a FIFO in its folder, and that

@@ -32,6 +32,7 @@
 
 #include "tests/support/test_environment.h"
 #include "tests/tools/held_by_all.h"
+#include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/deadline.h"
@@ -453,13 +454,6 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanB
                            return RowNameOf(info.param.what);
                          });
 
-// The first child of the process, as its main thread lists it, or 0.
-pid_t FirstChildOf(pid_t pid) {
-  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  pid_t child = 0;
-  return list >> child ? child : 0;
-}
-
 // A signal sent to the first process (by another process of the user, an
 // administrator's kill) reaches the body, and ends it as it ends any
 // process, in a namespace and without one: the first process ignores none
@@ -474,9 +468,9 @@ TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
           // The first process, the supervisor's child, and the body's
           // process, its child.
           for (int i = 0; i < 500; ++i, ::usleep(10'000)) {
-            const std::vector<pid_t> children = ddhost::Children();
+            const std::vector<pid_t> children = ChildrenOf(::getpid());
             const pid_t first = children.empty() ? 0 : children.front();
-            if (first != 0 && FirstChildOf(first) != 0) {
+            if (first != 0 && !ChildrenOf(first).empty()) {
               ::kill(first, SIGTERM);
               return;
             }
@@ -506,7 +500,7 @@ class TheFirstProcessReapsAsProcessesCome : public ::testing::TestWithParam<bool
 // their subreaper, until it has none, within seconds.
 void EndOwnChildren() {
   for (int round = 0; round < 500; ++round, ::usleep(10'000)) {
-    for (const pid_t pid : ddhost::Children()) ::kill(pid, SIGKILL);
+    for (const pid_t pid : ChildrenOf(::getpid())) ::kill(pid, SIGKILL);
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
     if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) return;
@@ -515,14 +509,9 @@ void EndOwnChildren() {
 
 // How many of the process's children have ended but are not reaped.
 std::size_t UnreapedChildrenOf(pid_t pid) {
-  std::istringstream children(ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-  std::size_t unreaped = 0;
-  for (pid_t child = 0; children >> child;) {
-    const std::string stat = ReadText("/proc/" + std::to_string(child) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    if (end != std::string::npos && stat.compare(end, 3, ") Z") == 0) ++unreaped;
-  }
-  return unreaped;
+  const std::vector<pid_t> children = ChildrenOf(pid);
+  return static_cast<std::size_t>(
+      std::count_if(children.begin(), children.end(), [](pid_t child) { return ProcessState(child) == 'Z'; }));
 }
 
 TEST_P(TheFirstProcessReapsAsProcessesCome, WithOrWithoutANamespace) {
@@ -536,7 +525,7 @@ TEST_P(TheFirstProcessReapsAsProcessesCome, WithOrWithoutANamespace) {
           // Mid-trial: a second after the chains began, the number that
           // grows with them where none is reaped.
           ::usleep(1'500'000);
-          const std::vector<pid_t> children = ddhost::Children();
+          const std::vector<pid_t> children = ChildrenOf(::getpid());
           if (!children.empty()) {
             most = UnreapedChildrenOf(children.front());
             looked = true;
@@ -732,7 +721,7 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
         spare_from_kill = nullptr;
         // The one spared came to this process as their subreaper, once the
         // first process ended.
-        for (const pid_t pid : ddhost::Children()) ::kill(pid, SIGKILL);
+        for (const pid_t pid : ChildrenOf(::getpid())) ::kill(pid, SIGKILL);
         while (::wait(nullptr) > 0) {
         }
         if (outcome.leftovers.alive != 1 || outcome.leftovers.AllEnded()) return 10;

@@ -72,13 +72,6 @@ void KeepChildrenToWaitFor() {
   ::sigaction(SIGCHLD, &standard, nullptr);
 }
 
-std::vector<pid_t> Children() {
-  std::vector<pid_t> children;
-  EachChild([&](pid_t pid) { children.push_back(pid); });
-  std::sort(children.begin(), children.end());
-  return children;
-}
-
 Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept {
   Leftovers leftovers;
   for (;;) {

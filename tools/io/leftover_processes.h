@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <vector>
 
 namespace ddhost {
 
@@ -23,10 +22,6 @@ namespace ddhost {
 // as it ends, so that no wait finds it: SIGCHLD is set back to its default
 // then, for good (no child of this process needs it ignored).
 void KeepChildrenToWaitFor();
-
-// The children that this process has, in order; none where they cannot be
-// listed.
-std::vector<pid_t> Children();
 
 // What ending a body's leftovers came to.
 struct Leftovers {
