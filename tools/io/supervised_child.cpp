@@ -128,6 +128,13 @@ class FirstProcess {
     return false;
   }
 
+  // Sends it the signal; where the child hands on to another first process
+  // after that, that one is sent the signal too, as it is handed on.
+  void Send(int signal) noexcept {
+    sent_ = signal;
+    ::kill(pid_, signal);
+  }
+
   // Reaps it, where it has ended: its number, 0 where it has not, -1 where
   // it cannot be waited for (errno tells why).
   pid_t Reap(int& status, rusage& used) noexcept {
@@ -152,6 +159,7 @@ class FirstProcess {
     reaped_ = false;
     pid_ = report_.handed_to;
     ending_ = OpenPidfd(pid_);
+    if (sent_ != 0) ::kill(pid_, sent_);
     return true;
   }
 
@@ -161,6 +169,7 @@ class FirstProcess {
   const FirstProcessReport& report_;
   bool reaped_ = false;
   int status_ = 0;
+  int sent_ = 0;  // the last signal sent, 0 where none was
 };
 
 // Reaps the process that the child cloned into a namespace that could not
@@ -194,9 +203,9 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::t
   const bool ended = ended_by(deadline, true);
   auto until = std::max(deadline, Clock::now() + kEndingLimit) + kReportLimit;
   if (!ended) {
-    ::kill(first.pid(), EndSignal());
+    first.Send(EndSignal());
     if (!ended_by(until, false)) {
-      ::kill(first.pid(), SIGKILL);
+      first.Send(SIGKILL);
       until = Clock::now() + kReportLimit;
       ended_by(until, false);
     }
