@@ -733,5 +733,62 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
                         "run, 11: the rounds took past their bound, 12: cannot be a subreaper";
 }
 
+// A request to end is a kill: a child that ignores SIGTERM, or holds it,
+// is ended at the wall time as fast as one that takes it, with all that it
+// started, in a PID namespace and without one; the ending does not wait out
+// its bound (kEndingLimit), nor is the first process killed at it.
+struct DeafCase {
+  const char* what;
+  std::function<void(int)> body;
+};
+
+const DeafCase kDeafCases[] = {
+    {"takes SIGTERM", SleeperThenSleep},
+    {"ignores SIGTERM",
+     [](int report) {
+       ::signal(SIGTERM, SIG_IGN);
+       SleeperThenSleep(report);
+     }},
+    {"holds SIGTERM",
+     [](int report) {
+       sigset_t term;
+       sigemptyset(&term);
+       sigaddset(&term, SIGTERM);
+       ::sigprocmask(SIG_BLOCK, &term, nullptr);
+       SleeperThenSleep(report);
+     }},
+};
+
+class ARequestToEndIsAKill : public ::testing::TestWithParam<WithNamespace<DeafCase>> {};
+
+TEST_P(ARequestToEndIsAKill, InAnyRow) {
+  constexpr std::chrono::milliseconds kWall{500};
+  const DeafCase& c = *GetParam().row;
+  const int code = InChild(
+      [&] {
+        if (!NamespaceAsAsked(GetParam().namespaces)) return kNoFilter;
+        // What a first process killed at its bound leaves comes to this
+        // process, which ends it, pass or fail.
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
+        HeldByAll held;
+        const auto start = std::chrono::steady_clock::now();
+        const ChildOutcome outcome = ddhost::Supervise(c.body, {kWall, 5s});
+        const auto took = std::chrono::steady_clock::now() - start;
+        int failed = 0;
+        if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) failed = 11;
+        if (failed == 0 && (Reported(outcome) == 0 || !outcome.leftovers.AllEnded() || !held.NoneLeft())) failed = 12;
+        if (failed == 0 && took >= kWall + ddhost::kEndingLimit + ddhost::kReportLimit) failed = 13;
+        EndOwnChildren();
+        return failed;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, 11: not ended at the wall time, "
+                        "12: none started, or not all ended, 13: the ending waited out its bound";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, ARequestToEndIsAKill, ::testing::ValuesIn(EachWithNamespace(kDeafCases)),
+                         RowName<DeafCase>);
+
 }  // namespace
 }  // namespace m4q::testing

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -41,6 +42,7 @@
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
+#include "tools/library/last_word.h"
 #include "tools/library/library.h"
 
 namespace m4q::testing {
@@ -139,6 +141,14 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
        head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
       {"replacefds",
        head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
+      // Another pipe in its place is a file of the same device.
+      {"repipefds",
+       head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
+      // A line logged on every pipe that it has runs into the report, which
+      // is told where the process ended well after it; not where it ended
+      // before.
+      {"logpipes", head + "it wrote on the descriptor that the process reports on, so the report was spoiled" + tried},
+      {"logpipes,exit", exited(0)},
       {"fork", left},
       {"fork-both", left},
       {"setsid", left},
@@ -168,6 +178,51 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(outcome.out.starts_with("{\n  \"Library\": ")) << outcome.out;
     ExpectNoProcessOfTheLibrary();
+  }
+}
+
+// The words on the report pipe: each that came whole is read, also after
+// text that is none, which tells that the report was spoiled; text that runs
+// into a word, or a word cut short, spoils it.
+TEST(LastWords, EveryWholeWordIsReadAndAnythingElseSpoilsTheReport) {
+  using namespace std::string_literals;
+  constexpr pid_t kChild = 42;
+  struct Case {
+    std::string said;
+    const char* of_child;
+    bool of_others;
+    bool spoiled;
+  };
+  const Case cases[] = {
+      {"", "", false, false},
+      {"42 done\0"s, "done", false, false},
+      {"42 first\0"
+       "42 done\0"s,
+       "done", false, false},
+      {"7 done\0"
+       "42 done\0"s,
+       "done", true, false},
+      {"logged\n"
+       "42 done\0"s,
+       "", false, true},
+      {"logged\0"
+       "42 done\0"s,
+       "done", false, true},
+      {"42 done\0"
+       "logged\n"s,
+       "done", false, true},
+      {"42 done"s, "", false, true},
+      {"42done\0"s, "", false, true},
+      {"42\0"s, "", false, true},
+      {" 42 done\0"s, "", false, true},
+      {"42 \0"s, "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hart::Excerpt(c.said));
+    const ddhost::LastWords words = ddhost::ReadLastWords(c.said, kChild);
+    EXPECT_EQ(words.of_child, c.of_child);
+    EXPECT_EQ(words.of_others, c.of_others);
+    EXPECT_EQ(words.spoiled, c.spoiled);
   }
 }
 
@@ -209,32 +264,42 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
 // and the trial runs to its limit (here, a library that spins, that of
 // processor time). It comes once the library has started a process (one of
 // the library that is not ddhost's child), while the trial's child sleeps:
-// nothing but the signal ends ddhost's wait.
+// nothing but the signal ends ddhost's wait. The library's processes are
+// killed, not asked: one that ignores SIGTERM, or holds it, ends with
+// ddhost as fast as one that does not, within the bound that ending them
+// is given, and with the same line.
 TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFirst) {
   struct Case {
     int signal;
     bool to_group;
     bool ignored;
+    const char* misdeed;
   };
-  for (const Case c : {Case{SIGINT, true, false}, Case{SIGTERM, false, false}, Case{SIGHUP, false, false},
-                       Case{SIGHUP, false, true}}) {
-    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+  for (const Case c :
+       {Case{SIGINT, true, false, "fork,sleep"}, Case{SIGTERM, false, false, "fork,sleep"},
+        Case{SIGHUP, false, false, "fork,sleep"}, Case{SIGHUP, false, true, "fork,spin"},
+        Case{SIGTERM, false, false, "ignoreterm,fork,sleep"}, Case{SIGTERM, false, false, "holdterm,fork,sleep"}}) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored, " : ", ") + c.misdeed);
     const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
     Ddhost ddhost({.args = {"--library", library_.string(), "info"},
                    .out = ::fileno(out.get()),
                    .err = ::fileno(err.get()),
                    .own_session = true,
                    .ignoring_hangup = c.ignored,
-                   .env = {c.ignored ? "UNRULY_COMPONENT=fork,spin" : "UNRULY_COMPONENT=fork,sleep"}});
+                   .env = {std::string("UNRULY_COMPONENT=") + c.misdeed}});
+    // The trial's child and the process that it started, once it has done
+    // all that it does before.
     const bool started = ddhost.Until([&] {
       const std::vector<pid_t> processes = ProcessesOfTheLibrary();
-      return std::any_of(processes.begin(), processes.end(),
-                         [&](pid_t pid) { return ParentOf(pid) != ddhost.pid() && pid != ddhost.pid(); });
+      return std::count_if(processes.begin(), processes.end(),
+                           [&](pid_t pid) { return ParentOf(pid) != ddhost.pid() && pid != ddhost.pid(); }) >= 2;
     });
     if (started) {
       EXPECT_EQ(::kill(c.to_group ? -ddhost.pid() : ddhost.pid(), c.signal), 0);
     }
+    const auto sent = std::chrono::steady_clock::now();
     const int status = ddhost.Status();
+    const auto took = std::chrono::steady_clock::now() - sent;
     const std::string said = ReadText(temp_ / "err");
     if (c.ignored) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -244,6 +309,9 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << ": " << said.substr(0, 200);
       EXPECT_EQ(said, "ddhost: " + ddhost::SignalName(c.signal) + " ended ddhost while the component library " +
                           library_.string() + " was tried; what the library started was ended\n");
+      // Not killed at the bound of the ending, which a library's process
+      // that outlives the request waits out.
+      EXPECT_LT(took, ddhost::kEndingLimit + ddhost::kReportLimit);
     }
     EXPECT_EQ(ReadText(temp_ / "out"), "");
     ExpectNoProcessOfTheLibrary();
@@ -551,7 +619,9 @@ TEST_F(TrialLoadTest, TheProcessorTimeQuotedIsTheLimitThatHeld) {
 // /proc/self/task hidden, as on a kernel without CONFIG_PROC_CHILDREN) and no PID namespace can be
 // had, a library that leaves a process in a session of its own is refused
 // with a line that says that what it started may still run; and a signal
-// that ends ddhost meanwhile says so in place of "was ended".
+// that ends ddhost meanwhile says so in place of "was ended". One that
+// leaves none loads: the first process, which has no child left, is told so
+// by the system.
 class TrialLoadUnlistedTest : public TrialLoadTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeListed) {
@@ -569,6 +639,7 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
        false},
       {"setsid,sleep",
        "ddhost: SIGTERM ended ddhost while the component library " + library_.string() + " was tried; " + still, true},
+      {"", "", false},
   };
   const Case& c = cases[GetParam()];
   SCOPED_TRACE(c.misdeed);
@@ -600,7 +671,6 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
     }
     try {
       const ddhost::Library library(library_);
-      return 1;
     } catch (const hart::HostError& e) {
       std::fprintf(stderr, "ddhost: %s\n", e.what());
     }
@@ -608,35 +678,62 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
   });
   if (code == kNoMount) GTEST_SKIP() << "no mount namespace may be made here";
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 1: loaded, 10: cannot write the file";
+  EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 10: cannot write the file";
   EXPECT_EQ(ReadText(err), c.line);
   // What the line says may still run does.
   EndProcessesOfTheLibrary();
 }
 
-INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadUnlistedTest, ::testing::Range(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? "left_a_process" : "signalled";
-                         });
+// A row of WhatMayStillRunIsToldWhereTheProcessesCannotBeListed by its
+// misdeed.
+std::string UnlistedRowName(const ::testing::TestParamInfo<int>& info) {
+  constexpr const char* kNames[] = {"left_a_process", "signalled", "left_none"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadUnlistedTest, ::testing::Range(0, 3), UnlistedRowName);
+
+// A user that a test runs ddhost as, where it runs as root.
+struct User {
+  uid_t user;
+  gid_t group;
+};
+constexpr User kNobody{65534, 65534};
+// A user whose group's number is not the user's.
+constexpr User kOfAnotherGroup{23456, 23457};
+
+// How RunScript runs ddhost: with the system calls of `refused` refused (a
+// filter that it inherits), as the user `as` where one is given, who may
+// start no more than `processes` processes (RLIMIT_NPROC, ulimit -u), in a
+// process group of its own where `own_group`; where `namespace_needed`, only
+// where that user may have a PID namespace.
+struct ScriptRun {
+  RefusedCalls refused = {};
+  std::optional<User> as = std::nullopt;
+  rlim_t processes = RLIM_INFINITY;
+  bool own_group = false;
+  bool namespace_needed = false;
+};
 
 // A ddhost run by a shell script (`sh -c SCRIPT ddhost LIBRARY`), whose
-// standard output and error go to `out` and `err`, with the system calls of
-// `refused` refused (a filter that it inherits), as the user nobody where
-// `as_nobody`, with UNRULY_COMPONENT set to `misdeed`, in a process group
-// of its own where `own_group`; its exit code, or kNoFilter where the
-// filter or the user could not be set.
-int RunScript(const std::string& script, const fs::path& library, const std::string& misdeed, RefusedCalls refused,
-              bool as_nobody, const fs::path& out, const fs::path& err, bool own_group = false) {
+// standard output and error go to `out` and `err`, with UNRULY_COMPONENT set
+// to `misdeed`, as `run` says; its exit code, or kNoFilter where the filter,
+// the user or the namespace could not be had.
+int RunScript(const std::string& script, const fs::path& library, const std::string& misdeed, const ScriptRun& run,
+              const fs::path& out, const fs::path& err) {
   return InChild([&] {
-    if (own_group && ::setpgid(0, 0) != 0) return 10;
+    if (run.own_group && ::setpgid(0, 0) != 0) return 10;
     const OutputFile out_file = OpenOutput(out), err_file = OpenOutput(err);
     if (!out_file || !err_file) return 10;
+    const RefusedCalls& refused = run.refused;
     const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds;
     if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
-    constexpr uid_t kNobody = 65534;
-    if (as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+    if (run.as && (::setgroups(0, nullptr) != 0 || ::setgid(run.as->group) != 0 || ::setuid(run.as->user) != 0)) {
       return kNoFilter;
     }
+    if (run.namespace_needed && !PidNamespacesAllowed()) return kNoFilter;
+    const rlimit processes{run.processes, run.processes};
+    if (run.processes != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &processes) != 0) return 10;
     ::setenv("UNRULY_COMPONENT", misdeed.c_str(), 1);
     if (::dup2(::fileno(out_file.get()), STDOUT_FILENO) < 0 || ::dup2(::fileno(err_file.get()), STDERR_FILENO) < 0) {
       return 10;
@@ -646,17 +743,24 @@ int RunScript(const std::string& script, const fs::path& library, const std::str
   });
 }
 
+// Lets every user reach the test's folder, and the library in it.
+void OpenToEveryUser(const TempFolder& folder) {
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+}
+
 // Where the trial can have no whole PID namespace (mount refused, so that
 // none can have its own /proc, as in a container that masks /proc), it runs
 // wholly outside one, as root and as a user: a library whose initialisation
 // starts a process is refused, the project's own library loads, and nothing
 // is left running; where it has none, a library that kills the process that
 // watches it (its process's parent) is told so, and that what it started
-// may still run.
+// may still run. A user whose group's number is not their own has the
+// namespace as any other: a library that ends its process only there is
+// refused for it.
 struct RefusedCase {
   const char* what;
-  RefusedCalls refused;
-  bool as_nobody;
+  ScriptRun run;
   const char* misdeed;
   int code;
   const char* line;  // after "cannot load the component library PATH: "; none where it loads
@@ -665,17 +769,29 @@ struct RefusedCase {
 void PrintTo(const RefusedCase& row, std::ostream* out) { *out << row.what; }
 constexpr const char* kLeftBehind = "it left a process of its own behind when tried in a process of its own";
 const RefusedCase kRefusedCases[] = {
-    {"mounts refused, a library that starts a process", {.mounts = true}, false, "fork", 1, kLeftBehind},
-    {"mounts refused, the project's own library", {.mounts = true}, false, "", 0, nullptr},
-    {"mounts refused to a user, a library that starts a process", {.mounts = true}, true, "fork", 1, kLeftBehind},
-    {"mounts refused to a user, the project's own library", {.mounts = true}, true, "", 0, nullptr},
+    {"mounts refused, a library that starts a process", {.refused = {.mounts = true}}, "fork", 1, kLeftBehind},
+    {"mounts refused, the project's own library", {.refused = {.mounts = true}}, "", 0, nullptr},
+    {"mounts refused to a user, a library that starts a process",
+     {.refused = {.mounts = true}, .as = kNobody},
+     "fork",
+     1,
+     kLeftBehind},
+    {"mounts refused to a user, the project's own library",
+     {.refused = {.mounts = true}, .as = kNobody},
+     "",
+     0,
+     nullptr},
     {"no namespace, a library that kills the process that watches it",
-     {.namespaces = true},
-     false,
+     {.refused = {.namespaces = true}},
      "killparent",
      1,
      "the process that watched it ended (Killed) before it reported when tried in a process of its own; what the "
      "library started may still run: ddhost lost the process that watched it"},
+    {"a user of another group, a library that ends its process in a namespace",
+     {.as = kOfAnotherGroup, .namespace_needed = true},
+     "exit3ns",
+     1,
+     "it ended the process (exit code 3) while it was loaded when tried in a process of its own"},
 };
 
 class TrialLoadRefusedTest : public TrialLoadTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -683,11 +799,10 @@ class TrialLoadRefusedTest : public TrialLoadTest, public ::testing::WithParamIn
 TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
   const RefusedCase& c = GetParam();
   // The user reaches the library through the test's folder.
-  fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-  const int code = RunScript("exec \"$0\" --library \"$1\" info", library_, c.misdeed, c.refused, c.as_nobody,
-                             temp_ / "out", temp_ / "err");
-  if (code == kNoFilter) GTEST_SKIP() << "no system call filter, or no other user, may be set here";
+  OpenToEveryUser(temp_);
+  const int code =
+      RunScript("exec \"$0\" --library \"$1\" info", library_, c.misdeed, c.run, temp_ / "out", temp_ / "err");
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter, no other user, or no namespace may be had here";
   EXPECT_EQ(code, c.code);
   if (c.line == nullptr) {
     EXPECT_EQ(ReadText(temp_ / "err"), "");
@@ -702,6 +817,39 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadRefusedTest, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return RowNameOf(info.param.what); });
+
+// Where the library's process cannot be started, for the user's limit of
+// processes (ulimit -u) that its fork reaches, the line tells the system's
+// reason; with one process more allowed, the library loads. As a user of the
+// test's own, whose processes none but the run's are (root is held to no
+// such limit), without a PID namespace, so that the run's are ddhost, the
+// trial's first process and the library's: with a namespace, the child that
+// hands on to the first process may still count as the library's starts.
+TEST_F(TrialLoadTest, WhyTheLibrarysProcessCouldNotStartIsTold) {
+  OpenToEveryUser(temp_);
+  const auto own = static_cast<uid_t>(200'000 + ::getpid());
+  struct Case {
+    rlim_t processes;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {2, 1,
+       "ddhost: cannot start the process that tries to load the component library " + library_.string() + ": " +
+           std::strerror(EAGAIN) + "\n"},
+      {3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.processes);
+    const int code = RunScript("exec \"$0\" --library \"$1\" info", library_, "",
+                               {.refused = {.namespaces = true}, .as = User{own, own}, .processes = c.processes},
+                               temp_ / "out", temp_ / "err");
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter, or no other user, may be set here";
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(ReadText(temp_ / "err"), c.err);
+    ExpectNoProcessOfTheLibrary();
+  }
+}
 
 // The trial ends only what the library started: the jobs that ddhost's own
 // process started before it became ddhost (`( jobs ) & exec ddhost`),
@@ -730,8 +878,8 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
   const std::string script = "echo $$ > '" + group.string() + "'; ( for i in $(seq " + std::to_string(kJobs) +
                              "); do ( sleep 60 & echo $! >> '" + pids.string() +
                              "' ); sleep 0.03; done ) & exec \"$0\" --library \"$1\" info";
-  const int code =
-      RunScript(script, library_, "nap", {.namespaces = !GetParam()}, false, temp_ / "out", temp_ / "err", true);
+  const int code = RunScript(script, library_, "nap", {.refused = {.namespaces = !GetParam()}, .own_group = true},
+                             temp_ / "out", temp_ / "err");
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << ReadText(temp_ / "err");
   EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));

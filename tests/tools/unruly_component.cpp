@@ -3,6 +3,10 @@
 // from M4Q_COMPONENT_LIBRARY) and does more, which the variable
 // UNRULY_COMPONENT in the environment names, one thing or several with
 // commas between them, done in the order of this list:
+//   ignoreterm ignores SIGTERM as it is loaded, as the processes that it
+//              starts do
+//   holdterm   holds (blocks) SIGTERM as it is loaded, as the processes
+//              that it starts do
 //   fork       starts a process as it is loaded, which sleeps
 //   setsid     starts a process as it is loaded, which leaves the process
 //              group and the session (setsid) and sleeps
@@ -26,6 +30,12 @@
 //   closefds   closes descriptors 3 to 1023 as it is loaded, and returns
 //   replacefds puts /dev/null in place of each of descriptors 3 to 1023 that
 //              is open as it is loaded, and returns
+//   repipefds  puts the write end of a pipe of its own (a file of the same
+//              device as every pipe) in place of each of descriptors 3 to
+//              1023 that is open as it is loaded, and returns
+//   logpipes   writes a line, with no NUL, on each pipe among descriptors 3
+//              to 1023 but those of its standard output and error, as it is
+//              loaded, and returns
 //   killparent kills the parent of its process (SIGKILL) as it is loaded
 //   nap        sleeps for kNapSeconds as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
@@ -33,6 +43,9 @@
 //              as it is loaded, where the process's exit writes it
 //   exit       _exit(0) as it is loaded
 //   exit3      exit(3) as it is loaded
+//   exit3ns    exit(3) as it is loaded where its process is the second of a
+//              PID namespace (its number is 2): the library's process of a
+//              trial that had its namespace, never ddhost's own
 //   crash      raises SIGSEGV as it is loaded
 //   flood      writes to standard output and standard error without end as
 //              it is loaded
@@ -138,7 +151,20 @@ std::string Inspected() {
   return found;
 }
 
+// Whether the descriptors are the same file.
+bool SameFile(int fd, const struct stat& file) {
+  struct stat here {};
+  return ::fstat(fd, &here) == 0 && here.st_dev == file.st_dev && here.st_ino == file.st_ino;
+}
+
 [[gnu::constructor]] void Loaded() {
+  if (Does("ignoreterm")) ::signal(SIGTERM, SIG_IGN);
+  if (Does("holdterm")) {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &term, nullptr);
+  }
   if (Does("fork") && ::fork() == 0) Sleep();
   if (Does("setsid") && ::fork() == 0) {
     ::setsid();
@@ -179,12 +205,33 @@ std::string Inspected() {
       if (fd != null && ::fcntl(fd, F_GETFD) >= 0) ::dup2(null, fd);
     }
   }
+  if (Does("repipefds")) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != ends[0] && fd != ends[1] && ::fcntl(fd, F_GETFD) >= 0) ::dup2(ends[1], fd);
+      }
+    }
+  }
+  if (Does("logpipes")) {
+    struct stat out {};
+    struct stat err {};
+    ::fstat(STDOUT_FILENO, &out);
+    ::fstat(STDERR_FILENO, &err);
+    for (int fd = 3; fd < 1024; ++fd) {
+      struct stat file {};
+      if (::fstat(fd, &file) == 0 && S_ISFIFO(file.st_mode) && !SameFile(fd, out) && !SameFile(fd, err)) {
+        WriteAll(fd, "logged by the library\n");
+      }
+    }
+  }
   if (Does("killparent")) ::kill(::getppid(), SIGKILL);
   if (Does("nap")) ::sleep(kNapSeconds);
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");
   if (Does("exit")) ::_exit(0);
   if (Does("exit3")) std::exit(3);
+  if (Does("exit3ns") && ::getpid() == 2) std::exit(3);
   if (Does("crash")) std::raise(SIGSEGV);
   if (Does("flood")) {
     static char flood[1 << 16];

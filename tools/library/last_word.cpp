@@ -23,16 +23,15 @@ void WriteLastWord(int pipe, std::string_view word, std::string_view more) noexc
 
 LastWords ReadLastWords(std::string_view said, pid_t child) {
   LastWords words;
-  for (std::size_t end = 0; !said.empty(); said.remove_prefix(end + 1)) {
-    end = said.find('\0');
+  while (!said.empty()) {
+    const std::size_t end = said.find('\0');
     const std::string_view word = said.substr(0, end);
+    said.remove_prefix(end == std::string_view::npos ? said.size() : end + 1);
     pid_t speaker = 0;
     const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), speaker);
     if (end == std::string_view::npos || error != std::errc() || rest == word.data() + word.size() || *rest != ' ') {
-      words.of_child.clear();
-      return words;
-    }
-    if (speaker == child) {
+      words.spoiled = true;
+    } else if (speaker == child) {
       words.of_child = word.substr(static_cast<std::size_t>(rest + 1 - word.data()));
     } else {
       words.of_others = true;

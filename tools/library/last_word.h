@@ -1,7 +1,8 @@
 // The trial load's child's last word to ddhost, on a pipe that every process
 // that the library starts holds too: written as the writer's process number,
 // a space, the word and a NUL, in one write; read back as the child's last
-// word and whether another process wrote one.
+// word, whether another process wrote one, and whether something else was
+// written there.
 #pragma once
 
 #include <sys/types.h>
@@ -18,12 +19,17 @@ void WriteLastWord(int pipe, std::string_view word, std::string_view more = {}) 
 
 // What was written on the pipe, as ReadLastWords finds it.
 struct LastWords {
-  // The last word of the child; empty where something there is no word (cut
-  // short, or written by the library).
+  // The last whole word of the child; empty where it wrote none, or none
+  // came whole.
   std::string of_child;
   // Whether another process wrote one: one that the library started, which
   // went on as the child would, a process left behind.
   bool of_others = false;
+  // Whether something there is no word: text that a process wrote on the
+  // pipe as no word (a library that logs a line on every pipe that it has),
+  // which spoils a word that it runs into, or a word cut short. The words
+  // before and after it are read all the same.
+  bool spoiled = false;
 };
 LastWords ReadLastWords(std::string_view said, pid_t child);
 

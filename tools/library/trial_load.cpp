@@ -37,6 +37,10 @@ constexpr std::string_view kRefused = "the system loader refused it: ";
 // The step of the child's where the library is unloaded (its name is no
 // call's); the empty name is the step where it is loaded.
 constexpr const char* kUnloading = "dlclose";
+// The step after the unloading where the child reports: where it ends well
+// there, and its last word did not come whole, the library wrote on the
+// descriptor that it reports on.
+constexpr const char* kReporting = "the report after the unloading";
 // The step after the unloading where the child finds that the descriptor
 // that it reports on is no longer the pipe that it was handed: the library
 // closed it, or put another file in its place.
@@ -82,6 +86,11 @@ constexpr IdentityAnswer kIdentityAnswers[] = {
     {"IKernelInformation::GetLocalVersion", &hart::IKernelInformation::GetLocalVersion},
 };
 
+// Names the step that the child is at in `step`, where there is one.
+void NameStep(char* step, const char* name) {
+  if (step != nullptr) std::snprintf(step, kTrialStepSize, "%s", name);
+}
+
 // The trial's calls, each named in `step` before it is made. A call that
 // fails ends that class's calls: the real load tells the failure.
 class TrialCalls {
@@ -104,10 +113,9 @@ class TrialCalls {
 
  private:
   void At(const char* name, const char* of = nullptr) {
-    if (step_ == nullptr) return;
     if (of == nullptr) {
-      std::snprintf(step_, kTrialStepSize, "%s", name);
-    } else {
+      NameStep(step_, name);
+    } else if (step_ != nullptr) {
       std::snprintf(step_, kTrialStepSize, "%s for class %s", name, of);
     }
   }
@@ -149,7 +157,8 @@ class TrialCalls {
 // release, and DllCanUnloadNow), unloads the file, and writes its last word
 // on `report`. Before each call it writes the call's name, up to
 // kTrialStepSize bytes with its end, into `step` (memory shared with the
-// parent; an empty name is the loading, kUnloading the unloading).
+// parent; an empty name is the loading, kUnloading the unloading, kReporting
+// the report after it).
 void TryInChild(const std::string& link, int report, const Component& classes, char* step) {
   struct stat handed {};
   ::fstat(report, &handed);
@@ -163,9 +172,10 @@ void TryInChild(const std::string& link, int report, const Component& classes, c
   TrialCalls(step).Make(handle, classes);
   ::dlclose(handle);
   std::fflush(stdout);
+  NameStep(step, kReporting);
   struct stat now {};
   if (::fstat(report, &now) != 0 || now.st_dev != handed.st_dev || now.st_ino != handed.st_ino) {
-    if (step != nullptr) std::snprintf(step, kTrialStepSize, "%s", kReportLost);
+    NameStep(step, kReportLost);
     return;
   }
   WriteLastWord(report, kReturned);
@@ -271,7 +281,7 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
     FailToLoad(path, "the process that watched it ended (" + StatusText(lost->status) + ") before it reported" +
                          std::string(kTried) + after);
   }
-  if (!exited_well || words.of_child != kReturned) {
+  if (!exited_well || words.of_child != kReturned || words.spoiled) {
     // Its first line, the path in place of the link, as the loader's is.
     const std::string said = LoaderReason(outcome.said[kErrPipe], link, path);
     const std::string also_said = (said.empty() ? "" : ": " + hart::Excerpt(said)) + after;
@@ -279,6 +289,10 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
     const std::string call = step.Name();
     if (exited_well && call == kReportLost) {
       FailToLoad(path, "it closed the descriptor that the process reports on, so the process could not report" +
+                           std::string(kTried) + also_said);
+    }
+    if (exited_well && call == kReporting) {
+      FailToLoad(path, "it wrote on the descriptor that the process reports on, so the report was spoiled" +
                            std::string(kTried) + also_said);
     }
     if (call.empty() || call == kUnloading) {

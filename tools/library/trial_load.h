@@ -8,8 +8,9 @@
 // ends ddhost nor spoils its output.
 //
 // The library is taken only where the child's last word (last_word.h) says
-// that every call returned and it was unloaded again, the child then exited
-// with 0, left no process and wrote nothing to standard output. Else the
+// that every call returned and it was unloaded again, and nothing else was
+// written where it reports, the child then exited with 0, left no process
+// and wrote nothing to standard output. Else the
 // trial fails with a HostError (E_FAIL), PATH the path given, in the first
 // of these lines that applies:
 // - the process that watched the library's process (the trial's first
@@ -24,11 +25,17 @@
 //   another file in its place, and the child could not report:
 //     cannot load the component library PATH: it closed the descriptor that the process reports on, so the
 //       process could not report when tried in a process of its own
+// - the library wrote on the descriptor that the child reports on (it logs
+//   a line on every pipe that it has), and the child, which ended well
+//   after its report, is not told whole there:
+//     cannot load the component library PATH: it wrote on the descriptor that the process reports on, so the
+//       report was spoiled when tried in a process of its own
 // - the child ended otherwise, or not within the limits, told by the call
-//   where it ended, and how ("crashed (Segmentation fault)", "stopped (exit
-//   code 3)", "did not finish within 30 seconds", "did not finish within 5
-//   seconds of processor time", the processor time being the limit that
-//   held, ddhost's own where that is lower):
+//   where it ended ("the report after the unloading" where it ended once
+//   the library was unloaded), and how ("crashed (Segmentation fault)",
+//   "stopped (exit code 3)", "did not finish within 30 seconds", "did not
+//   finish within 5 seconds of processor time", the processor time being
+//   the limit that held, ddhost's own where that is lower):
 //     cannot load the component library PATH: CALL HOW when tried in a process of its own
 //   or, where no call was under way, as the library was loaded or unloaded
 //   (the system loader's work on it and the library's own initialisation
