@@ -144,10 +144,12 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       // Another pipe in its place is a file of the same device.
       {"repipefds",
        head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
-      // A line logged on every pipe that it has runs into the report, which
-      // is told where the process ended well after it; not where it ended
-      // before.
+      // A line logged on every pipe that it has spoils the report, whether
+      // it runs into the child's last word or, ended by a NUL, does not;
+      // which is told where the process ended well after its report, not
+      // where it ended before.
       {"logpipes", head + "it wrote on the descriptor that the process reports on, so the report was spoiled" + tried},
+      {"logpipes0", head + "it wrote on the descriptor that the process reports on, so the report was spoiled" + tried},
       {"logpipes,exit", exited(0)},
       {"fork", left},
       {"fork-both", left},

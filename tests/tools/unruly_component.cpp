@@ -36,6 +36,7 @@
 //   logpipes   writes a line, with no NUL, on each pipe among descriptors 3
 //              to 1023 but those of its standard output and error, as it is
 //              loaded, and returns
+//   logpipes0  as logpipes, the line ended by a NUL
 //   killparent kills the parent of its process (SIGKILL) as it is loaded
 //   nap        sleeps for kNapSeconds as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
@@ -213,7 +214,9 @@ bool SameFile(int fd, const struct stat& file) {
       }
     }
   }
-  if (Does("logpipes")) {
+  if (Does("logpipes") || Does("logpipes0")) {
+    using namespace std::string_view_literals;
+    const std::string_view line = Does("logpipes0") ? "logged by the library\n\0"sv : "logged by the library\n"sv;
     struct stat out {};
     struct stat err {};
     ::fstat(STDOUT_FILENO, &out);
@@ -221,7 +224,7 @@ bool SameFile(int fd, const struct stat& file) {
     for (int fd = 3; fd < 1024; ++fd) {
       struct stat file {};
       if (::fstat(fd, &file) == 0 && S_ISFIFO(file.st_mode) && !SameFile(fd, out) && !SameFile(fd, err)) {
-        WriteAll(fd, "logged by the library\n");
+        WriteAll(fd, line);
       }
     }
   }
