@@ -294,7 +294,7 @@ TEST_P(NothingThatTheChildStartedIsLeft, InAnyRow) {
               // has told its number.
               ::usleep(100'000);
             },
-            {1s, 1s});
+            {1s, 1s}, held.handed());
         if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 10;
         if (Reported(outcome) == 0) return 11;
         if (!held.NoneLeft()) return 12;
@@ -368,7 +368,7 @@ TEST_P(ARunSignalIsHandedBackToTheCaller, WithOrWithoutASignalfd) {
               }
               SleepForEver();
             },
-            {20s, 5s});
+            {20s, 5s}, held.handed());
         sender.join();
         const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
         if (came == nullptr || came->signal != SIGTERM) return 10;
@@ -430,7 +430,7 @@ TEST_P(TheBodyRunsInAPidNamespaceWhereOneCanBeHad, OrWhollyOutsideOne) {
               if (child == 0) SleepForEver();
               if (child < 0) ::_exit(91);
             },
-            {10s, 5s});
+            {10s, 5s}, held.handed());
         std::istringstream said(outcome.said[ddhost::kReportPipe]);
         pid_t number = 0;
         uid_t user = 0;
@@ -559,10 +559,12 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheFirstProcessReapsAsProcessesCome, :
 // Each way that the first process can be lost before it reports is told as
 // it is: killed by the body (which only a body without a namespace can do:
 // in one, the kill is ignored and the body runs to the wall time), crashed,
-// ended without its report, or not ended when asked at the wall time, and
-// killed at the bound. Where it had a namespace, what the body started
-// ended with it; without one, the outcome says that it may still run (and
-// it does: the case ends it, as it comes to the case's process).
+// ended without its report, not ended when asked at the wall time, and
+// killed at the bound, or stopped by the body (again only without a
+// namespace), and so killed at the bound. Where it had a namespace, what the
+// body started ended with it; without one, the outcome says that it may
+// still run (and it does: the case ends it, as it comes to the case's
+// process).
 struct LostCase {
   const char* what;
   std::function<void(int)> body;
@@ -570,10 +572,14 @@ struct LostCase {
   // nothing where empty.
   std::function<void()> first;
   // How it ends, in a namespace and without one: lost by this wait status,
-  // or -1: at the wall time.
+  // or, where negative, as OtherEnd tells.
   int status_in_namespace;
   int status_without;
 };
+// The other ends: the body's at the wall time, or by its return, told as
+// such, or the first process's, which did not report when asked at the wall
+// time, and was seen stopped or not.
+enum OtherEnd { kOutOfTime = -1, kSilent = -2, kStopped = -3, kExitedWell = -4 };
 
 void SleeperThenSleep(int report) {
   Sleeper(report);
@@ -588,7 +594,7 @@ const LostCase kLostCases[] = {
        ::kill(::getppid(), SIGKILL);
        SleepForEver();
      },
-     nullptr, -1, SIGKILL},
+     nullptr, kOutOfTime, SIGKILL},
     {"the first process crashes", SleeperThenSleep,
      [] {
        ::signal(SIGSEGV, SIG_DFL);
@@ -606,10 +612,40 @@ const LostCase kLostCases[] = {
      [] {
        for (;;) ::pause();
      },
-     -1, -1},
+     kSilent, kSilent},
+    {"the body stops the first process, and ends",
+     [](int report) {
+       Sleeper(report);
+       ::usleep(100'000);
+       ::kill(::getppid(), SIGSTOP);
+       ::usleep(100'000);
+     },
+     nullptr, kExitedWell, kStopped},
 };
 
 class AFirstProcessLostIsToldAsItIs : public ::testing::TestWithParam<WithNamespace<LostCase>> {};
+
+// Whether the outcome tells the `expected` end (a wait status, or
+// OtherEnd); 0 where it does, else the case's code.
+int ToldEnd(const ChildOutcome& outcome, int expected) {
+  const auto* lost = std::get_if<ddhost::FirstProcessLost>(&outcome.end);
+  switch (expected) {
+    case kOutOfTime: return std::holds_alternative<ddhost::OutOfTime>(outcome.end) ? 0 : 11;
+    case kExitedWell: {
+      const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+      return exited != nullptr && exited->code == 0 ? 0 : 18;
+    }
+    case kSilent: return lost != nullptr && lost->silent && !lost->stopped ? 0 : 17;
+    case kStopped: return lost != nullptr && lost->silent && lost->stopped ? 0 : 17;
+    default: break;
+  }
+  if (lost == nullptr || lost->silent) return 12;
+  if (lost->status != expected) {
+    std::fprintf(stderr, "wait status %d\n", lost->status);
+    return 13;
+  }
+  return 0;
+}
 
 TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
   const LostCase& c = *GetParam().row;
@@ -630,23 +666,14 @@ TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
         };
         HeldByAll held;
         const auto start = std::chrono::steady_clock::now();
-        const ChildOutcome outcome = ddhost::Supervise(c.body, {1s, 5s});
+        const ChildOutcome outcome = ddhost::Supervise(c.body, {1s, 5s}, held.handed());
         const auto took = std::chrono::steady_clock::now() - start;
         after_fork = nullptr;
-        int failed = 0;
-        if (expected < 0) {
-          if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) failed = 11;
-        } else {
-          const auto* lost = std::get_if<ddhost::FirstProcessLost>(&outcome.end);
-          if (lost == nullptr) {
-            failed = 12;
-          } else if (lost->status != expected) {
-            std::fprintf(stderr, "wait status %d\n", lost->status);
-            failed = 13;
-          }
-        }
-        // Where it had a namespace, all ended with it; else any may run.
-        if (failed == 0 && outcome.leftovers.AllEnded() != namespaces) failed = 14;
+        int failed = ToldEnd(outcome, expected);
+        // Where it had a namespace, all ended with it; else any may run,
+        // but where the first process reported.
+        const bool watched = namespaces || expected == kOutOfTime || expected == kExitedWell;
+        if (failed == 0 && outcome.leftovers.AllEnded() != watched) failed = 14;
         if (failed == 0 && namespaces && !held.NoneLeft()) failed = 15;
         if (failed == 0 && took > 1s + ddhost::kEndingLimit + 2 * ddhost::kReportLimit + 2s) failed = 16;
         EndOwnChildren();
@@ -656,7 +683,8 @@ TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, 11: not ended at the wall time, "
                         "12: not told as lost, 13: by another status (above), 14: what may still run told wrong, "
-                        "15: a process of the namespace outlived it, 16: the ending took past its bound";
+                        "15: a process of the namespace outlived it, 16: the ending took past its bound, 17: not "
+                        "told that it did not report, or whether it was stopped, 18: not told that the body ended well";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, AFirstProcessLostIsToldAsItIs,
@@ -716,7 +744,7 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
               }
               ::usleep(100'000);
             },
-            {1s, 1s});
+            {1s, 1s}, held.handed());
         const auto took = std::chrono::steady_clock::now() - start;
         spare_from_kill = nullptr;
         // The one spared came to this process as their subreaper, once the

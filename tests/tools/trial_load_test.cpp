@@ -491,8 +491,8 @@ class TrialLoadKilledTest : public TrialLoadTest, public ::testing::WithParamInt
 TEST_P(TrialLoadKilledTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
   const bool namespaces = GetParam();
   if (namespaces && !PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
-  HeldByAll held;
-  ASSERT_EQ(::fcntl(held.write_end(), F_SETFD, 0), 0);
+  const fs::path fifo = temp_ / "held";
+  HeldByAll held(fifo);
   const pid_t ddhost = ::fork();
   ASSERT_GE(ddhost, 0);
   if (ddhost == 0) {
@@ -500,6 +500,7 @@ TEST_P(TrialLoadKilledTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
     const int null = ::open("/dev/null", O_RDWR);
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
     ::setenv("UNRULY_COMPONENT", "setsid,sleep", 1);
+    ::setenv("UNRULY_HELD", fifo.c_str(), 1);
     ::execl(M4Q_DDHOST, M4Q_DDHOST, "--library", library_.c_str(), "info", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -557,11 +558,12 @@ TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded)
       [&] {
         if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
         if (!OnOneProcessor()) return 10;
-        // Held by ddhost, and so by every process that the library starts.
-        HeldByAll held;
-        if (::fcntl(held.write_end(), F_SETFD, 0) != 0) return 10;
-        const std::string command = "UNRULY_COMPONENT=many '" + std::string(M4Q_DDHOST) + "' --library '" +
-                                    library_.string() + "' info > /dev/null 2> '" + err.string() + "'";
+        // Held by every process that the library starts.
+        const fs::path fifo = temp_ / "held";
+        HeldByAll held(fifo);
+        const std::string command = "UNRULY_COMPONENT=many UNRULY_HELD='" + fifo.string() + "' '" +
+                                    std::string(M4Q_DDHOST) + "' --library '" + library_.string() +
+                                    "' info > /dev/null 2> '" + err.string() + "'";
         const int status = std::system(command.c_str());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) return 1;
         return held.NoneLeft() ? 0 : 3;
@@ -569,7 +571,7 @@ TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded)
       std::chrono::seconds{120});
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 1: not refused, 3: a process of the library outlived the "
-                        "trial, 10: cannot pin to one processor, or hand on the pipe";
+                        "trial, 10: cannot pin to one processor";
   EXPECT_THAT(ReadText(err), ::testing::AnyOf(refused, GivenUp(true) + on, GivenUp(false) + on));
   EXPECT_LT(std::chrono::steady_clock::now() - start,
             ddhost::kTrialLoadLimits.wall + ddhost::kEndingLimit + std::chrono::seconds{5});

@@ -57,6 +57,9 @@
 //   fault      raises SIGSEGV in DllGetClassObject, after it says on
 //              standard error where its process could leave a core file
 //   spin-unload  spins without end as it is unloaded
+// Where UNRULY_HELD names a FIFO, it opens it for writing as it is loaded,
+// before all else, so that every process that it starts holds it
+// (tests/tools/held_by_all.h).
 // A process that it starts sleeps for kSleepSeconds, then ends: a test that
 // finds one alive ends it itself. It makes itself dumpable again first, so
 // that a test run by a user without CAP_SYS_PTRACE reads its map.
@@ -159,6 +162,7 @@ bool SameFile(int fd, const struct stat& file) {
 }
 
 [[gnu::constructor]] void Loaded() {
+  if (const char* held = std::getenv("UNRULY_HELD")) ::open(held, O_WRONLY | O_NONBLOCK);
   if (Does("ignoreterm")) ::signal(SIGTERM, SIG_IGN);
   if (Does("holdterm")) {
     sigset_t term;

@@ -19,6 +19,7 @@
 
 #include "host/fd.h"
 #include "host/full_write.h"
+#include "tools/io/body_process.h"
 #include "tools/io/leftover_processes.h"
 
 namespace ddhost {
@@ -54,11 +55,15 @@ bool MountOwnProc() noexcept {
 }
 
 // This process cloned, as fork does, into the namespaces of `flags`, as a
-// child of this process's parent; -1 and errno where refused. Through the
-// system call: the C library's clone takes a stack and a function. This
-// process has one thread (it was forked), so the clone's memory is whole.
-pid_t CloneInto(unsigned long flags) noexcept {
-  return static_cast<pid_t>(::syscall(SYS_clone, flags | CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, 0UL));
+// child of this process's parent; -1 and errno where refused. The kernel
+// writes the clone's number into `cloned` before either process goes on,
+// so that the supervisor, whose child it is, knows it however this process
+// ends. Through the system call: the C library's clone takes a stack and a
+// function. This process has one thread (it was forked), so the clone's
+// memory is whole.
+pid_t CloneInto(unsigned long flags, pid_t* cloned) noexcept {
+  return static_cast<pid_t>(
+      ::syscall(SYS_clone, flags | CLONE_PARENT | CLONE_PARENT_SETTID | SIGCHLD, nullptr, cloned, nullptr, 0UL));
 }
 
 // One byte read, where one came before the end.
@@ -81,10 +86,10 @@ bool IntoNamespaces(FirstProcessReport* report) noexcept {
   if (::pipe2(ready, O_CLOEXEC) != 0) return false;
   constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
   bool as_user = false;
-  pid_t first = CloneInto(kOwn);
+  pid_t first = CloneInto(kOwn, &report->cloned);
   if (first < 0 && errno == EPERM) {
     as_user = true;
-    first = CloneInto(CLONE_NEWUSER | kOwn);
+    first = CloneInto(CLONE_NEWUSER | kOwn, &report->cloned);
   }
   if (first == 0) {
     ::close(ready[0]);
@@ -101,7 +106,6 @@ bool IntoNamespaces(FirstProcessReport* report) noexcept {
     report->handed_to = first;
     ::_exit(kHandedOnCode);
   }
-  if (first > 0) report->discarded = first;
   return false;
 }
 
@@ -149,25 +153,25 @@ SharedFirstProcessReport::~SharedFirstProcessReport() {
 
 int EndSignal() noexcept { return SIGRTMIN; }
 
-void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
-                        std::chrono::steady_clock::time_point deadline) noexcept {
+void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
+                        const BodyHoldings& holdings) noexcept {
   report->in_namespace = IntoNamespaces(report);
+  // Held, it waits for the call below: one that this process has no handler
+  // for would be dropped in a namespace, and would end it without one.
   ::prctl(PR_SET_PDEATHSIG, EndSignal());
   if (SupervisorGone(supervisor)) ::_exit(kReportedCode);  // it ended before the call above
   ::setpgid(0, 0);
   if (!report->in_namespace) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  sigset_t every;
-  sigset_t entry;
-  sigfillset(&every);
-  ::sigprocmask(SIG_BLOCK, &every, &entry);
   const pid_t self = ::getpid();
   const pid_t body = ::fork();
   if (body == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != self) ::_exit(0);
     ::setpgid(0, 0);
-    ::sigprocmask(SIG_SETMASK, &entry, nullptr);
-    ::close(supervisor);
+    if (const int error = HoldOnly(holdings)) {
+      report->start_error = error;
+      ::_exit(kNoBodyCode);
+    }
     ::munmap(report, sizeof *report);
     return;
   }
@@ -179,6 +183,8 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
   report->state = FirstProcessReport::kStarted;
   BodyEnd end;
   bool requested = false;
+  sigset_t every;
+  sigfillset(&every);
   while (!end.ended) {
     siginfo_t info{};
     const int signal = ::sigwaitinfo(&every, &info);
@@ -191,6 +197,9 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
       ::kill(body, signal);
     }
   }
+  // The body's process could not hold only what it is to hold, and ran
+  // nothing of the body.
+  if (report->start_error != 0) ::_exit(kNoBodyCode);
   Leftovers leftovers;
   if (report->in_namespace) {
     // A child that lives, or ended since: its end, as this process's, ends

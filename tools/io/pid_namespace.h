@@ -12,7 +12,8 @@
 // clone that bypasses the C library's fork has a copy of another thread's
 // locks as they were, which the forked child, of one thread, has not. It
 // mounts the namespace's own /proc, so that a number that a process takes
-// for its own names it there too (a sanitizer's runtime among its readers). Where the namespace is refused
+// for its own names it there too (a sanitizer's runtime among its readers).
+// Where the namespace is refused
 // (EPERM, EINVAL, ENOSYS, ENOSPC...), or cannot be made whole (its maps or
 // its /proc refused, as in a container that masks /proc), that process ends
 // before anything of the body has run, and the first process is a child
@@ -22,12 +23,15 @@
 // leaves its group and session; the supervisor itself is no subreaper, and
 // what other processes of its own leave never comes to it.
 //
-// The first process starts the body's process, forwards to it every signal
-// that it is sent (a namespace's first process ignores every signal that it
-// has no handler for, even one that it raises itself, so the body runs in
-// another process, which its own raise(SIGSEGV) ends), and reaps every
-// process that comes to it as it comes. Once the body's process has ended,
-// by itself or killed at the supervisor's request (EndSignal), it ends what
+// The first process holds every signal from before it is made, and takes
+// them in its wait alone: one that came while it was made would else be
+// dropped (a namespace's first process ignores every signal that it has no
+// handler for, even one that it raises itself) or end it. It starts the
+// body's process, forwards to it every signal that it is sent (so the body
+// runs in another process, which its own raise(SIGSEGV) ends), and reaps
+// every process that comes to it as it comes. Once the body's process has
+// ended, by itself or killed (SIGKILL, which nothing of the body can hold
+// off) at the supervisor's request (EndSignal), it ends what
 // the body left: in a namespace, its own end ends every process of it, and
 // none can be left; without one, it ends its children round after round
 // (tools/io/leftover_processes.h), until the wall time and at least
@@ -44,6 +48,8 @@
 
 #include <chrono>
 #include <cstddef>
+
+#include "tools/io/body_process.h"
 
 namespace ddhost {
 
@@ -63,11 +69,13 @@ struct FirstProcessReport {
   // it into a namespace, as the supervisor's own child (CLONE_PARENT), and
   // ended with kHandedOnCode.
   pid_t handed_to = 0;
-  // A process so cloned whose namespace could not be made whole: it ended
-  // before anything ran, and the supervisor reaps it.
-  pid_t discarded = 0;
+  // The process that the child cloned, written by the kernel as the clone
+  // is made: the supervisor's child, which it ends and reaps where it is not
+  // the first process (its namespace could not be made whole, or the child
+  // ended before it handed on).
+  pid_t cloned = 0;
   bool in_namespace = false;
-  int start_error = 0;      // why the body's process could not start (kNoBodyCode)
+  int start_error = 0;      // why the body's process could not start, or hold only its own (kNoBodyCode)
   pid_t body = 0;           // its number, as it knows itself
   int status = 0;           // its wait status, once it has ended
   rusage used{};            // its processor time, and that of the children it reaped
@@ -103,12 +111,16 @@ class SharedFirstProcessReport {
 // that it left, and report (SIGRTMIN).
 int EndSignal() noexcept;
 
-// In the child that the supervisor started, before the body: becomes the
-// first process, as told above; `supervisor`: the read end of a pipe whose write
+// In the child that the supervisor started, before the body, with every
+// signal held (the supervisor holds them all across its fork, and they stay
+// held in the first process, whose waits take them): becomes the first
+// process, as told above; `supervisor`: the read end of a pipe whose write
 // end the supervisor alone holds, at its end once the supervisor has ended;
-// `deadline`: the end of the wall time. Returns in the body's process, its
-// signal mask as on entry; the first process ends by _exit.
-void BecomeFirstProcess(FirstProcessReport* report, int supervisor,
-                        std::chrono::steady_clock::time_point deadline) noexcept;
+// `deadline`: the end of the wall time; `holdings`: what the body's process
+// is to hold (tools/io/body_process.h), where it cannot, it runs nothing of
+// the body, and the first process ends with kNoBodyCode. Returns in the
+// body's process, every signal still held; the first process ends by _exit.
+void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
+                        const BodyHoldings& holdings) noexcept;
 
 }  // namespace ddhost

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "host/fd.h"
+#include "tools/io/body_process.h"
 #include "tools/io/deadline.h"
 #include "tools/io/leftover_processes.h"
 #include "tools/io/pid_namespace.h"
@@ -135,6 +137,13 @@ class FirstProcess {
     ::kill(pid_, signal);
   }
 
+  // Whether it is stopped (SIGSTOP, or a tracer's stop), as its parent's
+  // wait tells, which leaves that to be told again.
+  bool IsStopped() const noexcept {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+  }
+
   // Reaps it, where it has ended: its number, 0 where it has not, -1 where
   // it cannot be waited for (errno tells why).
   pid_t Reap(int& status, rusage& used) noexcept {
@@ -172,13 +181,17 @@ class FirstProcess {
   int sent_ = 0;  // the last signal sent, 0 where none was
 };
 
-// Reaps the process that the child cloned into a namespace that could not
-// be made whole, which ends at once, within `until`.
-void ReapDiscarded(pid_t discarded, Clock::time_point until) noexcept {
-  if (discarded <= 0) return;
-  const hart::UniqueFd ending = OpenPidfd(discarded);
-  while (!HasEnded(discarded) && MillisecondsLeft(until) > 0) WaitForAnEnd({&ending, 1}, until);
-  ::waitpid(discarded, nullptr, WNOHANG);
+// Ends and reaps the process that the child cloned (`cloned`) where it is
+// not the first process: its namespace could not be made whole, and it
+// ended at once, or the child ended otherwise than by handing on to it
+// (killed by another). Its SIGKILL, as its namespace's first process, ends
+// every process of that namespace. Whether none such is left by `until`.
+bool EndStrayClone(pid_t cloned, pid_t first, Clock::time_point until) noexcept {
+  if (cloned <= 0 || cloned == first) return true;
+  ::kill(cloned, SIGKILL);
+  const hart::UniqueFd ending = OpenPidfd(cloned);
+  while (!HasEnded(cloned) && MillisecondsLeft(until) > 0) WaitForAnEnd({&ending, 1}, until);
+  return ::waitpid(cloned, nullptr, WNOHANG) == cloned;
 }
 
 // Waits for the first process to end, within the wall time (until
@@ -202,15 +215,21 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::t
   };
   const bool ended = ended_by(deadline, true);
   auto until = std::max(deadline, Clock::now() + kEndingLimit) + kReportLimit;
+  // It did not end when asked, by the bound, and was killed; it was seen
+  // stopped then.
+  bool silent = false;
+  bool stopped = false;
   if (!ended) {
     first.Send(EndSignal());
     if (!ended_by(until, false)) {
+      silent = true;
+      stopped = first.IsStopped();
       first.Send(SIGKILL);
       until = Clock::now() + kReportLimit;
       ended_by(until, false);
     }
   }
-  ReapDiscarded(report.discarded, until);
+  const bool clone_ended = EndStrayClone(report.cloned, first.pid(), until);
   ChildOutcome outcome;
   outcome.limits = limits;
   outcome.body = report.body;
@@ -234,8 +253,8 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::t
   } else {
     // Lost before it told: what the body started ended with it only where
     // it had a namespace, and has ended.
-    outcome.leftovers.watched = reaped == first.pid() && report.in_namespace;
-    outcome.end = ended ? ChildEnd{FirstProcessLost{status}} : ChildEnd{OutOfTime{}};
+    outcome.leftovers.watched = reaped == first.pid() && report.in_namespace && clone_ended;
+    outcome.end = FirstProcessLost{status, silent, stopped};
   }
   // All that the child wrote is in its pipes now, and what the processes it
   // left wrote before they ended: read once at least, however long ending
@@ -286,7 +305,7 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
                            const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report,
-                           int supervisor, Clock::time_point deadline) {
+                           int supervisor, Clock::time_point deadline, const BodyHoldings& holdings) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
@@ -294,7 +313,6 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kParentGoneCode);
   ::setpgid(0, 0);
-  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   for (const int signal : kFaultSignals) LetThroughByDefault(signal);
   LetThroughByDefault(SIGXCPU);
   ::dup2(writing[kOutPipe].get(), STDOUT_FILENO);
@@ -303,8 +321,10 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   // not the child's; what the child leaves there is written at its exit.
   ::__fpurge(stdout);
   LeaveNoCoreFile();
-  BecomeFirstProcess(report, supervisor, deadline);
+  BecomeFirstProcess(report, supervisor, deadline, holdings);
   LimitProcessorTime(processor);
+  // The body's own work begins: its signals as the caller had them.
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   body(writing[kReportPipe].get());
   ::_exit(0);
 }
@@ -317,7 +337,7 @@ ChildOutcome Failed(NotSupervised::Step step, int error) {
 
 }  // namespace
 
-ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits limits) {
+ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits limits, std::span<const int> handed) {
   std::array<hart::UniqueFd, kChildPipes> reading;
   std::array<hart::UniqueFd, kChildPipes> writing;
   for (std::size_t i = 0; i < kChildPipes; ++i) {
@@ -348,14 +368,25 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   CappedPipes pipes(std::move(reading));
   const ChildLimits in_force = InForce(limits);
   const bool hard = HardLimitInForce(in_force);
+  std::vector<int> handed_with_report(handed.begin(), handed.end());
+  handed_with_report.push_back(writing[kReportPipe].get());
+  const BodyHoldings holdings{CapabilitiesOfThisProcess(), handed_with_report};
   const pid_t parent = ::getpid();
   const auto deadline = Clock::now() + in_force.wall;
+  // Every signal held across the fork, and in the child until the body's
+  // own work begins (tools/io/pid_namespace.h).
+  sigset_t every;
+  sigset_t before;
+  sigfillset(&every);
+  ::pthread_sigmask(SIG_BLOCK, &every, &before);
   const pid_t child = ::fork();
-  if (const int error = hart::ErrnoOf(child)) return Failed(NotSupervised::kNoStart, error);
   if (child == 0) {
     RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), supervisor.get(),
-             deadline);
+             deadline, holdings);
   }
+  const int fork_error = hart::ErrnoOf(child);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fork_error != 0) return Failed(NotSupervised::kNoStart, fork_error);
   ::setpgid(child, child);
   supervisor.reset();
   for (hart::UniqueFd& end : writing) end.reset();

@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -54,9 +55,12 @@ inline constexpr int kParentGoneCode = 4;
 // crash), or by a run signal that came during the wait and would have ended
 // this process (taken: no longer pending); or the first process, which
 // watched it, ended before it told how (`status`: its wait status: killed,
-// crashed, or ended without its report); or it could not be supervised,
-// where the pipes or the report's memory could not be made, the child
-// started or waited for (`error`, an errno, tells why).
+// crashed, or ended without its report), or did not end when asked, by the
+// bound, and was killed (`silent`; `stopped`: it was stopped then); or it
+// could not be supervised, where the pipes or the report's memory could not
+// be made, the child or the body's process started (or the body's process
+// could not hold only what it is to hold, tools/io/body_process.h), or the
+// child waited for (`error`, an errno, tells why).
 struct Exited {
   int code;
 };
@@ -67,6 +71,8 @@ struct OutOfTime {};
 struct OutOfProcessorTime {};
 struct FirstProcessLost {
   int status;
+  bool silent = false;
+  bool stopped = false;
 };
 struct RunSignalCame {
   int signal;
@@ -91,23 +97,28 @@ struct ChildOutcome {
   std::array<std::string, kChildPipes> said;  // by ChildPipe
 };
 
-// Runs `body` in a child, handed the write end of the report pipe, and waits
-// for it to end, within `limits`.
+// Runs `body` in a child, handed the write end of the report pipe and the
+// descriptors `handed`, and waits for it to end, within `limits`.
 //
-// The child, before `body`: closes this process's ends of the pipes (so that
-// no process that it starts holds them), dies with this process, leaves this
-// process's process group (so that a signal to that group, Ctrl-C at a
-// terminal, does not reach it), takes back the signal mask that this process
-// had before, takes the default action for the fault signals (kFaultSignals,
-// tools/io/signals.h) and SIGXCPU, has the pipes as its standard output and
-// standard error, drops what this process left in the C library's buffer of
-// standard output, leaves no core file by any way (LeaveNoCoreFile), and
-// becomes the first process (BecomeFirstProcess), which starts the body's
-// process, in a process group of its own. That process takes the limit of
-// processor time (the soft limit, SIGKILL a second later or at the hard
-// limit that this process had, whichever comes first), runs `body`, and ends
-// with _exit(0) where it returns: nothing that the process registered for
-// its exit runs (a sanitizer's leak check among it, which takes seconds).
+// Every signal is held across the fork, and stays held in the child until
+// the body's own work begins, so that none that comes meanwhile ends it or
+// is lost. The child, before `body`: closes this process's ends of the pipes
+// (so that no process that it starts holds them), dies with this process,
+// leaves this process's process group (so that a signal to that group,
+// Ctrl-C at a terminal, does not reach it), takes the default action for the
+// fault signals (kFaultSignals, tools/io/signals.h) and SIGXCPU, has the
+// pipes as its standard output and standard error, drops what this process
+// left in the C library's buffer of standard output, leaves no core file by
+// any way (LeaveNoCoreFile), and becomes the first process
+// (BecomeFirstProcess), which starts the body's process, in a process group
+// of its own. That process holds only the descriptors 0, 1, 2, the report's
+// and `handed`, and no capability that this process lacks
+// (tools/io/body_process.h), takes the limit of processor time (the soft
+// limit, SIGKILL a second later or at the hard limit that this process had,
+// whichever comes first), takes back the signal mask that this process had
+// before, runs `body`, and ends with _exit(0) where it returns: nothing that
+// the process registered for its exit runs (a sanitizer's leak check among
+// it, which takes seconds).
 //
 // During the wait, the run signals (RunSignalNumbers) that would end this
 // process, those at their default action that are not held, are held in the
@@ -124,8 +135,11 @@ struct ChildOutcome {
 // end, its number and what it left are those that the first process
 // reported; where it ended without a report, what it started may still run
 // (Leftovers::watched), but where it had a namespace, which ended with it.
-// This process is no subreaper: what its other children leave never comes
-// to it, and nothing but the first process is signalled.
-ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits limits);
+// A process that the child cloned and did not hand on to is ended and
+// reaped. This process is no subreaper: what its other children leave
+// never comes to it, and nothing but the first process and that clone is
+// signalled.
+ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits limits,
+                       std::span<const int> handed = {});
 
 }  // namespace ddhost

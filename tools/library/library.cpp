@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -118,7 +119,7 @@ Library::Library(const Component& component) : path_(component.library) {
     link_fd_ = LinkDescriptor(file_->descriptor());
     const std::string link = LinkName(link_fd_.get());
     CheckLink(link, file_->descriptor(), path);
-    TrialLoad(link, *file_, component);
+    TrialLoad(link, std::array{link_fd_.get(), source_fd_.get()}, *file_, component);
     handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();

@@ -204,6 +204,15 @@ std::string StatusText(int status) {
   return "exit code " + std::to_string(WEXITSTATUS(status));
 }
 
+// How the process that watched the library's was lost: "ended (Killed)
+// before it reported", "was stopped, and did not report", "did not report
+// when asked to end".
+std::string HowTheWatcherWasLost(const FirstProcessLost& lost) {
+  if (lost.stopped) return "was stopped, and did not report";
+  if (lost.silent) return "did not report when asked to end";
+  return "ended (" + StatusText(lost.status) + ") before it reported";
+}
+
 // How the library ended or crashed the child while the system loader was at
 // work on it, its own initialisation or finalisation among that: "it ended
 // the process (exit code 0) while it was loaded", "it crashed the process
@@ -250,11 +259,11 @@ std::string MayStillRun(const Leftovers& leftovers) {
 
 }  // namespace
 
-void TrialLoad(const std::string& link, const ElfFile& file, const Component& classes) {
+void TrialLoad(const std::string& link, std::span<const int> kept, const ElfFile& file, const Component& classes) {
   const std::filesystem::path& path = file.path();
   const SharedStep step;
   const ChildOutcome outcome =
-      Supervise([&](int report) { TryInChild(link, report, classes, step.at()); }, kTrialLoadLimits);
+      Supervise([&](int report) { TryInChild(link, report, classes, step.at()); }, kTrialLoadLimits, kept);
   if (const auto* came = std::get_if<RunSignalCame>(&outcome.end)) {
     EndBySignalDuringTrial(came->signal, path, outcome.leftovers);
   }
@@ -278,8 +287,7 @@ void TrialLoad(const std::string& link, const ElfFile& file, const Component& cl
   }
   constexpr std::string_view kTried = " when tried in a process of its own";
   if (const auto* lost = std::get_if<FirstProcessLost>(&outcome.end)) {
-    FailToLoad(path, "the process that watched it ended (" + StatusText(lost->status) + ") before it reported" +
-                         std::string(kTried) + after);
+    FailToLoad(path, "the process that watched it " + HowTheWatcherWasLost(*lost) + std::string(kTried) + after);
   }
   if (!exited_well || words.of_child != kReturned || words.spoiled) {
     // Its first line, the path in place of the link, as the loader's is.

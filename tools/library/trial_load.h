@@ -17,8 +17,14 @@
 //   process, tools/io/pid_namespace.h) ended before it reported (the
 //   library killed it, where the trial had no PID namespace, or another
 //   process did), told by how it ended ("Killed", "Segmentation fault",
-//   "exit code 0"):
+//   "exit code 0"), or did not end when asked at the trial's bound, where
+//   it was stopped (the library stopped it, where the trial had no PID
+//   namespace) or not:
 //     cannot load the component library PATH: the process that watched it ended (Killed) before it reported
+//       when tried in a process of its own
+//     cannot load the component library PATH: the process that watched it was stopped, and did not report
+//       when tried in a process of its own
+//     cannot load the component library PATH: the process that watched it did not report when asked to end
 //       when tried in a process of its own
 // - the system loader refused it: as tools/library/loader_refusal.h tells;
 // - the library closed the descriptor that the child reports on, or put
@@ -72,6 +78,7 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <string>
 
 #include "tools/io/supervised_child.h"
@@ -95,12 +102,15 @@ inline constexpr const char* kRegisterServer = "DllRegisterServer";
 inline constexpr const char* kUnregisterServer = "DllUnregisterServer";
 inline constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
 
-// Loads `file` through `link`, a name of it, in a child process, and makes
-// the first calls there with the classes of `classes`, within
-// kTrialLoadLimits; returns where the library may be loaded, else fails as
+// Loads `file` through `link`, a name of it, in a child process that holds
+// of ddhost's descriptors only the standard ones and `kept` (those that the
+// load needs: the one that `link` names, the one of the file that the
+// component tells as its own), and makes the first calls there with the
+// classes of `classes`, within kTrialLoadLimits; returns where the library
+// may be loaded, else fails as
 // told above. Fails also where no child can be started, or waited for, with
 // the system's reason: "cannot start the process that tries to load the
 // component library PATH: Resource temporarily unavailable".
-void TrialLoad(const std::string& link, const ElfFile& file, const Component& classes);
+void TrialLoad(const std::string& link, std::span<const int> kept, const ElfFile& file, const Component& classes);
 
 }  // namespace ddhost

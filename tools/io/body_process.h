@@ -1,0 +1,43 @@
+// What the process that runs a supervised child's body holds
+// (tools/io/supervised_child.h): what the same code holds where it runs in
+// the supervisor itself, no more. No exec comes between the supervisor and
+// the body, so the body's process would inherit every descriptor that the
+// supervisor had, those marked close-on-exec among them, and, in a user
+// namespace that the trial made (tools/io/pid_namespace.h), every
+// capability there. It closes every descriptor but standard input, output
+// and error and those that the body is handed, as systemd's fork does
+// before it runs a child's own code, and holds no capability that the
+// supervisor lacked, as bubblewrap drops them before it runs its program.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace ddhost {
+
+// The capabilities of a process: its effective, permitted and inheritable
+// sets and its bounding set, a bit each, by the capability's number.
+struct Capabilities {
+  std::uint64_t effective = 0;
+  std::uint64_t permitted = 0;
+  std::uint64_t inheritable = 0;
+  std::uint64_t bounding = 0;
+};
+
+// This process's; none where the system does not tell them.
+Capabilities CapabilitiesOfThisProcess() noexcept;
+
+// What the body's process is to hold.
+struct BodyHoldings {
+  Capabilities capabilities;      // the supervisor's
+  std::span<const int> handed{};  // the descriptors that the body is handed, besides 0, 1 and 2
+};
+
+// In the body's process, before the body's code: closes every descriptor
+// but 0, 1, 2 and `holdings.handed`, then holds no more capabilities than
+// `holdings.capabilities`: drops from the bounding set those that it lacks,
+// clears the ambient set, and takes its three sets. 0, or the errno of the
+// step that failed, where the body must not run. Takes no memory.
+int HoldOnly(const BodyHoldings& holdings) noexcept;
+
+}  // namespace ddhost
