@@ -39,6 +39,7 @@
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/held_by_all.h"
+#include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
@@ -895,11 +896,12 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
     if (jobs.size() >= kJobs) break;
   }
   ASSERT_EQ(jobs.size(), static_cast<std::size_t>(kJobs));
+  // A job ended is a zombie of this process, their subreaper, or gone; one
+  // that a busy machine has only just started may not sleep yet.
   std::size_t running = 0;
   for (const pid_t pid : jobs) {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    if (end != std::string::npos && stat.compare(end, 3, ") S") == 0) ++running;
+    const std::optional<char> state = ProcessState(pid);
+    if (state && *state != 'Z') ++running;
   }
   EXPECT_EQ(running, jobs.size()) << "jobs of ddhost's own process were ended";
 }
