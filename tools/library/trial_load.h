@@ -10,9 +10,9 @@
 // The library is taken only where the child's last word (last_word.h) says
 // that every call returned and it was unloaded again, and nothing else was
 // written where it reports, the child then exited with 0, left no process
-// and wrote nothing to standard output. Else the
-// trial fails with a HostError (E_FAIL), PATH the path given, in the first
-// of these lines that applies:
+// and wrote nothing to standard output. Else the trial fails with a
+// HostError (E_FAIL), PATH the path given, in the first of these lines that
+// applies:
 // - the process that watched the library's process (the trial's first
 //   process, tools/io/pid_namespace.h) ended before it reported (the
 //   library killed it, where the trial had no PID namespace, or another
@@ -32,8 +32,8 @@
 //     cannot load the component library PATH: it closed the descriptor that the process reports on, so the
 //       process could not report when tried in a process of its own
 // - the library wrote on the descriptor that the child reports on (it logs
-//   a line on every pipe that it has), and the child, which ended well
-//   after its report, is not told whole there:
+//   a line on every pipe that it has, say), where the child ended well once
+//   it had reported: what came there is not its last word alone:
 //     cannot load the component library PATH: it wrote on the descriptor that the process reports on, so the
 //       report was spoiled when tried in a process of its own
 // - the child ended otherwise, or not within the limits, told by the call
