@@ -762,6 +762,49 @@ TEST_P(AnEndAtAnyMomentOfTheStartEndsTheTrial, WithOrWithoutANamespace) {
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, AnEndAtAnyMomentOfTheStartEndsTheTrial, ::testing::Bool(), NamespaceRowName);
 
+// The child that the supervisor forked, killed (by another: it holds every
+// signal) at any moment of its first milliseconds, while it clones the
+// first process into a namespace and hands on to it, leaves no process of
+// the trial, nor one of the supervisor's unreaped: a clone that it did not
+// hand on to, whose answer it could not write or that it did not read, is
+// ended and reaped, and its namespace ends with it; one that it handed on
+// to ends at the wall time.
+TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
+  const int code = InChild(
+      [] {
+        if (!PidNamespacesAllowed()) return kNoFilter;
+        const pid_t supervisor = ::getpid();
+        for (std::chrono::microseconds after{0}; after < 3ms; after += 30us) {
+          std::atomic<pid_t> child{0};
+          after_fork = [&](pid_t forked) {
+            if (forked > 0 && ::getpid() == supervisor) child = forked;
+          };
+          std::thread killer([&] {
+            for (int i = 0; i < 10'000 && child == 0; ++i) ::usleep(100);
+            std::this_thread::sleep_for(after);
+            // Not yet reaped: the wait for it has begun, and reaps it once
+            // it has ended.
+            if (child > 0) ::kill(child, SIGKILL);
+          });
+          HeldByAll held;
+          const auto start = std::chrono::steady_clock::now();
+          const ChildOutcome outcome = ddhost::Supervise(SleeperThenSleep, {200ms, 5s}, held.handed());
+          const auto took = std::chrono::steady_clock::now() - start;
+          killer.join();
+          after_fork = nullptr;
+          if (took >= 200ms + ddhost::kEndingLimit) return 10;
+          if (!held.NoneLeft(1000)) return 11;
+          if (::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) return 12;
+          if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 13;
+        }
+        return 0;
+      },
+      kSpinningCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: past its bound, 11: a process of the trial is left, 12: "
+                        "a process of the supervisor's is not reaped, 13: not supervised";
+}
+
 // A supervisor killed while its first process is made, once the first
 // process has found it alive (after its death signal is set) and before it
 // starts the body's process, leaves nothing running: the death signal,
