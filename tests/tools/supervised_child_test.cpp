@@ -6,9 +6,11 @@
 // of its own, so that a wait without bound fails it within seconds.
 #include "tools/io/supervised_child.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -689,6 +692,252 @@ TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, AFirstProcessLostIsToldAsItIs,
                          ::testing::ValuesIn(EachWithNamespace(kLostCases)), RowName<LostCase>);
+
+// A run signal, or the wall time, that comes at any moment of the trial's
+// start, while the child forks, clones the first process and hands on to
+// it, ends the trial within its bounds, in a namespace and without one:
+// the first process is neither lost nor left to a later bound (a dropped
+// request waits out kEndingLimit and kReportLimit), nothing of the trial is
+// left, and no process of the supervisor's is left unreaped. The signal
+// comes at each moment of the first 3 ms after the fork; the wall time ends
+// at each of the first milliseconds, several times over.
+class AnEndAtAnyMomentOfTheStartEndsTheTrial : public ::testing::TestWithParam<bool> {};
+
+// What a trial ended early must show: 0, else the case's code.
+int EndedWithinItsBounds(const ChildOutcome& outcome, std::chrono::steady_clock::duration took, HeldByAll& held) {
+  if (took >= ddhost::kEndingLimit) return 11;
+  if (!outcome.leftovers.AllEnded()) return 12;
+  if (!held.NoneLeft(1000)) return 13;
+  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 14;
+}
+
+TEST_P(AnEndAtAnyMomentOfTheStartEndsTheTrial, WithOrWithoutANamespace) {
+  const int code = InChild(
+      [] {
+        if (!NamespaceAsAsked(GetParam())) return kNoFilter;
+        ::signal(SIGTERM, SIG_DFL);
+        const pid_t supervisor = ::getpid();
+        const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+        const auto body = [](int report) {
+          Sleeper(report);
+          SleepForEver();
+        };
+        for (std::chrono::microseconds after{0}; after < 3ms; after += 30us) {
+          std::atomic<bool> forked{false};
+          after_fork = [&](pid_t child) {
+            if (child > 0 && ::getpid() == supervisor) forked = true;
+          };
+          std::thread sender([&] {
+            for (int i = 0; i < 10'000 && !forked; ++i) ::usleep(100);
+            std::this_thread::sleep_for(after);
+            ::syscall(SYS_tgkill, supervisor, waiting, SIGTERM);
+          });
+          HeldByAll held;
+          const auto start = std::chrono::steady_clock::now();
+          const ChildOutcome outcome = ddhost::Supervise(body, {20s, 5s}, held.handed());
+          const auto took = std::chrono::steady_clock::now() - start;
+          sender.join();
+          after_fork = nullptr;
+          const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
+          if (came == nullptr || came->signal != SIGTERM) return 10;
+          if (const int failed = EndedWithinItsBounds(outcome, took, held)) return failed;
+        }
+        for (int round = 0; round < 50; ++round) {
+          HeldByAll held;
+          const ChildLimits limits{std::chrono::milliseconds(round % 5), 5s};
+          const auto start = std::chrono::steady_clock::now();
+          const ChildOutcome outcome = ddhost::Supervise(body, limits, held.handed());
+          const auto took = std::chrono::steady_clock::now() - start;
+          if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) return 15;
+          if (const int failed = EndedWithinItsBounds(outcome, took - limits.wall, held)) return failed;
+        }
+        return 0;
+      },
+      kSpinningCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: the signal not handed back, 11: past its "
+                        "bound, 12: not told that all ended, 13: a process of the trial is left, 14: a process of "
+                        "the supervisor's is not reaped, 15: not ended at the wall time";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, AnEndAtAnyMomentOfTheStartEndsTheTrial, ::testing::Bool(), NamespaceRowName);
+
+// The child that the supervisor forked, killed (by another: it holds every
+// signal) at any moment of its first milliseconds, while it clones the
+// first process into a namespace and hands on to it, leaves no process of
+// the trial, nor one of the supervisor's unreaped: a clone that it did not
+// hand on to, whose answer it could not write or that it did not read, is
+// ended and reaped, and its namespace ends with it; one that it handed on
+// to ends at the wall time.
+TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
+  const int code = InChild(
+      [] {
+        if (!PidNamespacesAllowed()) return kNoFilter;
+        const pid_t supervisor = ::getpid();
+        for (std::chrono::microseconds after{0}; after < 3ms; after += 30us) {
+          std::atomic<pid_t> child{0};
+          after_fork = [&](pid_t forked) {
+            if (forked > 0 && ::getpid() == supervisor) child = forked;
+          };
+          std::thread killer([&] {
+            for (int i = 0; i < 10'000 && child == 0; ++i) ::usleep(100);
+            std::this_thread::sleep_for(after);
+            // Not yet reaped: the wait for it has begun, and reaps it once
+            // it has ended.
+            if (child > 0) ::kill(child, SIGKILL);
+          });
+          HeldByAll held;
+          const auto start = std::chrono::steady_clock::now();
+          const ChildOutcome outcome = ddhost::Supervise(SleeperThenSleep, {200ms, 5s}, held.handed());
+          const auto took = std::chrono::steady_clock::now() - start;
+          killer.join();
+          after_fork = nullptr;
+          if (took >= 200ms + ddhost::kEndingLimit) return 10;
+          if (!held.NoneLeft(1000)) return 11;
+          if (::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) return 12;
+          if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 13;
+        }
+        return 0;
+      },
+      kSpinningCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: past its bound, 11: a process of the trial is left, 12: "
+                        "a process of the supervisor's is not reaped, 13: not supervised";
+}
+
+// A supervisor killed while its first process is made, once the first
+// process has found it alive (after its death signal is set) and before it
+// starts the body's process, leaves nothing running: the death signal,
+// held, ends the body's process as soon as it starts, also in a namespace,
+// whose first process would drop it where it came unheld. The first process
+// is held up there (where it makes its own process group) while the case
+// kills the supervisor.
+class ASupervisorKilledWhileTheFirstProcessIsMade : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ASupervisorKilledWhileTheFirstProcessIsMade, LeavesNothingRunning) {
+  const int code = InChild(
+      [] {
+        if (!NamespaceAsAsked(GetParam())) return kNoFilter;
+        // What the supervisor leaves comes to this process, which ends it,
+        // pass or fail.
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
+        int stalled[2];
+        if (::pipe2(stalled, O_CLOEXEC) != 0) return 10;
+        HeldByAll held;
+        const pid_t supervisor = ::fork();
+        if (supervisor == 0) {
+          // The first process makes its own group second in its line: the
+          // child that the supervisor forked made one first.
+          int calls = 0;
+          before_setpgid = [&](pid_t pid, pid_t group) {
+            if (pid != 0 || group != 0 || ++calls != 2) return;
+            if (::write(stalled[1], "s", 1) == 1) ::usleep(100'000);
+          };
+          ddhost::Supervise(SleeperThenSleep, {20s, 5s}, held.handed());
+          ::_exit(0);
+        }
+        ::close(stalled[1]);
+        pollfd stall{stalled[0], POLLIN, 0};
+        char byte = 0;
+        const bool held_up = ::poll(&stall, 1, 5000) == 1 && ::read(stalled[0], &byte, 1) == 1;
+        ::kill(supervisor, SIGKILL);
+        ::waitpid(supervisor, nullptr, 0);
+        const bool none_left = held.NoneLeft(3000);
+        EndOwnChildren();
+        if (!held_up) return 11;
+        return none_left ? 0 : 12;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, or make a pipe, 11: the first "
+                        "process was not held up, 12: a process of the trial outlived the supervisor";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASupervisorKilledWhileTheFirstProcessIsMade, ::testing::Bool(),
+                         NamespaceRowName);
+
+// The body's process holds what the supervisor's own code would hold where
+// it ran there, no more: of the supervisor's descriptors, the standard ones,
+// the report and those handed to it (none that the supervisor holds
+// inheritable or close-on-exec), and the supervisor's capabilities (none
+// more in the user namespace that the trial makes for a user), as root and
+// as a user, in a namespace and without one.
+struct HoldingsCase {
+  const char* what;
+  bool as_user;
+  bool namespaces;
+};
+void PrintTo(const HoldingsCase& row, std::ostream* out) { *out << row.what; }
+const HoldingsCase kHoldingsCases[] = {
+    {"root in a namespace", false, true},
+    {"a user in a namespace", true, true},
+    {"root without one", false, false},
+    {"a user without one", true, false},
+};
+
+// The capability lines of /proc/self/status, whose numbers name this process.
+std::string CapabilityLines() {
+  std::istringstream status(ReadText("/proc/self/status"));
+  std::string lines;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Cap")) lines += line + "\n";
+  }
+  return lines;
+}
+
+// The descriptors of this process but `report`, in order, and its
+// capability lines.
+std::string Holdings(int report) {
+  std::string text = "descriptors:";
+  DIR* listing = ::opendir("/proc/self/fd");
+  std::vector<int> fds;
+  for (const dirent* entry = nullptr; listing != nullptr && (entry = ::readdir(listing)) != nullptr;) {
+    const int fd = std::atoi(entry->d_name);
+    if (entry->d_name[0] != '.' && fd != report && fd != ::dirfd(listing)) fds.push_back(fd);
+  }
+  if (listing != nullptr) ::closedir(listing);
+  std::sort(fds.begin(), fds.end());
+  for (const int fd : fds) text += " " + std::to_string(fd);
+  return text + "\n" + CapabilityLines();
+}
+
+class TheBodyHoldsWhatTheSupervisorHolds : public ::testing::TestWithParam<HoldingsCase> {};
+
+TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
+  constexpr uid_t kUser = 12345;
+  const HoldingsCase& c = GetParam();
+  TempFolder temp;
+  const std::string said = (temp / "said").string();
+  const int code = InChild(
+      [&] {
+        if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
+        if (c.namespaces ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        // One inheritable, one close-on-exec, and one handed on.
+        const hart::UniqueFd inheritable = hart::Opened(::open("/dev/null", O_RDONLY));
+        const hart::UniqueFd closed_on_exec = hart::Opened(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        const int handed[] = {::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+        if (!inheritable || !closed_on_exec || handed[0] < 0) return 11;
+        const ChildOutcome outcome = ddhost::Supervise(
+            [](int report) {
+              const std::string text = Holdings(report);
+              if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
+            },
+            {10s, 5s}, handed);
+        const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+        if (exited == nullptr || exited->code != 0) return 12;
+        const std::string expected = "descriptors: 0 1 2 " + std::to_string(handed[0]) + "\n" + CapabilityLines();
+        std::ofstream(said) << outcome.said[ddhost::kReportPipe] << "\n--- expected:\n" << expected;
+        return outcome.said[ddhost::kReportPipe] == expected ? 0 : 13;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or no system call refused, here";
+  EXPECT_EQ(code, 0) << "10: cannot become the user, 11: cannot open a descriptor, 12: the body did not end well, "
+                        "13: it holds more, or less (below)\n"
+                     << ReadText(said);
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheBodyHoldsWhatTheSupervisorHolds, ::testing::ValuesIn(kHoldingsCases),
+                         [](const ::testing::TestParamInfo<HoldingsCase>& info) { return RowNameOf(info.param.what); });
 
 // A deadline that has passed, by a little or by much, leaves 0 milliseconds,
 // never a negative number, which a wait (poll) takes for no bound at all;

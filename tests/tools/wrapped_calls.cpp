@@ -22,6 +22,7 @@ int fsync_error = 0;
 std::function<void(int)> before_fsync;
 std::function<void(int)> before_flock;
 std::function<bool(pid_t, int)> spare_from_kill;
+std::function<void(pid_t, pid_t)> before_setpgid;
 
 }  // namespace m4q::testing
 
@@ -36,6 +37,7 @@ pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
 int __real_kill(pid_t pid, int signal);
+int __real_setpgid(pid_t pid, pid_t group);
 
 // The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
 // arguments after the flags; 0 where they call for none.
@@ -113,6 +115,11 @@ int __wrap_flock(int fd, int operation) {
 int __wrap_kill(pid_t pid, int signal) {
   if (m4q::testing::spare_from_kill && m4q::testing::spare_from_kill(pid, signal)) return 0;
   return __real_kill(pid, signal);
+}
+
+int __wrap_setpgid(pid_t pid, pid_t group) {
+  if (m4q::testing::before_setpgid) m4q::testing::before_setpgid(pid, group);
+  return __real_setpgid(pid, group);
 }
 
 }  // extern "C"
