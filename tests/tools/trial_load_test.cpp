@@ -652,9 +652,9 @@ int RunScript(const std::string& script, const fs::path& library, const std::str
 // none can have its own /proc, as in a container that masks /proc), it runs
 // wholly outside one, as root and as a user: a library whose initialisation
 // starts a process is refused, the project's own library loads, and nothing
-// is left running; where it has none, a library that kills the process that
-// watches it (its process's parent) is told so, and that what it started
-// may still run.
+// is left running; where it has none, a library that kills or stops the
+// process that watches it (its process's parent) is told so, at once or at
+// the trial's bound, and that what it started may still run.
 struct RefusedCase {
   const char* what;
   RefusedCalls refused;
@@ -677,6 +677,13 @@ const RefusedCase kRefusedCases[] = {
      "killparent",
      1,
      "the process that watched it ended (Killed) before it reported when tried in a process of its own; what the "
+     "library started may still run: ddhost lost the process that watched it"},
+    {"no namespace, a library that stops the process that watches it",
+     {.namespaces = true},
+     false,
+     "stopparent",
+     1,
+     "the process that watched it was stopped, and did not report when tried in a process of its own; what the "
      "library started may still run: ddhost lost the process that watched it"},
 };
 
