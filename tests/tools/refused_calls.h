@@ -4,7 +4,8 @@
 // new PID namespaces
 // (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
 // namespaces meets them; clone3, whose flags no filter can read, ENOSYS),
-// and mount (EPERM, as in a container that masks /proc).
+// mount (EPERM, as in a container that masks /proc), and close_range
+// (ENOSYS, as before Linux 5.9).
 #pragma once
 
 #include <errno.h>
@@ -34,6 +35,7 @@ struct RefusedCalls {
   bool signalfds = false;
   bool namespaces = false;
   bool mounts = false;
+  bool close_ranges = false;
 };
 
 // Sets the filter; false where none may be set, or it does not refuse.
@@ -59,6 +61,10 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
   if (refused.mounts) {
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mount, 0, 1));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
+  if (refused.close_ranges) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
   }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};

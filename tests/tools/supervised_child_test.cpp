@@ -861,18 +861,21 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASupervisorKilledWhileTheFirstProcessI
 // the report and those handed to it (none that the supervisor holds
 // inheritable or close-on-exec), and the supervisor's capabilities (none
 // more in the user namespace that the trial makes for a user), as root and
-// as a user, in a namespace and without one.
+// as a user, in a namespace and without one, also where close_range is
+// refused.
 struct HoldingsCase {
   const char* what;
   bool as_user;
-  bool namespaces;
+  RefusedCalls refused;  // where the row refuses none, it has a namespace
 };
 void PrintTo(const HoldingsCase& row, std::ostream* out) { *out << row.what; }
 const HoldingsCase kHoldingsCases[] = {
-    {"root in a namespace", false, true},
-    {"a user in a namespace", true, true},
-    {"root without one", false, false},
-    {"a user without one", true, false},
+    {"root in a namespace", false, {}},
+    {"a user in a namespace", true, {}},
+    {"a user in a namespace, close_range refused", true, {.close_ranges = true}},
+    {"root without one", false, {.namespaces = true}},
+    {"a user without one", true, {.namespaces = true}},
+    {"root without one, close_range refused", false, {.namespaces = true, .close_ranges = true}},
 };
 
 // The capability lines of /proc/self/status, whose numbers name this process.
@@ -911,7 +914,8 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
   const int code = InChild(
       [&] {
         if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
-        if (c.namespaces ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        if (!c.refused.namespaces && !PidNamespacesAllowed()) return kNoFilter;
+        if ((c.refused.namespaces || c.refused.close_ranges) && !RefuseSystemCalls(c.refused)) return kNoFilter;
         // One inheritable, one close-on-exec, and one handed on.
         const hart::UniqueFd inheritable = hart::Opened(::open("/dev/null", O_RDONLY));
         const hart::UniqueFd closed_on_exec = hart::Opened(::open("/dev/null", O_RDONLY | O_CLOEXEC));

@@ -758,11 +758,11 @@ void OpenToEveryUser(const TempFolder& folder) {
 // none can have its own /proc, as in a container that masks /proc), it runs
 // wholly outside one, as root and as a user: a library whose initialisation
 // starts a process is refused, the project's own library loads, and nothing
-// is left running; where it has none, a library that kills the process that
-// watches it (its process's parent) is told so, and that what it started
-// may still run. A user whose group's number is not their own has the
-// namespace as any other: a library that ends its process only there is
-// refused for it.
+// is left running; where it has none, a library that kills or stops the
+// process that watches it (its process's parent) is told so, at once or at
+// the trial's bound, and that what it started may still run. A user whose
+// group's number is not their own has the namespace as any other: a library
+// that ends its process only there is refused for it.
 struct RefusedCase {
   const char* what;
   ScriptRun run;
@@ -791,6 +791,12 @@ const RefusedCase kRefusedCases[] = {
      "killparent",
      1,
      "the process that watched it ended (Killed) before it reported when tried in a process of its own; what the "
+     "library started may still run: ddhost lost the process that watched it"},
+    {"no namespace, a library that stops the process that watches it",
+     {.refused = {.namespaces = true}},
+     "stopparent",
+     1,
+     "the process that watched it was stopped, and did not report when tried in a process of its own; what the "
      "library started may still run: ddhost lost the process that watched it"},
     {"a user of another group, a library that ends its process in a namespace",
      {.as = kOfAnotherGroup, .namespace_needed = true},

@@ -38,6 +38,8 @@
 //              loaded, and returns
 //   logpipes0  as logpipes, the line ended by a NUL
 //   killparent kills the parent of its process (SIGKILL) as it is loaded
+//   stopparent stops the parent of its process (SIGSTOP) as it is loaded,
+//              and goes on
 //   nap        sleeps for kNapSeconds as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
 //   printf     leaves a line for standard output in the C library's buffer
@@ -233,6 +235,7 @@ bool SameFile(int fd, const struct stat& file) {
     }
   }
   if (Does("killparent")) ::kill(::getppid(), SIGKILL);
+  if (Does("stopparent")) ::kill(::getppid(), SIGSTOP);
   if (Does("nap")) ::sleep(kNapSeconds);
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");

@@ -16,8 +16,7 @@ namespace ddhost {
 
 namespace {
 
-// Closes the descriptors listed in /proc/self/fd from `first` to `last`,
-// where the kernel has no close_range (older than Linux 5.9).
+// Closes the descriptors listed in /proc/self/fd from `first` to `last`.
 int CloseListed(unsigned first, unsigned last) noexcept {
   const hart::UniqueFd listing = hart::Opened(::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing) return errno;
@@ -37,9 +36,10 @@ int CloseListed(unsigned first, unsigned last) noexcept {
   return size < 0 ? errno : 0;
 }
 
+// Closes the descriptors from `first` to `last`: by close_range, or, where
+// the kernel has none or a filter refuses it, one by one.
 int CloseRange(unsigned first, unsigned last) noexcept {
-  if (::syscall(SYS_close_range, first, last, 0U) == 0) return 0;
-  return errno == ENOSYS ? CloseListed(first, last) : errno;
+  return ::syscall(SYS_close_range, first, last, 0U) == 0 ? 0 : CloseListed(first, last);
 }
 
 // Closes every descriptor from 3 up but the `handed`.
