@@ -38,6 +38,7 @@
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/held_by_all.h"
+#include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/signals.h"
@@ -735,7 +736,8 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << ReadText(temp_ / "err");
   EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
-  // Every job started, and every one runs.
+  // Every job started, and none has ended (the newest may still be
+  // starting: running, not yet asleep).
   std::vector<pid_t> jobs;
   for (int i = 0; i < 1000; ++i, ::usleep(10'000)) {
     std::istringstream text(ReadText(pids));
@@ -743,13 +745,7 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
     if (jobs.size() >= kJobs) break;
   }
   ASSERT_EQ(jobs.size(), static_cast<std::size_t>(kJobs));
-  std::size_t running = 0;
-  for (const pid_t pid : jobs) {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    if (end != std::string::npos && stat.compare(end, 3, ") S") == 0) ++running;
-  }
-  EXPECT_EQ(running, jobs.size()) << "jobs of ddhost's own process were ended";
+  EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(), ProcessEnded), 0) << "jobs of ddhost's own process were ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(), NamespaceRowName);
