@@ -94,10 +94,20 @@ class StoreLockTest : public DdhostFixture {
     return false;
   }
 
+  // Makes a lock file of this user's, as a change that is about to hold it
+  // does.
+  static void MakeLockFile(const fs::path& file) {
+    const int made = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0) << file << ": " << std::strerror(errno);
+    ::close(made);
+  }
+
   // Runs ddhost with the store, ended (killed) where it has not ended within
   // kBound. Where `waited` is given, ddhost must wait for the lock, and
-  // tell a line.
-  Outcome RunBounded(const std::string& command, Waited* waited = nullptr) {
+  // `once_waiting` (where given) is done once it was seen waiting: the
+  // change that holds the lock ends.
+  Outcome RunBounded(const std::string& command, Waited* waited = nullptr,
+                     const std::function<void()>& once_waiting = {}) {
     Pipe out, err;
     const auto started = Clock::now();
     const auto deadline = started + kBound;
@@ -109,6 +119,7 @@ class StoreLockTest : public DdhostFixture {
       waited->started = started;
       EXPECT_TRUE(SeenWaiting(ddhost, err.fd[0], deadline));
       waited->waiting = Clock::now();
+      if (once_waiting) once_waiting();
     }
     EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &outcome.out}, {err.fd[0], &outcome.err}}, MillisecondsTo(deadline)))
         << "not ended within " << kBound.count() << " seconds";
@@ -133,9 +144,7 @@ class StoreLockTest : public DdhostFixture {
 // A change of the same user that holds the lock is waited for, and what it
 // wrote stays: register reads the store only once that change let go.
 TEST_F(StoreLockTest, AChangeOfTheSameUserIsWaitedForAndNothingIsLost) {
-  const int made = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  ASSERT_GE(made, 0);
-  ::close(made);
+  MakeLockFile(lock_);
   Held held(lock_);
   Pipe out, err;
   const auto deadline = Clock::now() + kBound;
@@ -170,27 +179,17 @@ TEST_F(StoreLockTest, AnUnregisterWithNothingToRemoveTakesNoLock) {
   for (const bool listed : {false, true}) {
     SCOPED_TRACE(listed ? "the store lists the classes" : "the store lists none");
     WriteText(store_, listed ? text_ + StoreNaming(M4Q_COMPONENT_LIBRARY) : text_);
-    const int made = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(made, 0);
-    ::close(made);
+    MakeLockFile(lock_);
     struct stat lock_before {};
     ASSERT_EQ(::stat(lock_.c_str(), &lock_before), 0);
     Held held(lock_);
-    Pipe out, err;
-    const auto deadline = Clock::now() + kBound;
-    Ddhost ddhost({.args = {"unregister"}, .out = out.fd[1], .err = err.fd[1], .env = {Env()}});
-    out.Close(1);
-    err.Close(1);
-    if (listed) {
-      ASSERT_TRUE(SeenWaiting(ddhost, err.fd[0], deadline));
+    Waited waited;
+    const Outcome o = RunBounded("unregister", listed ? &waited : nullptr, [&] {
       ASSERT_EQ(::unlink(lock_.c_str()), 0);  // as the other change ends
       held.Release();
-    }
-    std::string written, told;
-    EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &written}, {err.fd[0], &told}}, MillisecondsTo(deadline)));
-    const int status = ddhost.Status();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
-    EXPECT_EQ(told, "");
+    });
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
     EXPECT_EQ(ReadText(store_), text_);
     struct stat lock_after {};
     EXPECT_EQ(::stat(lock_.c_str(), &lock_after) == 0 && lock_after.st_ino == lock_before.st_ino, !listed)
@@ -247,9 +246,7 @@ TEST_P(LockThatEndsTheChange, AndTellsItInOneLine) {
                                ? cannot_lock + " may be opened by other users (mode " + reg::ModeText(c.mode) + ")"
                                : "A0E0000B): " + reg::LockedText(store_);
   const fs::path file = c.link ? temp_ / "elsewhere" : lock_;
-  const int made = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  ASSERT_GE(made, 0);
-  ::close(made);
+  MakeLockFile(file);
   ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
   if (c.another_user) {
     ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
@@ -384,9 +381,7 @@ TEST_F(StoreLockTest, AStoreThatAChangeRefusesIsRefusedBeforeTheLock) {
         ::close(s);
       }
       // Another change of this user holds the lock meanwhile.
-      const int made = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      ASSERT_GE(made, 0);
-      ::close(made);
+      MakeLockFile(lock);
       Held held(lock);
       std::vector<std::string> before;
       for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path());
