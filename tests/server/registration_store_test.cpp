@@ -826,7 +826,8 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
 // In a folder that every user may write (sticky, as /tmp is), a file of
 // the new store's name that another user made is theirs, the new store of
 // a change of theirs maybe: a change removes only the leftovers of this
-// user's changes.
+// user's changes. (An unregister that finds none of its classes makes no
+// change, and leaves them to the next.)
 struct LeftoverOf {
   const char* what;
   bool another_user;  // user 65534's, which only root may give
@@ -848,7 +849,7 @@ TEST_P(LeftoverInASharedFolder, AChangeRemovesOnlyThisUsersLeftovers) {
   };
   for (const auto& [change_name, change] : changes) {
     SCOPED_TRACE(change_name);
-    WriteText(store_, "");
+    WriteText(store_, "[" + kA.ToString() + "]\nClass=Some\n");
     WriteText(leftover, "theirs");
     ASSERT_EQ(::chown(leftover.c_str(), owner, owner), 0);
     ASSERT_TRUE(change().ok());
