@@ -63,12 +63,14 @@ std::pair<std::optional<struct stat>, std::optional<std::string>> Changed(const 
 
 // Checks the store, then reads it again under its lock and, where `change`
 // gives a new text for it, puts that in its place. The first check makes
-// nothing: a store that will be refused gets no lock file. The lock's own
-// read decides, as another change may have ended in between. The folders
-// that the walk made stay only where the change was made.
+// nothing: a store that will be refused gets no lock file, nor one in which
+// `change` finds nothing to change (as read then, the store is one that
+// every change before left whole). The lock's own read decides, as another
+// change may have ended in between. The folders that the walk made stay
+// only where the change was made.
 template <class Change>
 void Rewrite(Place& place, Change&& change) {
-  static_cast<void>(Changed(place, change));
+  if (!Changed(place, change).second) return;
   StoreLock lock(place);
   const auto [status, changed] = Changed(place, change);
   RemoveStaleNewStores(place);

@@ -102,8 +102,10 @@ hart::Status Register(const std::filesystem::path& store, std::span<const ClassR
 
 // Removes the sections of the classes with the blank lines right after them;
 // the comments among their values and every other byte stay, and a store
-// with no line break at its end is left with none. Classes that have no section, or a store that does
-// not exist, are no failure.
+// with no line break at its end is left with none. Classes that have no
+// section, or a store that does not exist, are no failure: a store that
+// lists none of them is left as it is, and no lock is taken for it (nothing
+// is made, as on a read-only filesystem).
 hart::Status Unregister(const std::filesystem::path& store, std::span<const hart::Guid> classes);
 
 // What a change that waited for the store's lock in vain tells.

@@ -623,35 +623,47 @@ TEST_F(StoreTest, RootsLinkLeadsAnotherUserIntoTheirOwnFolder) {
 // A chain of links is followed up to the kernel's limit: a store reached
 // through 40 links is written, one reached through 41 is a loop, as the
 // kernel's open of the same path tells (ELOOP); for a chain at the store's
-// end as for one in its folder part.
+// end as for one in its folder part. The chain and its target are named
+// with no link on their way: a temporary folder reached through a link
+// would add its own to the count. The kernel may count a link twice: a
+// lookup that walks without locks and finds, as it takes hold of what it
+// walked, that something changed meanwhile (a mount anywhere, on a busy
+// machine) walks again, and the links of its first walk still count. An
+// open of the 40 then fails with ELOOP at times, one of the 41 never
+// succeeds; a try fails only where such a change lands within its few
+// microseconds, so the kernel follows 40 where one of ten tries opens them.
 TEST_F(StoreTest, FortyLinksAreFollowedAndTheFortyFirstIsALoop) {
-  fs::create_directories(temp_ / "real");
+  const fs::path real = fs::canonical(temp_.path()) / "real";
+  fs::create_directories(real);
   for (const bool folder_part : {false, true}) {
     for (const int count : {40, 41}) {
       SCOPED_TRACE(std::to_string(count) + (folder_part ? " links to the folder" : " links to the store"));
-      TempFolder chain;
+      TempFolder made;
+      const fs::path chain = fs::canonical(made.path());
       const auto link = [&](int i) { return chain / ("l" + std::to_string(i)); };
-      fs::create_symlink(folder_part ? temp_ / "real" : temp_ / "real" / "store.txt", link(count - 1));
+      fs::create_symlink(folder_part ? real : real / "store.txt", link(count - 1));
       for (int i = count - 1; i > 0; --i) fs::create_symlink(link(i).filename(), link(i - 1));
       const fs::path store = folder_part ? link(0) / "store.txt" : link(0);
-      WriteText(temp_ / "real" / "store.txt", "# kept\n");
-      errno = 0;
-      const int kernel = ::open(store.c_str(), O_RDONLY | O_CLOEXEC);
-      const int kernel_error = errno;
-      if (kernel >= 0) ::close(kernel);
+      WriteText(real / "store.txt", "# kept\n");
+      int kernel_error = ELOOP;
+      for (int tries = 0; tries < 10 && kernel_error == ELOOP; ++tries) {
+        const int kernel = ::open(store.c_str(), O_RDONLY | O_CLOEXEC);
+        kernel_error = kernel >= 0 ? 0 : errno;
+        if (kernel >= 0) ::close(kernel);
+      }
 
       const hart::Status status = reg::Register(store, std::vector{Record(kA, "/a.so")});
       if (count == 40) {
-        EXPECT_GE(kernel, 0) << std::strerror(kernel_error);
+        EXPECT_EQ(kernel_error, 0) << std::strerror(kernel_error);
         ASSERT_TRUE(status.ok()) << status.text;
-        EXPECT_EQ(ReadText(temp_ / "real" / "store.txt"),
+        EXPECT_EQ(ReadText(real / "store.txt"),
                   "# kept\n[{AAAAAAAA-0000-0000-0000-000000000001}]\nClass=Some\nInprocServer=/a.so\n\n");
       } else {
         EXPECT_EQ(kernel_error, ELOOP);
         EXPECT_EQ(status.text, "the registration store " + store.string() + " is a loop of symbolic links");
-        EXPECT_EQ(ReadText(temp_ / "real" / "store.txt"), "# kept\n");
+        EXPECT_EQ(ReadText(real / "store.txt"), "# kept\n");
       }
-      EXPECT_EQ(std::distance(fs::directory_iterator(temp_ / "real"), fs::directory_iterator()), 1);
+      EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
     }
   }
 }
@@ -814,7 +826,8 @@ TEST_F(StoreTest, TheNextChangeRemovesWhatAStoppedChangeLeftAndKeepsEveryOtherFi
 // In a folder that every user may write (sticky, as /tmp is), a file of
 // the new store's name that another user made is theirs, the new store of
 // a change of theirs maybe: a change removes only the leftovers of this
-// user's changes.
+// user's changes. (An unregister that finds none of its classes makes no
+// change, and leaves them to the next.)
 struct LeftoverOf {
   const char* what;
   bool another_user;  // user 65534's, which only root may give
@@ -836,7 +849,7 @@ TEST_P(LeftoverInASharedFolder, AChangeRemovesOnlyThisUsersLeftovers) {
   };
   for (const auto& [change_name, change] : changes) {
     SCOPED_TRACE(change_name);
-    WriteText(store_, "");
+    WriteText(store_, "[" + kA.ToString() + "]\nClass=Some\n");
     WriteText(leftover, "theirs");
     ASSERT_EQ(::chown(leftover.c_str(), owner, owner), 0);
     ASSERT_TRUE(change().ok());

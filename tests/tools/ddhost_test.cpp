@@ -21,6 +21,7 @@
 #include <tuple>
 
 #include "host/excerpt.h"
+#include "server/class_ids.h"
 #include "server/dd_data_model.h"
 #include "server/item_lists.h"
 #include "server/kernel_information.h"
@@ -911,9 +912,8 @@ TEST_F(DdhostTest, FailuresOfTheOutputAndOfTheStoreSayWhy) {
 }
 
 // Makes this process a user and mount namespace of its own, with a small
-// filesystem on `folder`, filled up; false where the system lets no user
-// make one.
-bool FullFilesystemOn(const fs::path& folder) {
+// filesystem on `folder`; false where the system lets no user make one.
+bool SmallFilesystemOn(const fs::path& folder) {
   const uid_t uid = ::geteuid();
   const gid_t gid = ::getegid();
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
@@ -951,7 +951,7 @@ TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
   const fs::path store = folder / "registrations.txt";
   const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
   const int exit_code = InChild([&] {
-    if (!FullFilesystemOn(folder)) return 77;
+    if (!SmallFilesystemOn(folder)) return 77;
     WriteText(store, "# another component's notes\n" + std::string(2000, '#') + "\n");  // stays after unregister
     if (Run({"register"}, {env}).exit_code != 0) return 10;
     const std::string text = ReadText(store);
@@ -975,6 +975,50 @@ TEST_F(DdhostTest, RegisteringOnAFullFilesystemSaysSo) {
   if (exit_code == 77) GTEST_SKIP() << "the system lets no test make a filesystem of its own";
   EXPECT_EQ(exit_code, 0) << "10: not registered, 11: not filled, 12: another line, 13: the store changed, "
                              "14: a new store left behind";
+}
+
+// On a read-only filesystem, an unregister that finds none of the
+// library's classes in the store (or no store) has nothing to change: it
+// exits with 0 and makes nothing, not even a lock file; one that finds a
+// class there still fails, with the lock file's line. The store stays as
+// it was.
+TEST_F(DdhostTest, UnregisterOnAReadOnlyFilesystemFailsOnlyWhereItHasSomethingToRemove) {
+  const fs::path folder = temp_ / "read-only";
+  fs::create_directory(folder);
+  const fs::path store = folder / "registrations.txt";
+  const std::string env = std::string(registration::kStoreVariable) + "=" + store.string();
+  const std::string theirs = "# another component's notes\n[{CCCCCCCC-0000-0000-0000-000000000003}]\nClass=Theirs\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;  // none: no store
+    int exit_code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"no store", std::nullopt, 0, ""},
+      {"a store that lists none of the classes", theirs, 0, ""},
+      {"a store that lists one of them", theirs + "\n[" + class_ids::kDDDataModel.ToString() + "]\nClass=DDDataModel\n",
+       1,
+       "ddhost: DllUnregisterServer failed (0xA0E0001E): cannot create a lock file beside the registration store " +
+           store.string() + ": " + std::strerror(EROFS) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int exit_code = InChild([&] {
+      if (!SmallFilesystemOn(folder)) return 77;
+      if (c.text) WriteText(store, *c.text);
+      if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 77;
+      const Outcome o = Run({"unregister"}, {env});
+      if (o.exit_code != c.exit_code || o.err != c.said) {
+        std::fprintf(stderr, "exit %d, %s", o.exit_code, o.err.c_str());
+        return 10;
+      }
+      if (ReadText(store) != c.text.value_or("")) return 11;
+      return std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == (c.text ? 1 : 0) ? 0 : 12;
+    });
+    if (exit_code == 77) GTEST_SKIP() << "the system lets no test make a filesystem of its own, nor make it read-only";
+    EXPECT_EQ(exit_code, 0) << "10: another exit or line (above), 11: the store changed, 12: a file was made";
+  }
 }
 
 // A library whose path holds a line break: register cannot record it, and

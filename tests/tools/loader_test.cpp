@@ -904,6 +904,17 @@ TEST(Loader, AProcessThatCannotStartIsToldWithTheLibrary) {
   }
 }
 
+// Whether the process has ended within `bound`: gone, or a zombie that its
+// new parent has not reaped.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!ProcessEnded(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // ddhost killed while its trial load waits: the child that loads dies with
 // it instead of waiting on for ever.
 TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
@@ -930,25 +941,10 @@ TEST_F(BlockingLibrary, ATrialLoadDiesWithItsHost) {
   // Each process seen (and, for a moment, the child that made the first
   // process) ends with ddhost.
   for (const pid_t child : children) {
-    std::optional<char> state = ProcessState(child);
-    for (int i = 0; i < 1000 && state && *state != 'Z'; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      state = ProcessState(child);
-    }
-    EXPECT_TRUE(!state || *state == 'Z') << "the trial load's process " << child << " outlived ddhost";
-    if (state && *state != 'Z') ::kill(child, SIGKILL);
+    const bool ended = EndsWithin(child, std::chrono::seconds{10});
+    EXPECT_TRUE(ended) << "the trial load's process " << child << " outlived ddhost";
+    if (!ended) ::kill(child, SIGKILL);
   }
-}
-
-// Whether the process has ended within `bound`: gone, or a zombie that its
-// new parent has not reaped.
-bool EndsWithin(pid_t pid, std::chrono::milliseconds bound) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  for (std::optional<char> state = ProcessState(pid); state && *state != 'Z'; state = ProcessState(pid)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // A ddhost that a test leaves half-way, while its trial load waits, ends at

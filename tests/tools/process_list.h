@@ -1,5 +1,5 @@
 // What a test sees of other processes through /proc: the children of a
-// process, and a process's state.
+// process, a process's state, and whether it has ended.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +22,15 @@ inline std::optional<char> ProcessState(pid_t pid) {
   const std::size_t name_end = stat.rfind(')');
   if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
   return stat[name_end + 2];
+}
+
+// Whether the process has ended: it is gone, or a zombie (or dead, 'X')
+// that no one has reaped yet. Every other state is one of a process that
+// still runs: one that has just started (or is still in exec) may be
+// running ('R') or waiting for the disk ('D') as well as sleeping ('S').
+inline bool ProcessEnded(pid_t pid) {
+  const std::optional<char> state = ProcessState(pid);
+  return !state || *state == 'Z' || *state == 'X';
 }
 
 // The processes whose parent is `parent`, zombies too, in order, as its

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -93,10 +94,20 @@ class StoreLockTest : public DdhostFixture {
     return false;
   }
 
+  // Makes a lock file of this user's, as a change that is about to hold it
+  // does.
+  static void MakeLockFile(const fs::path& file) {
+    const int made = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0) << file << ": " << std::strerror(errno);
+    ::close(made);
+  }
+
   // Runs ddhost with the store, ended (killed) where it has not ended within
   // kBound. Where `waited` is given, ddhost must wait for the lock, and
-  // tell a line.
-  Outcome RunBounded(const std::string& command, Waited* waited = nullptr) {
+  // `once_waiting` (where given) is done once it was seen waiting: the
+  // change that holds the lock ends.
+  Outcome RunBounded(const std::string& command, Waited* waited = nullptr,
+                     const std::function<void()>& once_waiting = {}) {
     Pipe out, err;
     const auto started = Clock::now();
     const auto deadline = started + kBound;
@@ -108,6 +119,7 @@ class StoreLockTest : public DdhostFixture {
       waited->started = started;
       EXPECT_TRUE(SeenWaiting(ddhost, err.fd[0], deadline));
       waited->waiting = Clock::now();
+      if (once_waiting) once_waiting();
     }
     EXPECT_TRUE(ddhost.ReadToEnd({{out.fd[0], &outcome.out}, {err.fd[0], &outcome.err}}, MillisecondsTo(deadline)))
         << "not ended within " << kBound.count() << " seconds";
@@ -132,9 +144,7 @@ class StoreLockTest : public DdhostFixture {
 // A change of the same user that holds the lock is waited for, and what it
 // wrote stays: register reads the store only once that change let go.
 TEST_F(StoreLockTest, AChangeOfTheSameUserIsWaitedForAndNothingIsLost) {
-  const int made = ::open(lock_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  ASSERT_GE(made, 0);
-  ::close(made);
+  MakeLockFile(lock_);
   Held held(lock_);
   Pipe out, err;
   const auto deadline = Clock::now() + kBound;
@@ -158,6 +168,36 @@ TEST_F(StoreLockTest, AChangeOfTheSameUserIsWaitedForAndNothingIsLost) {
   EXPECT_NE(now.find("Class=KernelInformation"), std::string::npos) << now;
   EXPECT_FALSE(fs::exists(fs::symlink_status(lock_)));
   EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1);
+}
+
+// An unregister that finds none of the library's classes in the store has
+// nothing to change: while another change holds the lock, it exits with 0
+// at once (a wait would end in the lock's line), and leaves the lock file
+// and the store as they were. One that finds a class waits for the lock,
+// and removes the class once the other change let go.
+TEST_F(StoreLockTest, AnUnregisterWithNothingToRemoveTakesNoLock) {
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "the store lists the classes" : "the store lists none");
+    WriteText(store_, listed ? text_ + StoreNaming(M4Q_COMPONENT_LIBRARY) : text_);
+    MakeLockFile(lock_);
+    struct stat lock_before {};
+    ASSERT_EQ(::stat(lock_.c_str(), &lock_before), 0);
+    Held held(lock_);
+    Waited waited;
+    const Outcome o = RunBounded("unregister", listed ? &waited : nullptr, [&] {
+      ASSERT_EQ(::unlink(lock_.c_str()), 0);  // as the other change ends
+      held.Release();
+    });
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(ReadText(store_), text_);
+    struct stat lock_after {};
+    EXPECT_EQ(::stat(lock_.c_str(), &lock_after) == 0 && lock_after.st_ino == lock_before.st_ino, !listed)
+        << "the lock file held by the other change is not as it was";
+    held.Release();
+    fs::remove(lock_);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1);
+  }
 }
 
 // A lock that another user could take is none: another user's lock on the
@@ -206,9 +246,7 @@ TEST_P(LockThatEndsTheChange, AndTellsItInOneLine) {
                                ? cannot_lock + " may be opened by other users (mode " + reg::ModeText(c.mode) + ")"
                                : "A0E0000B): " + reg::LockedText(store_);
   const fs::path file = c.link ? temp_ / "elsewhere" : lock_;
-  const int made = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  ASSERT_GE(made, 0);
-  ::close(made);
+  MakeLockFile(file);
   ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
   if (c.another_user) {
     ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
@@ -240,9 +278,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, LockThatEndsTheChange,
                                            HeldLock{"AnotherUsers", 0600, true, false}),
                          [](const ::testing::TestParamInfo<HeldLock>& row) { return std::string(row.param.what); });
 
+// What appears in a folder from the watch's start, as the kernel tells it
+// (inotify): a file or folder made and removed again is seen as well as
+// one that stays.
+class Appearing {
+ public:
+  explicit Appearing(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << std::strerror(errno);
+    EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << std::strerror(errno);
+  }
+  Appearing(const Appearing&) = delete;
+  Appearing& operator=(const Appearing&) = delete;
+  ~Appearing() { ::close(fd_); }
+
+  // The names that appeared so far, each once it was made or moved there.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n = 0; (n = ::read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        names.emplace_back((event->mask & IN_Q_OVERFLOW) != 0 ? "(more than the kernel kept)" : event->name);
+        at += static_cast<ssize_t>(sizeof *event + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
 // A store that a change refuses is refused before the lock, with its own
 // line and at once, while another change holds the lock: the check before
-// the lock makes nothing, and waits for nothing. A path that names a
+// the lock makes nothing at any moment (nothing appears in the store's
+// folder, not even for a while), and waits for nothing. A path that names a
 // folder, and a name that leaves no room for the change's own files beside
 // it, are refused before a folder is made. The lock file held stays as it
 // was, and nothing else is made or changed.
@@ -271,6 +341,12 @@ TEST_F(StoreLockTest, AStoreThatAChangeRefusesIsRefusedBeforeTheLock) {
       {"a malformed store", "registrations.txt", Kind::kFile, listed + "no section\n", 0600, "8007000D", "", true},
       {"a store that others may write", "registrations.txt", Kind::kFile, listed, 0606, "A0E0000D",
        " is not trusted: it may be written by its group or other users (mode 0606)", true},
+      // Refused though it lists none of the classes, which unregister would
+      // leave as it is.
+      {"a malformed store that lists none", "registrations.txt", Kind::kFile, "no section\n", 0600, "8007000D", "",
+       true},
+      {"a store that others may write, which lists none", "registrations.txt", Kind::kFile, "# notes\n", 0606,
+       "A0E0000D", " is not trusted: it may be written by its group or other users (mode 0606)", true},
       {"a read-only store", "registrations.txt", Kind::kFile, listed, 0400, "80070005",
        " is read-only (mode 0400): give its owner write permission to change it", true},
       {"a store that the change takes past 4 MiB", "registrations.txt", Kind::kFile, big + "\n", 0600, "800700DF", "",
@@ -305,13 +381,12 @@ TEST_F(StoreLockTest, AStoreThatAChangeRefusesIsRefusedBeforeTheLock) {
         ::close(s);
       }
       // Another change of this user holds the lock meanwhile.
-      const int made = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      ASSERT_GE(made, 0);
-      ::close(made);
+      MakeLockFile(lock);
       Held held(lock);
       std::vector<std::string> before;
       for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path());
       std::sort(before.begin(), before.end());
+      const Appearing appearing(folder);
 
       const auto started = Clock::now();
       const Outcome o =
@@ -333,6 +408,7 @@ TEST_F(StoreLockTest, AStoreThatAChangeRefusesIsRefusedBeforeTheLock) {
       for (const auto& entry : fs::recursive_directory_iterator(folder)) after.push_back(entry.path());
       std::sort(after.begin(), after.end());
       EXPECT_EQ(after, before);
+      EXPECT_EQ(appearing.Names(), std::vector<std::string>{}) << "made in " << folder << ", if only for a while";
       if (c.kind == Kind::kFile) {
         EXPECT_EQ(ReadText(given), c.text);
       }

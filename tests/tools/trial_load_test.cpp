@@ -894,7 +894,8 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << ReadText(temp_ / "err");
   EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
-  // Every job started, and every one runs.
+  // Every job started, and none has ended (the newest may still be
+  // starting: running, not yet asleep).
   std::vector<pid_t> jobs;
   for (int i = 0; i < 1000; ++i, ::usleep(10'000)) {
     std::istringstream text(ReadText(pids));
@@ -902,14 +903,7 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
     if (jobs.size() >= kJobs) break;
   }
   ASSERT_EQ(jobs.size(), static_cast<std::size_t>(kJobs));
-  // A job ended is a zombie of this process, their subreaper, or gone; one
-  // that a busy machine has only just started may not sleep yet.
-  std::size_t running = 0;
-  for (const pid_t pid : jobs) {
-    const std::optional<char> state = ProcessState(pid);
-    if (state && *state != 'Z') ++running;
-  }
-  EXPECT_EQ(running, jobs.size()) << "jobs of ddhost's own process were ended";
+  EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(), ProcessEnded), 0) << "jobs of ddhost's own process were ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(), NamespaceRowName);
