@@ -703,6 +703,34 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, AFirstProcessLostIsToldAsItIs,
 // at each of the first milliseconds, several times over.
 class AnEndAtAnyMomentOfTheStartEndsTheTrial : public ::testing::TestWithParam<bool> {};
 
+// Supervises `body` within `limits`, its body handed what `held` holds,
+// while another thread acts `after` the supervisor has forked its child
+// (`act`, handed the child's number): the outcome, and how long it took.
+struct TimedOutcome {
+  ChildOutcome outcome;
+  std::chrono::steady_clock::duration took;
+};
+TimedOutcome SuperviseActingAfterTheFork(const std::function<void(int)>& body, ChildLimits limits,
+                                         const HeldByAll& held, std::chrono::microseconds after,
+                                         const std::function<void(pid_t child)>& act) {
+  const pid_t supervisor = ::getpid();
+  std::atomic<pid_t> child{0};
+  after_fork = [&](pid_t forked) {
+    if (forked > 0 && ::getpid() == supervisor) child = forked;
+  };
+  std::thread actor([&] {
+    for (int i = 0; i < 10'000 && child == 0; ++i) ::usleep(100);
+    std::this_thread::sleep_for(after);
+    if (child > 0) act(child);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  TimedOutcome timed{ddhost::Supervise(body, limits, held.handed()), {}};
+  timed.took = std::chrono::steady_clock::now() - start;
+  actor.join();
+  after_fork = nullptr;
+  return timed;
+}
+
 // What a trial ended early must show: 0, else the case's code.
 int EndedWithinItsBounds(const ChildOutcome& outcome, std::chrono::steady_clock::duration took, HeldByAll& held) {
   if (took >= ddhost::kEndingLimit) return 11;
@@ -723,21 +751,9 @@ TEST_P(AnEndAtAnyMomentOfTheStartEndsTheTrial, WithOrWithoutANamespace) {
           SleepForEver();
         };
         for (std::chrono::microseconds after{0}; after < 3ms; after += 30us) {
-          std::atomic<bool> forked{false};
-          after_fork = [&](pid_t child) {
-            if (child > 0 && ::getpid() == supervisor) forked = true;
-          };
-          std::thread sender([&] {
-            for (int i = 0; i < 10'000 && !forked; ++i) ::usleep(100);
-            std::this_thread::sleep_for(after);
-            ::syscall(SYS_tgkill, supervisor, waiting, SIGTERM);
-          });
           HeldByAll held;
-          const auto start = std::chrono::steady_clock::now();
-          const ChildOutcome outcome = ddhost::Supervise(body, {20s, 5s}, held.handed());
-          const auto took = std::chrono::steady_clock::now() - start;
-          sender.join();
-          after_fork = nullptr;
+          const auto [outcome, took] = SuperviseActingAfterTheFork(
+              body, {20s, 5s}, held, after, [&](pid_t) { ::syscall(SYS_tgkill, supervisor, waiting, SIGTERM); });
           const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
           if (came == nullptr || came->signal != SIGTERM) return 10;
           if (const int failed = EndedWithinItsBounds(outcome, took, held)) return failed;
@@ -773,25 +789,12 @@ TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
   const int code = InChild(
       [] {
         if (!PidNamespacesAllowed()) return kNoFilter;
-        const pid_t supervisor = ::getpid();
         for (std::chrono::microseconds after{0}; after < 3ms; after += 30us) {
-          std::atomic<pid_t> child{0};
-          after_fork = [&](pid_t forked) {
-            if (forked > 0 && ::getpid() == supervisor) child = forked;
-          };
-          std::thread killer([&] {
-            for (int i = 0; i < 10'000 && child == 0; ++i) ::usleep(100);
-            std::this_thread::sleep_for(after);
-            // Not yet reaped: the wait for it has begun, and reaps it once
-            // it has ended.
-            if (child > 0) ::kill(child, SIGKILL);
-          });
           HeldByAll held;
-          const auto start = std::chrono::steady_clock::now();
-          const ChildOutcome outcome = ddhost::Supervise(SleeperThenSleep, {200ms, 5s}, held.handed());
-          const auto took = std::chrono::steady_clock::now() - start;
-          killer.join();
-          after_fork = nullptr;
+          // Not yet reaped: the wait for it has begun, and reaps it once it
+          // has ended.
+          const auto [outcome, took] = SuperviseActingAfterTheFork(SleeperThenSleep, {200ms, 5s}, held, after,
+                                                                   [](pid_t child) { ::kill(child, SIGKILL); });
           if (took >= 200ms + ddhost::kEndingLimit) return 10;
           if (!held.NoneLeft(1000)) return 11;
           if (::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) return 12;
