@@ -49,9 +49,18 @@ class TempFolder {
   pid_t maker_ = ::getpid();
 };
 
+// The file's text; none where its read fails on the way, as that of a
+// process's /proc file does once the process is gone (ESRCH), which the C++
+// library throws through a stream buffer's iterator.
 inline std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    text.clear();
+  }
+  return text;
 }
 
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {
