@@ -48,9 +48,12 @@ bool MapUser(uid_t user, gid_t group) noexcept {
 }
 
 // Its own /proc, over the one that it shares with no one else now: the
-// change goes no further than its mount namespace.
+// change goes no further than its mount namespace. A change of propagation
+// ignores the source and the file system's type; both are named all the
+// same, as strings, for a tool that reads every string that the call is
+// handed (valgrind).
 bool MountOwnProc() noexcept {
-  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+  return ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
 }
 
@@ -64,6 +67,33 @@ bool MountOwnProc() noexcept {
 pid_t CloneInto(unsigned long flags, pid_t* cloned) noexcept {
   return static_cast<pid_t>(
       ::syscall(SYS_clone, flags | CLONE_PARENT | CLONE_PARENT_SETTID | SIGCHLD, nullptr, cloned, nullptr, 0UL));
+}
+
+// The namespaces that this process may clone into, as a throwaway process
+// of its own finds them by unshare: CLONE_NEWPID with CLONE_NEWNS, or, where
+// the user may not make them alone, with CLONE_NEWUSER too; none (0) where
+// neither can be had, or no process can be started to look.
+unsigned long NamespacesToHave() noexcept {
+  constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
+  constexpr int kOwnCode = 1, kAsUserCode = 2;
+  const pid_t probe = ::fork();
+  if (probe == 0) {
+    if (::unshare(kOwn) == 0) ::_exit(kOwnCode);
+    ::_exit(errno == EPERM && ::unshare(CLONE_NEWUSER | kOwn) == 0 ? kAsUserCode : 0);
+  }
+  if (probe < 0) return 0;
+  // Every signal is held in this process, and the supervisor kills the whole
+  // trial at its bounds: the wait takes no bound of its own.
+  int status = 0;
+  while (::waitpid(probe, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
+  }
+  if (!WIFEXITED(status)) return 0;
+  switch (WEXITSTATUS(status)) {
+    case kOwnCode: return kOwn;
+    case kAsUserCode: return CLONE_NEWUSER | kOwn;
+    default: return 0;
+  }
 }
 
 // One byte read, where one came before the end.
@@ -80,20 +110,16 @@ bool ReadByte(int fd) noexcept {
 // while this process ends, handing on to it; false in this process, where
 // they could not be had.
 bool IntoNamespaces(FirstProcessReport* report) noexcept {
+  const unsigned long namespaces = NamespacesToHave();
+  if (namespaces == 0) return false;
   const uid_t user = ::geteuid();
   const gid_t group = ::getegid();
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return false;
-  constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
-  bool as_user = false;
-  pid_t first = CloneInto(kOwn, &report->cloned);
-  if (first < 0 && errno == EPERM) {
-    as_user = true;
-    first = CloneInto(CLONE_NEWUSER | kOwn, &report->cloned);
-  }
+  const pid_t first = CloneInto(namespaces, &report->cloned);
   if (first == 0) {
     ::close(ready[0]);
-    if ((as_user && !MapUser(user, group)) || !MountOwnProc()) ::_exit(0);
+    if (((namespaces & CLONE_NEWUSER) != 0 && !MapUser(user, group)) || !MountOwnProc()) ::_exit(0);
     const char byte = 'r';
     if (::write(ready[1], &byte, 1) != 1) ::_exit(0);
     ::close(ready[1]);

@@ -7,7 +7,11 @@
 // clone itself (CLONE_NEWPID, with CLONE_NEWNS for its own /proc, and, where
 // the user may not make them alone, CLONE_NEWUSER, in which the user and
 // group are mapped to themselves), as bubblewrap's is: no process is ever
-// half in a namespace. The child that the supervisor forked clones it, as
+// half in a namespace. Which of them can be had, a throwaway process finds
+// first (by unshare), and the clone asks only for those: under valgrind, a
+// clone that fails leaves every signal blocked in the process that made it,
+// which then dies at its stack's next growth, as would every process that
+// it starts. The child that the supervisor forked clones it, as
 // the supervisor's own child (CLONE_PARENT), and ends, handing on to it: a
 // clone that bypasses the C library's fork has a copy of another thread's
 // locks as they were, which the forked child, of one thread, has not. It
