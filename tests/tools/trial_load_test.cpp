@@ -36,6 +36,7 @@
 #include "host/excerpt.h"
 #include "host/fd.h"
 #include "host/quantity_text.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/held_by_all.h"
@@ -828,6 +829,48 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadRefusedTest, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return RowNameOf(info.param.what); });
+
+// Under valgrind, where it is installed, the trial runs as without it, in a
+// namespace, where none can be had and where mount is refused, as root and
+// as a user: `info` prints what a plain run prints, and valgrind finds no
+// error in any of ddhost's processes (its exit code 9). Not in a sanitizer
+// build, whose runtime valgrind cannot run.
+struct ValgrindCase {
+  const char* what;
+  ScriptRun run;
+};
+// A row as a test's name shows it: its name.
+void PrintTo(const ValgrindCase& row, std::ostream* out) { *out << row.what; }
+const ValgrindCase kValgrindCases[] = {
+    {"in a namespace", {.namespace_needed = true}},
+    {"no namespace", {.refused = {.namespaces = true}}},
+    {"mounts refused", {.refused = {.mounts = true}}},
+    {"a user in a namespace", {.as = kNobody, .namespace_needed = true}},
+    {"no namespace for a user", {.refused = {.namespaces = true}, .as = kNobody}},
+    {"mounts refused to a user", {.refused = {.mounts = true}, .as = kNobody}},
+};
+
+class TrialLoadValgrindTest : public TrialLoadTest, public ::testing::WithParamInterface<ValgrindCase> {};
+
+TEST_P(TrialLoadValgrindTest, ALibraryLoadsUnderValgrindAsWithoutIt) {
+  if (kAddressSanitizer) GTEST_SKIP() << "a sanitizer build, whose runtime valgrind cannot run";
+  if (std::system("valgrind --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind to run ddhost under";
+  const ValgrindCase& c = GetParam();
+  // The user reaches the library through the test's folder.
+  OpenToEveryUser(temp_);
+  const int plain =
+      RunScript("exec \"$0\" --library \"$1\" info", library_, "", c.run, temp_ / "plain", temp_ / "plain_err");
+  if (plain == kNoFilter) GTEST_SKIP() << "no system call filter, no other user, or no namespace may be had here";
+  ASSERT_EQ(plain, 0) << ReadText(temp_ / "plain_err");
+  const int code = RunScript("exec valgrind -q --error-exitcode=9 \"$0\" --library \"$1\" info", library_, "", c.run,
+                             temp_ / "out", temp_ / "err");
+  EXPECT_EQ(code, 0) << ReadText(temp_ / "err");
+  EXPECT_EQ(ReadText(temp_ / "out"), ReadText(temp_ / "plain"));
+  ExpectNoProcessOfTheLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadValgrindTest, ::testing::ValuesIn(kValgrindCases),
+                         [](const ::testing::TestParamInfo<ValgrindCase>& info) { return RowNameOf(info.param.what); });
 
 // Where the library's process cannot be started, for the user's limit of
 // processes (ulimit -u) that its fork reaches, the line tells the system's
