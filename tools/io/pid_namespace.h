@@ -9,18 +9,19 @@
 // group are mapped to themselves), as bubblewrap's is: no process is ever
 // half in a namespace. Which of them can be had, a throwaway process finds
 // first (by unshare), and the clone asks only for those: under valgrind, a
-// clone that fails leaves every signal blocked in the process that made it,
-// which then dies at its stack's next growth, as would every process that
-// it starts. The child that the supervisor forked clones it, as
+// clone that fails leaves every signal blocked for good in the process that
+// made it, which then dies at its stack's next growth: so none is tried
+// that is known to fail. The child that the supervisor forked clones it, as
 // the supervisor's own child (CLONE_PARENT), and ends, handing on to it: a
 // clone that bypasses the C library's fork has a copy of another thread's
 // locks as they were, which the forked child, of one thread, has not. It
 // mounts the namespace's own /proc, so that a number that a process takes
 // for its own names it there too (a sanitizer's runtime among its readers).
-// Where the namespace is refused
-// (EPERM, EINVAL, ENOSYS, ENOSPC...), or cannot be made whole (its maps or
-// its /proc refused, as in a container that masks /proc), that process ends
-// before anything of the body has run, and the first process is a child
+// Where the namespace is refused (EPERM, EINVAL, ENOSYS, ENOSPC..., to the
+// throwaway process or, after all, to the clone), no process is cloned;
+// where it cannot be made whole (its maps or its /proc refused, as in a
+// container that masks /proc), the clone ends before anything of the body
+// has run; either way the first process is a child
 // that the supervisor started by fork, with no namespace, the child
 // subreaper of the body's process alone (PR_SET_CHILD_SUBREAPER): so every
 // process that the body starts, and only those, comes to it, however it
