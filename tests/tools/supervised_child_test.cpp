@@ -813,8 +813,8 @@ TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
 // starts the body's process, leaves nothing running: the death signal,
 // held, ends the body's process as soon as it starts, also in a namespace,
 // whose first process would drop it where it came unheld. The first process
-// is held up there (where it makes its own process group) while the case
-// kills the supervisor.
+// is held up there (where it forks the body's process, its death signal
+// the one that asks it to end) while the case kills the supervisor.
 class ASupervisorKilledWhileTheFirstProcessIsMade : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ASupervisorKilledWhileTheFirstProcessIsMade, LeavesNothingRunning) {
@@ -829,11 +829,9 @@ TEST_P(ASupervisorKilledWhileTheFirstProcessIsMade, LeavesNothingRunning) {
         HeldByAll held;
         const pid_t supervisor = ::fork();
         if (supervisor == 0) {
-          // The first process makes its own group second in its line: the
-          // child that the supervisor forked made one first.
-          int calls = 0;
-          before_setpgid = [&](pid_t pid, pid_t group) {
-            if (pid != 0 || group != 0 || ++calls != 2) return;
+          before_fork = [&] {
+            int death_signal = 0;
+            if (::prctl(PR_GET_PDEATHSIG, &death_signal) != 0 || death_signal != ddhost::EndSignal()) return;
             if (::write(stalled[1], "s", 1) == 1) ::usleep(100'000);
           };
           ddhost::Supervise(SleeperThenSleep, {20s, 5s}, held.handed());

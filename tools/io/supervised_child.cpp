@@ -312,9 +312,6 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   // the parent having changed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kParentGoneCode);
-  ::setpgid(0, 0);
-  for (const int signal : kFaultSignals) LetThroughByDefault(signal);
-  LetThroughByDefault(SIGXCPU);
   ::dup2(writing[kOutPipe].get(), STDOUT_FILENO);
   ::dup2(writing[kErrPipe].get(), STDERR_FILENO);
   // What the parent left in the C library's buffer of standard output is
@@ -323,8 +320,12 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   LeaveNoCoreFile();
   BecomeFirstProcess(report, supervisor, deadline, holdings);
   LimitProcessorTime(processor);
-  // The body's own work begins: its signals as the caller had them.
+  // The body's own work begins: its signals as the caller had them, but
+  // the faults and the limit of processor time, which end it by their
+  // default action.
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  for (const int signal : kFaultSignals) LetThroughByDefault(signal);
+  LetThroughByDefault(SIGXCPU);
   body(writing[kReportPipe].get());
   ::_exit(0);
 }
@@ -387,7 +388,6 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   const int fork_error = hart::ErrnoOf(child);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fork_error != 0) return Failed(NotSupervised::kNoStart, fork_error);
-  ::setpgid(child, child);
   supervisor.reset();
   for (hart::UniqueFd& end : writing) end.reset();
   ChildOutcome outcome = Watch(child, pipes, in_force, deadline, signals, *report.get(), hard);
