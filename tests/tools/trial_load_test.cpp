@@ -872,6 +872,39 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadRefusedTest, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return RowNameOf(info.param.what); });
 
+// A run signal that comes while a library has stopped the process that
+// watches it (where the trial has no PID namespace) ends ddhost by the
+// signal once that process is seen stopped, which cannot report: it does
+// not wait for the trial's wall time.
+TEST_F(TrialLoadTest, ARunSignalWithTheWatcherStoppedEndsDdhostBeforeTheTrialsBound) {
+  const int code = InChild([&] {
+    if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+    const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+    Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                   .out = ::fileno(out.get()),
+                   .err = ::fileno(err.get()),
+                   .env = {"UNRULY_COMPONENT=stopparent"}});
+    const bool stopped = ddhost.Until([&] {
+      const std::vector<pid_t> children = ChildrenOf(ddhost.pid());
+      return !children.empty() && ProcessState(children.front()) == 'T';
+    });
+    if (!stopped) return 10;
+    ::kill(ddhost.pid(), SIGTERM);
+    const auto sent = std::chrono::steady_clock::now();
+    const int status = ddhost.Status();
+    if (std::chrono::steady_clock::now() - sent >= ddhost::kTrialLoadLimits.wall) return 11;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 12;
+  });
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "10: the watcher was not seen stopped, 11: ddhost waited for the trial's wall time, 12: "
+                        "ddhost did not end by the signal; it said: "
+                     << ReadText(temp_ / "err");
+  EXPECT_EQ(ReadText(temp_ / "err"), "ddhost: SIGTERM ended ddhost while the component library " + library_.string() +
+                                         " was tried; what the library started may still run: ddhost lost the "
+                                         "process that watched it\n");
+  ExpectNoProcessOfTheLibrary();
+}
+
 // Where the library's process cannot be started, for the user's limit of
 // processes (ulimit -u) that its fork reaches, the line tells the system's
 // reason; with one process more allowed, the library loads. As a user of the

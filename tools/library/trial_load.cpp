@@ -39,8 +39,9 @@ constexpr std::string_view kLastWords[] = {kReturned, kRefused};
 // call's); the empty name is the step where it is loaded.
 constexpr const char* kUnloading = "dlclose";
 // The step after the unloading where the child reports: where it ends well
-// there, and its last word did not come whole, the library wrote on the
-// descriptor that it reports on.
+// there, and what came on the descriptor that it reports on is not its
+// last word alone (the word is missing, or something else came, before or
+// after it), the library wrote there.
 constexpr const char* kReporting = "the report after the unloading";
 // The step after the unloading where the child finds that the descriptor
 // that it reports on is no longer the pipe that it was handed: the library
