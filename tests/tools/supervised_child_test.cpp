@@ -30,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/deadline.h"
 #include "tools/io/leftover_processes.h"
+#include "tools/io/signals.h"
 
 namespace m4q::testing {
 namespace {
@@ -460,36 +462,75 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanB
 // A signal sent to the first process (by another process of the user, an
 // administrator's kill) reaches the body, and ends it as it ends any
 // process, in a namespace and without one: the first process ignores none
-// that it has no handler for, nor takes it for its own.
-class ASignalToTheFirstProcessReachesTheBody : public ::testing::TestWithParam<bool> {};
+// that it has no handler for, nor takes it for its own, a fault signal and
+// SIGXCPU among them, which it holds from its start as every other.
+using SignalRow = std::tuple<bool, int>;  // in a namespace, the signal
+class ASignalToTheFirstProcessReachesTheBody : public ::testing::TestWithParam<SignalRow> {};
 
 TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
+  const auto [in_namespace, signal] = GetParam();
   const int code = InChild(
-      [] {
-        if (GetParam() ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-        std::thread sender([] {
+      [in_namespace, signal] {
+        if (in_namespace ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        std::thread sender([signal] {
           // The first process, the supervisor's child, and the body's
           // process, its child.
           for (int i = 0; i < 500; ++i, ::usleep(10'000)) {
             const std::vector<pid_t> children = ChildrenOf(::getpid());
             const pid_t first = children.empty() ? 0 : children.front();
             if (first != 0 && !ChildrenOf(first).empty()) {
-              ::kill(first, SIGTERM);
+              ::kill(first, signal);
               return;
             }
           }
         });
         const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {20s, 5s});
         sender.join();
+        // SIGXCPU is the limit of processor time's.
+        if (signal == SIGXCPU) return std::holds_alternative<ddhost::OutOfProcessorTime>(outcome.end) ? 0 : 10;
         const auto* crashed = std::get_if<ddhost::Crashed>(&outcome.end);
-        return crashed != nullptr && crashed->signal == SIGTERM ? 0 : 10;
+        return crashed != nullptr && crashed->signal == signal ? 0 : 10;
       },
       kCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made, or refused, here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
 }
 
-INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASignalToTheFirstProcessReachesTheBody, ::testing::Bool(), NamespaceRowName);
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASignalToTheFirstProcessReachesTheBody,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(SIGTERM, SIGSEGV, SIGXCPU)),
+                         [](const ::testing::TestParamInfo<SignalRow>& info) {
+                           return NamespaceRowName(
+                                      ::testing::TestParamInfo<bool>(std::get<0>(info.param), info.index)) +
+                                  "_" + ddhost::SignalName(std::get<1>(info.param));
+                         });
+
+// The body's process takes back the caller's signal mask as its own work
+// begins, the fault signals and SIGXCPU let through even where the caller
+// held them: the body ends by them at once, and at its limit of processor
+// time.
+TEST(SupervisedChild, TheBodyTakesTheCallersMaskWithTheFaultsLetThrough) {
+  const int code = InChild(
+      [] {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGUSR1, SIGXCPU, SIGSEGV, SIGABRT}) sigaddset(&held, signal);
+        if (::pthread_sigmask(SIG_BLOCK, &held, nullptr) != 0) return 10;
+        const ChildOutcome outcome = ddhost::Supervise(
+            [](int report) {
+              sigset_t mask;
+              ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+              const std::string text =
+                  std::to_string(sigismember(&mask, SIGUSR1)) + std::to_string(sigismember(&mask, SIGXCPU)) +
+                  std::to_string(sigismember(&mask, SIGSEGV)) + std::to_string(sigismember(&mask, SIGABRT));
+              if (::write(report, text.data(), text.size()) < 0) ::_exit(90);
+            },
+            {10s, 5s});
+        return outcome.said[ddhost::kReportPipe] == "1000" ? 0 : 11;
+      },
+      kCaseBound);
+  EXPECT_EQ(code, 0) << "10: cannot hold the signals, 11: the body's mask is not the caller's with the faults let "
+                        "through";
+}
 
 // The first process reaps each process that comes to it as it comes: a
 // body whose processes fork and end in chains (each ends once it has
@@ -813,8 +854,8 @@ TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
 // starts the body's process, leaves nothing running: the death signal,
 // held, ends the body's process as soon as it starts, also in a namespace,
 // whose first process would drop it where it came unheld. The first process
-// is held up there (where it makes its own process group) while the case
-// kills the supervisor.
+// is held up there (where it forks the body's process, its death signal
+// the one that asks it to end) while the case kills the supervisor.
 class ASupervisorKilledWhileTheFirstProcessIsMade : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ASupervisorKilledWhileTheFirstProcessIsMade, LeavesNothingRunning) {
@@ -829,11 +870,9 @@ TEST_P(ASupervisorKilledWhileTheFirstProcessIsMade, LeavesNothingRunning) {
         HeldByAll held;
         const pid_t supervisor = ::fork();
         if (supervisor == 0) {
-          // The first process makes its own group second in its line: the
-          // child that the supervisor forked made one first.
-          int calls = 0;
-          before_setpgid = [&](pid_t pid, pid_t group) {
-            if (pid != 0 || group != 0 || ++calls != 2) return;
+          before_fork = [&] {
+            int death_signal = 0;
+            if (::prctl(PR_GET_PDEATHSIG, &death_signal) != 0 || death_signal != ddhost::EndSignal()) return;
             if (::write(stalled[1], "s", 1) == 1) ::usleep(100'000);
           };
           ddhost::Supervise(SleeperThenSleep, {20s, 5s}, held.handed());

@@ -147,11 +147,14 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"repipefds",
        head + "it closed the descriptor that the process reports on, so the process could not report" + tried},
       // A line logged on every pipe that it has spoils the report, whether
-      // it runs into the child's last word or, ended by a NUL, does not;
-      // which is told where the process ended well after its report, not
-      // where it ended before.
+      // it runs into the child's last word or, ended by a NUL, does not, or
+      // is a numbered record, which no other process wrote as the child's
+      // word; which is told where the process ended well after its report,
+      // not where it ended before.
       {"logpipes", head + "it wrote on the descriptor that the process reports on, so the report was spoiled" + tried},
       {"logpipes0", head + "it wrote on the descriptor that the process reports on, so the report was spoiled" + tried},
+      {"lognumbered",
+       head + "it wrote on the descriptor that the process reports on, so the report was spoiled" + tried},
       {"logpipes,exit", exited(0)},
       {"fork", left},
       {"fork-both", left},
@@ -187,10 +190,12 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
 
 // The words on the report pipe: each that came whole is read, also after
 // text that is none, which tells that the report was spoiled; text that runs
-// into a word, or a word cut short, spoils it.
+// into a word, a word cut short, or a record of the same shape that begins
+// with none of the child's words spoils it.
 TEST(LastWords, EveryWholeWordIsReadAndAnythingElseSpoilsTheReport) {
   using namespace std::string_literals;
   constexpr pid_t kChild = 42;
+  constexpr std::string_view kWords[] = {"done", "refused: "};
   struct Case {
     std::string said;
     const char* of_child;
@@ -200,12 +205,25 @@ TEST(LastWords, EveryWholeWordIsReadAndAnythingElseSpoilsTheReport) {
   const Case cases[] = {
       {"", "", false, false},
       {"42 done\0"s, "done", false, false},
-      {"42 first\0"
+      {"42 refused: why\0"s, "refused: why", false, false},
+      {"42 refused: \0"
        "42 done\0"s,
        "done", false, false},
       {"7 done\0"
        "42 done\0"s,
        "done", true, false},
+      {"7 refused: why\0"
+       "42 done\0"s,
+       "done", true, false},
+      {"1 component loaded\0"
+       "42 done\0"s,
+       "done", false, true},
+      {"42 component loaded\0"
+       "42 done\0"s,
+       "done", false, true},
+      {"42 done\0"
+       "42 refused\0"s,
+       "done", false, true},
       {"logged\n"
        "42 done\0"s,
        "", false, true},
@@ -219,15 +237,40 @@ TEST(LastWords, EveryWholeWordIsReadAndAnythingElseSpoilsTheReport) {
       {"42done\0"s, "", false, true},
       {"42\0"s, "", false, true},
       {" 42 done\0"s, "", false, true},
-      {"42 \0"s, "", false, false},
+      {"42 \0"s, "", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(hart::Excerpt(c.said));
-    const ddhost::LastWords words = ddhost::ReadLastWords(c.said, kChild);
+    const ddhost::LastWords words = ddhost::ReadLastWords(c.said, kChild, kWords);
     EXPECT_EQ(words.of_child, c.of_child);
     EXPECT_EQ(words.of_others, c.of_others);
     EXPECT_EQ(words.spoiled, c.spoiled);
   }
+}
+
+// A library that sets the attributes of the terminal as it loads
+// (tcsetattr on its standard input) loads at a terminal as it would in
+// ddhost's own process: the trial's processes are in ddhost's process
+// group, which the terminal has in front, so that the terminal does not
+// stop them (SIGTTOU) nor refuse them.
+TEST_F(TrialLoadTest, ALibraryThatSetsTheTerminalAsItLoadsLoadsAtATerminal) {
+  const hart::UniqueFd master = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  char terminal[64] = {};
+  ASSERT_TRUE(master && ::grantpt(master.get()) == 0 && ::unlockpt(master.get()) == 0 &&
+              ::ptsname_r(master.get(), terminal, sizeof terminal) == 0)
+      << "cannot open a pseudo-terminal: " << std::strerror(errno);
+  const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                 .in = terminal,
+                 .out = ::fileno(out.get()),
+                 .err = ::fileno(err.get()),
+                 .own_session = true,
+                 .env = {"UNRULY_COMPONENT=termios"}});
+  const int status = ddhost.Status();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadText(temp_ / "err"), "");
+  EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
+  ExpectNoProcessOfTheLibrary();
 }
 
 // A library that writes to standard output and standard error without end
@@ -261,7 +304,7 @@ TEST_F(TrialLoadTest, ALibraryThatWritesWithoutEndIsGivenUpWithLittleMemory) {
 }
 
 // A signal that ends ddhost while it tries the library (Ctrl-C at a
-// terminal, which reaches ddhost's group, which the trial's child has left;
+// terminal, which reaches ddhost's group, the trial's processes among it;
 // kill, which reaches ddhost alone) ends it as without the trial, by the
 // signal, once the processes that the library started are ended, and a line
 // says so; one that ddhost was started ignoring (nohup) changes nothing,
@@ -871,6 +914,39 @@ TEST_P(TrialLoadValgrindTest, ALibraryLoadsUnderValgrindAsWithoutIt) {
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadValgrindTest, ::testing::ValuesIn(kValgrindCases),
                          [](const ::testing::TestParamInfo<ValgrindCase>& info) { return RowNameOf(info.param.what); });
+
+// A run signal that comes while a library has stopped the process that
+// watches it (where the trial has no PID namespace) ends ddhost by the
+// signal once that process is seen stopped, which cannot report: it does
+// not wait for the trial's wall time.
+TEST_F(TrialLoadTest, ARunSignalWithTheWatcherStoppedEndsDdhostBeforeTheTrialsBound) {
+  const int code = InChild([&] {
+    if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+    const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+    Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                   .out = ::fileno(out.get()),
+                   .err = ::fileno(err.get()),
+                   .env = {"UNRULY_COMPONENT=stopparent"}});
+    const bool stopped = ddhost.Until([&] {
+      const std::vector<pid_t> children = ChildrenOf(ddhost.pid());
+      return !children.empty() && ProcessState(children.front()) == 'T';
+    });
+    if (!stopped) return 10;
+    ::kill(ddhost.pid(), SIGTERM);
+    const auto sent = std::chrono::steady_clock::now();
+    const int status = ddhost.Status();
+    if (std::chrono::steady_clock::now() - sent >= ddhost::kTrialLoadLimits.wall) return 11;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 12;
+  });
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 0) << "10: the watcher was not seen stopped, 11: ddhost waited for the trial's wall time, 12: "
+                        "ddhost did not end by the signal; it said: "
+                     << ReadText(temp_ / "err");
+  EXPECT_EQ(ReadText(temp_ / "err"), "ddhost: SIGTERM ended ddhost while the component library " + library_.string() +
+                                         " was tried; what the library started may still run: ddhost lost the "
+                                         "process that watched it\n");
+  ExpectNoProcessOfTheLibrary();
+}
 
 // Where the library's process cannot be started, for the user's limit of
 // processes (ulimit -u) that its fork reaches, the line tells the system's

@@ -37,10 +37,15 @@
 //              to 1023 but those of its standard output and error, as it is
 //              loaded, and returns
 //   logpipes0  as logpipes, the line ended by a NUL
+//   lognumbered as logpipes0, the line a numbered record ("1 component
+//              loaded"), of the shape of the trial's report
 //   killparent kills the parent of its process (SIGKILL) as it is loaded
 //   stopparent stops the parent of its process (SIGSTOP) as it is loaded,
 //              and goes on
 //   nap        sleeps for kNapSeconds as it is loaded, and returns
+//   termios    sets the attributes of the terminal on its standard input,
+//              to what they are, as it is loaded (tcsetattr), and ends its
+//              process with exit(3) where that is refused
 //   write      writes a line to standard output as it is loaded (write(2))
 //   printf     leaves a line for standard output in the C library's buffer
 //              as it is loaded, where the process's exit writes it
@@ -71,6 +76,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -220,9 +226,11 @@ bool SameFile(int fd, const struct stat& file) {
       }
     }
   }
-  if (Does("logpipes") || Does("logpipes0")) {
+  if (Does("logpipes") || Does("logpipes0") || Does("lognumbered")) {
     using namespace std::string_view_literals;
-    const std::string_view line = Does("logpipes0") ? "logged by the library\n\0"sv : "logged by the library\n"sv;
+    const std::string_view line = Does("lognumbered") ? "1 component loaded\n\0"sv
+                                  : Does("logpipes0") ? "logged by the library\n\0"sv
+                                                      : "logged by the library\n"sv;
     struct stat out {};
     struct stat err {};
     ::fstat(STDOUT_FILENO, &out);
@@ -237,6 +245,10 @@ bool SameFile(int fd, const struct stat& file) {
   if (Does("killparent")) ::kill(::getppid(), SIGKILL);
   if (Does("stopparent")) ::kill(::getppid(), SIGSTOP);
   if (Does("nap")) ::sleep(kNapSeconds);
+  if (Does("termios")) {
+    termios modes{};
+    if (::tcgetattr(STDIN_FILENO, &modes) != 0 || ::tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) std::exit(3);
+  }
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");
   if (Does("exit")) ::_exit(0);

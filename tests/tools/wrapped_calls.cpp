@@ -17,12 +17,12 @@ std::function<void(int, const char*, int)> before_openat;
 std::function<void()> after_rename;
 bool refuse_noreplace = false;
 std::function<void(WaitStep)> wait_step;
+std::function<void()> before_fork;
 std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
 std::function<void(int)> before_fsync;
 std::function<void(int)> before_flock;
 std::function<bool(pid_t, int)> spare_from_kill;
-std::function<void(pid_t, pid_t)> before_setpgid;
 
 }  // namespace m4q::testing
 
@@ -37,7 +37,6 @@ pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
 int __real_kill(pid_t pid, int signal);
-int __real_setpgid(pid_t pid, pid_t group);
 
 // The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
 // arguments after the flags; 0 where they call for none.
@@ -93,6 +92,7 @@ int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_
 }
 
 pid_t __wrap_fork() {
+  if (m4q::testing::before_fork) m4q::testing::before_fork();
   const pid_t forked = __real_fork();
   if (forked >= 0 && m4q::testing::after_fork) m4q::testing::after_fork(forked);
   return forked;
@@ -115,11 +115,6 @@ int __wrap_flock(int fd, int operation) {
 int __wrap_kill(pid_t pid, int signal) {
   if (m4q::testing::spare_from_kill && m4q::testing::spare_from_kill(pid, signal)) return 0;
   return __real_kill(pid, signal);
-}
-
-int __wrap_setpgid(pid_t pid, pid_t group) {
-  if (m4q::testing::before_setpgid) m4q::testing::before_setpgid(pid, group);
-  return __real_setpgid(pid, group);
 }
 
 }  // extern "C"

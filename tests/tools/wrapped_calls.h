@@ -1,7 +1,6 @@
 // System calls of tools_test that a test steps into: the program is linked
 // with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
-// --wrap=ppoll, --wrap=fork, --wrap=fsync, --wrap=flock, --wrap=kill and
-// --wrap=setpgid, so
+// --wrap=ppoll, --wrap=fork, --wrap=fsync, --wrap=flock and --wrap=kill, so
 // that every call of the product's code and of the tests comes through
 // wrapped_calls.cpp, which makes the call itself unless a test has set one
 // of these for a while.
@@ -41,6 +40,11 @@ enum class WaitStep { kBeforeWait, kFoundReady };
 // While set, called at each WaitStep of every ppoll.
 extern std::function<void(WaitStep)> wait_step;
 
+// While set, called before each fork: a test acts where a process is about
+// to start another (a trial's first process among them:
+// tools/io/pid_namespace.h).
+extern std::function<void()> before_fork;
+
 // While set, called after each fork, in the child (0) and in the parent
 // (the child's process ID), before fork returns.
 extern std::function<void(pid_t forked)> after_fork;
@@ -61,10 +65,5 @@ extern std::function<void(int fd)> before_flock;
 // returns true, the call does nothing and succeeds, as with a process that
 // the kernel holds past every signal.
 extern std::function<bool(pid_t pid, int signal)> spare_from_kill;
-
-// While set, called before each setpgid with its process and group: a test
-// acts where a process makes its own group (a trial's first process among
-// them: tools/io/pid_namespace.h).
-extern std::function<void(pid_t pid, pid_t group)> before_setpgid;
 
 }  // namespace m4q::testing

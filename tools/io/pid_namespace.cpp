@@ -144,14 +144,12 @@ struct BodyEnd {
 
 // Reaps every child that has ended, each by its number, up to the body,
 // whose end it tells in `end`: what ends after, or was not reaped before,
-// is what the body left. `group`: whether the body's process group is ended
-// first, before the body's number, its group's, can be another's.
-void ReapEnded(pid_t body, BodyEnd& end, bool group) noexcept {
+// is what the body left.
+void ReapEnded(pid_t body, BodyEnd& end) noexcept {
   while (!end.ended) {
     siginfo_t info{};
     if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return;
     const pid_t pid = info.si_pid;
-    if (pid == body && group) ::kill(-body, SIGKILL);
     int status = 0;
     rusage used{};
     if (::wait4(pid, &status, WNOHANG, &used) != pid) return;
@@ -186,14 +184,12 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
   // for would be dropped in a namespace, and would end it without one.
   ::prctl(PR_SET_PDEATHSIG, EndSignal());
   if (SupervisorGone(supervisor)) ::_exit(kReportedCode);  // it ended before the call above
-  ::setpgid(0, 0);
   if (!report->in_namespace) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t self = ::getpid();
   const pid_t body = ::fork();
   if (body == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != self) ::_exit(0);
-    ::setpgid(0, 0);
     if (const int error = HoldOnly(holdings)) {
       report->start_error = error;
       ::_exit(kNoBodyCode);
@@ -215,7 +211,7 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
     siginfo_t info{};
     const int signal = ::sigwaitinfo(&every, &info);
     if (signal == SIGCHLD) {
-      ReapEnded(body, end, !report->in_namespace);
+      ReapEnded(body, end);
     } else if (signal == EndSignal()) {
       requested = true;
       ::kill(body, SIGKILL);

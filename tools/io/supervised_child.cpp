@@ -137,8 +137,9 @@ class FirstProcess {
     ::kill(pid_, signal);
   }
 
-  // Whether it is stopped (SIGSTOP, or a tracer's stop), as its parent's
-  // wait tells, which leaves that to be told again.
+  // Whether it is stopped (SIGSTOP; not a tracer's stop, which only the
+  // tracer's wait tells), as its parent's wait tells, which leaves that to
+  // be told again.
   bool IsStopped() const noexcept {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
@@ -194,39 +195,48 @@ bool EndStrayClone(pid_t cloned, pid_t first, Clock::time_point until) noexcept 
   return ::waitpid(cloned, nullptr, WNOHANG) == cloned;
 }
 
+// How often a first process that was asked to end is looked at, whether it
+// is stopped.
+constexpr std::chrono::milliseconds kLookForAStop{50};
+
 // Waits for the first process to end, within the wall time (until
 // `deadline`) and until one of the `signals` comes, reading what the child
 // writes; asks it to end the body when it has not ended by then, and kills
-// it at the bound of that. Then reaps it, and reads what the pipes still
+// it at the bound of that, or once it is seen stopped (SIGSTOP: it cannot
+// report then). Then reaps it, and reads what the pipes still
 // hold. `hard`: whether the limit of processor time in force is the hard
 // one.
 ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::time_point deadline,
                    const HeldEndingSignals& signals, const FirstProcessReport& report, bool hard) noexcept {
   FirstProcess first(child, report);
   const std::array<const hart::UniqueFd*, 2> waited{&first.ending(), &signals.pending_fd()};
-  // Whether it ended by `until` (and no signal came, where `signals_too`).
-  const auto ended_by = [&](Clock::time_point until, bool signals_too) {
+  // Whether it ended by `until` (and no signal came, where `signals_too`;
+  // and it was not seen stopped, where `asked`: it cannot report then, and
+  // is looked at every kLookForAStop, as a stop readies no descriptor).
+  const auto ended_by = [&](Clock::time_point until, bool signals_too, bool asked) {
     while (!first.HasEnded()) {
       if (MillisecondsLeft(until) == 0 || (signals_too && signals.FirstPending() != 0)) return false;
-      pipes.WaitAndRead(MillisecondsToWait(waited, until),
+      if (asked && first.IsStopped()) return false;
+      const int ms = MillisecondsToWait(waited, until);
+      pipes.WaitAndRead(asked ? std::min(ms, static_cast<int>(kLookForAStop.count())) : ms,
                         {first.ending().get(), signals_too ? signals.pending_fd().get() : -1});
     }
     return true;
   };
-  const bool ended = ended_by(deadline, true);
+  const bool ended = ended_by(deadline, true, false);
   auto until = std::max(deadline, Clock::now() + kEndingLimit) + kReportLimit;
-  // It did not end when asked, by the bound, and was killed; it was seen
-  // stopped then.
+  // It did not end when asked, by the bound or as it was seen stopped, and
+  // was killed; it was seen stopped then.
   bool silent = false;
   bool stopped = false;
   if (!ended) {
     first.Send(EndSignal());
-    if (!ended_by(until, false)) {
+    if (!ended_by(until, false, true)) {
       silent = true;
       stopped = first.IsStopped();
       first.Send(SIGKILL);
       until = Clock::now() + kReportLimit;
-      ended_by(until, false);
+      ended_by(until, false, false);
     }
   }
   const bool clone_ended = EndStrayClone(report.cloned, first.pid(), until);
@@ -312,9 +322,6 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   // the parent having changed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kParentGoneCode);
-  ::setpgid(0, 0);
-  for (const int signal : kFaultSignals) LetThroughByDefault(signal);
-  LetThroughByDefault(SIGXCPU);
   ::dup2(writing[kOutPipe].get(), STDOUT_FILENO);
   ::dup2(writing[kErrPipe].get(), STDERR_FILENO);
   // What the parent left in the C library's buffer of standard output is
@@ -323,8 +330,12 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   LeaveNoCoreFile();
   BecomeFirstProcess(report, supervisor, deadline, holdings);
   LimitProcessorTime(processor);
-  // The body's own work begins: its signals as the caller had them.
+  // The body's own work begins: its signals as the caller had them, but
+  // the faults and the limit of processor time, which end it by their
+  // default action.
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  for (const int signal : kFaultSignals) LetThroughByDefault(signal);
+  LetThroughByDefault(SIGXCPU);
   body(writing[kReportPipe].get());
   ::_exit(0);
 }
@@ -387,7 +398,6 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   const int fork_error = hart::ErrnoOf(child);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fork_error != 0) return Failed(NotSupervised::kNoStart, fork_error);
-  ::setpgid(child, child);
   supervisor.reset();
   for (hart::UniqueFd& end : writing) end.reset();
   ChildOutcome outcome = Watch(child, pipes, in_force, deadline, signals, *report.get(), hard);

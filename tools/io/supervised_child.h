@@ -1,9 +1,9 @@
 // Runs a function in a child process that this process supervises, so that
 // what the function does to its process, or starts, cannot harm this one:
-// the child has a process group of its own and dies with this process, its
-// standard output and standard error and a pipe for its report are read
-// capped (tools/io/capped_pipes.h), the wait for it has a bound, and every
-// process that it starts is ended: the function runs in a process of its
+// the child dies with this process, its standard output and standard error
+// and a pipe for its report are read capped (tools/io/capped_pipes.h), the
+// wait for it has a bound, and every process that it starts is ended: the
+// function runs in a process of its
 // own, whose parent is the trial's first process (tools/io/pid_namespace.h),
 // in a PID namespace of its own where one can be had, else that process's
 // children subreaper, which ends what it leaves
@@ -56,7 +56,8 @@ inline constexpr int kParentGoneCode = 4;
 // this process (taken: no longer pending); or the first process, which
 // watched it, ended before it told how (`status`: its wait status: killed,
 // crashed, or ended without its report), or did not end when asked, by the
-// bound, and was killed (`silent`; `stopped`: it was stopped then); or it
+// bound or as it was seen stopped, and was killed (`silent`; `stopped`: it
+// was stopped then); or it
 // could not be supervised, where the pipes or the report's memory could not
 // be made, the child or the body's process started (or the body's process
 // could not hold only what it is to hold, tools/io/body_process.h), or the
@@ -104,21 +105,23 @@ struct ChildOutcome {
 // the body's own work begins, so that none that comes meanwhile ends it or
 // is lost. The child, before `body`: closes this process's ends of the pipes
 // (so that no process that it starts holds them), dies with this process,
-// leaves this process's process group (so that a signal to that group,
-// Ctrl-C at a terminal, does not reach it), takes the default action for the
-// fault signals (kFaultSignals, tools/io/signals.h) and SIGXCPU, has the
-// pipes as its standard output and standard error, drops what this process
-// left in the C library's buffer of standard output, leaves no core file by
-// any way (LeaveNoCoreFile), and becomes the first process
-// (BecomeFirstProcess), which starts the body's process, in a process group
-// of its own. That process holds only the descriptors 0, 1, 2, the report's
-// and `handed`, and no capability that this process lacks
-// (tools/io/body_process.h), takes the limit of processor time (the soft
-// limit, SIGKILL a second later or at the hard limit that this process had,
-// whichever comes first), takes back the signal mask that this process had
-// before, runs `body`, and ends with _exit(0) where it returns: nothing that
-// the process registered for its exit runs (a sanitizer's leak check among
-// it, which takes seconds).
+// has the pipes as its standard output and standard error, drops what this
+// process left in the C library's buffer of standard output, leaves no core
+// file by any way (LeaveNoCoreFile), and becomes the first process
+// (BecomeFirstProcess), which starts the body's process. Both stay in this
+// process's process group, as the body's code would be in this process:
+// at a terminal that has it in front, the body may set the terminal's
+// attributes, and a signal of the terminal (Ctrl-C, Ctrl-Z) reaches it as
+// it reaches this process, which ends the trial by it. The body's process
+// holds only the descriptors 0, 1, 2, the report's and `handed`, and no
+// capability that this process lacks (tools/io/body_process.h), takes the
+// limit of processor time (the soft limit, SIGKILL a second later or at the
+// hard limit that this process had, whichever comes first), takes back the
+// signal mask that this process had before, with the fault signals
+// (kFaultSignals, tools/io/signals.h) and SIGXCPU let through at their
+// default action, runs `body`, and ends with _exit(0) where it returns:
+// nothing that the process registered for its exit runs (a sanitizer's leak
+// check among it, which takes seconds).
 //
 // During the wait, the run signals (RunSignalNumbers) that would end this
 // process, those at their default action that are not held, are held in the
@@ -130,8 +133,9 @@ struct ChildOutcome {
 // the last process that holds its pipes closes them), or at the wall time
 // or such a signal, where the first process is asked to end the body and
 // what it left (EndSignal), until the wall time and kEndingLimit at least,
-// and kReportLimit more for its report; one that has not ended then is
-// killed (SIGKILL), and kReportLimit more is given to its end. The body's
+// and kReportLimit more for its report; one that has not ended then, or is
+// seen stopped before (SIGSTOP, which holds off its report), is killed
+// (SIGKILL), and kReportLimit more is given to its end. The body's
 // end, its number and what it left are those that the first process
 // reported; where it ended without a report, what it started may still run
 // (Leftovers::watched), but where it had a namespace, which ended with it.

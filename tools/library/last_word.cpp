@@ -21,23 +21,35 @@ void WriteLastWord(int pipe, std::string_view word, std::string_view more) noexc
   hart::WriteWhole(pipe, std::string_view(text, length));
 }
 
-LastWords ReadLastWords(std::string_view said, pid_t child) {
-  LastWords words;
+namespace {
+
+// Whether `text` begins with one of `words`.
+bool IsWord(std::string_view text, std::span<const std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return text.starts_with(word); });
+}
+
+}  // namespace
+
+LastWords ReadLastWords(std::string_view said, pid_t child, std::span<const std::string_view> words) {
+  LastWords read;
   while (!said.empty()) {
     const std::size_t end = said.find('\0');
-    const std::string_view word = said.substr(0, end);
+    const std::string_view record = said.substr(0, end);
     said.remove_prefix(end == std::string_view::npos ? said.size() : end + 1);
     pid_t speaker = 0;
-    const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), speaker);
-    if (end == std::string_view::npos || error != std::errc() || rest == word.data() + word.size() || *rest != ' ') {
-      words.spoiled = true;
+    const auto [rest, error] = std::from_chars(record.data(), record.data() + record.size(), speaker);
+    const bool numbered =
+        end != std::string_view::npos && error == std::errc() && rest != record.data() + record.size() && *rest == ' ';
+    const std::string_view text = numbered ? record.substr(static_cast<std::size_t>(rest + 1 - record.data())) : "";
+    if (!numbered || !IsWord(text, words)) {
+      read.spoiled = true;
     } else if (speaker == child) {
-      words.of_child = word.substr(static_cast<std::size_t>(rest + 1 - word.data()));
+      read.of_child = text;
     } else {
-      words.of_others = true;
+      read.of_others = true;
     }
   }
-  return words;
+  return read;
 }
 
 }  // namespace ddhost

@@ -2,11 +2,14 @@
 // that the library starts holds too: written as the writer's process number,
 // a space, the word and a NUL, in one write; read back as the child's last
 // word, whether another process wrote one, and whether something else was
-// written there.
+// written there. A word is one of the few that the child says, with what
+// follows it: a record that the library writes in the same shape ("1
+// component loaded" and a NUL) is none.
 #pragma once
 
 #include <sys/types.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,11 +29,12 @@ struct LastWords {
   // went on as the child would, a process left behind.
   bool of_others = false;
   // Whether something there is no word: text that a process wrote on the
-  // pipe as no word (a library that logs a line on every pipe that it has),
-  // which spoils a word that it runs into, or a word cut short. The words
-  // before and after it are read all the same.
+  // pipe as no word (a library that logs a line or a numbered record on
+  // every pipe that it has), which spoils a word that it runs into, or a
+  // word cut short. The words before and after it are read all the same.
   bool spoiled = false;
 };
-LastWords ReadLastWords(std::string_view said, pid_t child);
+// `words`: those that the child says; a word begins with one of them.
+LastWords ReadLastWords(std::string_view said, pid_t child, std::span<const std::string_view> words);
 
 }  // namespace ddhost

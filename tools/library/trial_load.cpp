@@ -33,13 +33,15 @@ namespace {
 // loader refused the library, for the reason that follows.
 constexpr std::string_view kReturned = "every call returned";
 constexpr std::string_view kRefused = "the system loader refused it: ";
+constexpr std::string_view kLastWords[] = {kReturned, kRefused};
 
 // The step of the child's where the library is unloaded (its name is no
 // call's); the empty name is the step where it is loaded.
 constexpr const char* kUnloading = "dlclose";
 // The step after the unloading where the child reports: where it ends well
-// there, and its last word did not come whole, the library wrote on the
-// descriptor that it reports on.
+// there, and what came on the descriptor that it reports on is not its
+// last word alone (the word is missing, or something else came, before or
+// after it), the library wrote there.
 constexpr const char* kReporting = "the report after the unloading";
 // The step after the unloading where the child finds that the descriptor
 // that it reports on is no longer the pipe that it was handed: the library
@@ -279,7 +281,7 @@ void TrialLoad(const std::string& link, std::span<const int> kept, const ElfFile
   // Every line ends with what may still run of what the library started.
   const std::string still = MayStillRun(outcome.leftovers);
   const std::string after = still.empty() ? "" : "; " + still;
-  const LastWords words = ReadLastWords(outcome.said[kReportPipe], outcome.body);
+  const LastWords words = ReadLastWords(outcome.said[kReportPipe], outcome.body, kLastWords);
   const auto* exited = std::get_if<Exited>(&outcome.end);
   const bool exited_well = exited != nullptr && exited->code == 0;
   if (exited_well && words.of_child.starts_with(kRefused)) {
