@@ -24,11 +24,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <variant>
@@ -467,20 +469,30 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanB
 using SignalRow = std::tuple<bool, int>;  // in a namespace, the signal
 class ASignalToTheFirstProcessReachesTheBody : public ::testing::TestWithParam<SignalRow> {};
 
+// Whether the process is in a PID namespace other than this process's.
+bool InAPidNamespaceOfItsOwn(pid_t pid) {
+  std::error_code gone;
+  const std::filesystem::path its = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/pid", gone);
+  return !gone && its != std::filesystem::read_symlink("/proc/self/ns/pid");
+}
+
 TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
   const auto [in_namespace, signal] = GetParam();
   const int code = InChild(
       [in_namespace, signal] {
         if (in_namespace ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-        std::thread sender([signal] {
-          // The first process, the supervisor's child, and the body's
-          // process, its child.
+        std::thread sender([in_namespace, signal] {
+          // The first process, the supervisor's child, in a PID namespace
+          // of its own or not as the row says (not the child that looks
+          // for the namespaces by a throwaway process of its own, before it
+          // clones the first process into them), and the body's process,
+          // its child.
           for (int i = 0; i < 500; ++i, ::usleep(10'000)) {
-            const std::vector<pid_t> children = ChildrenOf(::getpid());
-            const pid_t first = children.empty() ? 0 : children.front();
-            if (first != 0 && !ChildrenOf(first).empty()) {
-              ::kill(first, signal);
-              return;
+            for (const pid_t first : ChildrenOf(::getpid())) {
+              if (InAPidNamespaceOfItsOwn(first) == in_namespace && !ChildrenOf(first).empty()) {
+                ::kill(first, signal);
+                return;
+              }
             }
           }
         });
@@ -702,11 +714,16 @@ TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
         // ends it, pass or fail.
         if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
         const pid_t supervisor = ::getpid();
-        // In the first process, once it has started the body's (its parent
-        // is this process, or, in a namespace, none).
+        // In the first process, once it has started the body's: in a
+        // namespace, it has no parent; without one, it is this process's
+        // child, and the subreaper of the body's process (not yet as it
+        // forks the throwaway process that looks for the namespaces).
         after_fork = [&](pid_t forked) {
           const pid_t parent = ::getppid();
-          if (forked > 0 && (parent == supervisor || parent == 0) && c.first) c.first();
+          int subreaper = 0;
+          const bool first = parent == 0 || (parent == supervisor && ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper) == 0 &&
+                                             subreaper != 0);
+          if (forked > 0 && first && c.first) c.first();
         };
         HeldByAll held;
         const auto start = std::chrono::steady_clock::now();
