@@ -273,6 +273,42 @@ TEST_F(TrialLoadTest, ALibraryThatSetsTheTerminalAsItLoadsLoadsAtATerminal) {
   ExpectNoProcessOfTheLibrary();
 }
 
+// A job stopped while its library is tried (Ctrl-Z: SIGTSTP to its group,
+// ddhost and the trial's processes alike) for longer than the trial's wall
+// time goes on where it was once continued, as it would with the library in
+// ddhost's own process: the time that it was stopped is not the library's,
+// and the library, which naps as it loads, loads.
+TEST_F(TrialLoadTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenContinued) {
+  const hart::UniqueFd master = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  char terminal[64] = {};
+  ASSERT_TRUE(master && ::grantpt(master.get()) == 0 && ::unlockpt(master.get()) == 0 &&
+              ::ptsname_r(master.get(), terminal, sizeof terminal) == 0)
+      << "cannot open a pseudo-terminal: " << std::strerror(errno);
+  const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+  const auto started = std::chrono::steady_clock::now();
+  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
+                 .in = terminal,
+                 .out = ::fileno(out.get()),
+                 .err = ::fileno(err.get()),
+                 .env = {"UNRULY_COMPONENT=nap"},
+                 .background = true});
+  // The library naps in its process, which is not ddhost's.
+  ASSERT_TRUE(ddhost.Until([&] {
+    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+    return std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return pid != ddhost.pid(); });
+  }));
+  ASSERT_EQ(::kill(-ddhost.pid(), SIGTSTP), 0);
+  ASSERT_TRUE(ddhost.Until([&] { return ProcessState(ddhost.pid()) == 'T'; }));
+  std::this_thread::sleep_until(started + ddhost::kTrialLoadLimits.wall + std::chrono::seconds(1));
+  ASSERT_EQ(ProcessState(ddhost.pid()), 'T');
+  ASSERT_EQ(::kill(-ddhost.pid(), SIGCONT), 0);
+  const int status = ddhost.Status();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadText(temp_ / "err"), "");
+  EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
+  ExpectNoProcessOfTheLibrary();
+}
+
 // A library that writes to standard output and standard error without end
 // as it is loaded is given up at the trial's time limit; what ddhost keeps of
 // it is capped, so that its line stays short and its memory as with a library

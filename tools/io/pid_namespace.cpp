@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -157,6 +158,24 @@ void ReapEnded(pid_t body, BodyEnd& end) noexcept {
   }
 }
 
+// The time of steady_clock, in nanoseconds.
+std::int64_t Now() noexcept { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// Tells a job-control signal that came to the trial in `report`: a stop
+// (SIGTSTP, SIGTTIN, SIGTTOU) opens one, where none is open, and SIGCONT
+// ends the one open, which is added to the time stopped before the open one
+// is closed, so that a reader meanwhile counts more, never less.
+void TellJobControl(FirstProcessReport* report, int signal) noexcept {
+  if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) {
+    if (report->stopped_since == 0) report->stopped_since = Now();
+  } else if (signal == SIGCONT) {
+    if (const std::int64_t since = report->stopped_since) {
+      report->stopped_for += Now() - since;
+      report->stopped_since = 0;
+    }
+  }
+}
+
 // Whether the supervisor has ended: the pipe that it alone writes is at its
 // end.
 bool SupervisorGone(int supervisor) noexcept {
@@ -176,6 +195,11 @@ SharedFirstProcessReport::~SharedFirstProcessReport() {
 }
 
 int EndSignal() noexcept { return SIGRTMIN; }
+
+std::chrono::nanoseconds StoppedFor(const FirstProcessReport& report) noexcept {
+  const std::int64_t since = report.stopped_since;
+  return std::chrono::nanoseconds(report.stopped_for + (since == 0 ? 0 : Now() - since));
+}
 
 void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
                         const BodyHoldings& holdings) noexcept {
@@ -216,6 +240,7 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
       requested = true;
       ::kill(body, SIGKILL);
     } else if (signal > 0) {
+      TellJobControl(report, signal);
       ::kill(body, signal);
     }
   }

@@ -33,8 +33,10 @@
 // dropped (a namespace's first process ignores every signal that it has no
 // handler for, even one that it raises itself) or end it. It starts the
 // body's process, forwards to it every signal that it is sent (so the body
-// runs in another process, which its own raise(SIGSEGV) ends), and reaps
-// every process that comes to it as it comes. Once the body's process has
+// runs in another process, which its own raise(SIGSEGV) ends), tells how
+// long the job-control signals that it is sent stopped the trial
+// (FirstProcessReport::stopped_for), and reaps every process that comes to
+// it as it comes. Once the body's process has
 // ended, by itself or killed (SIGKILL, which nothing of the body can hold
 // off) at the supervisor's request (EndSignal), it ends what
 // the body left: in a namespace, its own end ends every process of it, and
@@ -51,8 +53,10 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "tools/io/body_process.h"
 
@@ -88,7 +92,19 @@ struct FirstProcessReport {
   bool left = false;        // a process of its outlived it
   bool listed = true;       // as Leftovers tells
   std::size_t alive = 0;    // as Leftovers tells
+  // How long the trial's processes were stopped by job control, with the
+  // supervisor (a job stopped by Ctrl-Z, or by SIGTTOU or SIGTTIN where it
+  // used the terminal in the background), from the stop's signal to the
+  // SIGCONT after it, as the first process, which holds both, takes them:
+  // the time of steady_clock at the stop still open, 0 where none is, and
+  // the time of those that ended, in nanoseconds; read while it runs.
+  std::atomic<std::int64_t> stopped_since{0};
+  std::atomic<std::int64_t> stopped_for{0};
 };
+
+// How long the trial's processes have been stopped by job control, as
+// `report` tells, the stop still open counted up to now.
+std::chrono::nanoseconds StoppedFor(const FirstProcessReport& report) noexcept;
 
 // The codes that the supervisor's child ends with: it handed on to the first
 // process in a namespace (FirstProcessReport::handed_to); the first process

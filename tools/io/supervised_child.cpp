@@ -200,21 +200,28 @@ bool EndStrayClone(pid_t cloned, pid_t first, Clock::time_point until) noexcept 
 constexpr std::chrono::milliseconds kLookForAStop{50};
 
 // Waits for the first process to end, within the wall time (until
-// `deadline`) and until one of the `signals` comes, reading what the child
-// writes; asks it to end the body when it has not ended by then, and kills
-// it at the bound of that, or once it is seen stopped (SIGSTOP: it cannot
-// report then). Then reaps it, and reads what the pipes still
-// hold. `hard`: whether the limit of processor time in force is the hard
-// one.
+// `deadline`, later by the time that job control stopped the trial, as the
+// first process tells, up to one wall time more) and until one of the
+// `signals` comes, reading what the child writes; asks it to end the body
+// when it has not ended by then, and kills it at the bound of that, or once
+// it is seen stopped (SIGSTOP: it cannot report then). Then reaps it, and
+// reads what the pipes still hold. `hard`: whether the limit of processor
+// time in force is the hard one.
 ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::time_point deadline,
                    const HeldEndingSignals& signals, const FirstProcessReport& report, bool hard) noexcept {
   FirstProcess first(child, report);
   const std::array<const hart::UniqueFd*, 2> waited{&first.ending(), &signals.pending_fd()};
-  // Whether it ended by `until` (and no signal came, where `signals_too`;
-  // and it was not seen stopped, where `asked`: it cannot report then, and
-  // is looked at every kLookForAStop, as a stop readies no descriptor).
-  const auto ended_by = [&](Clock::time_point until, bool signals_too, bool asked) {
+  const auto wall_end = [&] {
+    return deadline + std::chrono::duration_cast<Clock::duration>(
+                          std::min<std::chrono::nanoseconds>(StoppedFor(report), limits.wall));
+  };
+  // Whether it ended by the time that `until_of` tells (and no signal came,
+  // where `signals_too`; and it was not seen stopped, where `asked`: it
+  // cannot report then, and is looked at every kLookForAStop, as a stop
+  // readies no descriptor).
+  const auto ended_by = [&](const auto& until_of, bool signals_too, bool asked) {
     while (!first.HasEnded()) {
+      const Clock::time_point until = until_of();
       if (MillisecondsLeft(until) == 0 || (signals_too && signals.FirstPending() != 0)) return false;
       if (asked && first.IsStopped()) return false;
       const int ms = MillisecondsToWait(waited, until);
@@ -223,20 +230,21 @@ ChildOutcome Watch(pid_t child, CappedPipes& pipes, ChildLimits limits, Clock::t
     }
     return true;
   };
-  const bool ended = ended_by(deadline, true, false);
-  auto until = std::max(deadline, Clock::now() + kEndingLimit) + kReportLimit;
+  const bool ended = ended_by(wall_end, true, false);
+  auto until = std::max(wall_end(), Clock::now() + kEndingLimit) + kReportLimit;
+  const auto fixed_until = [&] { return until; };
   // It did not end when asked, by the bound or as it was seen stopped, and
   // was killed; it was seen stopped then.
   bool silent = false;
   bool stopped = false;
   if (!ended) {
     first.Send(EndSignal());
-    if (!ended_by(until, false, true)) {
+    if (!ended_by(fixed_until, false, true)) {
       silent = true;
       stopped = first.IsStopped();
       first.Send(SIGKILL);
       until = Clock::now() + kReportLimit;
-      ended_by(until, false, false);
+      ended_by(fixed_until, false, false);
     }
   }
   const bool clone_ended = EndStrayClone(report.cloned, first.pid(), until);
