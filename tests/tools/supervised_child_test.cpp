@@ -477,7 +477,10 @@ bool InAPidNamespaceOfItsOwn(pid_t pid) {
 }
 
 TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
-  const auto [in_namespace, signal] = GetParam();
+  // Named, not bound: clang before 16 lets no lambda capture a structured
+  // binding.
+  const bool in_namespace = std::get<0>(GetParam());
+  const int signal = std::get<1>(GetParam());
   const int code = InChild(
       [in_namespace, signal] {
         if (in_namespace ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
