@@ -248,29 +248,54 @@ TEST(LastWords, EveryWholeWordIsReadAndAnythingElseSpoilsTheReport) {
   }
 }
 
+// A ddhost that tries the library at a pseudo-terminal of the test's, its
+// standard output and error in files.
+class TrialAtATerminalTest : public TrialLoadTest {
+ protected:
+  void SetUp() override {
+    TrialLoadTest::SetUp();
+    ASSERT_TRUE(master_ && ::grantpt(master_.get()) == 0 && ::unlockpt(master_.get()) == 0 &&
+                ::ptsname_r(master_.get(), terminal_, sizeof terminal_) == 0)
+        << "cannot open a pseudo-terminal: " << std::strerror(errno);
+  }
+
+  // `info` with the library that does `misdeed`, at the terminal, in a
+  // session of its own (which has the terminal, its group in front) or as a
+  // background job there.
+  Ddhost::Setup AtTheTerminal(const std::string& misdeed, bool background) const {
+    return {.args = {"--library", library_.string(), "info"},
+            .in = terminal_,
+            .out = ::fileno(out_.get()),
+            .err = ::fileno(err_.get()),
+            .own_session = !background,
+            .env = {"UNRULY_COMPONENT=" + misdeed},
+            .background = background};
+  }
+
+  // The library loaded: ddhost, which ended with `status`, said all, and
+  // nothing else.
+  void ExpectLoaded(int status) const {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadText(temp_ / "err"), "");
+    EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
+    ExpectNoProcessOfTheLibrary();
+  }
+
+ private:
+  const hart::UniqueFd master_ = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  char terminal_[64] = {};
+  const OutputFile out_ = OpenOutput(temp_ / "out");
+  const OutputFile err_ = OpenOutput(temp_ / "err");
+};
+
 // A library that sets the attributes of the terminal as it loads
 // (tcsetattr on its standard input) loads at a terminal as it would in
 // ddhost's own process: the trial's processes are in ddhost's process
 // group, which the terminal has in front, so that the terminal does not
 // stop them (SIGTTOU) nor refuse them.
-TEST_F(TrialLoadTest, ALibraryThatSetsTheTerminalAsItLoadsLoadsAtATerminal) {
-  const hart::UniqueFd master = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  char terminal[64] = {};
-  ASSERT_TRUE(master && ::grantpt(master.get()) == 0 && ::unlockpt(master.get()) == 0 &&
-              ::ptsname_r(master.get(), terminal, sizeof terminal) == 0)
-      << "cannot open a pseudo-terminal: " << std::strerror(errno);
-  const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
-  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
-                 .in = terminal,
-                 .out = ::fileno(out.get()),
-                 .err = ::fileno(err.get()),
-                 .own_session = true,
-                 .env = {"UNRULY_COMPONENT=termios"}});
-  const int status = ddhost.Status();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(ReadText(temp_ / "err"), "");
-  EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
-  ExpectNoProcessOfTheLibrary();
+TEST_F(TrialAtATerminalTest, ALibraryThatSetsTheTerminalAsItLoadsLoads) {
+  Ddhost ddhost(AtTheTerminal("termios", false));
+  ExpectLoaded(ddhost.Status());
 }
 
 // A job stopped while its library is tried (Ctrl-Z: SIGTSTP to its group,
@@ -278,20 +303,9 @@ TEST_F(TrialLoadTest, ALibraryThatSetsTheTerminalAsItLoadsLoadsAtATerminal) {
 // time goes on where it was once continued, as it would with the library in
 // ddhost's own process: the time that it was stopped is not the library's,
 // and the library, which naps as it loads, loads.
-TEST_F(TrialLoadTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenContinued) {
-  const hart::UniqueFd master = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  char terminal[64] = {};
-  ASSERT_TRUE(master && ::grantpt(master.get()) == 0 && ::unlockpt(master.get()) == 0 &&
-              ::ptsname_r(master.get(), terminal, sizeof terminal) == 0)
-      << "cannot open a pseudo-terminal: " << std::strerror(errno);
-  const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
+TEST_F(TrialAtATerminalTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenContinued) {
   const auto started = std::chrono::steady_clock::now();
-  Ddhost ddhost({.args = {"--library", library_.string(), "info"},
-                 .in = terminal,
-                 .out = ::fileno(out.get()),
-                 .err = ::fileno(err.get()),
-                 .env = {"UNRULY_COMPONENT=nap"},
-                 .background = true});
+  Ddhost ddhost(AtTheTerminal("nap", true));
   // The library naps in its process, which is not ddhost's.
   ASSERT_TRUE(ddhost.Until([&] {
     const std::vector<pid_t> processes = ProcessesOfTheLibrary();
@@ -302,11 +316,7 @@ TEST_F(TrialLoadTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenContinued)
   std::this_thread::sleep_until(started + ddhost::kTrialLoadLimits.wall + std::chrono::seconds(1));
   ASSERT_EQ(ProcessState(ddhost.pid()), 'T');
   ASSERT_EQ(::kill(-ddhost.pid(), SIGCONT), 0);
-  const int status = ddhost.Status();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(ReadText(temp_ / "err"), "");
-  EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
-  ExpectNoProcessOfTheLibrary();
+  ExpectLoaded(ddhost.Status());
 }
 
 // A library that writes to standard output and standard error without end
