@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -446,7 +447,10 @@ TEST_P(TheBodyRunsInAPidNamespaceWhereOneCanBeHad, OrWhollyOutsideOne) {
         return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 16;
       },
       kCaseBound);
-  if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or no system call refused, here";
+  if (code == kNoFilter) {
+    GTEST_SKIP() << "no namespace may be made, no system call refused, or no capability held outside the bounding "
+                    "set, here";
+  }
   EXPECT_EQ(code, 0) << "10: cannot become the user, 11: not told the body's number, 12: another user, 13: "
                         "in a namespace, or not, against the case, 14: the body's fork failed, 15: what it left "
                         "was not found and ended, 16: a process of the supervisor's is not reaped";
@@ -865,21 +869,38 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASupervisorKilledWhileTheFirstProcessI
 // inheritable or close-on-exec), and the supervisor's capabilities (none
 // more in the user namespace that the trial makes for a user), as root and
 // as a user, in a namespace and without one, also where close_range is
-// refused.
+// refused. A supervisor that holds an inheritable capability outside its
+// bounding set (which it drops itself, so that the row holds on any host)
+// has its body start all the same; where capget is refused, the body holds
+// none of the three sets.
 struct HoldingsCase {
   const char* what;
   bool as_user;
-  RefusedCalls refused;  // where the row refuses none, it has a namespace
+  RefusedCalls refused;                       // where the row does not refuse namespaces, it has one
+  bool inheritable_outside_bounding = false;  // CAP_NET_RAW, as capsh --inh=cap_net_raw --drop=cap_net_raw
 };
 void PrintTo(const HoldingsCase& row, std::ostream* out) { *out << row.what; }
 const HoldingsCase kHoldingsCases[] = {
     {"root in a namespace", false, {}},
     {"a user in a namespace", true, {}},
     {"a user in a namespace, close_range refused", true, {.close_ranges = true}},
+    {"a user in a namespace, an inheritable capability outside the bounding set", true, {}, true},
+    {"a user in a namespace, capget refused", true, {.capgets = true}},
     {"root without one", false, {.namespaces = true}},
     {"a user without one", true, {.namespaces = true}},
     {"root without one, close_range refused", false, {.namespaces = true, .close_ranges = true}},
+    {"root without one, capget refused", false, {.namespaces = true, .capgets = true}},
 };
+
+// Holds CAP_NET_RAW inheritable and drops it from the bounding set; false
+// where this process cannot (it does not hold it).
+bool HoldAnInheritableOutsideTheBoundingSet() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, sets) != 0) return false;
+  sets[CAP_TO_INDEX(CAP_NET_RAW)].inheritable |= CAP_TO_MASK(CAP_NET_RAW);
+  return ::syscall(SYS_capset, &header, sets) == 0 && ::prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0) == 0;
+}
 
 // The capability lines of /proc/self/status, whose numbers name this process.
 std::string CapabilityLines() {
@@ -889,6 +910,29 @@ std::string CapabilityLines() {
     if (line.starts_with("Cap")) lines += line + "\n";
   }
   return lines;
+}
+
+// The capability lines that the body of row `c` is to hold where the
+// supervisor holds `lines`: none of the three sets where capget is refused;
+// in the user namespace that the trial makes for a user, where the body
+// starts with no inheritable capability, the supervisor's inheritable set
+// within its bounding set; else the supervisor's.
+std::string CapabilityLinesOfTheBody(const HoldingsCase& c, const std::string& lines) {
+  unsigned long long inheritable = 0, permitted = 0, effective = 0, bounding = 0, ambient = 0;
+  constexpr char kRead[] = "CapInh: %llx CapPrm: %llx CapEff: %llx CapBnd: %llx CapAmb: %llx";
+  constexpr char kLines[] =
+      "CapInh:\t%016llx\nCapPrm:\t%016llx\nCapEff:\t%016llx\nCapBnd:\t%016llx\nCapAmb:\t%016llx\n";
+  if (std::sscanf(lines.c_str(), kRead, &inheritable, &permitted, &effective, &bounding, &ambient) != 5) {
+    return "not read: " + lines;
+  }
+  if (c.refused.capgets) {
+    inheritable = permitted = effective = 0;
+  } else if (c.as_user && !c.refused.namespaces) {
+    inheritable &= bounding;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, kLines, inheritable, permitted, effective, bounding, ambient);
+  return text;
 }
 
 // The descriptors of this process but `report`, in order, and its
@@ -916,9 +960,12 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
   const std::string said = (temp / "said").string();
   const int code = InChild(
       [&] {
+        if (c.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
         if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
         if (!c.refused.namespaces && !PidNamespacesAllowed()) return kNoFilter;
-        if ((c.refused.namespaces || c.refused.close_ranges) && !RefuseSystemCalls(c.refused)) return kNoFilter;
+        if ((c.refused.namespaces || c.refused.close_ranges || c.refused.capgets) && !RefuseSystemCalls(c.refused)) {
+          return kNoFilter;
+        }
         // One inheritable, one close-on-exec, and one handed on.
         const hart::UniqueFd inheritable = hart::Opened(::open("/dev/null", O_RDONLY));
         const hart::UniqueFd closed_on_exec = hart::Opened(::open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -932,12 +979,16 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
             {10s, 5s}, handed);
         const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
         if (exited == nullptr || exited->code != 0) return 12;
-        const std::string expected = "descriptors: 0 1 2 " + std::to_string(handed[0]) + "\n" + CapabilityLines();
+        const std::string expected =
+            "descriptors: 0 1 2 " + std::to_string(handed[0]) + "\n" + CapabilityLinesOfTheBody(c, CapabilityLines());
         std::ofstream(said) << outcome.said[ddhost::kReportPipe] << "\n--- expected:\n" << expected;
         return outcome.said[ddhost::kReportPipe] == expected ? 0 : 13;
       },
       kCaseBound);
-  if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or no system call refused, here";
+  if (code == kNoFilter) {
+    GTEST_SKIP() << "no namespace may be made, no system call refused, or no capability held outside the bounding "
+                    "set, here";
+  }
   EXPECT_EQ(code, 0) << "10: cannot become the user, 11: cannot open a descriptor, 12: the body did not end well, "
                         "13: it holds more, or less (below)\n"
                      << ReadText(said);
