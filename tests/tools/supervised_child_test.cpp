@@ -960,6 +960,9 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
   const std::string said = (temp / "said").string();
   const int code = InChild(
       [&] {
+        // Opened before the row becomes the user, who may not write in the
+        // folder.
+        std::ofstream said_text(said);
         if (c.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
         if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
         if (!c.refused.namespaces && !PidNamespacesAllowed()) return kNoFilter;
@@ -981,7 +984,7 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
         if (exited == nullptr || exited->code != 0) return 12;
         const std::string expected =
             "descriptors: 0 1 2 " + std::to_string(handed[0]) + "\n" + CapabilityLinesOfTheBody(c, CapabilityLines());
-        std::ofstream(said) << outcome.said[ddhost::kReportPipe] << "\n--- expected:\n" << expected;
+        said_text << outcome.said[ddhost::kReportPipe] << "\n--- expected:\n" << expected;
         return outcome.said[ddhost::kReportPipe] == expected ? 0 : 13;
       },
       kCaseBound);
