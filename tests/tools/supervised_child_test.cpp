@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -36,6 +35,7 @@
 
 #include "tests/support/test_environment.h"
 #include "tests/tools/held_by_all.h"
+#include "tests/tools/inheritable_outside_bounding.h"
 #include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
@@ -891,16 +891,6 @@ const HoldingsCase kHoldingsCases[] = {
     {"root without one, close_range refused", false, {.namespaces = true, .close_ranges = true}},
     {"root without one, capget refused", false, {.namespaces = true, .capgets = true}},
 };
-
-// Holds CAP_NET_RAW inheritable and drops it from the bounding set; false
-// where this process cannot (it does not hold it).
-bool HoldAnInheritableOutsideTheBoundingSet() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
-  if (::syscall(SYS_capget, &header, sets) != 0) return false;
-  sets[CAP_TO_INDEX(CAP_NET_RAW)].inheritable |= CAP_TO_MASK(CAP_NET_RAW);
-  return ::syscall(SYS_capset, &header, sets) == 0 && ::prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0) == 0;
-}
 
 // The capability lines of /proc/self/status, whose numbers name this process.
 std::string CapabilityLines() {
