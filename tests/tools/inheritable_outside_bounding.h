@@ -1,8 +1,9 @@
 // A process that holds an inheritable capability outside its bounding set,
-// as `capsh --inh=cap_net_raw --drop=cap_net_raw` makes one: a process that
-// starts without it (in a user namespace of its own) cannot take it, nor
-// can one that drops it from its bounding set first. Made by the test
-// itself, so that the bounding set lacks a capability on any host.
+// as `capsh --inh=cap_net_raw --drop=cap_net_raw` makes one, and another
+// inside it: a process that starts without the first (in a user namespace
+// of its own) cannot take it, nor can one that drops it from its bounding
+// set first; it can take the second. Made by the test itself, so that the
+// bounding set lacks a capability on any host.
 #pragma once
 
 #include <linux/capability.h>
@@ -12,15 +13,24 @@
 
 namespace m4q::testing {
 
-// Holds CAP_NET_RAW inheritable and drops it from the bounding set, which
-// a change of user (setuid) leaves both as they are; false where this
-// process cannot (it does not hold CAP_NET_RAW, nor CAP_SETPCAP).
+// Holds inheritable the first two capabilities that this process holds in
+// its permitted and bounding sets, and drops the first from the bounding
+// set, all of which a change of user (setuid) leaves as it is; false where
+// this process holds fewer, or may not drop one (it lacks CAP_SETPCAP).
 inline bool HoldAnInheritableOutsideTheBoundingSet() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
   if (::syscall(SYS_capget, &header, sets) != 0) return false;
-  sets[CAP_TO_INDEX(CAP_NET_RAW)].inheritable |= CAP_TO_MASK(CAP_NET_RAW);
-  return ::syscall(SYS_capset, &header, sets) == 0 && ::prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0) == 0;
+  int held[2] = {-1, -1};
+  for (int capability = 0, found = 0; capability <= CAP_LAST_CAP && found < 2; ++capability) {
+    __user_cap_data_struct& set = sets[CAP_TO_INDEX(capability)];
+    if ((set.permitted & CAP_TO_MASK(capability)) == 0 || ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) != 1) {
+      continue;
+    }
+    set.inheritable |= CAP_TO_MASK(capability);
+    held[found++] = capability;
+  }
+  return held[1] >= 0 && ::syscall(SYS_capset, &header, sets) == 0 && ::prctl(PR_CAPBSET_DROP, held[0], 0, 0, 0) == 0;
 }
 
 }  // namespace m4q::testing

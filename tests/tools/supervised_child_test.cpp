@@ -869,15 +869,15 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASupervisorKilledWhileTheFirstProcessI
 // inheritable or close-on-exec), and the supervisor's capabilities (none
 // more in the user namespace that the trial makes for a user), as root and
 // as a user, in a namespace and without one, also where close_range is
-// refused. A supervisor that holds an inheritable capability outside its
-// bounding set (which it drops itself, so that the row holds on any host)
-// has its body start all the same; where capget is refused, the body holds
-// none of the three sets.
+// refused. A supervisor that holds two inheritable capabilities, one
+// outside its bounding set (which it drops itself, so that the row holds on
+// any host), has its body start all the same, holding the other; where
+// capget is refused, the body holds none of the three sets.
 struct HoldingsCase {
   const char* what;
   bool as_user;
   RefusedCalls refused;                       // where the row does not refuse namespaces, it has one
-  bool inheritable_outside_bounding = false;  // CAP_NET_RAW, as capsh --inh=cap_net_raw --drop=cap_net_raw
+  bool inheritable_outside_bounding = false;  // as capsh --inh=cap_net_raw --drop=cap_net_raw makes one
 };
 void PrintTo(const HoldingsCase& row, std::ostream* out) { *out << row.what; }
 const HoldingsCase kHoldingsCases[] = {

@@ -712,8 +712,8 @@ constexpr User kOfAnotherGroup{23456, 23457};
 // filter that it inherits), as the user `as` where one is given, who may
 // start no more than `processes` processes (RLIMIT_NPROC, ulimit -u), in a
 // process group of its own where `own_group`; where `namespace_needed`, only
-// where that user may have a PID namespace; holding CAP_NET_RAW inheritable
-// outside its bounding set where `inheritable_outside_bounding`.
+// where that user may have a PID namespace; holding an inheritable
+// capability outside its bounding set where `inheritable_outside_bounding`.
 struct ScriptRun {
   RefusedCalls refused = {};
   std::optional<User> as = std::nullopt;
