@@ -447,10 +447,7 @@ TEST_P(TheBodyRunsInAPidNamespaceWhereOneCanBeHad, OrWhollyOutsideOne) {
         return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 16;
       },
       kCaseBound);
-  if (code == kNoFilter) {
-    GTEST_SKIP() << "no namespace may be made, no system call refused, or no capability held outside the bounding "
-                    "set, here";
-  }
+  if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or no system call refused, here";
   EXPECT_EQ(code, 0) << "10: cannot become the user, 11: not told the body's number, 12: another user, 13: "
                         "in a namespace, or not, against the case, 14: the body's fork failed, 15: what it left "
                         "was not found and ended, 16: a process of the supervisor's is not reaped";
