@@ -4,12 +4,14 @@
 // new PID namespaces
 // (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
 // namespaces meets them; clone3, whose flags no filter can read, ENOSYS),
-// mount (EPERM, as in a container that masks /proc), and close_range
-// (ENOSYS, as before Linux 5.9).
+// mount (EPERM, as in a container that masks /proc), close_range
+// (ENOSYS, as before Linux 5.9), and capget (EPERM, as under a strict
+// profile).
 #pragma once
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -36,6 +38,7 @@ struct RefusedCalls {
   bool namespaces = false;
   bool mounts = false;
   bool close_ranges = false;
+  bool capgets = false;
 };
 
 // Sets the filter; false where none may be set, or it does not refuse.
@@ -66,6 +69,10 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
   }
+  if (refused.capgets) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capget, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
@@ -74,6 +81,9 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
   if (refused.pidfds && !(::syscall(SYS_pidfd_open, ::getpid(), 0) < 0 && errno == ENOSYS)) return false;
   // No path: unfiltered, the call fails with ENOENT, and changes nothing.
   if (refused.mounts && !(::mount(nullptr, "", nullptr, 0, nullptr) != 0 && errno == EPERM)) return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
+  if (refused.capgets && !(::syscall(SYS_capget, &header, sets) != 0 && errno == EPERM)) return false;
   return !refused.namespaces || (::unshare(CLONE_NEWPID) != 0 && errno == EPERM);
 }
 

@@ -38,6 +38,7 @@
 
 #include "tests/support/test_environment.h"
 #include "tests/tools/held_by_all.h"
+#include "tests/tools/inheritable_outside_bounding.h"
 #include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
@@ -924,20 +925,27 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASupervisorKilledWhileTheFirstProcessI
 // inheritable or close-on-exec), and the supervisor's capabilities (none
 // more in the user namespace that the trial makes for a user), as root and
 // as a user, in a namespace and without one, also where close_range is
-// refused.
+// refused. A supervisor that holds two inheritable capabilities, one
+// outside its bounding set (which it drops itself, so that the row holds on
+// any host), has its body start all the same, holding the other; where
+// capget is refused, the body holds none of the three sets.
 struct HoldingsCase {
   const char* what;
   bool as_user;
-  RefusedCalls refused;  // where the row refuses none, it has a namespace
+  RefusedCalls refused;                       // where the row does not refuse namespaces, it has one
+  bool inheritable_outside_bounding = false;  // as capsh --inh=cap_net_raw --drop=cap_net_raw makes one
 };
 void PrintTo(const HoldingsCase& row, std::ostream* out) { *out << row.what; }
 const HoldingsCase kHoldingsCases[] = {
     {"root in a namespace", false, {}},
     {"a user in a namespace", true, {}},
     {"a user in a namespace, close_range refused", true, {.close_ranges = true}},
+    {"a user in a namespace, an inheritable capability outside the bounding set", true, {}, true},
+    {"a user in a namespace, capget refused", true, {.capgets = true}},
     {"root without one", false, {.namespaces = true}},
     {"a user without one", true, {.namespaces = true}},
     {"root without one, close_range refused", false, {.namespaces = true, .close_ranges = true}},
+    {"root without one, capget refused", false, {.namespaces = true, .capgets = true}},
 };
 
 // The capability lines of /proc/self/status, whose numbers name this process.
@@ -948,6 +956,29 @@ std::string CapabilityLines() {
     if (line.starts_with("Cap")) lines += line + "\n";
   }
   return lines;
+}
+
+// The capability lines that the body of row `c` is to hold where the
+// supervisor holds `lines`: none of the three sets where capget is refused;
+// in the user namespace that the trial makes for a user, where the body
+// starts with no inheritable capability, the supervisor's inheritable set
+// within its bounding set; else the supervisor's.
+std::string CapabilityLinesOfTheBody(const HoldingsCase& c, const std::string& lines) {
+  unsigned long long inheritable = 0, permitted = 0, effective = 0, bounding = 0, ambient = 0;
+  constexpr char kRead[] = "CapInh: %llx CapPrm: %llx CapEff: %llx CapBnd: %llx CapAmb: %llx";
+  constexpr char kLines[] =
+      "CapInh:\t%016llx\nCapPrm:\t%016llx\nCapEff:\t%016llx\nCapBnd:\t%016llx\nCapAmb:\t%016llx\n";
+  if (std::sscanf(lines.c_str(), kRead, &inheritable, &permitted, &effective, &bounding, &ambient) != 5) {
+    return "not read: " + lines;
+  }
+  if (c.refused.capgets) {
+    inheritable = permitted = effective = 0;
+  } else if (c.as_user && !c.refused.namespaces) {
+    inheritable &= bounding;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, kLines, inheritable, permitted, effective, bounding, ambient);
+  return text;
 }
 
 // The descriptors of this process but `report`, in order, and its
@@ -975,9 +1006,15 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
   const std::string said = (temp / "said").string();
   const int code = InChild(
       [&] {
+        // Opened before the row becomes the user, who may not write in the
+        // folder.
+        std::ofstream said_text(said);
+        if (c.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
         if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
         if (!c.refused.namespaces && !PidNamespacesAllowed()) return kNoFilter;
-        if ((c.refused.namespaces || c.refused.close_ranges) && !RefuseSystemCalls(c.refused)) return kNoFilter;
+        if ((c.refused.namespaces || c.refused.close_ranges || c.refused.capgets) && !RefuseSystemCalls(c.refused)) {
+          return kNoFilter;
+        }
         // One inheritable, one close-on-exec, and one handed on.
         const hart::UniqueFd inheritable = hart::Opened(::open("/dev/null", O_RDONLY));
         const hart::UniqueFd closed_on_exec = hart::Opened(::open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -991,12 +1028,16 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
             {10s, 5s}, handed);
         const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
         if (exited == nullptr || exited->code != 0) return 12;
-        const std::string expected = "descriptors: 0 1 2 " + std::to_string(handed[0]) + "\n" + CapabilityLines();
-        std::ofstream(said) << outcome.said[ddhost::kReportPipe] << "\n--- expected:\n" << expected;
+        const std::string expected =
+            "descriptors: 0 1 2 " + std::to_string(handed[0]) + "\n" + CapabilityLinesOfTheBody(c, CapabilityLines());
+        said_text << outcome.said[ddhost::kReportPipe] << "\n--- expected:\n" << expected;
         return outcome.said[ddhost::kReportPipe] == expected ? 0 : 13;
       },
       kCaseBound);
-  if (code == kNoFilter) GTEST_SKIP() << "no namespace may be made, or no system call refused, here";
+  if (code == kNoFilter) {
+    GTEST_SKIP() << "no namespace may be made, no system call refused, or no capability held outside the bounding "
+                    "set, here";
+  }
   EXPECT_EQ(code, 0) << "10: cannot become the user, 11: cannot open a descriptor, 12: the body did not end well, "
                         "13: it holds more, or less (below)\n"
                      << ReadText(said);

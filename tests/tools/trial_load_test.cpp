@@ -40,6 +40,7 @@
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
 #include "tests/tools/held_by_all.h"
+#include "tests/tools/inheritable_outside_bounding.h"
 #include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
@@ -801,13 +802,15 @@ constexpr User kOfAnotherGroup{23456, 23457};
 // filter that it inherits), as the user `as` where one is given, who may
 // start no more than `processes` processes (RLIMIT_NPROC, ulimit -u), in a
 // process group of its own where `own_group`; where `namespace_needed`, only
-// where that user may have a PID namespace.
+// where that user may have a PID namespace; holding an inheritable
+// capability outside its bounding set where `inheritable_outside_bounding`.
 struct ScriptRun {
   RefusedCalls refused = {};
   std::optional<User> as = std::nullopt;
   rlim_t processes = RLIM_INFINITY;
   bool own_group = false;
   bool namespace_needed = false;
+  bool inheritable_outside_bounding = false;
 };
 
 // A ddhost run by a shell script (`sh -c SCRIPT ddhost LIBRARY`), whose
@@ -821,7 +824,9 @@ int RunScript(const std::string& script, const fs::path& library, const std::str
     const OutputFile out_file = OpenOutput(out), err_file = OpenOutput(err);
     if (!out_file || !err_file) return 10;
     const RefusedCalls& refused = run.refused;
-    const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds;
+    if (run.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
+    const bool filtered =
+        refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds || refused.capgets;
     if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
     if (run.as && (::setgroups(0, nullptr) != 0 || ::setgid(run.as->group) != 0 || ::setuid(run.as->user) != 0)) {
       return kNoFilter;
@@ -852,7 +857,9 @@ void OpenToEveryUser(const TempFolder& folder) {
 // process that watches it (its process's parent) is told so, at once or at
 // the trial's bound, and that what it started may still run. A user whose
 // group's number is not their own has the namespace as any other: a library
-// that ends its process only there is refused for it.
+// that ends its process only there is refused for it. The project's own
+// library loads for a user in a namespace who holds an inheritable
+// capability outside the bounding set, and where capget is refused.
 struct RefusedCase {
   const char* what;
   ScriptRun run;
@@ -893,6 +900,16 @@ const RefusedCase kRefusedCases[] = {
      "exit3ns",
      1,
      "it ended the process (exit code 3) while it was loaded when tried in a process of its own"},
+    {"a user holding an inheritable capability outside the bounding set, the project's own library",
+     {.as = kNobody, .namespace_needed = true, .inheritable_outside_bounding = true},
+     "",
+     0,
+     nullptr},
+    {"capget refused to a user, the project's own library",
+     {.refused = {.capgets = true}, .as = kNobody, .namespace_needed = true},
+     "",
+     0,
+     nullptr},
 };
 
 class TrialLoadRefusedTest : public TrialLoadTest, public ::testing::WithParamInterface<RefusedCase> {};

@@ -70,6 +70,19 @@ void Split(std::uint64_t bits, CapabilitySets& sets, __u32 __user_cap_data_struc
   sets[1].*set = static_cast<__u32>(bits >> 32);
 }
 
+// The three sets that this process, holding `now`, is to take for the
+// supervisor's `allowed`, once its bounding set holds no more than the
+// supervisor's: none where either's could not be read; else the
+// supervisor's, its inheritable set within what the kernel lets this
+// process take, its own inheritable set and the bounding set that is left.
+Capabilities Taken(const Capabilities& now, const Capabilities& allowed) noexcept {
+  if (!now.sets_read || !allowed.sets_read) return {.sets_read = true};
+  return {.effective = allowed.effective,
+          .permitted = allowed.permitted,
+          .inheritable = allowed.inheritable & (now.inheritable | (now.bounding & allowed.bounding)),
+          .sets_read = true};
+}
+
 int HoldNoMoreThan(const Capabilities& allowed) noexcept {
   const Capabilities now = CapabilitiesOfThisProcess();
   const std::uint64_t dropped = now.bounding & ~allowed.bounding;
@@ -77,15 +90,16 @@ int HoldNoMoreThan(const Capabilities& allowed) noexcept {
     if ((dropped >> capability & 1U) != 0 && ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return errno;
   }
   if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) return errno;
-  if (now.effective == allowed.effective && now.permitted == allowed.permitted &&
-      now.inheritable == allowed.inheritable) {
+  const Capabilities taken = Taken(now, allowed);
+  if (now.sets_read && now.effective == taken.effective && now.permitted == taken.permitted &&
+      now.inheritable == taken.inheritable) {
     return 0;
   }
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   CapabilitySets sets{};
-  Split(allowed.effective, sets, &__user_cap_data_struct::effective);
-  Split(allowed.permitted, sets, &__user_cap_data_struct::permitted);
-  Split(allowed.inheritable, sets, &__user_cap_data_struct::inheritable);
+  Split(taken.effective, sets, &__user_cap_data_struct::effective);
+  Split(taken.permitted, sets, &__user_cap_data_struct::permitted);
+  Split(taken.inheritable, sets, &__user_cap_data_struct::inheritable);
   return ::syscall(SYS_capset, &header, sets) == 0 ? 0 : errno;
 }
 
@@ -99,6 +113,7 @@ Capabilities CapabilitiesOfThisProcess() noexcept {
     capabilities.effective = Joined(sets, &__user_cap_data_struct::effective);
     capabilities.permitted = Joined(sets, &__user_cap_data_struct::permitted);
     capabilities.inheritable = Joined(sets, &__user_cap_data_struct::inheritable);
+    capabilities.sets_read = true;
   }
   // Up to the last that the kernel knows, past which the read fails.
   for (int capability = 0; capability < 64; ++capability) {

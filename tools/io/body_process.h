@@ -8,6 +8,11 @@
 // and error and those that the body is handed, as systemd's fork does
 // before it runs a child's own code, and holds no capability that the
 // supervisor lacked, as bubblewrap drops them before it runs its program.
+// Where the supervisor's sets or its own cannot be read (a filter refuses
+// capget), it holds none of the three. An inheritable capability that the
+// supervisor holds outside its bounding set, which the kernel lets no
+// process take that starts without it (as the body's process does in the
+// trial's user namespace), it holds only where it had it.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +21,14 @@
 namespace ddhost {
 
 // The capabilities of a process: its effective, permitted and inheritable
-// sets and its bounding set, a bit each, by the capability's number.
+// sets and its bounding set, a bit each, by the capability's number, and
+// whether the system told the three sets, which are none where it did not.
 struct Capabilities {
   std::uint64_t effective = 0;
   std::uint64_t permitted = 0;
   std::uint64_t inheritable = 0;
   std::uint64_t bounding = 0;
+  bool sets_read = false;
 };
 
 // This process's; none where the system does not tell them.
@@ -36,8 +43,10 @@ struct BodyHoldings {
 // In the body's process, before the body's code: closes every descriptor
 // but 0, 1, 2 and `holdings.handed`, then holds no more capabilities than
 // `holdings.capabilities`: drops from the bounding set those that it lacks,
-// clears the ambient set, and takes its three sets. 0, or the errno of the
-// step that failed, where the body must not run. Takes no memory.
+// clears the ambient set, and takes its three sets, the inheritable within
+// this process's own and the bounding set that is left, or none where its
+// sets or this process's were not read. 0, or the errno of the step that
+// failed, where the body must not run. Takes no memory.
 int HoldOnly(const BodyHoldings& holdings) noexcept;
 
 }  // namespace ddhost
