@@ -184,11 +184,15 @@ void LeaveNoCoreFile() noexcept {
   ::setrlimit(RLIMIT_CORE, &core);
 }
 
-void LetThroughByDefault(int signal) noexcept {
+void ActByDefault(int signal) noexcept {
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;
   sigemptyset(&by_default.sa_mask);
   sigaction(signal, &by_default, nullptr);
+}
+
+void LetThroughByDefault(int signal) noexcept {
+  ActByDefault(signal);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);

@@ -138,6 +138,10 @@ void EndByDefaultAction(int signal) noexcept;
 // signal handler.
 void LeaveNoCoreFile() noexcept;
 
+// The signal's action its default; held or not as it was. Safe in a signal
+// handler.
+void ActByDefault(int signal) noexcept;
+
 // The signal's action its default, and the signal let through where it is
 // held: raised after this, it ends ddhost. Safe in a signal handler.
 void LetThroughByDefault(int signal) noexcept;

@@ -330,6 +330,11 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   // the parent having changed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kParentGoneCode);
+  // Their default action from here on, where this process had a handler (a
+  // sanitizer's): one that is pending ends the body as the mask lets it
+  // through, not a handler of this process's in it.
+  for (const int signal : kFaultSignals) ActByDefault(signal);
+  ActByDefault(SIGXCPU);
   ::dup2(writing[kOutPipe].get(), STDOUT_FILENO);
   ::dup2(writing[kErrPipe].get(), STDERR_FILENO);
   // What the parent left in the C library's buffer of standard output is
@@ -339,8 +344,7 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   BecomeFirstProcess(report, supervisor, deadline, holdings);
   LimitProcessorTime(processor);
   // The body's own work begins: its signals as the caller had them, but
-  // the faults and the limit of processor time, which end it by their
-  // default action.
+  // the faults and the limit of processor time, let through at last.
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   for (const int signal : kFaultSignals) LetThroughByDefault(signal);
   LetThroughByDefault(SIGXCPU);

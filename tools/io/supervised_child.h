@@ -105,21 +105,23 @@ struct ChildOutcome {
 // the body's own work begins, so that none that comes meanwhile ends it or
 // is lost. The child, before `body`: closes this process's ends of the pipes
 // (so that no process that it starts holds them), dies with this process,
-// has the pipes as its standard output and standard error, drops what this
-// process left in the C library's buffer of standard output, leaves no core
-// file by any way (LeaveNoCoreFile), and becomes the first process
-// (BecomeFirstProcess), which starts the body's process. Both stay in this
-// process's process group, as the body's code would be in this process:
-// at a terminal that has it in front, the body may set the terminal's
-// attributes, and a signal of the terminal (Ctrl-C, Ctrl-Z) reaches it as
-// it reaches this process, which ends the trial by it. The body's process
+// takes the default action for the fault signals (kFaultSignals,
+// tools/io/signals.h) and SIGXCPU, has the pipes as its standard output and
+// standard error, drops what this process left in the C library's buffer of
+// standard output, leaves no core file by any way (LeaveNoCoreFile), and
+// becomes the first process (BecomeFirstProcess), which starts the body's
+// process. Both stay in this process's process group, as the body's code
+// would be in this process: at a terminal that has it in front, the body
+// may set the terminal's attributes, and a signal of the terminal reaches
+// it as it reaches this process (Ctrl-C, which ends the trial and this
+// process; Ctrl-Z, which stops both, for a time that the wall time does not
+// count, as the first process tells, up to one wall time). The body's process
 // holds only the descriptors 0, 1, 2, the report's and `handed`, and no
 // capability that this process lacks (tools/io/body_process.h), takes the
 // limit of processor time (the soft limit, SIGKILL a second later or at the
 // hard limit that this process had, whichever comes first), takes back the
-// signal mask that this process had before, with the fault signals
-// (kFaultSignals, tools/io/signals.h) and SIGXCPU let through at their
-// default action, runs `body`, and ends with _exit(0) where it returns:
+// signal mask that this process had before, with the fault signals and
+// SIGXCPU let through, runs `body`, and ends with _exit(0) where it returns:
 // nothing that the process registered for its exit runs (a sanitizer's leak
 // check among it, which takes seconds).
 //
