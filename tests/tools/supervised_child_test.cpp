@@ -751,7 +751,7 @@ class KillsSent {
 // How long a process of a trial that has ended may take to let go of what
 // it held, at most: it has, once the trial's first process is reaped; the
 // bound is for a machine that gives the test little of a processor.
-constexpr int kLetGoMs = 10'000;
+constexpr int kLetGoMs = 3000;
 
 // What a trial ended at the request must show: 0, else the case's code. The
 // first process ended when asked and reported, so that the supervisor
