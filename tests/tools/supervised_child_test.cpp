@@ -53,6 +53,10 @@ using ddhost::ChildOutcome;
 // time may take many seconds where the machine gives it a small share.
 constexpr std::chrono::seconds kCaseBound{10};
 constexpr std::chrono::seconds kSpinningCaseBound{40};
+// The bound of a case that runs a trial at each of many moments (each a
+// fork, and a namespace made and ended), which takes 15 seconds on two
+// processors that four busy loops share, and more in a sanitizer build.
+constexpr std::chrono::seconds kManyTrialsCaseBound{120};
 
 [[noreturn]] void SleepForEver() {
   for (;;) ::pause();
@@ -794,7 +798,7 @@ TEST_P(AnEndAtAnyMomentOfTheStartEndsTheTrial, WithOrWithoutANamespace) {
         }
         return 0;
       },
-      kSpinningCaseBound);
+      kManyTrialsCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: the signal not handed back, 11: the first "
                         "process was killed at the bound of its ending, 12: not told that all ended, 13: a process "
@@ -829,7 +833,7 @@ TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
         }
         return 0;
       },
-      kSpinningCaseBound);
+      kManyTrialsCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the first process was killed at the bound of its "
                         "ending, 11: a process of the trial is left, 12: a process of the supervisor's is not reaped, "
