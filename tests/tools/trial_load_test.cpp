@@ -824,6 +824,14 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
     EXPECT_EQ(ReadText(temp_ / "err"),
               "ddhost: cannot load the component library " + library_.string() + ": " + c.line + "\n");
   }
+  // Where the process that watched the library's was lost (the line says
+  // that what the library started may still run), the library's process
+  // ends by its death signal, which the kernel sends as the watcher ends,
+  // not before ddhost is told: on a busy machine it may still be ending
+  // when ddhost has ended, and is given seconds to.
+  if (c.line != nullptr && std::strstr(c.line, "may still run") != nullptr) {
+    for (int i = 0; i < 1000 && !ProcessesOfTheLibrary().empty(); ++i) ::usleep(10'000);
+  }
   ExpectNoProcessOfTheLibrary();
 }
 
