@@ -58,6 +58,10 @@ using ddhost::ChildOutcome;
 // time may take many seconds where the machine gives it a small share.
 constexpr std::chrono::seconds kCaseBound{10};
 constexpr std::chrono::seconds kSpinningCaseBound{40};
+// The bound of a case that runs a trial at each of many moments (each a
+// fork, and a namespace made and ended), which takes 15 seconds on two
+// processors that four busy loops share, and more in a sanitizer build.
+constexpr std::chrono::seconds kManyTrialsCaseBound{120};
 
 [[noreturn]] void SleepForEver() {
   for (;;) ::pause();
@@ -757,22 +761,19 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, AFirstProcessLostIsToldAsItIs,
 
 // A run signal, or the wall time, that comes at any moment of the trial's
 // start, while the child forks, clones the first process and hands on to
-// it, ends the trial within its bounds, in a namespace and without one:
-// the first process is neither lost nor left to a later bound (a dropped
-// request waits out kEndingLimit and kReportLimit), nothing of the trial is
-// left, and no process of the supervisor's is left unreaped. The signal
-// comes at each moment of the first 3 ms after the fork; the wall time ends
-// at each of the first milliseconds, several times over.
+// it, ends the trial at the request, in a namespace and without one: the
+// first process takes the request and reports, neither lost nor left to the
+// bound of its ending (a dropped request is waited out, and the first
+// process killed at that bound), nothing of the trial is left, and no
+// process of the supervisor's is left unreaped. The signal comes at each
+// moment of the first 3 ms after the fork; the wall time ends at each of the
+// first milliseconds, several times over.
 class AnEndAtAnyMomentOfTheStartEndsTheTrial : public ::testing::TestWithParam<bool> {};
 
 // Supervises `body` within `limits`, its body handed what `held` holds,
 // while another thread acts `after` the supervisor has forked its child
-// (`act`, handed the child's number): the outcome, and how long it took.
-struct TimedOutcome {
-  ChildOutcome outcome;
-  std::chrono::steady_clock::duration took;
-};
-TimedOutcome SuperviseActingAfterTheFork(const std::function<void(int)>& body, ChildLimits limits,
+// (`act`, handed the child's number).
+ChildOutcome SuperviseActingAfterTheFork(const std::function<void(int)>& body, ChildLimits limits,
                                          const HeldByAll& held, std::chrono::microseconds after,
                                          const std::function<void(pid_t child)>& act) {
   const pid_t supervisor = ::getpid();
@@ -785,19 +786,46 @@ TimedOutcome SuperviseActingAfterTheFork(const std::function<void(int)>& body, C
     std::this_thread::sleep_for(after);
     if (child > 0) act(child);
   });
-  const auto start = std::chrono::steady_clock::now();
-  TimedOutcome timed{ddhost::Supervise(body, limits, held.handed()), {}};
-  timed.took = std::chrono::steady_clock::now() - start;
+  ChildOutcome outcome = ddhost::Supervise(body, limits, held.handed());
   actor.join();
   after_fork = nullptr;
-  return timed;
+  return outcome;
 }
 
-// What a trial ended early must show: 0, else the case's code.
-int EndedWithinItsBounds(const ChildOutcome& outcome, std::chrono::steady_clock::duration took, HeldByAll& held) {
-  if (took >= ddhost::kEndingLimit) return 11;
+// The SIGKILLs that this process sends (through kill, which tools_test
+// wraps) while the object lives: the supervisor sends one to its first
+// process only where that did not end when asked, by the bound of its
+// ending, and to a clone that its child did not hand on to.
+class KillsSent {
+ public:
+  KillsSent() {
+    spare_from_kill = [this](pid_t, int signal) {
+      if (signal == SIGKILL && ::getpid() == sender_) ++count_;
+      return false;
+    };
+  }
+  KillsSent(const KillsSent&) = delete;
+  KillsSent& operator=(const KillsSent&) = delete;
+  ~KillsSent() { spare_from_kill = nullptr; }
+  int count() const noexcept { return count_; }
+
+ private:
+  const pid_t sender_ = ::getpid();
+  std::atomic<int> count_{0};
+};
+
+// How long a process of a trial that has ended may take to let go of what
+// it held, at most: it has, once the trial's first process is reaped; the
+// bound is for a machine that gives the test little of a processor.
+constexpr int kLetGoMs = 3000;
+
+// What a trial ended at the request must show: 0, else the case's code. The
+// first process ended when asked and reported, so that the supervisor
+// killed none at the bound of the ending.
+int EndedAtTheRequest(const ChildOutcome& outcome, const KillsSent& kills, HeldByAll& held) {
+  if (kills.count() != 0) return 11;
   if (!outcome.leftovers.AllEnded()) return 12;
-  if (!held.NoneLeft(1000)) return 13;
+  if (!held.NoneLeft(kLetGoMs)) return 13;
   return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 14;
 }
 
@@ -814,28 +842,30 @@ TEST_P(AnEndAtAnyMomentOfTheStartEndsTheTrial, WithOrWithoutANamespace) {
         };
         for (std::chrono::microseconds after{0}; after < 3ms; after += 30us) {
           HeldByAll held;
-          const auto [outcome, took] = SuperviseActingAfterTheFork(
+          const KillsSent kills;
+          const ChildOutcome outcome = SuperviseActingAfterTheFork(
               body, {20s, 5s}, held, after, [&](pid_t) { ::syscall(SYS_tgkill, supervisor, waiting, SIGTERM); });
           const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
           if (came == nullptr || came->signal != SIGTERM) return 10;
-          if (const int failed = EndedWithinItsBounds(outcome, took, held)) return failed;
+          if (const int failed = EndedAtTheRequest(outcome, kills, held)) return failed;
         }
         for (int round = 0; round < 50; ++round) {
           HeldByAll held;
+          const KillsSent kills;
           const ChildLimits limits{std::chrono::milliseconds(round % 5), 5s};
-          const auto start = std::chrono::steady_clock::now();
           const ChildOutcome outcome = ddhost::Supervise(body, limits, held.handed());
-          const auto took = std::chrono::steady_clock::now() - start;
+          // Told only where the first process reported, killed on request.
           if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) return 15;
-          if (const int failed = EndedWithinItsBounds(outcome, took - limits.wall, held)) return failed;
+          if (const int failed = EndedAtTheRequest(outcome, kills, held)) return failed;
         }
         return 0;
       },
-      kSpinningCaseBound);
+      kManyTrialsCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: the signal not handed back, 11: past its "
-                        "bound, 12: not told that all ended, 13: a process of the trial is left, 14: a process of "
-                        "the supervisor's is not reaped, 15: not ended at the wall time";
+  EXPECT_EQ(code, 0) << "-1: ended by the signal or the case's bound, 10: the signal not handed back, 11: the first "
+                        "process was killed at the bound of its ending, 12: not told that all ended, 13: a process "
+                        "of the trial is left, 14: a process of the supervisor's is not reaped, 15: not ended at the "
+                        "wall time, on request";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, AnEndAtAnyMomentOfTheStartEndsTheTrial, ::testing::Bool(), NamespaceRowName);
@@ -846,7 +876,7 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, AnEndAtAnyMomentOfTheStartEndsTheTrial
 // the trial, nor one of the supervisor's unreaped: a clone that it did not
 // hand on to, whose answer it could not write or that it did not read, is
 // ended and reaped, and its namespace ends with it; one that it handed on
-// to ends at the wall time.
+// to ends at the wall time, as asked, not killed at the bound of its ending.
 TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
   const int code = InChild(
       [] {
@@ -855,19 +885,21 @@ TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
           HeldByAll held;
           // Not yet reaped: the wait for it has begun, and reaps it once it
           // has ended.
-          const auto [outcome, took] = SuperviseActingAfterTheFork(SleeperThenSleep, {200ms, 5s}, held, after,
+          const ChildOutcome outcome = SuperviseActingAfterTheFork(SleeperThenSleep, {200ms, 5s}, held, after,
                                                                    [](pid_t child) { ::kill(child, SIGKILL); });
-          if (took >= 200ms + ddhost::kEndingLimit) return 10;
-          if (!held.NoneLeft(1000)) return 11;
+          const auto* lost = std::get_if<ddhost::FirstProcessLost>(&outcome.end);
+          if (lost != nullptr && lost->silent) return 10;
+          if (!held.NoneLeft(kLetGoMs)) return 11;
           if (::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) return 12;
           if (std::holds_alternative<ddhost::NotSupervised>(outcome.end)) return 13;
         }
         return 0;
       },
-      kSpinningCaseBound);
+      kManyTrialsCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
-  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: past its bound, 11: a process of the trial is left, 12: "
-                        "a process of the supervisor's is not reaped, 13: not supervised";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the first process was killed at the bound of its "
+                        "ending, 11: a process of the trial is left, 12: a process of the supervisor's is not reaped, "
+                        "13: not supervised";
 }
 
 // A supervisor killed while its first process is made, once the first
@@ -1061,8 +1093,12 @@ TEST(Deadline, APassedDeadlineLeavesNoTimeAndNoneWithoutBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::chrono::duration_cast<std::chrono::microseconds>(c.from_now).count());
-    const int left = ddhost::MillisecondsLeft(Clock::now() + c.from_now);
-    EXPECT_GE(left, c.at_least);
+    const auto before = Clock::now();
+    const int left = ddhost::MillisecondsLeft(before + c.from_now);
+    // A machine that gives the test little of a processor may hold it up
+    // between the deadline's making and its look: as much less is left.
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
+    EXPECT_GE(left, std::max<long>(c.at_least - late, 0));
     EXPECT_LE(left, c.at_most);
   }
 }
@@ -1083,7 +1119,6 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
           return pid > 0 && ReadText("/proc/" + std::to_string(pid) + "/comm") == std::string(kName) + "\n";
         };
         HeldByAll held;
-        const auto start = std::chrono::steady_clock::now();
         const ChildOutcome outcome = ddhost::Supervise(
             [&](int report) {
               if (::fork() == 0) {
@@ -1101,26 +1136,28 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
               ::usleep(100'000);
             },
             {1s, 1s}, held.handed());
-        const auto took = std::chrono::steady_clock::now() - start;
         spare_from_kill = nullptr;
         // The one spared came to this process as their subreaper, once the
         // first process ended.
         for (const pid_t pid : ChildrenOf(::getpid())) ::kill(pid, SIGKILL);
         while (::wait(nullptr) > 0) {
         }
-        if (outcome.leftovers.alive != 1 || outcome.leftovers.AllEnded()) return 10;
-        return took < 5s ? 0 : 11;
+        // Told only where the first process reported: its rounds ended by
+        // their bound, before the supervisor's own, which kills it.
+        return outcome.leftovers.alive == 1 && !outcome.leftovers.AllEnded() ? 0 : 10;
       },
       kCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out (rounds without a bound), 10: not told as one that may still "
-                        "run, 11: the rounds took past their bound, 12: cannot be a subreaper";
+                        "run (or the rounds outlasted the supervisor's bound), 12: cannot be a subreaper";
 }
 
 // A request to end is a kill: a child that ignores SIGTERM, or holds it,
-// is ended at the wall time as fast as one that takes it, with all that it
-// started, in a PID namespace and without one; the ending does not wait out
-// its bound (kEndingLimit), nor is the first process killed at it.
+// is ended at the wall time as one that takes it is, with all that it
+// started, in a PID namespace and without one: the first process reports
+// the end as on request, not killed at the bound of its ending (which a
+// child that outlived the request would make it wait out), and no process
+// that the body started holds what it was handed.
 struct DeafCase {
   const char* what;
   std::function<void(int)> body;
@@ -1155,20 +1192,20 @@ TEST_P(ARequestToEndIsAKill, InAnyRow) {
         // process, which ends it, pass or fail.
         if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
         HeldByAll held;
-        const auto start = std::chrono::steady_clock::now();
-        const ChildOutcome outcome = ddhost::Supervise(c.body, {kWall, 5s});
-        const auto took = std::chrono::steady_clock::now() - start;
+        const ChildOutcome outcome = ddhost::Supervise(c.body, {kWall, 5s}, held.handed());
         int failed = 0;
+        // Told only where the first process reported, killed on request.
         if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) failed = 11;
-        if (failed == 0 && (Reported(outcome) == 0 || !outcome.leftovers.AllEnded() || !held.NoneLeft())) failed = 12;
-        if (failed == 0 && took >= kWall + ddhost::kEndingLimit + ddhost::kReportLimit) failed = 13;
+        if (failed == 0 && (Reported(outcome) == 0 || !outcome.leftovers.AllEnded())) failed = 12;
+        if (failed == 0 && !held.NoneLeft(kLetGoMs)) failed = 13;
         EndOwnChildren();
         return failed;
       },
       kCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, 11: not ended at the wall time, "
-                        "12: none started, or not all ended, 13: the ending waited out its bound";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, 11: not ended at the wall time on "
+                        "request (the first process was killed at the bound of its ending), 12: none started, or "
+                        "not told that all ended, 13: a process that the body started is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, ARequestToEndIsAKill, ::testing::ValuesIn(EachWithNamespace(kDeafCases)),

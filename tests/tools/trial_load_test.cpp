@@ -404,8 +404,11 @@ TEST_F(TrialLoadTest, ASignalThatEndsDdhostInTheTrialEndsTheLibrarysProcessesFir
       EXPECT_EQ(said, "ddhost: " + ddhost::SignalName(c.signal) + " ended ddhost while the component library " +
                           library_.string() + " was tried; what the library started was ended\n");
       // Not killed at the bound of the ending, which a library's process
-      // that outlives the request waits out.
-      EXPECT_LT(took, ddhost::kEndingLimit + ddhost::kReportLimit);
+      // that outlives the request waits out: the trial's wall time, long
+      // enough that half of it stands far above an ending on request, however
+      // busy the machine (the line is the same, where the trial had a
+      // namespace).
+      EXPECT_LT(took, ddhost::kTrialLoadLimits.wall / 2);
     }
     EXPECT_EQ(ReadText(temp_ / "out"), "");
     ExpectNoProcessOfTheLibrary();
@@ -630,12 +633,13 @@ bool OnOneProcessor() {
 
 // A library that starts 2,000 processes as it is loaded, every second one in
 // a session of its own, on one processor: the trial ends every one of them
-// (all of them held a pipe, which is at its end), within its bound (and the
-// seconds that ddhost takes to start and end), in a PID namespace of its own
-// and without one (refused, as in a sandbox), and its line says that the
-// library left processes, and no more; or, where starting them took the
-// library its processor time (each fork copies a sanitizer's large map), or
-// a busy machine its wall time, that it did not finish.
+// before ddhost ends (all of them held a pipe, which is at its end then), in
+// a PID namespace of its own and without one (refused, as in a sandbox), and
+// its line says that the library left processes, and no more; or, where
+// starting them took the library its processor time (each fork copies a
+// sanitizer's large map), or a busy machine its wall time, that it did not
+// finish. How long ending them takes is the machine's: a wait without bound
+// runs into the case's.
 class TrialLoadThousandsTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded) {
@@ -644,7 +648,6 @@ TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded)
   const std::string on = " on the component library " + library_.string() + "\n";
   const bool namespaces = GetParam();
   SCOPED_TRACE(namespaces ? "in a PID namespace" : "without one");
-  const auto start = std::chrono::steady_clock::now();
   const fs::path err = temp_ / "err";
   const int code = InChild(
       [&] {
@@ -665,8 +668,6 @@ TEST_P(TrialLoadThousandsTest, EveryProcessOfALibraryThatStartsThousandsIsEnded)
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 1: not refused, 3: a process of the library outlived the "
                         "trial, 10: cannot pin to one processor";
   EXPECT_THAT(ReadText(err), ::testing::AnyOf(refused, GivenUp(true) + on, GivenUp(false) + on));
-  EXPECT_LT(std::chrono::steady_clock::now() - start,
-            ddhost::kTrialLoadLimits.wall + ddhost::kEndingLimit + std::chrono::seconds{5});
   ExpectNoProcessOfTheLibrary();
 }
 
@@ -929,6 +930,14 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
     EXPECT_EQ(ReadText(temp_ / "out"), "");
     EXPECT_EQ(ReadText(temp_ / "err"),
               "ddhost: cannot load the component library " + library_.string() + ": " + c.line + "\n");
+  }
+  // Where the process that watched the library's was lost (the line says
+  // that what the library started may still run), the library's process
+  // ends by its death signal, which the kernel sends as the watcher ends,
+  // not before ddhost is told: on a busy machine it may still be ending
+  // when ddhost has ended, and is given seconds to.
+  if (c.line != nullptr && std::strstr(c.line, "may still run") != nullptr) {
+    for (int i = 0; i < 1000 && !ProcessesOfTheLibrary().empty(); ++i) ::usleep(10'000);
   }
   ExpectNoProcessOfTheLibrary();
 }
