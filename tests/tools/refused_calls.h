@@ -5,8 +5,8 @@
 // (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
 // namespaces meets them; clone3, whose flags no filter can read, ENOSYS),
 // mount (EPERM, as in a container that masks /proc), close_range
-// (ENOSYS, as before Linux 5.9), and capget (EPERM, as under a strict
-// profile).
+// (ENOSYS, as before Linux 5.9), and capget and capset (EPERM, as under a
+// strict profile: systemd's SystemCallFilter=~@privileged).
 #pragma once
 
 #include <errno.h>
@@ -39,6 +39,7 @@ struct RefusedCalls {
   bool mounts = false;
   bool close_ranges = false;
   bool capgets = false;
+  bool capsets = false;
 };
 
 // Sets the filter; false where none may be set, or it does not refuse.
@@ -73,6 +74,10 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capget, 0, 1));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
   }
+  if (refused.capsets) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capset, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
@@ -84,6 +89,10 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
   if (refused.capgets && !(::syscall(SYS_capget, &header, sets) != 0 && errno == EPERM)) return false;
+  // A version that the kernel does not know: unfiltered, the call fails with
+  // EINVAL, and changes nothing.
+  __user_cap_header_struct unknown{0, 0};
+  if (refused.capsets && !(::syscall(SYS_capset, &unknown, sets) != 0 && errno == EPERM)) return false;
   return !refused.namespaces || (::unshare(CLONE_NEWPID) != 0 && errno == EPERM);
 }
 

@@ -959,12 +959,14 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASupervisorKilledWhileTheFirstProcessI
 // as a user, in a namespace and without one, also where close_range is
 // refused. A supervisor that holds two inheritable capabilities, one
 // outside its bounding set (which it drops itself, so that the row holds on
-// any host), has its body start all the same, holding the other; where
-// capget is refused, the body holds none of the three sets.
+// any host), has its body start all the same, holding the other. Where
+// capget is refused, the body in a user namespace holds none of the three
+// sets; with no user namespace, it holds the supervisor's, as it does where
+// capset is refused (for a user, the trial then has no namespace).
 struct HoldingsCase {
   const char* what;
   bool as_user;
-  RefusedCalls refused;                       // where the row does not refuse namespaces, it has one
+  RefusedCalls refused;                       // where the row refuses no namespace, they can be had
   bool inheritable_outside_bounding = false;  // as capsh --inh=cap_net_raw --drop=cap_net_raw makes one
 };
 void PrintTo(const HoldingsCase& row, std::ostream* out) { *out << row.what; }
@@ -978,6 +980,10 @@ const HoldingsCase kHoldingsCases[] = {
     {"a user without one", true, {.namespaces = true}},
     {"root without one, close_range refused", false, {.namespaces = true, .close_ranges = true}},
     {"root without one, capget refused", false, {.namespaces = true, .capgets = true}},
+    {"root in a namespace, capset refused", false, {.capsets = true}},
+    {"a user, capset refused", true, {.capsets = true}},
+    {"root in a namespace, capget and capset refused", false, {.capgets = true, .capsets = true}},
+    {"a user, capget and capset refused", true, {.capgets = true, .capsets = true}},
 };
 
 // The capability lines of /proc/self/status, whose numbers name this process.
@@ -991,10 +997,11 @@ std::string CapabilityLines() {
 }
 
 // The capability lines that the body of row `c` is to hold where the
-// supervisor holds `lines`: none of the three sets where capget is refused;
-// in the user namespace that the trial makes for a user, where the body
-// starts with no inheritable capability, the supervisor's inheritable set
-// within its bounding set; else the supervisor's.
+// supervisor holds `lines`: in the user namespace that the trial makes for
+// a user (where capset may be made there), none of the three sets where
+// capget is refused, else, as the body starts there with no inheritable
+// capability, the supervisor's inheritable set within its bounding set;
+// without one, the supervisor's.
 std::string CapabilityLinesOfTheBody(const HoldingsCase& c, const std::string& lines) {
   unsigned long long inheritable = 0, permitted = 0, effective = 0, bounding = 0, ambient = 0;
   constexpr char kRead[] = "CapInh: %llx CapPrm: %llx CapEff: %llx CapBnd: %llx CapAmb: %llx";
@@ -1003,10 +1010,12 @@ std::string CapabilityLinesOfTheBody(const HoldingsCase& c, const std::string& l
   if (std::sscanf(lines.c_str(), kRead, &inheritable, &permitted, &effective, &bounding, &ambient) != 5) {
     return "not read: " + lines;
   }
-  if (c.refused.capgets) {
-    inheritable = permitted = effective = 0;
-  } else if (c.as_user && !c.refused.namespaces) {
-    inheritable &= bounding;
+  if (c.as_user && !c.refused.namespaces && !c.refused.capsets) {
+    if (c.refused.capgets) {
+      inheritable = permitted = effective = 0;
+    } else {
+      inheritable &= bounding;
+    }
   }
   char text[160];
   std::snprintf(text, sizeof text, kLines, inheritable, permitted, effective, bounding, ambient);
@@ -1044,7 +1053,9 @@ TEST_P(TheBodyHoldsWhatTheSupervisorHolds, NoMore) {
         if (c.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
         if (c.as_user && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 10;
         if (!c.refused.namespaces && !PidNamespacesAllowed()) return kNoFilter;
-        if ((c.refused.namespaces || c.refused.close_ranges || c.refused.capgets) && !RefuseSystemCalls(c.refused)) {
+        const RefusedCalls& refused = c.refused;
+        if ((refused.namespaces || refused.close_ranges || refused.capgets || refused.capsets) &&
+            !RefuseSystemCalls(refused)) {
           return kNoFilter;
         }
         // One inheritable, one close-on-exec, and one handed on.

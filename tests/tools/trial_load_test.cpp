@@ -826,8 +826,8 @@ int RunScript(const std::string& script, const fs::path& library, const std::str
     if (!out_file || !err_file) return 10;
     const RefusedCalls& refused = run.refused;
     if (run.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
-    const bool filtered =
-        refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds || refused.capgets;
+    const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds ||
+                          refused.capgets || refused.capsets;
     if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
     if (run.as && (::setgroups(0, nullptr) != 0 || ::setgid(run.as->group) != 0 || ::setuid(run.as->user) != 0)) {
       return kNoFilter;
@@ -859,8 +859,10 @@ void OpenToEveryUser(const TempFolder& folder) {
 // the trial's bound, and that what it started may still run. A user whose
 // group's number is not their own has the namespace as any other: a library
 // that ends its process only there is refused for it. The project's own
-// library loads for a user in a namespace who holds an inheritable
-// capability outside the bounding set, and where capget is refused.
+// library loads, `info` printing what a plain run prints, for a user in a
+// namespace who holds an inheritable capability outside the bounding set,
+// and where capget or capset, or both, are refused (as systemd's
+// SystemCallFilter=~@privileged refuses them), as root and as a user.
 struct RefusedCase {
   const char* what;
   ScriptRun run;
@@ -911,6 +913,22 @@ const RefusedCase kRefusedCases[] = {
      "",
      0,
      nullptr},
+    {"capset refused, the project's own library", {.refused = {.capsets = true}}, "", 0, nullptr},
+    {"capset refused to a user, the project's own library",
+     {.refused = {.capsets = true}, .as = kNobody, .namespace_needed = true},
+     "",
+     0,
+     nullptr},
+    {"capget and capset refused, the project's own library",
+     {.refused = {.capgets = true, .capsets = true}},
+     "",
+     0,
+     nullptr},
+    {"capget and capset refused to a user, the project's own library",
+     {.refused = {.capgets = true, .capsets = true}, .as = kNobody, .namespace_needed = true},
+     "",
+     0,
+     nullptr},
 };
 
 class TrialLoadRefusedTest : public TrialLoadTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -925,7 +943,10 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
   EXPECT_EQ(code, c.code);
   if (c.line == nullptr) {
     EXPECT_EQ(ReadText(temp_ / "err"), "");
-    EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": ")) << ReadText(temp_ / "out");
+    ASSERT_EQ(RunScript("exec \"$0\" --library \"$1\" info", library_, "", {}, temp_ / "plain", temp_ / "plain_err"), 0)
+        << ReadText(temp_ / "plain_err");
+    EXPECT_TRUE(ReadText(temp_ / "plain").starts_with("{\n  \"Library\": ")) << ReadText(temp_ / "plain");
+    EXPECT_EQ(ReadText(temp_ / "out"), ReadText(temp_ / "plain"));
   } else {
     EXPECT_EQ(ReadText(temp_ / "out"), "");
     EXPECT_EQ(ReadText(temp_ / "err"),

@@ -83,6 +83,8 @@ Capabilities Taken(const Capabilities& now, const Capabilities& allowed) noexcep
           .sets_read = true};
 }
 
+}  // namespace
+
 int HoldNoMoreThan(const Capabilities& allowed) noexcept {
   const Capabilities now = CapabilitiesOfThisProcess();
   const std::uint64_t dropped = now.bounding & ~allowed.bounding;
@@ -103,8 +105,6 @@ int HoldNoMoreThan(const Capabilities& allowed) noexcept {
   return ::syscall(SYS_capset, &header, sets) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
 Capabilities CapabilitiesOfThisProcess() noexcept {
   Capabilities capabilities;
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -124,9 +124,9 @@ Capabilities CapabilitiesOfThisProcess() noexcept {
   return capabilities;
 }
 
-int HoldOnly(const BodyHoldings& holdings) noexcept {
+int HoldOnly(const BodyHoldings& holdings, bool own_user_namespace) noexcept {
   if (const int error = CloseAllBut(holdings.handed)) return error;
-  return HoldNoMoreThan(holdings.capabilities);
+  return own_user_namespace ? HoldNoMoreThan(holdings.capabilities) : 0;
 }
 
 }  // namespace ddhost

@@ -7,12 +7,18 @@
 // capability there. It closes every descriptor but standard input, output
 // and error and those that the body is handed, as systemd's fork does
 // before it runs a child's own code, and holds no capability that the
-// supervisor lacked, as bubblewrap drops them before it runs its program.
-// Where the supervisor's sets or its own cannot be read (a filter refuses
-// capget), it holds none of the three. An inheritable capability that the
-// supervisor holds outside its bounding set, which the kernel lets no
-// process take that starts without it (as the body's process does in the
-// trial's user namespace), it holds only where it had it.
+// supervisor lacked. Without a user namespace made for it, it holds the
+// supervisor's capabilities as fork handed them on, and takes no step of
+// capabilities at all, none of which a filter of system calls can then
+// refuse (systemd's SystemCallFilter=~@privileged refuses capset). In one,
+// it drops them, as bubblewrap does before it runs its program: where the
+// supervisor's sets or its own cannot be read (a filter refuses capget), it
+// holds none of the three; an inheritable capability that the supervisor
+// holds outside its bounding set, which the kernel lets no process take
+// that starts without it (as the body's process does there), it holds only
+// where it had it. The trial has a user namespace only where a throwaway
+// process found that these steps can be taken in one
+// (tools/io/namespace_probe.h).
 #pragma once
 
 #include <cstdint>
@@ -40,13 +46,22 @@ struct BodyHoldings {
   std::span<const int> handed{};  // the descriptors that the body is handed, besides 0, 1 and 2
 };
 
+// In a process that was made in a user namespace of its own, or that made
+// one (unshare), and so holds every capability there: holds no more than
+// `allowed`: drops from the bounding set those that it lacks, clears the
+// ambient set, and takes its three sets, the inheritable within this
+// process's own and the bounding set that is left, or none where its sets
+// or this process's were not read. 0, or the errno of the step that failed.
+// Takes no memory.
+int HoldNoMoreThan(const Capabilities& allowed) noexcept;
+
 // In the body's process, before the body's code: closes every descriptor
-// but 0, 1, 2 and `holdings.handed`, then holds no more capabilities than
-// `holdings.capabilities`: drops from the bounding set those that it lacks,
-// clears the ambient set, and takes its three sets, the inheritable within
-// this process's own and the bounding set that is left, or none where its
-// sets or this process's were not read. 0, or the errno of the step that
-// failed, where the body must not run. Takes no memory.
-int HoldOnly(const BodyHoldings& holdings) noexcept;
+// but 0, 1, 2 and `holdings.handed`; then, where it is in a user namespace
+// made for it (`own_user_namespace`), holds no more capabilities than
+// `holdings.capabilities` (HoldNoMoreThan); elsewhere it holds those that
+// fork handed on, the supervisor's, and takes no step of capabilities. 0,
+// or the errno of the step that failed, where the body must not run. Takes
+// no memory.
+int HoldOnly(const BodyHoldings& holdings, bool own_user_namespace) noexcept;
 
 }  // namespace ddhost

@@ -22,6 +22,7 @@
 #include "host/full_write.h"
 #include "tools/io/body_process.h"
 #include "tools/io/leftover_processes.h"
+#include "tools/io/namespace_probe.h"
 
 namespace ddhost {
 
@@ -70,33 +71,6 @@ pid_t CloneInto(unsigned long flags, pid_t* cloned) noexcept {
       ::syscall(SYS_clone, flags | CLONE_PARENT | CLONE_PARENT_SETTID | SIGCHLD, nullptr, cloned, nullptr, 0UL));
 }
 
-// The namespaces that this process may clone into, as a throwaway process
-// of its own finds them by unshare: CLONE_NEWPID with CLONE_NEWNS, or, where
-// the user may not make them alone, with CLONE_NEWUSER too; none (0) where
-// neither can be had, or no process can be started to look.
-unsigned long NamespacesToHave() noexcept {
-  constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
-  constexpr int kOwnCode = 1, kAsUserCode = 2;
-  const pid_t probe = ::fork();
-  if (probe == 0) {
-    if (::unshare(kOwn) == 0) ::_exit(kOwnCode);
-    ::_exit(errno == EPERM && ::unshare(CLONE_NEWUSER | kOwn) == 0 ? kAsUserCode : 0);
-  }
-  if (probe < 0) return 0;
-  // Every signal is held in this process, and the supervisor kills the whole
-  // trial at its bounds: the wait takes no bound of its own.
-  int status = 0;
-  while (::waitpid(probe, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-  }
-  if (!WIFEXITED(status)) return 0;
-  switch (WEXITSTATUS(status)) {
-    case kOwnCode: return kOwn;
-    case kAsUserCode: return CLONE_NEWUSER | kOwn;
-    default: return 0;
-  }
-}
-
 // One byte read, where one came before the end.
 bool ReadByte(int fd) noexcept {
   char byte = 0;
@@ -107,16 +81,17 @@ bool ReadByte(int fd) noexcept {
 }
 
 // Makes the first process in namespaces of its own, as pid_namespace.h
-// tells, where they can be had whole: returns true in it, once they are,
-// while this process ends, handing on to it; false in this process, where
-// they could not be had.
-bool IntoNamespaces(FirstProcessReport* report) noexcept {
-  const unsigned long namespaces = NamespacesToHave();
-  if (namespaces == 0) return false;
+// tells, where they can be had whole, the body's process holding no more
+// than `allowed` there: returns those namespaces in it, once they are,
+// while this process ends, handing on to it; none (0) in this process,
+// where they could not be had.
+unsigned long IntoNamespaces(FirstProcessReport* report, const Capabilities& allowed) noexcept {
+  const unsigned long namespaces = NamespacesToHave(allowed);
+  if (namespaces == 0) return 0;
   const uid_t user = ::geteuid();
   const gid_t group = ::getegid();
   int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+  if (::pipe2(ready, O_CLOEXEC) != 0) return 0;
   const pid_t first = CloneInto(namespaces, &report->cloned);
   if (first == 0) {
     ::close(ready[0]);
@@ -124,7 +99,7 @@ bool IntoNamespaces(FirstProcessReport* report) noexcept {
     const char byte = 'r';
     if (::write(ready[1], &byte, 1) != 1) ::_exit(0);
     ::close(ready[1]);
-    return true;
+    return namespaces;
   }
   ::close(ready[1]);
   const bool whole = first > 0 && ReadByte(ready[0]);
@@ -133,7 +108,7 @@ bool IntoNamespaces(FirstProcessReport* report) noexcept {
     report->handed_to = first;
     ::_exit(kHandedOnCode);
   }
-  return false;
+  return 0;
 }
 
 // The body's end, as the first process reaped it.
@@ -203,7 +178,8 @@ std::chrono::nanoseconds StoppedFor(const FirstProcessReport& report) noexcept {
 
 void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
                         const BodyHoldings& holdings) noexcept {
-  report->in_namespace = IntoNamespaces(report);
+  const unsigned long namespaces = IntoNamespaces(report, holdings.capabilities);
+  report->in_namespace = namespaces != 0;
   // Held, it waits for the call below: one that this process has no handler
   // for would be dropped in a namespace, and would end it without one.
   ::prctl(PR_SET_PDEATHSIG, EndSignal());
@@ -214,7 +190,7 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
   if (body == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != self) ::_exit(0);
-    if (const int error = HoldOnly(holdings)) {
+    if (const int error = HoldOnly(holdings, (namespaces & CLONE_NEWUSER) != 0)) {
       report->start_error = error;
       ::_exit(kNoBodyCode);
     }

@@ -8,17 +8,23 @@
 // the user may not make them alone, CLONE_NEWUSER, in which the user and
 // group are mapped to themselves), as bubblewrap's is: no process is ever
 // half in a namespace. Which of them can be had, a throwaway process finds
-// first (by unshare), and the clone asks only for those: under valgrind, a
-// clone that fails leaves every signal blocked for good in the process that
-// made it, which then dies at its stack's next growth: so none is tried
-// that is known to fail. The child that the supervisor forked clones it, as
+// first (by unshare, tools/io/namespace_probe.h), and the clone asks only
+// for those: under valgrind, a clone that fails leaves every signal blocked
+// for good in the process that made it, which then dies at its stack's
+// next growth: so none is tried that is known to fail. A user namespace is
+// had only where the body's process can drop there the capabilities that
+// it holds in it (tools/io/body_process.h), as the throwaway process finds
+// too. The child that the supervisor forked clones it, as
 // the supervisor's own child (CLONE_PARENT), and ends, handing on to it: a
 // clone that bypasses the C library's fork has a copy of another thread's
 // locks as they were, which the forked child, of one thread, has not. It
 // mounts the namespace's own /proc, so that a number that a process takes
 // for its own names it there too (a sanitizer's runtime among its readers).
 // Where the namespace is refused (EPERM, EINVAL, ENOSYS, ENOSPC..., to the
-// throwaway process or, after all, to the clone), no process is cloned;
+// throwaway process or, after all, to the clone), where a step of
+// capabilities is refused in the user namespace (a filter that refuses
+// capset), or where the throwaway process does not answer in time, no
+// process is cloned;
 // where it cannot be made whole (its maps or its /proc refused, as in a
 // container that masks /proc), the clone ends before anything of the body
 // has run; either way the first process is a child
@@ -138,7 +144,8 @@ int EndSignal() noexcept;
 // process, as told above; `supervisor`: the read end of a pipe whose write
 // end the supervisor alone holds, at its end once the supervisor has ended;
 // `deadline`: the end of the wall time; `holdings`: what the body's process
-// is to hold (tools/io/body_process.h), where it cannot, it runs nothing of
+// is to hold (tools/io/body_process.h: it drops its capabilities only in a
+// user namespace made for the trial), where it cannot, it runs nothing of
 // the body, and the first process ends with kNoBodyCode. Returns in the
 // body's process, every signal still held; the first process ends by _exit.
 void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,

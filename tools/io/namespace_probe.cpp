@@ -1,0 +1,52 @@
+#include "tools/io/namespace_probe.h"
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace ddhost {
+
+namespace {
+
+constexpr unsigned long kOwn = CLONE_NEWPID | CLONE_NEWNS;
+
+// The codes that the throwaway process ends with: none can be had; a PID
+// and a mount namespace; those with a user namespace.
+constexpr int kNoneCode = 0, kOwnCode = 1, kAsUserCode = 2;
+
+// The throwaway process: tries the namespaces, as
+// namespace_probe.h tells, and ends with the code of what it found.
+[[noreturn]] void Probe(const Capabilities& allowed) noexcept {
+  if (::unshare(kOwn) == 0) ::_exit(kOwnCode);
+  if (errno != EPERM || ::unshare(CLONE_NEWUSER | kOwn) != 0) ::_exit(kNoneCode);
+  ::_exit(HoldNoMoreThan(allowed) == 0 ? kAsUserCode : kNoneCode);
+}
+
+// The code that the throwaway process ended with, once reaped; kNoneCode
+// where it did not end by itself. Every signal is held in this process, and
+// the supervisor kills the whole trial at its bounds: the wait takes no
+// bound of its own.
+int AnswerOf(pid_t probe) noexcept {
+  int status = 0;
+  while (::waitpid(probe, &status, 0) < 0) {
+    if (errno != EINTR) return kNoneCode;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kNoneCode;
+}
+
+}  // namespace
+
+unsigned long NamespacesToHave(const Capabilities& allowed) noexcept {
+  const pid_t probe = ::fork();
+  if (probe == 0) Probe(allowed);
+  if (probe < 0) return 0;
+  switch (AnswerOf(probe)) {
+    case kOwnCode: return kOwn;
+    case kAsUserCode: return CLONE_NEWUSER | kOwn;
+    default: return 0;
+  }
+}
+
+}  // namespace ddhost
