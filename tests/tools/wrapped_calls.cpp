@@ -23,6 +23,7 @@ int fsync_error = 0;
 std::function<void(int)> before_fsync;
 std::function<void(int)> before_flock;
 std::function<bool(pid_t, int)> spare_from_kill;
+std::function<void()> before_unshare;
 
 }  // namespace m4q::testing
 
@@ -37,6 +38,7 @@ pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
 int __real_kill(pid_t pid, int signal);
+int __real_unshare(int flags);
 
 // The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
 // arguments after the flags; 0 where they call for none.
@@ -115,6 +117,11 @@ int __wrap_flock(int fd, int operation) {
 int __wrap_kill(pid_t pid, int signal) {
   if (m4q::testing::spare_from_kill && m4q::testing::spare_from_kill(pid, signal)) return 0;
   return __real_kill(pid, signal);
+}
+
+int __wrap_unshare(int flags) {
+  if (m4q::testing::before_unshare) m4q::testing::before_unshare();
+  return __real_unshare(flags);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // System calls of tools_test that a test steps into: the program is linked
 // with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
-// --wrap=ppoll, --wrap=fork, --wrap=fsync, --wrap=flock and --wrap=kill, so
+// --wrap=ppoll, --wrap=fork, --wrap=fsync, --wrap=flock, --wrap=kill and
+// --wrap=unshare, so
 // that every call of the product's code and of the tests comes through
 // wrapped_calls.cpp, which makes the call itself unless a test has set one
 // of these for a while.
@@ -65,5 +66,10 @@ extern std::function<void(int fd)> before_flock;
 // returns true, the call does nothing and succeeds, as with a process that
 // the kernel holds past every signal.
 extern std::function<bool(pid_t pid, int signal)> spare_from_kill;
+
+// While set, called before each unshare: a test holds the process that
+// looks for the trial's namespaces (tools/io/namespace_probe.h) where it
+// tries them.
+extern std::function<void()> before_unshare;
 
 }  // namespace m4q::testing
