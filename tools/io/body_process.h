@@ -40,6 +40,10 @@ struct BodyHoldings {
   std::span<const int> handed{};  // the descriptors that the body is handed, besides 0, 1 and 2
 };
 
+// Closes every descriptor from 3 up but the `handed`: 0, or the errno of the
+// listing that failed. Takes no memory.
+int CloseAllBut(std::span<const int> handed) noexcept;
+
 // In the body's process, before the body's code: closes every descriptor
 // but 0, 1, 2 and `holdings.handed`, then holds no more capabilities than
 // `holdings.capabilities`: drops from the bounding set those that it lacks,
