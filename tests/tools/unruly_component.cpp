@@ -55,6 +55,7 @@
 //              to what they are, as it is loaded (tcsetattr), and ends its
 //              process with exit(3) where that is refused
 //   devtty     as termios, on /dev/tty, its process's controlling terminal
+//   nap5       sleeps for 5 seconds as it is loaded, and returns
 //   longnap    sleeps for kLongNapSeconds as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
 //   printf     leaves a line for standard output in the C library's buffer
@@ -293,6 +294,7 @@ bool SameFile(int fd, const struct stat& file) {
     }
     ::close(terminal);
   }
+  if (Does("nap5")) ::sleep(5);
   if (Does("longnap")) ::sleep(kLongNapSeconds);
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");

@@ -180,6 +180,11 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
     return true;
   };
   const bool ended = ended_by(wall_end, true, false);
+  // What the terminal sent the library's group before its end, which may
+  // have ended it (Ctrl-C), is told before the first process reports.
+  for (int relayed = 0; ended && relayed_end == 0 && (relayed = jobs.TakeRelayed()) != 0;) {
+    if (signals.Ends(relayed)) relayed_end = relayed;
+  }
   auto until = std::max(wall_end(), Clock::now() + kEndingLimit) + kReportLimit;
   const auto fixed_until = [&] { return until; };
   // It did not end when asked, by the bound or as it was seen stopped, and

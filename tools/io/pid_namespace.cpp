@@ -178,14 +178,6 @@ bool OfJobControl(int signal) noexcept {
   return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU || signal == SIGCONT;
 }
 
-// Ends and reaps the relay, where there is one not yet reaped.
-void EndRelay(pid_t relay) noexcept {
-  if (relay <= 0) return;
-  ::kill(relay, SIGKILL);
-  while (::waitpid(relay, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
 // Whether the supervisor has ended: the pipe that it alone writes is at its
 // end.
 bool SupervisorGone(int supervisor) noexcept {

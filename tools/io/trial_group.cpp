@@ -1,10 +1,12 @@
 #include "tools/io/trial_group.h"
 
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 #include "tools/io/body_process.h"
@@ -20,8 +22,12 @@ void Ring(int doorbell, unsigned char byte) noexcept {
   }
 }
 
-// The relay's work, every signal held: tells each that the terminal sent.
-[[noreturn]] void Relay(int doorbell) noexcept {
+// The command that ends the relay, once it has told what came before it.
+constexpr int kEndRelay = 0;
+
+// The relay's work, every signal held: tells each that the terminal sent,
+// until the first process asks it to end.
+[[noreturn]] void Relay(pid_t first, int doorbell) noexcept {
   sigset_t every;
   sigfillset(&every);
   for (;;) {
@@ -29,6 +35,9 @@ void Ring(int doorbell, unsigned char byte) noexcept {
     const int signal = ::sigwaitinfo(&every, &info);
     if (signal > 0 && info.si_code == SI_KERNEL && IsTerminalSignal(signal)) {
       Ring(doorbell, static_cast<unsigned char>(signal));
+    } else if (signal == GroupCommandSignal() && info.si_code == SI_QUEUE && info.si_pid == first &&
+               info.si_value.sival_int == kEndRelay) {
+      ::_exit(0);
     }
   }
 }
@@ -53,11 +62,24 @@ pid_t StartRelay(pid_t first, const TrialGroupLink& link) noexcept {
     JoinGroup(0, 0);
     const int kept[] = {link.doorbell};
     if (CloseAllBut(kept) != 0) ::_exit(0);
-    Relay(link.doorbell);
+    Relay(first, link.doorbell);
   }
   if (relay < 0) return 0;
   JoinGroup(relay, 0);
   return relay;
+}
+
+void EndRelay(pid_t relay) noexcept {
+  if (relay <= 0) return;
+  // Signals come in order of their numbers, the command last: every one
+  // that the terminal sent before is told. One that the library stopped
+  // goes on first.
+  ::kill(relay, SIGCONT);
+  sigval value{};
+  value.sival_int = kEndRelay;
+  if (::sigqueue(relay, GroupCommandSignal(), value) != 0) ::kill(relay, SIGKILL);
+  while (::waitpid(relay, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 pid_t JoinGroup(pid_t process, pid_t leader) noexcept {

@@ -54,6 +54,11 @@ bool IsTerminalSignal(int signal) noexcept;
 // or 0 where it could not start.
 pid_t StartRelay(pid_t first, const TrialGroupLink& link) noexcept;
 
+// In the first process, once the body's process has ended: ends the relay
+// (`relay`: 0 where there is none, or it was reaped), once it has told
+// every signal that the terminal sent before, and reaps it.
+void EndRelay(pid_t relay) noexcept;
+
 // Puts `process` (0: the calling one) into the group of `leader` (0: a group
 // of its own), or of its own where that group has gone; both the first
 // process and the body's process call it, so that the group is made before
