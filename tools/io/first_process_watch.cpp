@@ -130,15 +130,14 @@ bool EndStrayClone(pid_t cloned, pid_t first, Clock::time_point until) noexcept 
 // is stopped.
 constexpr std::chrono::milliseconds kLookForAStop{50};
 
-// Waits for the first process to end, within the wall time (until
-// `deadline`, later by the time that job control stopped the trial, as the
-// first process tells, up to one wall time more) and until one of the
-// `signals` comes, reading what the child writes; asks it to end the body
-// when it has not ended by then, and kills it at the bound of that, or once
-// it is seen stopped (SIGSTOP: it cannot report then). Then reaps it, and
-// reads what the pipes still hold. `hard`: whether the limit of processor
-// time in force is the hard one.
 }  // namespace
+
+// Waits for the first process to end, within the wall time (until
+// `deadline`, later by the time that this process was stopped with the
+// trial, as it measures it) and until a run signal comes, reading what the
+// child writes; asks it to end the body when it has not ended by then, and
+// kills it at the bound of that, or once it is seen stopped (SIGSTOP: it
+// cannot report then). Then reaps it, and reads what the pipes still hold.
 
 ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   auto& [child, pipes, limits, deadline, signals, jobs, report, hard] = trial;
