@@ -1161,6 +1161,29 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(), NamespaceRowName);
 
+// `info` with the library that does `misdeed`, run as a job of its own (a
+// process group, whose parent is in another one of its session, as a
+// script's job is), with a PID namespace or, where `namespaces` is false,
+// without one (refused), in a process of the test's, within 120 seconds: its
+// exit code, 100+N where signal N ended it, -1 where it did not end (it was
+// stopped), kNoFilter where no namespace could be refused. Its output in the
+// files "out" and "err".
+int RunAsAJob(const fs::path& temp, const fs::path& library, const std::string& misdeed, bool namespaces) {
+  return InChild(
+      [&] {
+        if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        const OutputFile out = OpenOutput(temp / "out"), err = OpenOutput(temp / "err");
+        Ddhost ddhost({.args = {"--library", library.string(), "info"},
+                       .out = ::fileno(out.get()),
+                       .err = ::fileno(err.get()),
+                       .env = {"UNRULY_COMPONENT=" + misdeed},
+                       .background = true});
+        const int status = ddhost.Status();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      },
+      std::chrono::seconds{120});
+}
+
 // A library that sends its process group a signal as it loads reaches the
 // trial's processes alone: ddhost, run as a job of its own (as a script
 // runs it), is neither ended nor stopped by it, and refuses the library in
@@ -1186,19 +1209,7 @@ class TrialLoadGroupTest : public TrialLoadTest,
 TEST_P(TrialLoadGroupTest, ASignalToTheLibrarysGroupReachesOnlyTheTrial) {
   const auto& [namespaces, row] = GetParam();
   if (namespaces && !PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
-  const int code = InChild(
-      [&] {
-        if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-        const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
-        Ddhost ddhost({.args = {"--library", library_.string(), "info"},
-                       .out = ::fileno(out.get()),
-                       .err = ::fileno(err.get()),
-                       .env = {std::string("UNRULY_COMPONENT=") + row.misdeed},
-                       .background = true});
-        const int status = ddhost.Status();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      },
-      std::chrono::seconds{120});
+  const int code = RunAsAJob(temp_.path(), library_, row.misdeed, namespaces);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 1) << "-1: ddhost did not end within the case's bound (stopped), 100+N: ended by signal N";
   EXPECT_EQ(ReadText(temp_ / "err"), "ddhost: cannot load the component library " + library_.string() + ": " + row.how +
@@ -1236,19 +1247,7 @@ TEST_F(TrialLoadTest, NothingThatTheLibraryDoesStretchesTheWallTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.misdeed);
-    const int code = InChild(
-        [&] {
-          if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-          const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
-          Ddhost ddhost({.args = {"--library", library_.string(), "info"},
-                         .out = ::fileno(out.get()),
-                         .err = ::fileno(err.get()),
-                         .env = {std::string("UNRULY_COMPONENT=") + c.misdeed},
-                         .background = true});
-          const int status = ddhost.Status();
-          return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-        },
-        std::chrono::seconds{120});
+    const int code = RunAsAJob(temp_.path(), library_, c.misdeed, false);
     if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
     EXPECT_EQ(code, 1);
     EXPECT_EQ(ReadText(temp_ / "err"), c.line);
