@@ -140,8 +140,13 @@ constexpr std::chrono::milliseconds kLookForAStop{50};
 // cannot report then). Then reaps it, and reads what the pipes still hold.
 
 ChildOutcome Watch(const WatchedTrial& trial) noexcept {
-  auto& [child, pipes, limits, deadline, signals, jobs, report, hard] = trial;
-  FirstProcess first(child, report);
+  CappedPipes& pipes = trial.pipes;
+  const ChildLimits limits = trial.limits;
+  const Clock::time_point deadline = trial.deadline;
+  const TrialSignals& signals = trial.signals;
+  TrialJobControl& jobs = trial.jobs;
+  const FirstProcessReport& report = trial.report;
+  FirstProcess first(trial.child, report);
   const std::array<const hart::UniqueFd*, 2> waited{&first.ending(), &signals.pending_fd()};
   const auto wall_end = [&] { return deadline + jobs.StoppedFor(); };
   // A signal that the terminal sent the library's group that ends the wait.
@@ -219,7 +224,7 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
     if (!ended && report.on_request) {
       outcome.end = report.stopped_by != 0 ? ChildEnd{Stopped{report.stopped_by}} : ChildEnd{OutOfTime{}};
     } else {
-      outcome.end = EndOf(report.status, report.used, limits.processor, hard);
+      outcome.end = EndOf(report.status, report.used, limits.processor, trial.hard);
     }
   } else {
     // Lost before it told: what the body started ended with it only where
