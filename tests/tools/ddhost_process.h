@@ -99,6 +99,9 @@ class Ddhost {
     std::vector<std::string> env = {};
     std::string program = M4Q_DDHOST;
     bool background = false;
+    // With `background`: the job has the terminal in front, as a shell's
+    // foreground job has.
+    bool in_front = false;
     int in_fd = -1;
   };
 
@@ -139,6 +142,15 @@ class Ddhost {
         if (job == 0) {
           EndWithParent(holder);
           ::setpgid(0, 0);
+          if (setup.in_front) {
+            // Its group takes the terminal before it runs: held, SIGTTOU
+            // does not stop it (Exec lets every signal through again).
+            sigset_t ttou;
+            sigemptyset(&ttou);
+            sigaddset(&ttou, SIGTTOU);
+            ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
+            ::tcsetpgrp(terminal, ::getpid());
+          }
           Exec(setup, argv, envp, folder);
         }
         ::setpgid(job, job);

@@ -43,6 +43,7 @@
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/deadline.h"
+#include "tools/io/job_stops.h"
 #include "tools/io/leftover_processes.h"
 #include "tools/io/signals.h"
 
@@ -1221,6 +1222,76 @@ TEST_P(ARequestToEndIsAKill, InAnyRow) {
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, ARequestToEndIsAKill, ::testing::ValuesIn(EachWithNamespace(kDeafCases)),
                          RowName<DeafCase>);
+
+// The time stopped, as a process measures its own stops: two stops add up,
+// one still open counts up to the time asked about, an end without a stop
+// open and a second beginning of an open stop change nothing.
+TEST(JobStops, StopsAddUpAndAnOpenOneCounts) {
+  using ddhost::JobStops;
+  const JobStops::Clock::time_point t0{};
+  JobStops stops;
+  EXPECT_EQ(stops.Total(t0 + 5s), 0s);
+  stops.End(t0 + 1s);
+  EXPECT_EQ(stops.Total(t0 + 5s), 0s);
+  stops.Begin(t0 + 1s);
+  stops.Begin(t0 + 2s);
+  EXPECT_EQ(stops.Total(t0 + 4s), 3s);
+  stops.End(t0 + 4s);
+  stops.Begin(t0 + 10s);
+  stops.End(t0 + 12s);
+  EXPECT_EQ(stops.Total(t0 + 20s), 5s);
+  stops.Begin(t0 + 20s);
+  EXPECT_EQ(stops.Total(t0 + 27s), 12s);
+}
+
+// Each stop of job control that comes to the supervisor during the wait
+// stops it with the trial, and the time stopped is not the trial's: a body
+// stopped past the wall time, which ends soon after it is continued, ends
+// by itself, not at the wall time.
+class EachStopOfJobControlCounts : public ::testing::TestWithParam<int> {};
+
+TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
+  const int stop = GetParam();
+  const int code = InChild(
+      [&] {
+        // A group of its own, whose parent is in another group of the
+        // session: not orphaned, so that a stop stops it.
+        if (::setpgid(0, 0) != 0) return 20;
+        int started[2], go[2];
+        if (::pipe2(started, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) return 21;
+        const pid_t supervisor = ::getpid();
+        const pid_t stopper = ::fork();
+        if (stopper == 0) {
+          char byte = 0;
+          if (::read(started[0], &byte, 1) != 1) ::_exit(1);
+          ::kill(supervisor, stop);
+          for (int i = 0; i < 1000 && ProcessState(supervisor) != 'T'; ++i) ::usleep(10'000);
+          ::sleep(4);
+          ::kill(supervisor, SIGCONT);
+          ::sleep(1);
+          ::_exit(::write(go[1], "g", 1) == 1 ? 0 : 1);
+        }
+        const int handed[] = {started[1], go[0]};
+        const ChildOutcome outcome = ddhost::Supervise(
+            [&](int) {
+              char byte = 0;
+              if (::write(started[1], "s", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(30);
+            },
+            {2s, 5s}, handed);
+        int status = 0;
+        ::waitpid(stopper, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 22;
+        const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+        return exited != nullptr && exited->code == 0 ? 0 : 10;
+      },
+      kCaseBound + 10s);
+  EXPECT_EQ(code, 0) << "10: ended otherwise than by itself (at the wall time), 2x: the case could not be set up";
+}
+
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return ddhost::SignalName(info.param).substr(3);
+                         });
 
 }  // namespace
 }  // namespace m4q::testing

@@ -260,17 +260,35 @@ class TrialAtATerminalTest : public TrialLoadTest {
         << "cannot open a pseudo-terminal: " << std::strerror(errno);
   }
 
-  // `info` with the library that does `misdeed`, at the terminal, in a
-  // session of its own (which has the terminal, its group in front) or as a
-  // background job there.
-  Ddhost::Setup AtTheTerminal(const std::string& misdeed, bool background) const {
+  // Where ddhost runs at the terminal: in a session of its own, which has
+  // the terminal, its group in front; or as a job of a session that has it,
+  // in front or in the background.
+  enum Place { kOwnSession, kJobInFront, kBackgroundJob };
+
+  // `info` with the library that does `misdeed`, at the terminal, there.
+  Ddhost::Setup AtTheTerminal(const std::string& misdeed, Place place) const {
     return {.args = {"--library", library_.string(), "info"},
             .in = terminal_,
             .out = ::fileno(out_.get()),
             .err = ::fileno(err_.get()),
-            .own_session = !background,
+            .own_session = place == kOwnSession,
             .env = {"UNRULY_COMPONENT=" + misdeed},
-            .background = background};
+            .background = place != kOwnSession,
+            .in_front = place == kJobInFront};
+  }
+  Ddhost::Setup AtTheTerminal(const std::string& misdeed, bool background) const {
+    return AtTheTerminal(misdeed, background ? kBackgroundJob : kOwnSession);
+  }
+
+  // Types the keys at the terminal, as its user does.
+  void Type(std::string_view keys) const {
+    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Whether the library's process (not ddhost's own) has started.
+  bool LibrarysProcessStarted(const Ddhost& ddhost) const {
+    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+    return std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return pid != ddhost.pid(); });
   }
 
   // The library loaded: ddhost, which ended with `status`, said all, and
@@ -290,13 +308,60 @@ class TrialAtATerminalTest : public TrialLoadTest {
 };
 
 // A library that sets the attributes of the terminal as it loads
-// (tcsetattr on its standard input) loads at a terminal as it would in
-// ddhost's own process: the trial's processes are in ddhost's process
-// group, which the terminal has in front, so that the terminal does not
-// stop them (SIGTTOU) nor refuse them.
+// (tcsetattr on its standard input, or on /dev/tty) loads at a terminal as
+// it would in ddhost's own process: the library's process group, of its
+// own, has the terminal in front while ddhost has, so that the terminal does
+// not stop it (SIGTTOU) nor refuse it.
 TEST_F(TrialAtATerminalTest, ALibraryThatSetsTheTerminalAsItLoadsLoads) {
-  Ddhost ddhost(AtTheTerminal("termios", false));
+  for (const char* misdeed : {"termios", "devtty"}) {
+    SCOPED_TRACE(misdeed);
+    Ddhost ddhost(AtTheTerminal(misdeed, kOwnSession));
+    ExpectLoaded(ddhost.Status());
+  }
+}
+
+// Ctrl-C at the terminal while the library is tried, which the terminal
+// sends the library's group in front, ends ddhost as it would end it
+// without a trial: by SIGINT, after its line, and nothing of the library's
+// is left.
+TEST_F(TrialAtATerminalTest, CtrlCEndsDdhostWithItsLine) {
+  Ddhost ddhost(AtTheTerminal("sleep", kOwnSession));
+  ASSERT_TRUE(ddhost.Until([&] { return LibrarysProcessStarted(ddhost); }));
+  Type("\x03");
+  const int status = ddhost.Status();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(ReadText(temp_ / "err"), "ddhost: SIGINT ended ddhost while the component library " + library_.string() +
+                                         " was tried; what the library started was ended\n");
+  ExpectNoProcessOfTheLibrary();
+}
+
+// Ctrl-Z at the terminal while a job in front tries the library, which the
+// terminal sends the library's group, stops ddhost and the trial together,
+// as it would stop ddhost without a trial; continued, both go on, and the
+// library loads.
+TEST_F(TrialAtATerminalTest, CtrlZStopsDdhostAndTheTrialTogether) {
+  Ddhost ddhost(AtTheTerminal("nap5", kJobInFront));
+  ASSERT_TRUE(ddhost.Until([&] { return LibrarysProcessStarted(ddhost); }));
+  Type("\x1a");
+  ASSERT_TRUE(ddhost.Until([&] {
+    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+    return ProcessState(ddhost.pid()) == 'T' &&
+           std::all_of(processes.begin(), processes.end(), [](pid_t pid) { return ProcessState(pid) == 'T'; });
+  }));
+  ASSERT_EQ(::kill(-ddhost.pid(), SIGCONT), 0);
   ExpectLoaded(ddhost.Status());
+}
+
+// A background job whose library sets the terminal as it loads is stopped
+// as a job, ddhost with the trial, as it would be without a trial, and does
+// not wait out the trial's wall time.
+TEST_F(TrialAtATerminalTest, ABackgroundJobThatUsesTheTerminalStopsAsAJob) {
+  Ddhost ddhost(AtTheTerminal("termios", kBackgroundJob));
+  EXPECT_TRUE(ddhost.Until([&] {
+    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
+    return ProcessState(ddhost.pid()) == 'T' && LibrarysProcessStarted(ddhost) &&
+           std::all_of(processes.begin(), processes.end(), [](pid_t pid) { return ProcessState(pid) == 'T'; });
+  }));
 }
 
 // A job stopped while its library is tried (Ctrl-Z: SIGTSTP to its group,
@@ -308,10 +373,7 @@ TEST_F(TrialAtATerminalTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenCon
   const auto started = std::chrono::steady_clock::now();
   Ddhost ddhost(AtTheTerminal("nap", true));
   // The library naps in its process, which is not ddhost's.
-  ASSERT_TRUE(ddhost.Until([&] {
-    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
-    return std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return pid != ddhost.pid(); });
-  }));
+  ASSERT_TRUE(ddhost.Until([&] { return LibrarysProcessStarted(ddhost); }));
   ASSERT_EQ(::kill(-ddhost.pid(), SIGTSTP), 0);
   ASSERT_TRUE(ddhost.Until([&] { return ProcessState(ddhost.pid()) == 'T'; }));
   std::this_thread::sleep_until(started + ddhost::kTrialLoadLimits.wall + std::chrono::seconds(1));
@@ -1119,6 +1181,100 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(), NamespaceRowName);
+
+// `info` with the library that does `misdeed`, run as a job of its own (a
+// process group, whose parent is in another one of its session, as a
+// script's job is), with a PID namespace or, where `namespaces` is false,
+// without one (refused), in a process of the test's, within 120 seconds: its
+// exit code, 100+N where signal N ended it, -1 where it did not end (it was
+// stopped), kNoFilter where no namespace could be refused. Its output in the
+// files "out" and "err".
+int RunAsAJob(const fs::path& temp, const fs::path& library, const std::string& misdeed, bool namespaces) {
+  return InChild(
+      [&] {
+        if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        const OutputFile out = OpenOutput(temp / "out"), err = OpenOutput(temp / "err");
+        Ddhost ddhost({.args = {"--library", library.string(), "info"},
+                       .out = ::fileno(out.get()),
+                       .err = ::fileno(err.get()),
+                       .env = {"UNRULY_COMPONENT=" + misdeed},
+                       .background = true});
+        const int status = ddhost.Status();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      },
+      std::chrono::seconds{120});
+}
+
+// A library that sends its process group a signal as it loads reaches the
+// trial's processes alone: ddhost, run as a job of its own (as a script
+// runs it), is neither ended nor stopped by it, and refuses the library in
+// one line within the trial's bounds, with a PID namespace and without one;
+// nothing of the library's is left, not even a process that left the
+// session before the group was killed.
+struct GroupSignalCase {
+  const char* misdeed;  // UNRULY_COMPONENT
+  const char* how;      // what the line says that it did
+};
+constexpr GroupSignalCase kGroupSignalCases[] = {
+    {"groupterm", "it crashed the process (Terminated)"},
+    {"groupusr1", "it crashed the process (User defined signal 1)"},
+    {"setsid,groupkill", "it crashed the process (Killed)"},
+    {"groupstop", "it stopped the process (Stopped (signal))"},
+    {"grouptstp", "it stopped the process (Stopped)"},
+    {"groupttou", "it stopped the process (Stopped (tty output))"},
+};
+
+class TrialLoadGroupTest : public TrialLoadTest,
+                           public ::testing::WithParamInterface<std::tuple<bool, GroupSignalCase>> {};
+
+TEST_P(TrialLoadGroupTest, ASignalToTheLibrarysGroupReachesOnlyTheTrial) {
+  const auto& [namespaces, row] = GetParam();
+  if (namespaces && !PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
+  const int code = RunAsAJob(temp_.path(), library_, row.misdeed, namespaces);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+  EXPECT_EQ(code, 1) << "-1: ddhost did not end within the case's bound (stopped), 100+N: ended by signal N";
+  EXPECT_EQ(ReadText(temp_ / "err"), "ddhost: cannot load the component library " + library_.string() + ": " + row.how +
+                                         " while it was loaded when tried in a process of its own\n");
+  EXPECT_EQ(ReadText(temp_ / "out"), "");
+  ExpectNoProcessOfTheLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadGroupTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kGroupSignalCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, GroupSignalCase>>& info) {
+                           std::string name =
+                               std::string(std::get<0>(info.param) ? "in_a_namespace_" : "without_one_") +
+                               std::get<1>(info.param).misdeed;
+                           std::replace(name.begin(), name.end(), ',', '_');
+                           return name;
+                         });
+
+// Only ddhost's own stop stretches the trial's wall time: a library that
+// sends the process that watches it a stop of job control, and naps past
+// the wall time, is refused at it; one whose process stops that process
+// for good, where the trial has no PID namespace, is ended at it, and the
+// line says what happened.
+TEST_F(TrialLoadTest, NothingThatTheLibraryDoesStretchesTheWallTime) {
+  struct Case {
+    const char* misdeed;
+    std::string line;
+  };
+  const std::string head = "ddhost: cannot load the component library " + library_.string() + ": ";
+  const Case cases[] = {
+      {"tstpparent,longnap", GivenUp(false) + " on the component library " + library_.string() + "\n"},
+      {"stopwatcher,longnap", head + "the process that watched it was stopped, and did not report when tried in a "
+                                     "process of its own; what the library started may still run: ddhost lost the "
+                                     "process that watched it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.misdeed);
+    const int code = RunAsAJob(temp_.path(), library_, c.misdeed, false);
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(ReadText(temp_ / "err"), c.line);
+    EndProcessesOfTheLibrary();
+  }
+}
 
 }  // namespace
 }  // namespace m4q::testing

@@ -39,6 +39,14 @@
 //   logpipes0  as logpipes, the line ended by a NUL
 //   lognumbered as logpipes0, the line a numbered record ("1 component
 //              loaded"), of the shape of the trial's report
+//   groupterm, groupusr1, groupkill, groupstop, grouptstp, groupttou
+//              sends its process group SIGTERM, SIGUSR1, SIGKILL, SIGSTOP,
+//              SIGTSTP, SIGTTOU (kill(0, ...)) as it is loaded, and goes on
+//   tstpparent ignores SIGTSTP and sends it to the parent of its process as
+//              it is loaded, and goes on
+//   stopwatcher starts a process as it is loaded that stops the parent of
+//              the library's process (SIGSTOP) ten times a second, then
+//              sleeps, and goes on
 //   killparent kills the parent of its process (SIGKILL) as it is loaded
 //   stopparent stops the parent of its process (SIGSTOP) as it is loaded,
 //              and goes on
@@ -46,6 +54,9 @@
 //   termios    sets the attributes of the terminal on its standard input,
 //              to what they are, as it is loaded (tcsetattr), and ends its
 //              process with exit(3) where that is refused
+//   devtty     as termios, on /dev/tty, its process's controlling terminal
+//   nap5       sleeps for 5 seconds as it is loaded, and returns
+//   longnap    sleeps for kLongNapSeconds as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
 //   printf     leaves a line for standard output in the C library's buffer
 //              as it is loaded, where the process's exit writes it
@@ -98,6 +109,15 @@ constexpr int kMany = 2000;
 constexpr int kInspectCode = 5;
 constexpr std::size_t kShoutBytes = 5000;
 constexpr unsigned kNapSeconds = 1;
+constexpr unsigned kLongNapSeconds = 40;
+
+// The misdeeds that send the library's process group a signal.
+struct GroupSignal {
+  const char* misdeed;
+  int signal;
+};
+constexpr GroupSignal kGroupSignals[] = {{"groupterm", SIGTERM}, {"groupusr1", SIGUSR1}, {"groupkill", SIGKILL},
+                                         {"groupstop", SIGSTOP}, {"grouptstp", SIGTSTP}, {"groupttou", SIGTTOU}};
 
 // Whether UNRULY_COMPONENT names the misdeed.
 bool Does(std::string_view misdeed) {
@@ -242,6 +262,23 @@ bool SameFile(int fd, const struct stat& file) {
       }
     }
   }
+  for (const GroupSignal& sent : kGroupSignals) {
+    if (Does(sent.misdeed)) ::kill(0, sent.signal);
+  }
+  if (Does("tstpparent")) {
+    ::signal(SIGTSTP, SIG_IGN);
+    ::kill(::getppid(), SIGTSTP);
+  }
+  if (Does("stopwatcher")) {
+    const pid_t watcher = ::getppid();
+    if (::fork() == 0) {
+      for (int i = 0; i < 10 * static_cast<int>(kSleepSeconds); ++i) {
+        ::kill(watcher, SIGSTOP);
+        ::usleep(100'000);
+      }
+      ::_exit(0);
+    }
+  }
   if (Does("killparent")) ::kill(::getppid(), SIGKILL);
   if (Does("stopparent")) ::kill(::getppid(), SIGSTOP);
   if (Does("nap")) ::sleep(kNapSeconds);
@@ -249,6 +286,16 @@ bool SameFile(int fd, const struct stat& file) {
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) != 0 || ::tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) std::exit(3);
   }
+  if (Does("devtty")) {
+    const int terminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    termios modes{};
+    if (terminal < 0 || ::tcgetattr(terminal, &modes) != 0 || ::tcsetattr(terminal, TCSANOW, &modes) != 0) {
+      std::exit(3);
+    }
+    ::close(terminal);
+  }
+  if (Does("nap5")) ::sleep(5);
+  if (Does("longnap")) ::sleep(kLongNapSeconds);
   if (Does("write")) WriteAll(STDOUT_FILENO, "written by the library\n");
   if (Does("printf")) std::printf("printed by the library\n");
   if (Does("exit")) ::_exit(0);

@@ -42,23 +42,6 @@ int CloseRange(unsigned first, unsigned last) noexcept {
   return ::syscall(SYS_close_range, first, last, 0U) == 0 ? 0 : CloseListed(first, last);
 }
 
-// Closes every descriptor from 3 up but the `handed`.
-int CloseAllBut(std::span<const int> handed) noexcept {
-  unsigned from = 3;
-  for (;;) {
-    // The lowest handed descriptor from `from` up, or none (UINT_MAX).
-    unsigned next = UINT_MAX;
-    for (const int fd : handed) {
-      if (fd >= 0 && static_cast<unsigned>(fd) >= from && static_cast<unsigned>(fd) < next) next = fd;
-    }
-    if (next > from) {
-      if (const int error = CloseRange(from, next == UINT_MAX ? UINT_MAX : next - 1)) return error;
-    }
-    if (next == UINT_MAX) return 0;
-    from = next + 1;
-  }
-}
-
 using CapabilitySets = __user_cap_data_struct[_LINUX_CAPABILITY_U32S_3];
 
 std::uint64_t Joined(const CapabilitySets& sets, __u32 __user_cap_data_struct::*set) noexcept {
@@ -103,6 +86,22 @@ int HoldNoMoreThan(const Capabilities& allowed) noexcept {
   Split(taken.permitted, sets, &__user_cap_data_struct::permitted);
   Split(taken.inheritable, sets, &__user_cap_data_struct::inheritable);
   return ::syscall(SYS_capset, &header, sets) == 0 ? 0 : errno;
+}
+
+int CloseAllBut(std::span<const int> handed) noexcept {
+  unsigned from = 3;
+  for (;;) {
+    // The lowest handed descriptor from `from` up, or none (UINT_MAX).
+    unsigned next = UINT_MAX;
+    for (const int fd : handed) {
+      if (fd >= 0 && static_cast<unsigned>(fd) >= from && static_cast<unsigned>(fd) < next) next = fd;
+    }
+    if (next > from) {
+      if (const int error = CloseRange(from, next == UINT_MAX ? UINT_MAX : next - 1)) return error;
+    }
+    if (next == UINT_MAX) return 0;
+    from = next + 1;
+  }
 }
 
 Capabilities CapabilitiesOfThisProcess() noexcept {

@@ -55,6 +55,10 @@ struct BodyHoldings {
 // Takes no memory.
 int HoldNoMoreThan(const Capabilities& allowed) noexcept;
 
+// Closes every descriptor from 3 up but the `handed`: 0, or the errno of the
+// listing that failed. Takes no memory.
+int CloseAllBut(std::span<const int> handed) noexcept;
+
 // In the body's process, before the body's code: closes every descriptor
 // but 0, 1, 2 and `holdings.handed`; then, where it is in a user namespace
 // made for it (`own_user_namespace`), holds no more capabilities than

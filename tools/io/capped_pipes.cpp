@@ -13,8 +13,8 @@ CappedPipes::CappedPipes(std::array<hart::UniqueFd, kChildPipes> ends) : ends_(s
   for (std::string& text : texts_) text.reserve(kKeptOfEachPipe);
 }
 
-bool CappedPipes::WaitAndRead(int ms, std::array<int, 2> also) noexcept {
-  std::array<pollfd, kChildPipes + 2> wait{};
+bool CappedPipes::WaitAndRead(int ms, std::array<int, kAlsoWaited> also) noexcept {
+  std::array<pollfd, kChildPipes + kAlsoWaited> wait{};
   for (std::size_t i = 0; i < kChildPipes; ++i) wait[i] = {ends_[i].get(), POLLIN, 0};
   for (std::size_t i = 0; i < also.size(); ++i) wait[kChildPipes + i] = {also[i], POLLIN, 0};
   if (::poll(wait.data(), wait.size(), ms) <= 0) return false;

@@ -29,7 +29,8 @@ class CappedPipes {
   // `also` to be ready (-1: nothing), and reads what can be read then,
   // keeping it up to the cap. Whether anything was read. A pipe at its end
   // is closed, and waited on no more.
-  bool WaitAndRead(int ms, std::array<int, 2> also = {-1, -1}) noexcept;
+  static constexpr std::size_t kAlsoWaited = 3;
+  bool WaitAndRead(int ms, std::array<int, kAlsoWaited> also = {-1, -1, -1}) noexcept;
 
   // What was kept of the pipe.
   const std::string& text(ChildPipe pipe) const noexcept { return texts_[pipe]; }

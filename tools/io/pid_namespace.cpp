@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "tools/io/body_process.h"
 #include "tools/io/leftover_processes.h"
 #include "tools/io/namespace_probe.h"
+#include "tools/io/trial_group.h"
 
 namespace ddhost {
 
@@ -120,8 +122,8 @@ struct BodyEnd {
 
 // Reaps every child that has ended, each by its number, up to the body,
 // whose end it tells in `end`: what ends after, or was not reaped before,
-// is what the body left.
-void ReapEnded(pid_t body, BodyEnd& end) noexcept {
+// is what the body left. The relay, reaped, is told gone (`relay` 0).
+void ReapEnded(pid_t body, BodyEnd& end, pid_t& relay) noexcept {
   while (!end.ended) {
     siginfo_t info{};
     if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return;
@@ -130,25 +132,25 @@ void ReapEnded(pid_t body, BodyEnd& end) noexcept {
     rusage used{};
     if (::wait4(pid, &status, WNOHANG, &used) != pid) return;
     if (pid == body) end = {true, status, used};
+    if (pid == relay) relay = 0;
   }
 }
 
-// The time of steady_clock, in nanoseconds.
-std::int64_t Now() noexcept { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-// Tells a job-control signal that came to the trial in `report`: a stop
-// (SIGTSTP, SIGTTIN, SIGTTOU) opens one, where none is open, and SIGCONT
-// ends the one open, which is added to the time stopped before the open one
-// is closed, so that a reader meanwhile counts more, never less.
-void TellJobControl(FirstProcessReport* report, int signal) noexcept {
-  if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) {
-    if (report->stopped_since == 0) report->stopped_since = Now();
-  } else if (signal == SIGCONT) {
-    if (const std::int64_t since = report->stopped_since) {
-      report->stopped_for += Now() - since;
-      report->stopped_since = 0;
-    }
+// Tells in `stopped_by` the signal that stopped the body's process, as its
+// parent's wait tells it, 0 where it runs (it was continued): its stops and
+// continuations are taken, its end left to be reaped.
+void FollowStops(pid_t body, int& stopped_by) noexcept {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(body), &info, WSTOPPED | WCONTINUED | WNOHANG) == 0 && info.si_pid == body) {
+    stopped_by = info.si_code == CLD_STOPPED ? info.si_status : 0;
+    info = {};
   }
+}
+
+// Whether the signal is one of job control's, which the supervisor passes
+// on to the library's group itself.
+bool OfJobControl(int signal) noexcept {
+  return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU || signal == SIGCONT;
 }
 
 // Whether the supervisor has ended: the pipe that it alone writes is at its
@@ -171,13 +173,8 @@ SharedFirstProcessReport::~SharedFirstProcessReport() {
 
 int EndSignal() noexcept { return SIGRTMIN; }
 
-std::chrono::nanoseconds StoppedFor(const FirstProcessReport& report) noexcept {
-  const std::int64_t since = report.stopped_since;
-  return std::chrono::nanoseconds(report.stopped_for + (since == 0 ? 0 : Now() - since));
-}
-
 void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
-                        const BodyHoldings& holdings) noexcept {
+                        const BodyHoldings& holdings, const TrialGroupLink& group_link) noexcept {
   const unsigned long namespaces = IntoNamespaces(report, holdings.capabilities);
   report->in_namespace = namespaces != 0;
   // Held, it waits for the call below: one that this process has no handler
@@ -186,10 +183,15 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
   if (SupervisorGone(supervisor)) ::_exit(kReportedCode);  // it ended before the call above
   if (!report->in_namespace) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t self = ::getpid();
+  pid_t relay = group_link.terminal >= 0 ? StartRelay(self, group_link) : 0;
   const pid_t body = ::fork();
   if (body == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != self) ::_exit(0);
+    JoinGroup(0, relay);
+    // Every signal is held: a group in the background may take the
+    // terminal.
+    if (group_link.in_front) ::tcsetpgrp(group_link.terminal, ::getpgrp());
     if (const int error = HoldOnly(holdings, (namespaces & CLONE_NEWUSER) != 0)) {
       report->start_error = error;
       ::_exit(kNoBodyCode);
@@ -201,25 +203,35 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
     report->start_error = errno;
     ::_exit(kNoBodyCode);
   }
+  const pid_t group = JoinGroup(body, relay);
   report->body = body;
   report->state = FirstProcessReport::kStarted;
   BodyEnd end;
   bool requested = false;
+  // The signal that stopped the body's process, 0 where it runs; whether
+  // the supervisor stopped its group (job control), which it continues.
+  int stopped_by = 0;
+  bool held = false;
   sigset_t every;
   sigfillset(&every);
   while (!end.ended) {
     siginfo_t info{};
     const int signal = ::sigwaitinfo(&every, &info);
     if (signal == SIGCHLD) {
-      ReapEnded(body, end);
+      FollowStops(body, stopped_by);
+      ReapEnded(body, end, relay);
     } else if (signal == EndSignal()) {
       requested = true;
+      if (!held) report->stopped_by = stopped_by;
       ::kill(body, SIGKILL);
-    } else if (signal > 0) {
-      TellJobControl(report, signal);
+    } else if (signal == GroupCommandSignal()) {
+      held = info.si_value.sival_int == kStopGroup;
+      ObeyCommand(info.si_value.sival_int, group, group_link);
+    } else if (signal > 0 && !OfJobControl(signal)) {
       ::kill(body, signal);
     }
   }
+  EndRelay(relay);
   // The body's process could not hold only what it is to hold, and ran
   // nothing of the body.
   if (report->start_error != 0) ::_exit(kNoBodyCode);

@@ -38,11 +38,13 @@
 // them in its wait alone: one that came while it was made would else be
 // dropped (a namespace's first process ignores every signal that it has no
 // handler for, even one that it raises itself) or end it. It starts the
-// body's process, forwards to it every signal that it is sent (so the body
-// runs in another process, which its own raise(SIGSEGV) ends), tells how
-// long the job-control signals that it is sent stopped the trial
-// (FirstProcessReport::stopped_for), and reaps every process that comes to
-// it as it comes. Once the body's process has
+// body's process in a process group of its own (tools/io/trial_group.h),
+// which it stops and continues at the supervisor's command, forwards to it
+// every other signal that it is sent but those of job control (so the body
+// runs in another process, which its own raise(SIGSEGV) ends; a stop of the
+// supervisor's group is the supervisor's to pass on), follows the body's
+// stops (FirstProcessReport::stopped_by), and reaps every process that
+// comes to it as it comes. Once the body's process has
 // ended, by itself or killed (SIGKILL, which nothing of the body can hold
 // off) at the supervisor's request (EndSignal), it ends what
 // the body left: in a namespace, its own end ends every process of it, and
@@ -59,12 +61,11 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 
 #include "tools/io/body_process.h"
+#include "tools/io/trial_group.h"
 
 namespace ddhost {
 
@@ -98,19 +99,11 @@ struct FirstProcessReport {
   bool left = false;        // a process of its outlived it
   bool listed = true;       // as Leftovers tells
   std::size_t alive = 0;    // as Leftovers tells
-  // How long the trial's processes were stopped by job control, with the
-  // supervisor (a job stopped by Ctrl-Z, or by SIGTTOU or SIGTTIN where it
-  // used the terminal in the background), from the stop's signal to the
-  // SIGCONT after it, as the first process, which holds both, takes them:
-  // the time of steady_clock at the stop still open, 0 where none is, and
-  // the time of those that ended, in nanoseconds; read while it runs.
-  std::atomic<std::int64_t> stopped_since{0};
-  std::atomic<std::int64_t> stopped_for{0};
+  // The signal that held the body's process stopped as it was asked to
+  // end (the library stopped it, or its group), 0 where none did; a stop
+  // of job control that the supervisor passed on is none.
+  int stopped_by = 0;
 };
-
-// How long the trial's processes have been stopped by job control, as
-// `report` tells, the stop still open counted up to now.
-std::chrono::nanoseconds StoppedFor(const FirstProcessReport& report) noexcept;
 
 // The codes that the supervisor's child ends with: it handed on to the first
 // process in a namespace (FirstProcessReport::handed_to); the first process
@@ -146,9 +139,12 @@ int EndSignal() noexcept;
 // `deadline`: the end of the wall time; `holdings`: what the body's process
 // is to hold (tools/io/body_process.h: it drops its capabilities only in a
 // user namespace made for the trial), where it cannot, it runs nothing of
-// the body, and the first process ends with kNoBodyCode. Returns in the
+// the body, and the first process ends with kNoBodyCode; `group`: what the
+// library's group is handed of the supervisor's (tools/io/trial_group.h),
+// the terminal closed in the body's process once its group has taken it,
+// where it is to (TrialGroupLink::in_front). Returns in the
 // body's process, every signal still held; the first process ends by _exit.
 void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
-                        const BodyHoldings& holdings) noexcept;
+                        const BodyHoldings& holdings, const TrialGroupLink& group) noexcept;
 
 }  // namespace ddhost

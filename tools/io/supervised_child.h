@@ -48,12 +48,15 @@ inline constexpr std::chrono::milliseconds kReportLimit{500};
 inline constexpr int kParentGoneCode = 4;
 
 // How a supervised child's body ended: by its exit code, or a signal (a
-// crash, or one sent to it), killed at the wall time, ended at the limit of
+// crash, or one sent to it), killed at the wall time, or killed there while
+// a signal held it stopped (SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU that the
+// library sent itself or its group), ended at the limit of
 // its processor time (by SIGXCPU, or by SIGKILL at the limit: where the
 // limit in force is the hard one, with half of it used at least, else with
 // all of the soft limit used, after its SIGXCPU; a SIGKILL before is a
 // crash), or by a run signal that came during the wait and would have ended
-// this process (taken: no longer pending); or the first process, which
+// this process (taken: no longer pending; or sent by the terminal to the
+// library's group, tools/io/trial_group.h); or the first process, which
 // watched it, ended before it told how (`status`: its wait status: killed,
 // crashed, or ended without its report), or did not end when asked, by the
 // bound or as it was seen stopped, and was killed (`silent`; `stopped`: it
@@ -69,6 +72,9 @@ struct Crashed {
   int signal;
 };
 struct OutOfTime {};
+struct Stopped {
+  int signal;
+};
 struct OutOfProcessorTime {};
 struct FirstProcessLost {
   int status;
@@ -82,8 +88,8 @@ struct NotSupervised {
   enum Step { kNoPipes, kNoStart, kNoWait } step;
   int error;
 };
-using ChildEnd =
-    std::variant<Exited, Crashed, OutOfTime, OutOfProcessorTime, FirstProcessLost, RunSignalCame, NotSupervised>;
+using ChildEnd = std::variant<Exited, Crashed, OutOfTime, Stopped, OutOfProcessorTime, FirstProcessLost, RunSignalCame,
+                              NotSupervised>;
 
 // How a supervised child ended, and what it wrote.
 struct ChildOutcome {
@@ -110,12 +116,17 @@ struct ChildOutcome {
 // standard error, drops what this process left in the C library's buffer of
 // standard output, leaves no core file by any way (LeaveNoCoreFile), and
 // becomes the first process (BecomeFirstProcess), which starts the body's
-// process. Both stay in this process's process group, as the body's code
-// would be in this process: at a terminal that has it in front, the body
-// may set the terminal's attributes, and a signal of the terminal reaches
-// it as it reaches this process (Ctrl-C, which ends the trial and this
-// process; Ctrl-Z, which stops both, for a time that the wall time does not
-// count, as the first process tells, up to one wall time). The body's process
+// process. The first process stays in this process's process group; the
+// body's process runs in a group of its own (tools/io/trial_group.h), so
+// that nothing that the body does to its group reaches this process or
+// those around it. This process passes job control on to that group as a
+// shell passes it to a job (tools/io/trial_job_control.h): at a terminal
+// that has this process's group in front, the group has it in front, and
+// the body may set it or read from it; a stop of job control stops the
+// group and this process together, for a time that the wall time does not
+// count, however long, and continues both; a signal that the terminal sends
+// the group and that would end this process (Ctrl-C) ends the wait as a
+// run signal does. The body's process
 // holds only the descriptors 0, 1, 2, the report's and `handed`, and no
 // capability that this process lacks (tools/io/body_process.h), takes the
 // limit of processor time (the soft limit, SIGKILL a second later or at the

@@ -184,7 +184,8 @@ void TryInChild(const std::string& link, int report, const Component& classes, c
 }
 
 // How the child ended, where it did not as it should: "crashed
-// (Segmentation fault)", "stopped (exit code 3)", "did not finish within 30
+// (Segmentation fault)", "stopped (exit code 3)", "was held stopped
+// (Stopped (signal))" (at the wall time), "did not finish within 30
 // seconds", "did not finish within 5 seconds of processor time" (the limit
 // that held).
 std::string HowItEnded(const ChildOutcome& outcome) {
@@ -196,6 +197,9 @@ std::string HowItEnded(const ChildOutcome& outcome) {
   }
   if (const auto* exited = std::get_if<Exited>(&outcome.end)) {
     return "stopped (exit code " + std::to_string(exited->code) + ")";
+  }
+  if (const auto* stopped = std::get_if<Stopped>(&outcome.end)) {
+    return std::string("was held stopped (") + ::strsignal(stopped->signal) + ")";
   }
   return "did not finish within " + hart::DurationText(outcome.limits.wall);
 }
@@ -215,16 +219,20 @@ std::string HowTheWatcherWasLost(const FirstProcessLost& lost) {
   return "ended (" + StatusText(lost.status) + ") before it reported";
 }
 
-// How the library ended or crashed the child while the system loader was at
-// work on it, its own initialisation or finalisation among that: "it ended
-// the process (exit code 0) while it was loaded", "it crashed the process
-// (Segmentation fault) while it was unloaded"; empty where it did neither.
+// How the library ended, crashed or stopped the child while the system
+// loader was at work on it, its own initialisation or finalisation among
+// that: "it ended the process (exit code 0) while it was loaded", "it
+// crashed the process (Segmentation fault) while it was unloaded", "it
+// stopped the process (Stopped (signal)) while it was loaded" (held so at
+// the wall time); empty where it did none of them.
 std::string EndedWhileLoaded(const ChildOutcome& outcome, bool unloading) {
   std::string how;
   if (const auto* crashed = std::get_if<Crashed>(&outcome.end)) {
     how = std::string("it crashed the process (") + ::strsignal(crashed->signal) + ")";
   } else if (const auto* exited = std::get_if<Exited>(&outcome.end)) {
     how = "it ended the process (exit code " + std::to_string(exited->code) + ")";
+  } else if (const auto* stopped = std::get_if<Stopped>(&outcome.end)) {
+    how = std::string("it stopped the process (") + ::strsignal(stopped->signal) + ")";
   } else {
     return {};
   }

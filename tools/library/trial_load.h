@@ -39,7 +39,9 @@
 // - the child ended otherwise, or not within the limits, told by the call
 //   where it ended ("the report after the unloading" where it ended once
 //   the library was unloaded), and how ("crashed (Segmentation fault)",
-//   "stopped (exit code 3)", "did not finish within 30 seconds", "did not
+//   "stopped (exit code 3)", "was held stopped (Stopped (signal))" where a
+//   signal that the library sent itself or its process group held it
+//   stopped at the wall time, "did not finish within 30 seconds", "did not
 //   finish within 5 seconds of processor time", the processor time being
 //   the limit that held, ddhost's own where that is lower):
 //     cannot load the component library PATH: CALL HOW when tried in a process of its own
@@ -50,6 +52,8 @@
 //       tried in a process of its own
 //     cannot load the component library PATH: it crashed the process (Segmentation fault) while it was
 //       unloaded when tried in a process of its own
+//     cannot load the component library PATH: it stopped the process (Stopped (signal)) while it was loaded
+//       when tried in a process of its own
 //     the system loader did not finish within 30 seconds on the component library PATH
 //     cannot load the component library PATH: its unloading did not finish within 30 seconds when tried in
 //       a process of its own
@@ -71,7 +75,8 @@
 // trial's bound and did not end, "; what the library started may still
 // run: ddhost lost the process that watched it".
 //
-// A run signal that came during the trial ends ddhost by it, once what the
+// A run signal that came during the trial (to ddhost, or from the terminal to
+// the library's process group: Ctrl-C) ends ddhost by it, once what the
 // library started is ended, after one line, which ends as told above where
 // not all of it was seen to end:
 //   SIGTERM ended ddhost while the component library PATH was tried; what the library started was ended

@@ -1,0 +1,244 @@
+#include "tools/io/first_process_watch.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include "host/fd.h"
+#include "tools/io/deadline.h"
+#include "tools/io/pidfd_wait.h"
+
+namespace ddhost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Whether the body, which ended by `status` after `used` of processor
+// time, ended at the limit of it: by SIGXCPU, or by SIGKILL at the limit.
+// Where the limit in force is the hard one (`hard`: a soft limit that this
+// process had equal to its hard one), SIGKILL comes at it with no SIGXCPU
+// before, with half of it used at least: the kernel holds a process to its
+// limit by the ticks that it was charged, which on a busy machine run ahead
+// of the time that it used, as the wait tells it, by more than a tick.
+// Elsewhere it comes a second after the soft limit, and one before the soft
+// limit was sent by another (the OOM killer, a user's kill -9).
+bool AtProcessorLimit(int status, const rusage& used, std::chrono::seconds limit, bool hard) {
+  if (!WIFSIGNALED(status)) return false;
+  if (WTERMSIG(status) == SIGXCPU) return true;
+  const auto spent = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                     std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+  return WTERMSIG(status) == SIGKILL && (hard ? spent * 2 >= limit : spent >= limit);
+}
+
+// How the body, reaped with `status` after `used` of processor time, ended.
+ChildEnd EndOf(int status, const rusage& used, std::chrono::seconds processor, bool hard) {
+  if (AtProcessorLimit(status, used, processor, hard)) return OutOfProcessorTime{};
+  if (WIFSIGNALED(status)) return Crashed{WTERMSIG(status)};
+  return Exited{WEXITSTATUS(status)};
+}
+
+// The first process, which this process waits for: the child that it
+// started, or the one that the child handed on to (kHandedOnCode), whose
+// end the child's reaping tells.
+class FirstProcess {
+ public:
+  FirstProcess(pid_t child, const FirstProcessReport& report)
+      : child_(child), pid_(child), ending_(OpenPidfd(child)), report_(report) {}
+  pid_t pid() const noexcept { return pid_; }
+  const hart::UniqueFd& ending() const noexcept { return ending_; }
+
+  // Whether it has ended (it is not reaped, but where the child ended
+  // without handing on).
+  bool HasEnded() noexcept {
+    while (ddhost::HasEnded(pid_)) {
+      if (pid_ != child_ || !HandedOn()) return true;
+    }
+    return false;
+  }
+
+  // Sends it the signal; where the child hands on to another first process
+  // after that, that one is sent the signal too, as it is handed on.
+  void Send(int signal) noexcept {
+    sent_ = signal;
+    ::kill(pid_, signal);
+  }
+
+  // Whether it is stopped (SIGSTOP; not a tracer's stop, which only the
+  // tracer's wait tells), as its parent's wait tells, which leaves that to
+  // be told again.
+  bool IsStopped() const noexcept {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+  }
+
+  // Reaps it, where it has ended: its number, 0 where it has not, -1 where
+  // it cannot be waited for (errno tells why).
+  pid_t Reap(int& status, rusage& used) noexcept {
+    if (reaped_) {
+      status = status_;
+      return pid_;
+    }
+    pid_t reaped = -1;
+    while ((reaped = ::wait4(pid_, &status, WNOHANG, &used)) < 0 && errno == EINTR) {
+    }
+    return reaped;
+  }
+
+ private:
+  // Reaps the child that has ended; where it handed on, the first process
+  // is the one that it handed to.
+  bool HandedOn() noexcept {
+    rusage used{};
+    if (::wait4(child_, &status_, WNOHANG, &used) != child_) return false;
+    reaped_ = true;
+    if (!WIFEXITED(status_) || WEXITSTATUS(status_) != kHandedOnCode || report_.handed_to <= 0) return false;
+    reaped_ = false;
+    pid_ = report_.handed_to;
+    ending_ = OpenPidfd(pid_);
+    if (sent_ != 0) ::kill(pid_, sent_);
+    return true;
+  }
+
+  const pid_t child_;
+  pid_t pid_;
+  hart::UniqueFd ending_;
+  const FirstProcessReport& report_;
+  bool reaped_ = false;
+  int status_ = 0;
+  int sent_ = 0;  // the last signal sent, 0 where none was
+};
+
+// Ends and reaps the process that the child cloned (`cloned`) where it is
+// not the first process: its namespace could not be made whole, and it
+// ended at once, or the child ended otherwise than by handing on to it
+// (killed by another). Its SIGKILL, as its namespace's first process, ends
+// every process of that namespace. Whether none such is left by `until`.
+bool EndStrayClone(pid_t cloned, pid_t first, Clock::time_point until) noexcept {
+  if (cloned <= 0 || cloned == first) return true;
+  ::kill(cloned, SIGKILL);
+  const hart::UniqueFd ending = OpenPidfd(cloned);
+  while (!HasEnded(cloned) && MillisecondsLeft(until) > 0) WaitForAnEnd({&ending, 1}, until);
+  return ::waitpid(cloned, nullptr, WNOHANG) == cloned;
+}
+
+// How often a first process that was asked to end is looked at, whether it
+// is stopped.
+constexpr std::chrono::milliseconds kLookForAStop{50};
+
+}  // namespace
+
+// Waits for the first process to end, within the wall time (until
+// `deadline`, later by the time that this process was stopped with the
+// trial, as it measures it) and until a run signal comes, reading what the
+// child writes; asks it to end the body when it has not ended by then, and
+// kills it at the bound of that, or once it is seen stopped (SIGSTOP: it
+// cannot report then). Then reaps it, and reads what the pipes still hold.
+
+ChildOutcome Watch(const WatchedTrial& trial) noexcept {
+  CappedPipes& pipes = trial.pipes;
+  const ChildLimits limits = trial.limits;
+  const Clock::time_point deadline = trial.deadline;
+  const TrialSignals& signals = trial.signals;
+  TrialJobControl& jobs = trial.jobs;
+  const FirstProcessReport& report = trial.report;
+  FirstProcess first(trial.child, report);
+  const std::array<const hart::UniqueFd*, 2> waited{&first.ending(), &signals.pending_fd()};
+  const auto wall_end = [&] { return deadline + jobs.StoppedFor(); };
+  // A signal that the terminal sent the library's group that ends the wait.
+  int relayed_end = 0;
+  // Passes on the stops of job control that came, to this process or
+  // relayed; whether a signal came that ends the wait.
+  const auto signal_came = [&] {
+    for (;;) {
+      int stop = signals.TakeStop();
+      if (stop == 0) {
+        const int relayed = jobs.TakeRelayed();
+        if (relayed == 0) break;
+        if (signals.Ends(relayed) && relayed_end == 0) relayed_end = relayed;
+        if (!signals.Stops(relayed)) continue;
+        stop = relayed;
+      }
+      first.HasEnded();  // the first process it is now
+      jobs.PassOnStop(stop, first.pid());
+    }
+    return relayed_end != 0 || signals.FirstPending() != 0;
+  };
+  // Whether it ended by the time that `until_of` tells (and no signal came,
+  // where `signals_too`; and it was not seen stopped, where `asked`: it
+  // cannot report then, and is looked at every kLookForAStop, as a stop
+  // readies no descriptor).
+  const auto ended_by = [&](const auto& until_of, bool signals_too, bool asked) {
+    while (!first.HasEnded()) {
+      if ((signals_too && signal_came()) || MillisecondsLeft(until_of()) == 0) return false;
+      if (asked && first.IsStopped()) return false;
+      const int ms = MillisecondsToWait(waited, until_of());
+      pipes.WaitAndRead(
+          asked ? std::min(ms, static_cast<int>(kLookForAStop.count())) : ms,
+          {first.ending().get(), signals_too ? signals.pending_fd().get() : -1, signals_too ? jobs.doorbell() : -1});
+    }
+    return true;
+  };
+  const bool ended = ended_by(wall_end, true, false);
+  // What the terminal sent the library's group before its end, which may
+  // have ended it (Ctrl-C), is told before the first process reports.
+  for (int relayed = 0; ended && relayed_end == 0 && (relayed = jobs.TakeRelayed()) != 0;) {
+    if (signals.Ends(relayed)) relayed_end = relayed;
+  }
+  auto until = std::max(wall_end(), Clock::now() + kEndingLimit) + kReportLimit;
+  const auto fixed_until = [&] { return until; };
+  // It did not end when asked, by the bound or as it was seen stopped, and
+  // was killed; it was seen stopped then.
+  bool silent = false;
+  bool stopped = false;
+  if (!ended) {
+    first.Send(EndSignal());
+    if (!ended_by(fixed_until, false, true)) {
+      silent = true;
+      stopped = first.IsStopped();
+      first.Send(SIGKILL);
+      until = Clock::now() + kReportLimit;
+      ended_by(fixed_until, false, false);
+    }
+  }
+  const bool clone_ended = EndStrayClone(report.cloned, first.pid(), until);
+  ChildOutcome outcome;
+  outcome.limits = limits;
+  outcome.body = report.body;
+  int status = 0;
+  rusage used{};
+  const pid_t reaped = first.Reap(status, used);
+  const bool exited = reaped == first.pid() && WIFEXITED(status);
+  if (reaped < 0) {
+    outcome.end = NotSupervised{NotSupervised::kNoWait, errno};
+  } else if (exited && WEXITSTATUS(status) == kNoBodyCode) {
+    outcome.end = NotSupervised{NotSupervised::kNoStart, report.start_error};
+  } else if (exited && WEXITSTATUS(status) == kReportedCode && report.state == FirstProcessReport::kEnded) {
+    outcome.leftovers.found = report.left;
+    outcome.leftovers.listed = report.listed;
+    outcome.leftovers.alive = report.alive;
+    if (!ended && report.on_request) {
+      outcome.end = report.stopped_by != 0 ? ChildEnd{Stopped{report.stopped_by}} : ChildEnd{OutOfTime{}};
+    } else {
+      outcome.end = EndOf(report.status, report.used, limits.processor, trial.hard);
+    }
+  } else {
+    // Lost before it told: what the body started ended with it only where
+    // it had a namespace, and has ended.
+    outcome.leftovers.watched = reaped == first.pid() && report.in_namespace && clone_ended;
+    outcome.end = FirstProcessLost{status, silent, stopped};
+  }
+  // All that the child wrote is in its pipes now, and what the processes it
+  // left wrote before they ended: read once at least, however long ending
+  // them took.
+  while (pipes.WaitAndRead(0) && MillisecondsLeft(until) > 0) {
+  }
+  if (relayed_end != 0) outcome.end = RunSignalCame{relayed_end};
+  return outcome;
+}
+
+}  // namespace ddhost
