@@ -1224,6 +1224,8 @@ constexpr GroupSignalCase kGroupSignalCases[] = {
     {"groupttou", "it stopped the process (Stopped (tty output))"},
 };
 
+std::ostream& operator<<(std::ostream& out, const GroupSignalCase& row) { return out << row.misdeed; }
+
 class TrialLoadGroupTest : public TrialLoadTest,
                            public ::testing::WithParamInterface<std::tuple<bool, GroupSignalCase>> {};
 
