@@ -36,6 +36,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/fd.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/held_by_all.h"
 #include "tests/tools/inheritable_outside_bounding.h"
@@ -690,6 +691,17 @@ const LostCase kLostCases[] = {
 
 class AFirstProcessLostIsToldAsItIs : public ::testing::TestWithParam<WithNamespace<LostCase>> {};
 
+// Whether this process is the first process of a trial that `supervisor`
+// supervises, once it has started the body's: in a namespace, it has no
+// parent; without one, it is the supervisor's child, and the subreaper of
+// the body's process (not yet as it forks the throwaway process that looks
+// for the namespaces).
+bool IsTheFirstProcess(pid_t supervisor) {
+  const pid_t parent = ::getppid();
+  int subreaper = 0;
+  return parent == 0 || (parent == supervisor && ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper) == 0 && subreaper != 0);
+}
+
 // Whether the outcome tells the `expected` end (a wait status, or
 // OtherEnd); 0 where it does, else the case's code.
 int ToldEnd(const ChildOutcome& outcome, int expected) {
@@ -723,16 +735,8 @@ TEST_P(AFirstProcessLostIsToldAsItIs, InAnyRow) {
         // ends it, pass or fail.
         if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
         const pid_t supervisor = ::getpid();
-        // In the first process, once it has started the body's: in a
-        // namespace, it has no parent; without one, it is this process's
-        // child, and the subreaper of the body's process (not yet as it
-        // forks the throwaway process that looks for the namespaces).
         after_fork = [&](pid_t forked) {
-          const pid_t parent = ::getppid();
-          int subreaper = 0;
-          const bool first = parent == 0 || (parent == supervisor && ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper) == 0 &&
-                                             subreaper != 0);
-          if (forked > 0 && first && c.first) c.first();
+          if (forked > 0 && IsTheFirstProcess(supervisor) && c.first) c.first();
         };
         HeldByAll held;
         const auto start = std::chrono::steady_clock::now();
@@ -1166,10 +1170,15 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
 
 // A request to end is a kill: a child that ignores SIGTERM, or holds it,
 // is ended at the wall time as one that takes it is, with all that it
-// started, in a PID namespace and without one: the first process reports
-// the end as on request, not killed at the bound of its ending (which a
-// child that outlived the request would make it wait out), and no process
-// that the body started holds what it was handed.
+// started, in a PID namespace and without one. The first process kills the
+// body's process (SIGKILL) as it takes the request, before it takes any
+// signal that came after: one that the supervisor sends it right after the
+// request (SIGRTMAX, which it takes after the request, SIGRTMIN, where both
+// wait), and that it forwards to the body's process, comes there only after
+// the SIGKILL; a body that was let live on, to end by itself or at the bound
+// of the ending, is forwarded it first. It reports the end as on request,
+// not killed at the bound of its ending, and no process that the body
+// started holds what it was handed.
 struct DeafCase {
   const char* what;
   std::function<void(int)> body;
@@ -1203,21 +1212,53 @@ TEST_P(ARequestToEndIsAKill, InAnyRow) {
         // What a first process killed at its bound leaves comes to this
         // process, which ends it, pass or fail.
         if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
+        // The signals that the first process sends the body's process, one
+        // byte each, in order; read once both have ended.
+        int sent[2];
+        if (::pipe2(sent, O_CLOEXEC | O_NONBLOCK) != 0) return 10;
+        const hart::UniqueFd sent_read(sent[0]), sent_write(sent[1]);
+        const pid_t supervisor = ::getpid();
+        const int after_the_request = SIGRTMAX;
+        pid_t body = 0;  // set in the first process alone, as it starts the body's
+        after_fork = [&](pid_t forked) {
+          if (forked > 0 && IsTheFirstProcess(supervisor)) body = forked;
+        };
+        spare_from_kill = [&](pid_t pid, int signal) {
+          const auto byte = static_cast<char>(signal);
+          if (body != 0 && pid == body && ::write(sent_write.get(), &byte, 1) != 1) ::_exit(91);
+          return false;
+        };
+        after_kill = [&](pid_t pid, int signal) {
+          if (signal == ddhost::EndSignal() && ::getpid() == supervisor) ::kill(pid, after_the_request);
+        };
         HeldByAll held;
         const ChildOutcome outcome = ddhost::Supervise(c.body, {kWall, 5s}, held.handed());
+        after_fork = nullptr;
+        spare_from_kill = nullptr;
+        after_kill = nullptr;
+        std::string signals;
+        char byte = 0;
+        while (::read(sent_read.get(), &byte, 1) == 1) signals += std::to_string(byte) + " ";
         int failed = 0;
         // Told only where the first process reported, killed on request.
         if (!std::holds_alternative<ddhost::OutOfTime>(outcome.end)) failed = 11;
-        if (failed == 0 && (Reported(outcome) == 0 || !outcome.leftovers.AllEnded())) failed = 12;
+        if (failed == 0 && Reported(outcome) == 0) failed = 12;
+        if (failed == 0 && !outcome.leftovers.AllEnded()) failed = 15;
         if (failed == 0 && !held.NoneLeft(kLetGoMs)) failed = 13;
+        if (failed == 0 && !signals.starts_with(std::to_string(SIGKILL) + " ")) {
+          std::fprintf(stderr, "the signals sent to the body's process: %s\n", signals.c_str());
+          failed = 14;
+        }
         EndOwnChildren();
         return failed;
       },
       kCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, 11: not ended at the wall time on "
-                        "request (the first process was killed at the bound of its ending), 12: none started, or "
-                        "not told that all ended, 13: a process that the body started is left";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: cannot be a subreaper, or make a pipe, 11: not ended at "
+                        "the wall time on request (the first process was killed at the bound of its ending), 12: "
+                        "none started, 13: a process that the body started is left, 14: the body's process was not "
+                        "killed as the request was taken (the signals that it was sent, above), 15: not told that "
+                        "all ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, ARequestToEndIsAKill, ::testing::ValuesIn(EachWithNamespace(kDeafCases)),

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -44,6 +45,7 @@
 #include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
+#include "tools/io/pid_namespace.h"
 #include "tools/io/signals.h"
 #include "tools/library/last_word.h"
 #include "tools/library/library.h"
@@ -1072,34 +1074,78 @@ INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadValgrindTest, ::testing::Values
 
 // A run signal that comes while a library has stopped the process that
 // watches it (where the trial has no PID namespace) ends ddhost by the
-// signal once that process is seen stopped, which cannot report: it does
-// not wait for the trial's wall time.
+// signal once that process is seen stopped, which cannot report: the
+// supervisor kills it at its first look after it asked it to end, with no
+// wait between, not at the bound of the ending, which it would wait out
+// (past the trial's wall time). The trial runs as in ddhost, in a process of
+// the test's whose asks, kills and waits the test sees
+// (tests/tools/wrapped_calls.h), and the signal comes once the watcher is
+// stopped, however late that is seen: ddhost ends by it, with the line that
+// says that it lost the watcher.
 TEST_F(TrialLoadTest, ARunSignalWithTheWatcherStoppedEndsDdhostBeforeTheTrialsBound) {
-  const int code = InChild([&] {
-    if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-    const OutputFile out = OpenOutput(temp_ / "out"), err = OpenOutput(temp_ / "err");
-    Ddhost ddhost({.args = {"--library", library_.string(), "info"},
-                   .out = ::fileno(out.get()),
-                   .err = ::fileno(err.get()),
-                   .env = {"UNRULY_COMPONENT=stopparent"}});
-    const bool stopped = ddhost.Until([&] {
-      const std::vector<pid_t> children = ChildrenOf(ddhost.pid());
-      return !children.empty() && ProcessState(children.front()) == 'T';
-    });
-    if (!stopped) return 10;
-    ::kill(ddhost.pid(), SIGTERM);
-    const auto sent = std::chrono::steady_clock::now();
-    const int status = ddhost.Status();
-    if (std::chrono::steady_clock::now() - sent >= ddhost::kTrialLoadLimits.wall) return 11;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 0 : 12;
-  });
+  const fs::path err = temp_ / "err";
+  // What the supervisor did to the watcher, a letter each, in order: asked
+  // it to end (a), waited, once or more (w), killed it (k).
+  const fs::path events = temp_ / "events";
+  const int code = InChild(
+      [&] {
+        if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+        const hart::UniqueFd told =
+            hart::Opened(::open(events.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+        if (!told || std::freopen(err.c_str(), "w", stderr) == nullptr) return 10;
+        ::setenv("UNRULY_COMPONENT", "stopparent", 1);
+        ::signal(SIGTERM, SIG_DFL);
+        const pid_t supervisor = ::getpid();
+        const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::atomic<pid_t> watcher{0};
+        bool between = false;  // asked, not yet killed
+        bool waited = false;
+        const auto tell = [&](char event) {
+          if (::write(told.get(), &event, 1) != 1) ::_exit(11);
+        };
+        after_fork = [&](pid_t forked) {
+          if (forked > 0 && ::getpid() == supervisor) watcher = forked;
+        };
+        spare_from_kill = [&](pid_t pid, int signal) {
+          if (::getpid() != supervisor || pid != watcher) return false;
+          if (signal == ddhost::EndSignal() || signal == SIGKILL) {
+            between = signal != SIGKILL;
+            tell(between ? 'a' : 'k');
+          }
+          return false;
+        };
+        const auto waits = [&] {
+          if (::getpid() != supervisor || !between || waited) return;
+          waited = true;
+          tell('w');
+        };
+        before_poll = waits;
+        wait_step = [&](WaitStep step) {
+          if (step == WaitStep::kBeforeWait) waits();
+        };
+        std::thread sender([&] {
+          for (int i = 0; i < 1000 && !(watcher != 0 && ProcessState(watcher) == 'T'); ++i) ::usleep(10'000);
+          ::syscall(SYS_tgkill, supervisor, waiting, SIGTERM);
+        });
+        try {
+          const ddhost::Library library(library_);
+        } catch (const hart::HostError& e) {
+          std::fprintf(stderr, "ddhost: %s\n", e.what());
+        }
+        sender.join();
+        return 12;
+      },
+      2 * std::chrono::duration_cast<std::chrono::seconds>(ddhost::kTrialLoadLimits.wall));
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, 0) << "10: the watcher was not seen stopped, 11: ddhost waited for the trial's wall time, 12: "
-                        "ddhost did not end by the signal; it said: "
-                     << ReadText(temp_ / "err");
-  EXPECT_EQ(ReadText(temp_ / "err"), "ddhost: SIGTERM ended ddhost while the component library " + library_.string() +
-                                         " was tried; what the library started may still run: ddhost lost the "
-                                         "process that watched it\n");
+  EXPECT_EQ(code, -1) << "10: cannot open the files, 11: cannot write the events, 12: not ended by the signal";
+  EXPECT_EQ(ReadText(events), "ak") << "a: asked the watcher to end, w: waited, k: killed it";
+  EXPECT_EQ(ReadText(err), "ddhost: SIGTERM ended ddhost while the component library " + library_.string() +
+                               " was tried; what the library started may still run: ddhost lost the process that "
+                               "watched it\n");
+  // The library's process ends by its death signal as the watcher ends, not
+  // before the supervisor is told: on a busy machine it may still be ending,
+  // and is given seconds to.
+  for (int i = 0; i < 1000 && !ProcessesOfTheLibrary().empty(); ++i) ::usleep(10'000);
   ExpectNoProcessOfTheLibrary();
 }
 

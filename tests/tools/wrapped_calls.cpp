@@ -17,6 +17,7 @@ std::function<void(int, const char*, int)> before_openat;
 std::function<void()> after_rename;
 bool refuse_noreplace = false;
 std::function<void(WaitStep)> wait_step;
+std::function<void()> before_poll;
 std::function<void()> before_fork;
 std::function<void(pid_t)> after_fork;
 int fsync_error = 0;
@@ -24,6 +25,7 @@ std::function<void(int)> before_fsync;
 std::function<void(int)> before_flock;
 std::function<bool(pid_t, int)> spare_from_kill;
 std::function<void()> before_unshare;
+std::function<void(pid_t, int)> after_kill;
 
 }  // namespace m4q::testing
 
@@ -34,6 +36,7 @@ int __real_openat(int folder, const char* path, int flags, ...);
 int __real_renameat(int from_folder, const char* from, int to_folder, const char* to);
 int __real_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
 int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
+int __real_poll(pollfd* fds, nfds_t count, int ms);
 pid_t __real_fork();
 int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
@@ -93,6 +96,11 @@ int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_
   return ready;
 }
 
+int __wrap_poll(pollfd* fds, nfds_t count, int ms) {
+  if (m4q::testing::before_poll) m4q::testing::before_poll();
+  return __real_poll(fds, count, ms);
+}
+
 pid_t __wrap_fork() {
   if (m4q::testing::before_fork) m4q::testing::before_fork();
   const pid_t forked = __real_fork();
@@ -116,7 +124,9 @@ int __wrap_flock(int fd, int operation) {
 
 int __wrap_kill(pid_t pid, int signal) {
   if (m4q::testing::spare_from_kill && m4q::testing::spare_from_kill(pid, signal)) return 0;
-  return __real_kill(pid, signal);
+  const int sent = __real_kill(pid, signal);
+  if (sent == 0 && m4q::testing::after_kill) m4q::testing::after_kill(pid, signal);
+  return sent;
 }
 
 int __wrap_unshare(int flags) {

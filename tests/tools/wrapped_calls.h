@@ -1,10 +1,9 @@
 // System calls of tools_test that a test steps into: the program is linked
 // with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
-// --wrap=ppoll, --wrap=fork, --wrap=fsync, --wrap=flock, --wrap=kill and
-// --wrap=unshare, so
-// that every call of the product's code and of the tests comes through
-// wrapped_calls.cpp, which makes the call itself unless a test has set one
-// of these for a while.
+// --wrap=ppoll, --wrap=poll, --wrap=fork, --wrap=fsync, --wrap=flock,
+// --wrap=kill and --wrap=unshare, so that every call of the product's code
+// and of the tests comes through wrapped_calls.cpp, which makes the call
+// itself unless a test has set one of these for a while.
 #pragma once
 
 #include <sys/types.h>
@@ -41,6 +40,10 @@ enum class WaitStep { kBeforeWait, kFoundReady };
 // While set, called at each WaitStep of every ppoll.
 extern std::function<void(WaitStep)> wait_step;
 
+// While set, called before each poll: a test counts the waits of a process
+// between two of its steps.
+extern std::function<void()> before_poll;
+
 // While set, called before each fork: a test acts where a process is about
 // to start another (a trial's first process among them:
 // tools/io/pid_namespace.h).
@@ -71,5 +74,10 @@ extern std::function<bool(pid_t pid, int signal)> spare_from_kill;
 // looks for the trial's namespaces (tools/io/namespace_probe.h) where it
 // tries them.
 extern std::function<void()> before_unshare;
+
+// While set, called after each kill that was made, with its process and
+// signal: a test acts right after a process was sent a signal, before the
+// sender goes on.
+extern std::function<void(pid_t pid, int signal)> after_kill;
 
 }  // namespace m4q::testing
