@@ -1030,18 +1030,16 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadRefusedTest, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return RowNameOf(info.param.what); });
 
-// Under valgrind, where it is installed, the trial runs as without it, in a
+// The ways that a tool that runs ddhost (valgrind, gdb) is tried: in a
 // namespace, where none can be had and where mount is refused, as root and
-// as a user: `info` prints what a plain run prints, and valgrind finds no
-// error in any of ddhost's processes (its exit code 9). Not in a sanitizer
-// build, whose runtime valgrind cannot run.
-struct ValgrindCase {
+// as a user.
+struct UnderToolCase {
   const char* what;
   ScriptRun run;
 };
 // A row as a test's name shows it: its name.
-void PrintTo(const ValgrindCase& row, std::ostream* out) { *out << row.what; }
-const ValgrindCase kValgrindCases[] = {
+void PrintTo(const UnderToolCase& row, std::ostream* out) { *out << row.what; }
+const UnderToolCase kUnderToolCases[] = {
     {"in a namespace", {.namespace_needed = true}},
     {"no namespace", {.refused = {.namespaces = true}}},
     {"mounts refused", {.refused = {.mounts = true}}},
@@ -1050,27 +1048,107 @@ const ValgrindCase kValgrindCases[] = {
     {"mounts refused to a user", {.refused = {.mounts = true}, .as = kNobody}},
 };
 
-class TrialLoadValgrindTest : public TrialLoadTest, public ::testing::WithParamInterface<ValgrindCase> {};
+// A tool's run of ddhost, in the way of a row of kUnderToolCases, beside a
+// plain run.
+class TrialLoadUnderToolTest : public TrialLoadTest, public ::testing::WithParamInterface<UnderToolCase> {
+ protected:
+  // Runs `info` with the library, as the row says, into "plain" and
+  // "plain_err"; skips where the row's way cannot be had, and fails where
+  // the plain run does.
+  void RunPlainly() {
+    // The user reaches the library through the test's folder.
+    OpenToEveryUser(temp_);
+    const int plain = RunScript("exec \"$0\" --library \"$1\" info", library_, "", GetParam().run, temp_ / "plain",
+                                temp_ / "plain_err");
+    if (plain == kNoFilter) GTEST_SKIP() << "no system call filter, no other user, or no namespace may be had here";
+    ASSERT_EQ(plain, 0) << ReadText(temp_ / "plain_err");
+  }
+};
 
-TEST_P(TrialLoadValgrindTest, ALibraryLoadsUnderValgrindAsWithoutIt) {
+// Under valgrind, where it is installed, the trial runs as without it, in
+// each way of kUnderToolCases: `info` prints what a plain run prints, and
+// valgrind finds no error in any of ddhost's processes (its exit code 9).
+// Not in a sanitizer build, whose runtime valgrind cannot run.
+TEST_P(TrialLoadUnderToolTest, ALibraryLoadsUnderValgrindAsWithoutIt) {
   if (kAddressSanitizer) GTEST_SKIP() << "a sanitizer build, whose runtime valgrind cannot run";
   if (std::system("valgrind --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind to run ddhost under";
-  const ValgrindCase& c = GetParam();
-  // The user reaches the library through the test's folder.
-  OpenToEveryUser(temp_);
-  const int plain =
-      RunScript("exec \"$0\" --library \"$1\" info", library_, "", c.run, temp_ / "plain", temp_ / "plain_err");
-  if (plain == kNoFilter) GTEST_SKIP() << "no system call filter, no other user, or no namespace may be had here";
-  ASSERT_EQ(plain, 0) << ReadText(temp_ / "plain_err");
-  const int code = RunScript("exec valgrind -q --error-exitcode=9 \"$0\" --library \"$1\" info", library_, "", c.run,
-                             temp_ / "out", temp_ / "err");
+  RunPlainly();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int code = RunScript("exec valgrind -q --error-exitcode=9 \"$0\" --library \"$1\" info", library_, "",
+                             GetParam().run, temp_ / "out", temp_ / "err");
   EXPECT_EQ(code, 0) << ReadText(temp_ / "err");
   EXPECT_EQ(ReadText(temp_ / "out"), ReadText(temp_ / "plain"));
   ExpectNoProcessOfTheLibrary();
 }
 
-INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadValgrindTest, ::testing::ValuesIn(kValgrindCases),
-                         [](const ::testing::TestParamInfo<ValgrindCase>& info) { return RowNameOf(info.param.what); });
+// How long gdb and ddhost are given to end, in seconds: far more than a run
+// takes, under a sanitizer on a busy machine too, and less than a test case
+// is given (M4Q_TEST_TIMEOUT), so that a wait that nothing ends fails the
+// test with its own line.
+constexpr int kGdbBound = 120;
+
+// ddhost, with the arguments that follow the script's "$0" (ddhost) and
+// "$1" (a library), as a user runs it under gdb: `gdb -q -batch -ex run
+// --args ddhost ...`, without the user's init files (-nx), which may change
+// how gdb follows a fork, and with no terminal, whose job control would
+// stop gdb in the group that `timeout` makes; `timeout` ends gdb, and ddhost
+// with it, at kGdbBound. In a sanitizer build, with no leak check at
+// ddhost's exit: LeakSanitizer cannot look at a process that another
+// traces, and ends it with an error.
+std::string UnderGdb(const std::string& arguments) {
+  return "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; exec timeout -k 10 " +
+         std::to_string(kGdbBound) + " gdb -nx -q -batch -ex run --args \"$0\" " + arguments + " < /dev/null";
+}
+
+// What a run under gdb that did not end with 0 is told by.
+constexpr const char* kGdbDidNotEnd = "124 or -1: gdb did not end, and timeout ended it; it said: ";
+
+// Whether gdb is installed.
+bool HasGdb() { return std::system("gdb --version > /dev/null 2>&1") == 0; }
+
+// What gdb wrote to standard output ends with what a plain run wrote,
+// `plain`, and gdb's line that ddhost exited normally (with 0); gdb's own
+// lines before it (the threads' library, the trial's process that it
+// detached from) are not ddhost's.
+void ExpectPlainOutputUnderGdb(const std::string& out, const std::string& plain) {
+  const std::size_t last = out.rfind("[Inferior 1 (process ");
+  ASSERT_NE(last, std::string::npos) << "gdb did not tell that ddhost ended: " << out;
+  EXPECT_THAT(out.substr(last), ::testing::MatchesRegex("\\[Inferior 1 \\(process [0-9]+\\) exited normally\\]\n"));
+  EXPECT_TRUE(out.substr(0, last).ends_with(plain)) << out;
+}
+
+// Under gdb, where it is installed, ddhost runs as without it: gdb follows
+// ddhost alone, not the trial's processes, and reads the symbols of each
+// library that ddhost loads by the name that the system loader has for it,
+// in gdb's own process: `info` prints what a plain run prints, ddhost exits
+// with 0, gdb ends, and nothing of the library is left, in each way of
+// kUnderToolCases.
+TEST_P(TrialLoadUnderToolTest, ALibraryLoadsUnderGdbAsWithoutIt) {
+  if (!HasGdb()) GTEST_SKIP() << "no gdb to run ddhost under";
+  RunPlainly();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int code =
+      RunScript(UnderGdb("--library \"$1\" info"), library_, "", GetParam().run, temp_ / "out", temp_ / "err");
+  EXPECT_EQ(code, 0) << kGdbDidNotEnd << ReadText(temp_ / "err");
+  ExpectPlainOutputUnderGdb(ReadText(temp_ / "out"), ReadText(temp_ / "plain"));
+  ExpectNoProcessOfTheLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadUnderToolTest, ::testing::ValuesIn(kUnderToolCases),
+                         [](const ::testing::TestParamInfo<UnderToolCase>& info) {
+                           return RowNameOf(info.param.what);
+                         });
+
+// So does `gdb -q -batch -ex run --args ddhost info`, with the library that
+// ddhost finds itself.
+TEST_F(TrialLoadTest, DdhostInfoUnderGdbEndsAsWithoutIt) {
+  if (!HasGdb()) GTEST_SKIP() << "no gdb to run ddhost under";
+  ASSERT_EQ(RunScript("exec \"$0\" info", library_, "", {}, temp_ / "plain", temp_ / "plain_err"), 0)
+      << ReadText(temp_ / "plain_err");
+  const int code = RunScript(UnderGdb("info"), library_, "", {}, temp_ / "out", temp_ / "err");
+  EXPECT_EQ(code, 0) << kGdbDidNotEnd << ReadText(temp_ / "err");
+  ExpectPlainOutputUnderGdb(ReadText(temp_ / "out"), ReadText(temp_ / "plain"));
+}
 
 // A run signal that comes while a library has stopped the process that
 // watches it (where the trial has no PID namespace) ends ddhost by the

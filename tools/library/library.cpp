@@ -26,6 +26,25 @@ constexpr std::size_t kLargestLibrary = std::size_t{256} << 20;
 
 std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// The same link through this process's own folder in /proc, by the number
+// that /proc gives it (where /proc/self leads: getpid() counts in the
+// process's PID namespace, which need not be the one that /proc shows), or
+// LinkName where /proc tells none: the name that this process loads the
+// library by. The loader keeps the name, and a debugger that follows this
+// process (gdb, as each library loads) opens the library by it in its own
+// process, where /proc/self/fd/N is a descriptor of the debugger's own (gdb
+// would read one of its own pipes, and wait for ever, with this process
+// stopped); this name leads it to the copy. The trial's process, which a
+// debugger leaves at its fork, loads by LinkName, which holds in its own
+// PID namespace too; by either name, $ORIGIN is a folder of the loading
+// process's descriptors.
+std::string OwnLinkName(int fd) {
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self", ec).string();
+  if (ec || self.empty() || self.find_first_not_of("0123456789") != std::string::npos) return LinkName(fd);
+  return "/proc/" + self + "/fd/" + std::to_string(fd);
+}
+
 // What the system loader is given, checked: the link leads to the copy
 // open as `fd`.
 void CheckLink(const std::string& link, int fd, const std::filesystem::path& path) {
@@ -67,7 +86,7 @@ hart::UniqueFd KeptDescriptor(int fd, int lowest = 0) {
 hart::UniqueFd LinkDescriptor(int fd) {
   for (int lowest = 0;;) {
     hart::UniqueFd link = KeptDescriptor(fd, lowest);
-    if (!Loaded(LinkName(link.get()))) return link;
+    if (!Loaded(LinkName(link.get())) && !Loaded(OwnLinkName(link.get()))) return link;
     lowest = link.get() + 1;
   }
 }
@@ -115,15 +134,17 @@ Library::Library(const Component& component) : path_(component.library) {
     source_fd_ = KeptDescriptor(source->descriptor());
     hart::RecordModuleSource(file_->descriptor(), source_fd_.get());
     // The loader opens the file by a name: the link to a descriptor of the
-    // copy.
+    // copy, in the trial's process and in this one (OwnLinkName).
     link_fd_ = LinkDescriptor(file_->descriptor());
     const std::string link = LinkName(link_fd_.get());
+    const std::string own_link = OwnLinkName(link_fd_.get());
     CheckLink(link, file_->descriptor(), path);
+    CheckLink(own_link, file_->descriptor(), path);
     TrialLoad(link, std::array{link_fd_.get(), source_fd_.get()}, *file_, component);
-    handle_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = ::dlopen(own_link.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char* why = ::dlerror();
-      FailRefusedByLoader(*file_, why != nullptr ? why : "unknown reason", link);
+      FailRefusedByLoader(*file_, why != nullptr ? why : "unknown reason", own_link);
     }
     get_class_object_ = reinterpret_cast<m4q::exports::GetClassObject>(::dlsym(handle_, kGetClassObject));
     if (get_class_object_ == nullptr) {

@@ -23,16 +23,17 @@
 namespace ddhost {
 
 // ddhost loads the library through a link to a descriptor,
-// /proc/self/fd/N, and finds the library beside itself through
-// /proc/self/exe: it needs the process file system mounted at /proc. Where
-// /proc holds none, fails with a HostError, "`what`: ddhost needs /proc, and
-// no process file system is mounted there".
+// /proc/PID/fd/N (its trial's process through /proc/self/fd/N), and finds
+// the library beside itself through /proc/self/exe: it needs the process
+// file system mounted at /proc. Where /proc holds none, fails with a
+// HostError, "`what`: ddhost needs /proc, and no process file system is
+// mounted there".
 void NeedProcessFileSystem(const std::string& what);
 
 // What ddhost loads is not the file at the path but a copy of it, made once
 // (RegularFile::SealedCopy, at most 256 MiB of data) and checked with libelf
 // (ElfFile::CheckLoadable); the copy is then loaded through a link to its
-// descriptor, /proc/self/fd/N, so a file put at the path, or written over
+// descriptor, /proc/PID/fd/N, so a file put at the path, or written over
 // or cut short in place, meanwhile or while the library runs, changes
 // nothing that runs. The system loader's own messages name that link; every
 // line that the user sees names the path given instead. The component still
