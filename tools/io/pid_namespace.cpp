@@ -149,9 +149,7 @@ void FollowStops(pid_t body, int& stopped_by) noexcept {
 
 // Whether the signal is one of job control's, which the supervisor passes
 // on to the library's group itself.
-bool OfJobControl(int signal) noexcept {
-  return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU || signal == SIGCONT;
-}
+bool OfJobControl(int signal) noexcept { return IsJobStop(signal) || signal == SIGCONT; }
 
 // Whether the supervisor has ended: the pipe that it alone writes is at its
 // end.

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -46,12 +47,11 @@ constexpr int kEndRelay = 0;
 
 int GroupCommandSignal() noexcept { return SIGRTMIN + 1; }
 
+bool IsJobStop(int signal) noexcept { return std::ranges::find(kJobStops, signal) != kJobStops.end(); }
+
 bool IsTerminalSignal(int signal) noexcept {
-  constexpr std::array<int, 6> kSent{SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU};
-  for (const int sent : kSent) {
-    if (signal == sent) return true;
-  }
-  return false;
+  constexpr std::array<int, 3> kEnding{SIGINT, SIGQUIT, SIGHUP};
+  return IsJobStop(signal) || std::ranges::find(kEnding, signal) != kEnding.end();
 }
 
 pid_t StartRelay(pid_t first, const TrialGroupLink& link) noexcept {

@@ -24,7 +24,10 @@
 // leads the group.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
+
+#include <array>
 
 namespace ddhost {
 
@@ -43,6 +46,11 @@ struct TrialGroupLink {
 enum GroupCommand : int { kStopGroup = 1, kContinueGroup = 2, kContinueGroupInFront = 3 };
 int GroupCommandSignal() noexcept;
 inline constexpr unsigned char kCommandDone = 0;
+
+// The stops of job control: a terminal's Ctrl-Z, and its stop of a
+// background group that reads from it or sets it.
+inline constexpr std::array<int, 3> kJobStops{SIGTSTP, SIGTTIN, SIGTTOU};
+bool IsJobStop(int signal) noexcept;
 
 // The signals that a terminal sends the group in front, and to a
 // background group that uses it.

@@ -112,12 +112,9 @@ void TrialJobControl::PassOnStop(int signal, pid_t first) noexcept {
   stops_.End(JobStops::Clock::now());
   // The terminal's stops of the group that came before it was continued
   // were this one's.
-  relayed_count_ =
-      static_cast<std::size_t>(std::remove_if(relayed_.begin(), relayed_.begin() + relayed_count_,
-                                              [](unsigned char relayed) {
-                                                return relayed == SIGTSTP || relayed == SIGTTIN || relayed == SIGTTOU;
-                                              }) -
-                               relayed_.begin());
+  relayed_count_ = static_cast<std::size_t>(std::remove_if(relayed_.begin(), relayed_.begin() + relayed_count_,
+                                                           [](int relayed) { return IsJobStop(relayed); }) -
+                                            relayed_.begin());
   given_ = InFront(terminal_.get()) || given_;
   Command(InFront(terminal_.get()) ? kContinueGroupInFront : kContinueGroup, first);
 }

@@ -6,14 +6,11 @@
 #include <array>
 
 #include "tools/io/signals.h"
+#include "tools/io/trial_group.h"
 
 namespace ddhost {
 
 namespace {
-
-// The stops of job control: a terminal's Ctrl-Z, and its stop of a
-// background job that reads from it or sets it.
-constexpr std::array<int, 3> kJobStops{SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Whether the signal acts by its default action on this process, and is
 // not held by `mask`.
