@@ -46,6 +46,7 @@
 #include "tools/io/deadline.h"
 #include "tools/io/job_stops.h"
 #include "tools/io/leftover_processes.h"
+#include "tools/io/pid_namespace.h"
 #include "tools/io/signals.h"
 
 namespace m4q::testing {
@@ -912,8 +913,9 @@ TEST(SupervisedChild, AChildKilledAtAnyMomentOfTheStartLeavesNoCloneBehind) {
 // starts the body's process, leaves nothing running: the death signal,
 // held, ends the body's process as soon as it starts, also in a namespace,
 // whose first process would drop it where it came unheld. The first process
-// is held up there (where it forks the body's process, its death signal
-// the one that asks it to end) while the case kills the supervisor.
+// is held up there (where it forks the body's process, once it has let go
+// of the death signal that the supervisor's child took) while the case
+// kills the supervisor.
 class ASupervisorKilledWhileTheFirstProcessIsMade : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ASupervisorKilledWhileTheFirstProcessIsMade, LeavesNothingRunning) {
@@ -928,9 +930,10 @@ TEST_P(ASupervisorKilledWhileTheFirstProcessIsMade, LeavesNothingRunning) {
         HeldByAll held;
         const pid_t supervisor = ::fork();
         if (supervisor == 0) {
+          const pid_t self = ::getpid();
           before_fork = [&] {
-            int death_signal = 0;
-            if (::prctl(PR_GET_PDEATHSIG, &death_signal) != 0 || death_signal != ddhost::EndSignal()) return;
+            int death_signal = -1;
+            if (::getpid() == self || ::prctl(PR_GET_PDEATHSIG, &death_signal) != 0 || death_signal != 0) return;
             if (::write(stalled[1], "s", 1) == 1) ::usleep(100'000);
           };
           ddhost::Supervise(SleeperThenSleep, {20s, 5s}, held.handed());
@@ -1172,10 +1175,9 @@ TEST(SupervisedChild, TheRoundsThatEndTheLeftoversEndByTheirBound) {
 // is ended at the wall time as one that takes it is, with all that it
 // started, in a PID namespace and without one. The first process kills the
 // body's process (SIGKILL) as it takes the request, before it takes any
-// signal that came after: one that the supervisor sends it right after the
-// request (SIGRTMAX, which it takes after the request, SIGRTMIN, where both
-// wait), and that it forwards to the body's process, comes there only after
-// the SIGKILL; a body that was let live on, to end by itself or at the bound
+// signal that came with it: one that the supervisor sends it right after
+// the request (SIGRTMAX), and that it forwards to the body's process, comes
+// there only after the SIGKILL; a body that was let live on, to end by itself or at the bound
 // of the ending, is forwarded it first. It reports the end as on request,
 // not killed at the bound of its ending, and no process that the body
 // started holds what it was handed.
@@ -1228,14 +1230,15 @@ TEST_P(ARequestToEndIsAKill, InAnyRow) {
           if (body != 0 && pid == body && ::write(sent_write.get(), &byte, 1) != 1) ::_exit(91);
           return false;
         };
-        after_kill = [&](pid_t pid, int signal) {
-          if (signal == ddhost::EndSignal() && ::getpid() == supervisor) ::kill(pid, after_the_request);
+        after_send = [&](int, const char* bytes, std::size_t size) {
+          if (::getpid() != supervisor || std::string_view(bytes, size) != "e") return;
+          for (const pid_t first : ChildrenOf(supervisor)) ::kill(first, after_the_request);
         };
         HeldByAll held;
         const ChildOutcome outcome = ddhost::Supervise(c.body, {kWall, 5s}, held.handed());
         after_fork = nullptr;
         spare_from_kill = nullptr;
-        after_kill = nullptr;
+        after_send = nullptr;
         std::string signals;
         char byte = 0;
         while (::read(sent_read.get(), &byte, 1) == 1) signals += std::to_string(byte) + " ";

@@ -1184,12 +1184,15 @@ TEST_F(TrialLoadTest, ARunSignalWithTheWatcherStoppedEndsDdhostBeforeTheTrialsBo
         after_fork = [&](pid_t forked) {
           if (forked > 0 && ::getpid() == supervisor) watcher = forked;
         };
+        after_send = [&](int, const char* bytes, std::size_t size) {
+          if (::getpid() != supervisor || std::string_view(bytes, size) != "e") return;
+          between = true;
+          tell('a');
+        };
         spare_from_kill = [&](pid_t pid, int signal) {
-          if (::getpid() != supervisor || pid != watcher) return false;
-          if (signal == ddhost::EndSignal() || signal == SIGKILL) {
-            between = signal != SIGKILL;
-            tell(between ? 'a' : 'k');
-          }
+          if (::getpid() != supervisor || pid != watcher || signal != SIGKILL) return false;
+          between = false;
+          tell('k');
           return false;
         };
         const auto waits = [&] {

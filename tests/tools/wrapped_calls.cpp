@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -26,6 +27,7 @@ std::function<void(int)> before_flock;
 std::function<bool(pid_t, int)> spare_from_kill;
 std::function<void()> before_unshare;
 std::function<void(pid_t, int)> after_kill;
+std::function<void(int, const char*, std::size_t)> after_send;
 
 }  // namespace m4q::testing
 
@@ -42,6 +44,7 @@ int __real_fsync(int fd);
 int __real_flock(int fd, int operation);
 int __real_kill(pid_t pid, int signal);
 int __real_unshare(int flags);
+ssize_t __real_send(int fd, const void* bytes, size_t size, int flags);
 
 // The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
 // arguments after the flags; 0 where they call for none.
@@ -132,6 +135,14 @@ int __wrap_kill(pid_t pid, int signal) {
 int __wrap_unshare(int flags) {
   if (m4q::testing::before_unshare) m4q::testing::before_unshare();
   return __real_unshare(flags);
+}
+
+ssize_t __wrap_send(int fd, const void* bytes, size_t size, int flags) {
+  const ssize_t sent = __real_send(fd, bytes, size, flags);
+  if (sent > 0 && m4q::testing::after_send) {
+    m4q::testing::after_send(fd, static_cast<const char*>(bytes), static_cast<std::size_t>(sent));
+  }
+  return sent;
 }
 
 }  // extern "C"

@@ -1,13 +1,14 @@
 // System calls of tools_test that a test steps into: the program is linked
 // with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
 // --wrap=ppoll, --wrap=poll, --wrap=fork, --wrap=fsync, --wrap=flock,
-// --wrap=kill and --wrap=unshare, so that every call of the product's code
+// --wrap=kill, --wrap=unshare and --wrap=send, so that every call of the product's code
 // and of the tests comes through wrapped_calls.cpp, which makes the call
 // itself unless a test has set one of these for a while.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 
 namespace m4q::testing {
@@ -79,5 +80,10 @@ extern std::function<void()> before_unshare;
 // signal: a test acts right after a process was sent a signal, before the
 // sender goes on.
 extern std::function<void(pid_t pid, int signal)> after_kill;
+
+// While set, called after each send that was made, with its descriptor and
+// the bytes sent: a test acts right after a process gave an order
+// (tools/io/trial_orders.h), before the sender goes on.
+extern std::function<void(int fd, const char* bytes, std::size_t size)> after_send;
 
 }  // namespace m4q::testing

@@ -124,6 +124,15 @@ Capabilities CapabilitiesOfThisProcess() noexcept {
 }
 
 int HoldOnly(const BodyHoldings& holdings, bool own_user_namespace) noexcept {
+  hart::UniqueFd nothing = hart::Opened(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!nothing) return errno;
+  // Where standard input was closed, /dev/null took its number.
+  if (nothing.get() == STDIN_FILENO) {
+    nothing.release();
+    ::fcntl(STDIN_FILENO, F_SETFD, 0);
+  } else if (::dup2(nothing.get(), STDIN_FILENO) < 0) {
+    return errno;
+  }
   if (const int error = CloseAllBut(holdings.handed)) return error;
   return own_user_namespace ? HoldNoMoreThan(holdings.capabilities) : 0;
 }

@@ -1,6 +1,10 @@
 // What the process that runs a supervised child's body holds
 // (tools/io/supervised_child.h): what the same code holds where it runs in
-// the supervisor itself, no more. No exec comes between the supervisor and
+// the supervisor itself, no more, and no terminal: it runs in the session
+// of the trial's first process, which has none (tools/io/pid_namespace.h),
+// as a sandbox's program does in bubblewrap's --new-session
+// (open("/dev/tty") fails with ENXIO, and no terminal sends its group a
+// signal or stops it), and its standard input is /dev/null. No exec comes between the supervisor and
 // the body, so the body's process would inherit every descriptor that the
 // supervisor had, those marked close-on-exec among them, and, in a user
 // namespace that the trial made (tools/io/pid_namespace.h), every
@@ -59,7 +63,8 @@ int HoldNoMoreThan(const Capabilities& allowed) noexcept;
 // listing that failed. Takes no memory.
 int CloseAllBut(std::span<const int> handed) noexcept;
 
-// In the body's process, before the body's code: closes every descriptor
+// In the body's process, before the body's code: takes /dev/null for its
+// standard input, closes every descriptor
 // but 0, 1, 2 and `holdings.handed`; then, where it is in a user namespace
 // made for it (`own_user_namespace`), holds no more capabilities than
 // `holdings.capabilities` (HoldNoMoreThan); elsewhere it holds those that

@@ -61,11 +61,11 @@ class FirstProcess {
     return false;
   }
 
-  // Sends it the signal; where the child hands on to another first process
-  // after that, that one is sent the signal too, as it is handed on.
-  void Send(int signal) noexcept {
-    sent_ = signal;
-    ::kill(pid_, signal);
+  // Kills it; where the child hands on to another first process after
+  // that, that one is killed too, as it is handed on.
+  void Kill() noexcept {
+    killed_ = true;
+    ::kill(pid_, SIGKILL);
   }
 
   // Whether it is stopped (SIGSTOP; not a tracer's stop, which only the
@@ -100,7 +100,7 @@ class FirstProcess {
     reaped_ = false;
     pid_ = report_.handed_to;
     ending_ = OpenPidfd(pid_);
-    if (sent_ != 0) ::kill(pid_, sent_);
+    if (killed_) ::kill(pid_, SIGKILL);
     return true;
   }
 
@@ -110,7 +110,7 @@ class FirstProcess {
   const FirstProcessReport& report_;
   bool reaped_ = false;
   int status_ = 0;
-  int sent_ = 0;  // the last signal sent, 0 where none was
+  bool killed_ = false;
 };
 
 // Ends and reaps the process that the child cloned (`cloned`) where it is
@@ -149,24 +149,11 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   FirstProcess first(trial.child, report);
   const std::array<const hart::UniqueFd*, 2> waited{&first.ending(), &signals.pending_fd()};
   const auto wall_end = [&] { return deadline + jobs.StoppedFor(); };
-  // A signal that the terminal sent the library's group that ends the wait.
-  int relayed_end = 0;
-  // Passes on the stops of job control that came, to this process or
-  // relayed; whether a signal came that ends the wait.
+  // Passes on the stops of job control that came; whether a run signal
+  // came.
   const auto signal_came = [&] {
-    for (;;) {
-      int stop = signals.TakeStop();
-      if (stop == 0) {
-        const int relayed = jobs.TakeRelayed();
-        if (relayed == 0) break;
-        if (signals.Ends(relayed) && relayed_end == 0) relayed_end = relayed;
-        if (!signals.Stops(relayed)) continue;
-        stop = relayed;
-      }
-      first.HasEnded();  // the first process it is now
-      jobs.PassOnStop(stop, first.pid());
-    }
-    return relayed_end != 0 || signals.FirstPending() != 0;
+    while (const int stop = signals.TakeStop()) jobs.PassOnStop(stop);
+    return signals.FirstPending() != 0;
   };
   // Whether it ended by the time that `until_of` tells (and no signal came,
   // where `signals_too`; and it was not seen stopped, where `asked`: it
@@ -177,18 +164,12 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
       if ((signals_too && signal_came()) || MillisecondsLeft(until_of()) == 0) return false;
       if (asked && first.IsStopped()) return false;
       const int ms = MillisecondsToWait(waited, until_of());
-      pipes.WaitAndRead(
-          asked ? std::min(ms, static_cast<int>(kLookForAStop.count())) : ms,
-          {first.ending().get(), signals_too ? signals.pending_fd().get() : -1, signals_too ? jobs.doorbell() : -1});
+      pipes.WaitAndRead(asked ? std::min(ms, static_cast<int>(kLookForAStop.count())) : ms,
+                        {first.ending().get(), signals_too ? signals.pending_fd().get() : -1, -1});
     }
     return true;
   };
   const bool ended = ended_by(wall_end, true, false);
-  // What the terminal sent the library's group before its end, which may
-  // have ended it (Ctrl-C), is told before the first process reports.
-  for (int relayed = 0; ended && relayed_end == 0 && (relayed = jobs.TakeRelayed()) != 0;) {
-    if (signals.Ends(relayed)) relayed_end = relayed;
-  }
   auto until = std::max(wall_end(), Clock::now() + kEndingLimit) + kReportLimit;
   const auto fixed_until = [&] { return until; };
   // It did not end when asked, by the bound or as it was seen stopped, and
@@ -196,11 +177,11 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   bool silent = false;
   bool stopped = false;
   if (!ended) {
-    first.Send(EndSignal());
+    trial.orders.Give(Order::kEnd);
     if (!ended_by(fixed_until, false, true)) {
       silent = true;
       stopped = first.IsStopped();
-      first.Send(SIGKILL);
+      first.Kill();
       until = Clock::now() + kReportLimit;
       ended_by(fixed_until, false, false);
     }
@@ -237,7 +218,6 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   // them took.
   while (pipes.WaitAndRead(0) && MillisecondsLeft(until) > 0) {
   }
-  if (relayed_end != 0) outcome.end = RunSignalCame{relayed_end};
   return outcome;
 }
 

@@ -1,10 +1,9 @@
 // The supervisor's wait for a trial's first process (tools/io/pid_namespace.h),
 // as tools/io/supervised_child.h tells it: within the wall time, longer by
 // the time that job control stopped the trial with the supervisor
-// (tools/io/trial_job_control.h), and until a run signal comes, to this
-// process or relayed from the terminal; then the request to end, the kill
-// at the bound of that or once the first process is seen stopped, and the
-// outcome, as the first process reported it.
+// (tools/io/trial_job_control.h), and until a run signal comes; then the
+// order to end, the kill at the bound of that or once the first process is
+// seen stopped, and the outcome, as the first process reported it.
 #pragma once
 
 #include <sys/types.h>
@@ -12,9 +11,10 @@
 #include <chrono>
 
 #include "tools/io/capped_pipes.h"
+#include "tools/io/child_outcome.h"
 #include "tools/io/pid_namespace.h"
-#include "tools/io/supervised_child.h"
 #include "tools/io/trial_job_control.h"
+#include "tools/io/trial_orders.h"
 #include "tools/io/trial_signals.h"
 
 namespace ddhost {
@@ -22,24 +22,22 @@ namespace ddhost {
 // What the wait watches: the child that the supervisor forked (`child`),
 // what it writes, the limits in force (`hard`: whether the limit of
 // processor time in force is the hard one), the end of the wall time as the
-// trial began, the signals held for the wait, the trial's job control and
-// its first process's report.
+// trial began, the signals held for the wait, the orders to the first
+// process, the trial's job control and its first process's report.
 struct WatchedTrial {
   pid_t child;
   CappedPipes& pipes;
   ChildLimits limits;
   std::chrono::steady_clock::time_point deadline;
   const TrialSignals& signals;
+  TrialOrders& orders;
   TrialJobControl& jobs;
   const FirstProcessReport& report;
   bool hard;
 };
 
-// Waits for the trial to end, as told above, and tells how it ended; a
-// signal that the terminal sent the library's group and that would have
-// ended this process ends the wait as a run signal does, and is the outcome
-// (RunSignalCame); one that came to this process is left pending for the
-// caller.
+// Waits for the trial to end, as told above, and tells how it ended; a run
+// signal that came is left pending for the caller.
 ChildOutcome Watch(const WatchedTrial& trial) noexcept;
 
 }  // namespace ddhost

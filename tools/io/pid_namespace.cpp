@@ -6,9 +6,9 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +24,9 @@
 #include "tools/io/body_process.h"
 #include "tools/io/leftover_processes.h"
 #include "tools/io/namespace_probe.h"
-#include "tools/io/trial_group.h"
+#include "tools/io/pidfd_wait.h"
+#include "tools/io/trial_orders.h"
+#include "tools/io/trial_signals.h"
 
 namespace ddhost {
 
@@ -122,8 +124,8 @@ struct BodyEnd {
 
 // Reaps every child that has ended, each by its number, up to the body,
 // whose end it tells in `end`: what ends after, or was not reaped before,
-// is what the body left. The relay, reaped, is told gone (`relay` 0).
-void ReapEnded(pid_t body, BodyEnd& end, pid_t& relay) noexcept {
+// is what the body left.
+void ReapEnded(pid_t body, BodyEnd& end) noexcept {
   while (!end.ended) {
     siginfo_t info{};
     if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return;
@@ -132,7 +134,6 @@ void ReapEnded(pid_t body, BodyEnd& end, pid_t& relay) noexcept {
     rusage used{};
     if (::wait4(pid, &status, WNOHANG, &used) != pid) return;
     if (pid == body) end = {true, status, used};
-    if (pid == relay) relay = 0;
   }
 }
 
@@ -147,15 +148,84 @@ void FollowStops(pid_t body, int& stopped_by) noexcept {
   }
 }
 
-// Whether the signal is one of job control's, which the supervisor passes
-// on to the library's group itself.
-bool OfJobControl(int signal) noexcept { return IsJobStop(signal) || signal == SIGCONT; }
+// Whether the signal is passed on to the body's process: not SIGCHLD, which
+// this process follows itself, nor one of job control's, which the
+// supervisor passes on to the library's group itself.
+bool PassedOn(int signal) noexcept { return signal != SIGCHLD && signal != SIGCONT && !IsJobStop(signal); }
 
-// Whether the supervisor has ended: the pipe that it alone writes is at its
-// end.
-bool SupervisorGone(int supervisor) noexcept {
-  pollfd gone{supervisor, POLLIN, 0};
-  return ::poll(&gone, 1, 0) != 0;
+// The body's process and its group, as the first process watches it until
+// it ends.
+struct Watched {
+  pid_t body;
+  BodyEnd end;
+  bool requested = false;  // the supervisor asked it to end, or ended
+  // The signal that stopped the body's process, 0 where it runs; whether
+  // the supervisor stopped its group (job control), which it continues.
+  int stopped_by = 0;
+  bool held = false;
+};
+
+// Obeys the orders that came; whether the supervisor's end is still open.
+bool ObeyOrders(int orders, Watched& watched, FirstProcessReport* report) noexcept {
+  for (;;) {
+    const int order = TakeOrder(orders);
+    if (order == kNoOrder) return true;
+    if (order == kSupervisorGone || order == static_cast<char>(Order::kEnd)) {
+      if (!watched.requested && !watched.held) report->stopped_by = watched.stopped_by;
+      watched.requested = true;
+      ::kill(watched.body, SIGKILL);
+      if (order == kSupervisorGone) return false;
+    } else if (order == static_cast<char>(Order::kStop) || order == static_cast<char>(Order::kContinue)) {
+      watched.held = order == static_cast<char>(Order::kStop);
+      ::kill(-watched.body, watched.held ? SIGSTOP : SIGCONT);
+      Acknowledge(orders);
+    }
+  }
+}
+
+// The next signal that came, without a wait: from `signals`, or, where the
+// system gave no descriptor (-1), from those pending; 0 where none has.
+int NextSignal(int signals) noexcept {
+  if (signals >= 0) {
+    signalfd_siginfo info{};
+    return ::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo)
+                                                                                    : 0;
+  }
+  sigset_t every;
+  sigfillset(&every);
+  const timespec now{};
+  return std::max(::sigtimedwait(&every, nullptr, &now), 0);
+}
+
+// Takes the signals that came: follows the body's stops, reaps what ended,
+// passes on what is passed on.
+void TakeSignals(int signals, Watched& watched) noexcept {
+  while (const int signal = NextSignal(signals)) {
+    if (signal == SIGCHLD) {
+      FollowStops(watched.body, watched.stopped_by);
+      ReapEnded(watched.body, watched.end);
+    } else if (PassedOn(signal)) {
+      ::kill(watched.body, signal);
+    }
+  }
+}
+
+// Watches the body's process until it has ended, as pid_namespace.h tells:
+// the orders first, so that an order to end is obeyed before a signal that
+// came with it is passed on. Without a descriptor for the signals, it looks
+// again every kLookAgain.
+void WatchBody(int orders, int signals, Watched& watched, FirstProcessReport* report) noexcept {
+  bool open = true;
+  // SIGCHLD may have come before the signals were taken on a descriptor.
+  TakeSignals(signals, watched);
+  FollowStops(watched.body, watched.stopped_by);
+  ReapEnded(watched.body, watched.end);
+  while (!watched.end.ended) {
+    pollfd ready[2] = {{signals, POLLIN, 0}, {open ? orders : -1, POLLIN, 0}};
+    ::poll(ready, 2, signals >= 0 ? -1 : static_cast<int>(kLookAgain.count()));
+    if (open) open = ObeyOrders(orders, watched, report);
+    TakeSignals(signals, watched);
+  }
 }
 
 }  // namespace
@@ -169,27 +239,30 @@ SharedFirstProcessReport::~SharedFirstProcessReport() {
   if (report_ != nullptr) ::munmap(report_, sizeof *report_);
 }
 
-int EndSignal() noexcept { return SIGRTMIN; }
-
-void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
-                        const BodyHoldings& holdings, const TrialGroupLink& group_link) noexcept {
+void BecomeFirstProcess(FirstProcessReport* report, int orders, std::chrono::steady_clock::time_point deadline,
+                        const BodyHoldings& holdings) noexcept {
   const unsigned long namespaces = IntoNamespaces(report, holdings.capabilities);
   report->in_namespace = namespaces != 0;
-  // Held, it waits for the call below: one that this process has no handler
-  // for would be dropped in a namespace, and would end it without one.
-  ::prctl(PR_SET_PDEATHSIG, EndSignal());
-  if (SupervisorGone(supervisor)) ::_exit(kReportedCode);  // it ended before the call above
+  // It outlives the supervisor, to end what the body started: the end of
+  // the supervisor's orders tells it that the supervisor has ended, also
+  // where that came before this.
+  ::prctl(PR_SET_PDEATHSIG, 0);
+  if (SupervisorGone(orders)) ::_exit(kReportedCode);
+  // A session of its own, with no terminal, in which the body's process
+  // leads a group of its own: the group is not orphaned (this process, its
+  // parent, is in another group of the session), so that a stop of job
+  // control that the library sends it is not discarded, but stops it.
+  ::setsid();
   if (!report->in_namespace) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  sigset_t every;
+  sigfillset(&every);
+  const hart::UniqueFd signals = hart::Opened(::signalfd(-1, &every, SFD_CLOEXEC | SFD_NONBLOCK));
   const pid_t self = ::getpid();
-  pid_t relay = group_link.terminal >= 0 ? StartRelay(self, group_link) : 0;
   const pid_t body = ::fork();
   if (body == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != self) ::_exit(0);
-    JoinGroup(0, relay);
-    // Every signal is held: a group in the background may take the
-    // terminal.
-    if (group_link.in_front) ::tcsetpgrp(group_link.terminal, ::getpgrp());
+    ::setpgid(0, 0);
     if (const int error = HoldOnly(holdings, (namespaces & CLONE_NEWUSER) != 0)) {
       report->start_error = error;
       ::_exit(kNoBodyCode);
@@ -201,35 +274,12 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
     report->start_error = errno;
     ::_exit(kNoBodyCode);
   }
-  const pid_t group = JoinGroup(body, relay);
+  // Both make the group, so that it is made before either goes on.
+  ::setpgid(body, body);
   report->body = body;
   report->state = FirstProcessReport::kStarted;
-  BodyEnd end;
-  bool requested = false;
-  // The signal that stopped the body's process, 0 where it runs; whether
-  // the supervisor stopped its group (job control), which it continues.
-  int stopped_by = 0;
-  bool held = false;
-  sigset_t every;
-  sigfillset(&every);
-  while (!end.ended) {
-    siginfo_t info{};
-    const int signal = ::sigwaitinfo(&every, &info);
-    if (signal == SIGCHLD) {
-      FollowStops(body, stopped_by);
-      ReapEnded(body, end, relay);
-    } else if (signal == EndSignal()) {
-      requested = true;
-      if (!held) report->stopped_by = stopped_by;
-      ::kill(body, SIGKILL);
-    } else if (signal == GroupCommandSignal()) {
-      held = info.si_value.sival_int == kStopGroup;
-      ObeyCommand(info.si_value.sival_int, group, group_link);
-    } else if (signal > 0 && !OfJobControl(signal)) {
-      ::kill(body, signal);
-    }
-  }
-  EndRelay(relay);
+  Watched watched{.body = body, .end = {}};
+  WatchBody(orders, signals.get(), watched, report);
   // The body's process could not hold only what it is to hold, and ran
   // nothing of the body.
   if (report->start_error != 0) ::_exit(kNoBodyCode);
@@ -243,9 +293,9 @@ void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono:
     leftovers = EndChildren(std::max(deadline, std::chrono::steady_clock::now() + kEndingLimit));
     LookForAnyChild(leftovers);
   }
-  report->status = end.status;
-  report->used = end.used;
-  report->on_request = requested;
+  report->status = watched.end.status;
+  report->used = watched.end.used;
+  report->on_request = watched.requested;
   report->left = leftovers.found;
   report->listed = leftovers.listed;
   report->alive = leftovers.alive;

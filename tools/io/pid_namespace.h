@@ -37,25 +37,31 @@
 // The first process holds every signal from before it is made, and takes
 // them in its wait alone: one that came while it was made would else be
 // dropped (a namespace's first process ignores every signal that it has no
-// handler for, even one that it raises itself) or end it. It starts the
-// body's process in a process group of its own (tools/io/trial_group.h),
-// which it stops and continues at the supervisor's command, forwards to it
-// every other signal that it is sent but those of job control (so the body
-// runs in another process, which its own raise(SIGSEGV) ends; a stop of the
-// supervisor's group is the supervisor's to pass on), follows the body's
-// stops (FirstProcessReport::stopped_by), and reaps every process that
-// comes to it as it comes. Once the body's process has
-// ended, by itself or killed (SIGKILL, which nothing of the body can hold
-// off) at the supervisor's request (EndSignal), it ends what
-// the body left: in a namespace, its own end ends every process of it, and
-// none can be left; without one, it ends its children round after round
+// handler for, even one that it raises itself) or end it. It leads a
+// session of its own, with no terminal, and starts the body's process in a
+// process group of its own there (tools/io/body_process.h), so that no
+// terminal reaches the library's processes or this one, and nothing
+// that they do to their group reaches this process or the supervisor's
+// group (nor those around it: a shell, a script, `timeout`), while a stop
+// that they send their group stops it, as it would stop the supervisor. It
+// obeys the supervisor's orders alone (tools/io/trial_orders.h): it stops
+// and continues the body's process group, and ends the body; it forwards to
+// the body's process every other signal that a process sends it but those
+// of job control (so the body runs in another process, which its own
+// raise(SIGSEGV) ends; a stop of job control is the supervisor's to pass
+// on), follows the
+// body's stops (FirstProcessReport::stopped_by), and reaps every process
+// that comes to it as it comes. Once the body's process has ended, by
+// itself or killed (SIGKILL, which nothing of the body can hold off) at the
+// supervisor's order, or as the supervisor ended, it ends what the body
+// left: in a namespace, its own end ends every process of it, and none can
+// be left; without one, it ends its children round after round
 // (tools/io/leftover_processes.h), until the wall time and at least
 // kEndingLimit more. Then it reports, in memory that it shares with the
-// supervisor (FirstProcessReport), and ends with kReportedCode. It dies
-// with the supervisor (PR_SET_PDEATHSIG: EndSignal, so that without a
-// namespace it ends the body's processes first). Its waits take no bound of
-// their own: the supervisor kills it at its bounds. Nothing is checked in
-// the namespace: what the body is handed was checked before.
+// supervisor (FirstProcessReport), and ends with kReportedCode. Its waits
+// take no bound of their own: the supervisor's orders and kill bound them,
+// and the supervisor's end ends them. Nothing is checked in the namespace:
+// what the body is handed was checked before.
 #pragma once
 
 #include <sys/resource.h>
@@ -65,7 +71,6 @@
 #include <cstddef>
 
 #include "tools/io/body_process.h"
-#include "tools/io/trial_group.h"
 
 namespace ddhost {
 
@@ -127,24 +132,17 @@ class SharedFirstProcessReport {
   FirstProcessReport* report_;
 };
 
-// The signal that asks the first process to end the body's process, and all
-// that it left, and report (SIGRTMIN).
-int EndSignal() noexcept;
-
 // In the child that the supervisor started, before the body, with every
 // signal held (the supervisor holds them all across its fork, and they stay
 // held in the first process, whose waits take them): becomes the first
-// process, as told above; `supervisor`: the read end of a pipe whose write
-// end the supervisor alone holds, at its end once the supervisor has ended;
-// `deadline`: the end of the wall time; `holdings`: what the body's process
-// is to hold (tools/io/body_process.h: it drops its capabilities only in a
-// user namespace made for the trial), where it cannot, it runs nothing of
-// the body, and the first process ends with kNoBodyCode; `group`: what the
-// library's group is handed of the supervisor's (tools/io/trial_group.h),
-// the terminal closed in the body's process once its group has taken it,
-// where it is to (TrialGroupLink::in_front). Returns in the
-// body's process, every signal still held; the first process ends by _exit.
-void BecomeFirstProcess(FirstProcessReport* report, int supervisor, std::chrono::steady_clock::time_point deadline,
-                        const BodyHoldings& holdings, const TrialGroupLink& group) noexcept;
+// process, as told above; `orders`: its end of the supervisor's orders
+// (tools/io/trial_orders.h); `deadline`: the end of the wall time;
+// `holdings`: what the body's process is to hold (tools/io/body_process.h:
+// it drops its capabilities only in a user namespace made for the trial),
+// where it cannot, it runs nothing of the body, and the first process ends
+// with kNoBodyCode. Returns in the body's process, every signal still held;
+// the first process ends by _exit.
+void BecomeFirstProcess(FirstProcessReport* report, int orders, std::chrono::steady_clock::time_point deadline,
+                        const BodyHoldings& holdings) noexcept;
 
 }  // namespace ddhost

@@ -22,8 +22,8 @@
 #include "tools/io/first_process_watch.h"
 #include "tools/io/pid_namespace.h"
 #include "tools/io/signals.h"
-#include "tools/io/trial_group.h"
 #include "tools/io/trial_job_control.h"
+#include "tools/io/trial_orders.h"
 #include "tools/io/trial_signals.h"
 
 namespace ddhost {
@@ -68,13 +68,12 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
 // The child, up to `body`, as Supervise tells; `writing`: its ends of the
 // pipes; `parents`: the descriptors that are the parent's alone, which no
 // process that the child starts may hold; `mask`: the signal mask that the
-// parent had before; `supervisor`: the read end of the pipe whose write end
-// the parent alone holds.
+// parent had before; `orders`: the first process's end of the parent's
+// orders.
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
-                           const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report,
-                           int supervisor, Clock::time_point deadline, const BodyHoldings& holdings,
-                           const TrialGroupLink& group) {
+                           const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report, int orders,
+                           Clock::time_point deadline, const BodyHoldings& holdings) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
@@ -92,7 +91,7 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   // not the child's; what the child leaves there is written at its exit.
   ::__fpurge(stdout);
   LeaveNoCoreFile();
-  BecomeFirstProcess(report, supervisor, deadline, holdings, group);
+  BecomeFirstProcess(report, orders, deadline, holdings);
   LimitProcessorTime(processor);
   // The body's own work begins: its signals as the caller had them, but
   // the faults and the limit of processor time, let through at last.
@@ -126,20 +125,16 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
     }
   }
   KeepChildrenToWaitFor();
-  // At its end once this process has ended: the first process then ends
-  // what the body started.
-  int alive[2];
-  if (::pipe2(alive, O_CLOEXEC) != 0) return Failed(NotSupervised::kNoPipes, errno);
-  hart::UniqueFd supervisor(alive[0]);
-  const hart::UniqueFd supervising(alive[1]);
+  TrialOrders orders;
+  if (!orders.made()) return Failed(NotSupervised::kNoPipes, errno);
   const SharedFirstProcessReport report;
   if (report.get() == nullptr) return Failed(NotSupervised::kNoPipes, errno);
   // Held before the child starts, which takes back the mask as it was.
   const TrialSignals signals;
-  TrialJobControl jobs;
-  const std::array<int, kChildPipes + 3> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
-                                                 reading[kErrPipe].get(),    signals.pending_fd().get(),
-                                                 supervising.get(),          jobs.doorbell()};
+  TrialJobControl jobs(orders);
+  const std::array<int, kChildPipes + 2> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
+                                                 reading[kErrPipe].get(), signals.pending_fd().get(),
+                                                 orders.supervisor_end()};
   CappedPipes pipes(std::move(reading));
   const ChildLimits in_force = InForce(limits);
   const bool hard = HardLimitInForce(in_force);
@@ -156,16 +151,15 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   ::pthread_sigmask(SIG_BLOCK, &every, &before);
   const pid_t child = ::fork();
   if (child == 0) {
-    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), supervisor.get(),
-             deadline, holdings, jobs.link());
+    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), orders.first_end(),
+             deadline, holdings);
   }
   const int fork_error = hart::ErrnoOf(child);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fork_error != 0) return Failed(NotSupervised::kNoStart, fork_error);
-  supervisor.reset();
+  orders.CloseFirstEnd();
   for (hart::UniqueFd& end : writing) end.reset();
-  jobs.CloseDoorbellWriteEnd();
-  ChildOutcome outcome = Watch({child, pipes, in_force, deadline, signals, jobs, *report.get(), hard});
+  ChildOutcome outcome = Watch({child, pipes, in_force, deadline, signals, orders, jobs, *report.get(), hard});
   if (const int signal = signals.Take()) outcome.end = RunSignalCame{signal};
   for (std::size_t i = 0; i < kChildPipes; ++i) outcome.said[i] = pipes.text(static_cast<ChildPipe>(i));
   return outcome;

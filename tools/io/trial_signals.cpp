@@ -3,10 +3,9 @@
 #include <pthread.h>
 #include <sys/signalfd.h>
 
-#include <array>
+#include <algorithm>
 
 #include "tools/io/signals.h"
-#include "tools/io/trial_group.h"
 
 namespace ddhost {
 
@@ -29,6 +28,8 @@ void TakePending(int signal) noexcept {
 }
 
 }  // namespace
+
+bool IsJobStop(int signal) noexcept { return std::ranges::find(kJobStops, signal) != kJobStops.end(); }
 
 TrialSignals::TrialSignals() noexcept {
   ::pthread_sigmask(SIG_BLOCK, nullptr, &outside_);

@@ -11,9 +11,16 @@
 
 #include <signal.h>
 
+#include <array>
+
 #include "host/fd.h"
 
 namespace ddhost {
+
+// The stops of job control: a terminal's Ctrl-Z, and its stop of a
+// background group that reads from it or sets it.
+inline constexpr std::array<int, 3> kJobStops{SIGTSTP, SIGTTIN, SIGTTOU};
+bool IsJobStop(int signal) noexcept;
 
 class TrialSignals {
  public:
