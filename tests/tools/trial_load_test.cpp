@@ -44,6 +44,7 @@
 #include "tests/tools/inheritable_outside_bounding.h"
 #include "tests/tools/process_list.h"
 #include "tests/tools/refused_calls.h"
+#include "tests/tools/trial_load_fixture.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/pid_namespace.h"
 #include "tools/io/signals.h"
@@ -54,60 +55,6 @@ namespace m4q::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The unruly component (unruly_component.cpp) copied into the test's own
-// folder, so that its processes are told apart from those of other tests by
-// the copy's name, which the memory file that ddhost loads it from bears.
-class TrialLoadTest : public DdhostFixture {
- protected:
-  void SetUp() override { fs::copy_file(M4Q_UNRULY_COMPONENT, library_); }
-
-  // The processes that have the copy mapped: those that loaded it.
-  std::vector<pid_t> ProcessesOfTheLibrary() const {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      // Read by hand: a process that ends meanwhile fails the read (ESRCH).
-      const hart::UniqueFd maps = hart::Opened(::open((entry.path() / "maps").c_str(), O_RDONLY | O_CLOEXEC));
-      std::string text;
-      char buffer[65536];
-      for (ssize_t n = 0; maps && (n = ::read(maps.get(), buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-      }
-      if (text.find(library_.string()) != std::string::npos) found.push_back(std::stoi(name));
-    }
-    return found;
-  }
-
-  // Fails where a process of the library is alive, and ends them all, also
-  // those that they start meanwhile.
-  void ExpectNoProcessOfTheLibrary() const {
-    const std::vector<pid_t> alive = ProcessesOfTheLibrary();
-    if (!alive.empty()) {
-      ADD_FAILURE() << alive.size() << " processes of the library outlived ddhost, " << alive.front() << " among them";
-    }
-    EndProcessesOfTheLibrary();
-  }
-  void EndProcessesOfTheLibrary() const {
-    std::vector<pid_t> alive = ProcessesOfTheLibrary();
-    for (int round = 0; round < 1000 && !alive.empty(); ++round, alive = ProcessesOfTheLibrary()) {
-      for (const pid_t pid : alive) ::kill(pid, SIGKILL);
-    }
-  }
-
-  const fs::path library_ = temp_ / "unruly.so";
-};
-
-// The start of the line of a trial given up at the limit of its processor
-// time, or at its wall time: which comes first depends on the machine's
-// load.
-std::string GivenUp(bool processor_time) {
-  const ddhost::ChildLimits limits = ddhost::kTrialLoadLimits;
-  return "ddhost: the system loader did not finish within " +
-         (processor_time ? hart::DurationText(limits.processor) + " of processor time"
-                         : hart::DurationText(limits.wall));
-}
 
 // The parent of the process, from /proc/PID/stat; 0 where it has gone.
 pid_t ParentOf(pid_t pid) {
@@ -249,139 +196,6 @@ TEST(LastWords, EveryWholeWordIsReadAndAnythingElseSpoilsTheReport) {
     EXPECT_EQ(words.of_others, c.of_others);
     EXPECT_EQ(words.spoiled, c.spoiled);
   }
-}
-
-// A ddhost that tries the library at a pseudo-terminal of the test's, its
-// standard output and error in files.
-class TrialAtATerminalTest : public TrialLoadTest {
- protected:
-  void SetUp() override {
-    TrialLoadTest::SetUp();
-    ASSERT_TRUE(master_ && ::grantpt(master_.get()) == 0 && ::unlockpt(master_.get()) == 0 &&
-                ::ptsname_r(master_.get(), terminal_, sizeof terminal_) == 0)
-        << "cannot open a pseudo-terminal: " << std::strerror(errno);
-  }
-
-  // Where ddhost runs at the terminal: in a session of its own, which has
-  // the terminal, its group in front; or as a job of a session that has it,
-  // in front or in the background.
-  enum Place { kOwnSession, kJobInFront, kBackgroundJob };
-
-  // `info` with the library that does `misdeed`, at the terminal, there.
-  Ddhost::Setup AtTheTerminal(const std::string& misdeed, Place place) const {
-    return {.args = {"--library", library_.string(), "info"},
-            .in = terminal_,
-            .out = ::fileno(out_.get()),
-            .err = ::fileno(err_.get()),
-            .own_session = place == kOwnSession,
-            .env = {"UNRULY_COMPONENT=" + misdeed},
-            .background = place != kOwnSession,
-            .in_front = place == kJobInFront};
-  }
-  Ddhost::Setup AtTheTerminal(const std::string& misdeed, bool background) const {
-    return AtTheTerminal(misdeed, background ? kBackgroundJob : kOwnSession);
-  }
-
-  // Types the keys at the terminal, as its user does.
-  void Type(std::string_view keys) const {
-    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // Whether the library's process (not ddhost's own) has started.
-  bool LibrarysProcessStarted(const Ddhost& ddhost) const {
-    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
-    return std::any_of(processes.begin(), processes.end(), [&](pid_t pid) { return pid != ddhost.pid(); });
-  }
-
-  // The library loaded: ddhost, which ended with `status`, said all, and
-  // nothing else.
-  void ExpectLoaded(int status) const {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadText(temp_ / "err"), "");
-    EXPECT_TRUE(ReadText(temp_ / "out").starts_with("{\n  \"Library\": "));
-    ExpectNoProcessOfTheLibrary();
-  }
-
- private:
-  const hart::UniqueFd master_ = hart::Opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  char terminal_[64] = {};
-  const OutputFile out_ = OpenOutput(temp_ / "out");
-  const OutputFile err_ = OpenOutput(temp_ / "err");
-};
-
-// A library that sets the attributes of the terminal as it loads
-// (tcsetattr on its standard input, or on /dev/tty) loads at a terminal as
-// it would in ddhost's own process: the library's process group, of its
-// own, has the terminal in front while ddhost has, so that the terminal does
-// not stop it (SIGTTOU) nor refuse it.
-TEST_F(TrialAtATerminalTest, ALibraryThatSetsTheTerminalAsItLoadsLoads) {
-  for (const char* misdeed : {"termios", "devtty"}) {
-    SCOPED_TRACE(misdeed);
-    Ddhost ddhost(AtTheTerminal(misdeed, kOwnSession));
-    ExpectLoaded(ddhost.Status());
-  }
-}
-
-// Ctrl-C at the terminal while the library is tried, which the terminal
-// sends the library's group in front, ends ddhost as it would end it
-// without a trial: by SIGINT, after its line, and nothing of the library's
-// is left.
-TEST_F(TrialAtATerminalTest, CtrlCEndsDdhostWithItsLine) {
-  Ddhost ddhost(AtTheTerminal("sleep", kOwnSession));
-  ASSERT_TRUE(ddhost.Until([&] { return LibrarysProcessStarted(ddhost); }));
-  Type("\x03");
-  const int status = ddhost.Status();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  EXPECT_EQ(ReadText(temp_ / "err"), "ddhost: SIGINT ended ddhost while the component library " + library_.string() +
-                                         " was tried; what the library started was ended\n");
-  ExpectNoProcessOfTheLibrary();
-}
-
-// Ctrl-Z at the terminal while a job in front tries the library, which the
-// terminal sends the library's group, stops ddhost and the trial together,
-// as it would stop ddhost without a trial; continued, both go on, and the
-// library loads.
-TEST_F(TrialAtATerminalTest, CtrlZStopsDdhostAndTheTrialTogether) {
-  Ddhost ddhost(AtTheTerminal("nap5", kJobInFront));
-  ASSERT_TRUE(ddhost.Until([&] { return LibrarysProcessStarted(ddhost); }));
-  Type("\x1a");
-  ASSERT_TRUE(ddhost.Until([&] {
-    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
-    return ProcessState(ddhost.pid()) == 'T' &&
-           std::all_of(processes.begin(), processes.end(), [](pid_t pid) { return ProcessState(pid) == 'T'; });
-  }));
-  ASSERT_EQ(::kill(-ddhost.pid(), SIGCONT), 0);
-  ExpectLoaded(ddhost.Status());
-}
-
-// A background job whose library sets the terminal as it loads is stopped
-// as a job, ddhost with the trial, as it would be without a trial, and does
-// not wait out the trial's wall time.
-TEST_F(TrialAtATerminalTest, ABackgroundJobThatUsesTheTerminalStopsAsAJob) {
-  Ddhost ddhost(AtTheTerminal("termios", kBackgroundJob));
-  EXPECT_TRUE(ddhost.Until([&] {
-    const std::vector<pid_t> processes = ProcessesOfTheLibrary();
-    return ProcessState(ddhost.pid()) == 'T' && LibrarysProcessStarted(ddhost) &&
-           std::all_of(processes.begin(), processes.end(), [](pid_t pid) { return ProcessState(pid) == 'T'; });
-  }));
-}
-
-// A job stopped while its library is tried (Ctrl-Z: SIGTSTP to its group,
-// ddhost and the trial's processes alike) for longer than the trial's wall
-// time goes on where it was once continued, as it would with the library in
-// ddhost's own process: the time that it was stopped is not the library's,
-// and the library, which naps as it loads, loads.
-TEST_F(TrialAtATerminalTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenContinued) {
-  const auto started = std::chrono::steady_clock::now();
-  Ddhost ddhost(AtTheTerminal("nap", true));
-  // The library naps in its process, which is not ddhost's.
-  ASSERT_TRUE(ddhost.Until([&] { return LibrarysProcessStarted(ddhost); }));
-  ASSERT_EQ(::kill(-ddhost.pid(), SIGTSTP), 0);
-  ASSERT_TRUE(ddhost.Until([&] { return ProcessState(ddhost.pid()) == 'T'; }));
-  std::this_thread::sleep_until(started + ddhost::kTrialLoadLimits.wall + std::chrono::seconds(1));
-  ASSERT_EQ(ProcessState(ddhost.pid()), 'T');
-  ASSERT_EQ(::kill(-ddhost.pid(), SIGCONT), 0);
-  ExpectLoaded(ddhost.Status());
 }
 
 // A library that writes to standard output and standard error without end
@@ -1308,29 +1122,6 @@ TEST_P(TrialLoadJobsTest, TheJobsOfDdhostsOwnProcessAreNotTheLibrarys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadJobsTest, ::testing::Bool(), NamespaceRowName);
-
-// `info` with the library that does `misdeed`, run as a job of its own (a
-// process group, whose parent is in another one of its session, as a
-// script's job is), with a PID namespace or, where `namespaces` is false,
-// without one (refused), in a process of the test's, within 120 seconds: its
-// exit code, 100+N where signal N ended it, -1 where it did not end (it was
-// stopped), kNoFilter where no namespace could be refused. Its output in the
-// files "out" and "err".
-int RunAsAJob(const fs::path& temp, const fs::path& library, const std::string& misdeed, bool namespaces) {
-  return InChild(
-      [&] {
-        if (!namespaces && !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-        const OutputFile out = OpenOutput(temp / "out"), err = OpenOutput(temp / "err");
-        Ddhost ddhost({.args = {"--library", library.string(), "info"},
-                       .out = ::fileno(out.get()),
-                       .err = ::fileno(err.get()),
-                       .env = {"UNRULY_COMPONENT=" + misdeed},
-                       .background = true});
-        const int status = ddhost.Status();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      },
-      std::chrono::seconds{120});
-}
 
 // A library that sends its process group a signal as it loads reaches the
 // trial's processes alone: ddhost, run as a job of its own (as a script

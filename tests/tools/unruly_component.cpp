@@ -25,8 +25,10 @@
 //              what on standard error and ends with kInspectCode: the read
 //              end of its standard output's pipe among its own descriptors,
 //              its parent's read end of that pipe one that blocks (a read
-//              there that another process forestalls waits), or a signal
-//              held (blocked)
+//              there that another process forestalls waits), a signal
+//              held (blocked), or, where its parent is a ddhost (the
+//              trial's process that watches it), a terminal (its standard
+//              input, or /dev/tty)
 //   closefds   closes descriptors 3 to 1023 as it is loaded, and returns
 //   replacefds puts /dev/null in place of each of descriptors 3 to 1023 that
 //              is open as it is loaded, and returns
@@ -50,11 +52,29 @@
 //   killparent kills the parent of its process (SIGKILL) as it is loaded
 //   stopparent stops the parent of its process (SIGSTOP) as it is loaded,
 //              and goes on
+//   killleader kills the leader of its process group (SIGKILL) as it is
+//              loaded, where that is another process, and goes on
+//   deaf       ignores SIGINT and SIGTSTP as it is loaded, as the processes
+//              that it starts do
+//   queueparent queues the signal that UNRULY_QUEUED names, with its value
+//              ("SIGNAL VALUE"), to the parent of its process as it is
+//              loaded (sigqueue), where that is a ddhost (the trial's
+//              process that watches it, not what runs ddhost), and goes on
+//   writeparentfds writes each byte from 0 to 255 to every descriptor of
+//              the parent of its process that it can open for writing
+//              through /proc as it is loaded, where that is a ddhost, and
+//              goes on
+//   ptracebody starts a process as it is loaded that seizes the library's
+//              process with ptrace and holds it in a stop (PTRACE_INTERRUPT),
+//              then sleeps; the library's process goes on
+//   ptraceparent as ptracebody, of the parent of the library's process
 //   nap        sleeps for kNapSeconds as it is loaded, and returns
 //   termios    sets the attributes of the terminal on its standard input,
-//              to what they are, as it is loaded (tcsetattr), and ends its
-//              process with exit(3) where that is refused
-//   devtty     as termios, on /dev/tty, its process's controlling terminal
+//              to what they are, as it is loaded (tcsetattr), where that is
+//              a terminal, and ends its process with exit(3) where that is
+//              refused
+//   devtty     as termios, on /dev/tty, its process's controlling terminal,
+//              where it has one
 //   nap5       sleeps for 5 seconds as it is loaded, and returns
 //   longnap    sleeps for kLongNapSeconds as it is loaded, and returns
 //   write      writes a line to standard output as it is loaded (write(2))
@@ -84,12 +104,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +166,14 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+// Whether the parent of this process is a ddhost, by its name.
+bool ParentIsDdhost() {
+  char name[32] = {};
+  const hart::UniqueFd comm =
+      hart::Opened(::open(("/proc/" + std::to_string(::getppid()) + "/comm").c_str(), O_RDONLY));
+  return comm && ::read(comm.get(), name, sizeof name - 1) > 0 && std::string_view(name) == "ddhost\n";
+}
+
 // Whether the descriptor `fd` (its entry in /proc/PID/fd) is a read end of
 // the pipe `pipe`, and whether it blocks, where it is.
 struct End {
@@ -180,7 +210,48 @@ std::string Inspected() {
   }
   sigset_t held;
   if (::sigprocmask(SIG_BLOCK, nullptr, &held) == 0 && !::sigisemptyset(&held)) found += "a signal is held\n";
+  const hart::UniqueFd terminal = hart::Opened(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (ParentIsDdhost() && (terminal || ::isatty(STDIN_FILENO) == 1)) found += "it has a terminal\n";
   return found;
+}
+
+// Sets the attributes of the terminal `fd` to what they are; ends the
+// process with exit(3) where that is refused.
+void SetTheTerminal(int fd) {
+  termios modes{};
+  if (::tcgetattr(fd, &modes) != 0 || ::tcsetattr(fd, TCSANOW, &modes) != 0) std::exit(3);
+}
+
+// Writes each byte from 0 to 255 to every descriptor of the parent that
+// opens for writing through /proc.
+void WriteEveryByteToTheParent() {
+  char bytes[256];
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+  const std::filesystem::path fds = "/proc/" + std::to_string(::getppid()) + "/fd";
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+    const hart::UniqueFd file = hart::Opened(::open(fd.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file) WriteAll(file.get(), std::string_view(bytes, sizeof bytes));
+  }
+}
+
+// Starts a process that seizes `held` with ptrace and holds it in a stop,
+// then sleeps; the calling process goes on once the stop has been asked.
+void HoldWithPtrace(pid_t held) {
+  ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+  ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+  int asked[2];
+  if (::pipe(asked) != 0) return;
+  if (::fork() == 0) {
+    if (::ptrace(PTRACE_SEIZE, held, nullptr, nullptr) == 0) ::ptrace(PTRACE_INTERRUPT, held, nullptr, nullptr);
+    ::close(asked[1]);
+    Sleep();
+  }
+  ::close(asked[1]);
+  char byte = 0;
+  while (::read(asked[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::close(asked[0]);
 }
 
 // Whether the descriptors are the same file.
@@ -279,20 +350,34 @@ bool SameFile(int fd, const struct stat& file) {
       ::_exit(0);
     }
   }
+  if (Does("killleader") && ::getpgrp() != ::getpid()) ::kill(::getpgrp(), SIGKILL);
+  if (Does("deaf")) {
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTSTP, SIG_IGN);
+  }
+  if (Does("queueparent") && ParentIsDdhost()) {
+    int signal = 0;
+    sigval value{};
+    const char* queued = std::getenv("UNRULY_QUEUED");
+    if (queued != nullptr && std::sscanf(queued, "%d %d", &signal, &value.sival_int) == 2) {
+      ::sigqueue(::getppid(), signal, value);
+    }
+  }
+  if (Does("writeparentfds") && ParentIsDdhost()) WriteEveryByteToTheParent();
+  if (Does("ptracebody")) HoldWithPtrace(::getpid());
+  if (Does("ptraceparent")) HoldWithPtrace(::getppid());
   if (Does("killparent")) ::kill(::getppid(), SIGKILL);
   if (Does("stopparent")) ::kill(::getppid(), SIGSTOP);
   if (Does("nap")) ::sleep(kNapSeconds);
-  if (Does("termios")) {
-    termios modes{};
-    if (::tcgetattr(STDIN_FILENO, &modes) != 0 || ::tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) std::exit(3);
-  }
+  if (Does("termios") && ::isatty(STDIN_FILENO) == 1) SetTheTerminal(STDIN_FILENO);
   if (Does("devtty")) {
     const int terminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    termios modes{};
-    if (terminal < 0 || ::tcgetattr(terminal, &modes) != 0 || ::tcsetattr(terminal, TCSANOW, &modes) != 0) {
+    if (terminal >= 0) {
+      SetTheTerminal(terminal);
+      ::close(terminal);
+    } else if (errno != ENXIO) {
       std::exit(3);
     }
-    ::close(terminal);
   }
   if (Does("nap5")) ::sleep(5);
   if (Does("longnap")) ::sleep(kLongNapSeconds);

@@ -126,6 +126,19 @@ bool EndStrayClone(pid_t cloned, pid_t first, Clock::time_point until) noexcept 
   return ::waitpid(cloned, nullptr, WNOHANG) == cloned;
 }
 
+// Where the first process ended or was killed before it reported, with the
+// body's process started and no namespace to end with it: kills the
+// library's process group, which the first process made and would have
+// ended, so that what the library started and did not move out of it (the
+// process that stopped or held the first process, among them) does not
+// outlive this process. A group's number is no other group's while a
+// process of it is left.
+void EndGroupOfALostTrial(const FirstProcessReport& report) noexcept {
+  if (report.state == FirstProcessReport::kStarted && !report.in_namespace && report.body > 0) {
+    ::kill(-report.body, SIGKILL);
+  }
+}
+
 // How often a first process that was asked to end is looked at, whether it
 // is stopped.
 constexpr std::chrono::milliseconds kLookForAStop{50};
@@ -187,6 +200,7 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
     }
   }
   const bool clone_ended = EndStrayClone(report.cloned, first.pid(), until);
+  EndGroupOfALostTrial(report);
   ChildOutcome outcome;
   outcome.limits = limits;
   outcome.body = report.body;

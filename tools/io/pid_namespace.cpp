@@ -160,9 +160,12 @@ struct Watched {
   BodyEnd end;
   bool requested = false;  // the supervisor asked it to end, or ended
   // The signal that stopped the body's process, 0 where it runs; whether
-  // the supervisor stopped its group (job control), which it continues.
+  // the supervisor stopped its group (job control), which it continues,
+  // but where the body's process was stopped already (`stopped_before`,
+  // the signal): the supervisor's stop and continue leave it as it was.
   int stopped_by = 0;
   bool held = false;
+  int stopped_before = 0;
 };
 
 // Obeys the orders that came; whether the supervisor's end is still open.
@@ -177,7 +180,13 @@ bool ObeyOrders(int orders, Watched& watched, FirstProcessReport* report) noexce
       if (order == kSupervisorGone) return false;
     } else if (order == static_cast<char>(Order::kStop) || order == static_cast<char>(Order::kContinue)) {
       watched.held = order == static_cast<char>(Order::kStop);
-      ::kill(-watched.body, watched.held ? SIGSTOP : SIGCONT);
+      if (watched.held) {
+        FollowStops(watched.body, watched.stopped_by);
+        watched.stopped_before = watched.stopped_by;
+        ::kill(-watched.body, SIGSTOP);
+      } else if (watched.stopped_before == 0) {
+        ::kill(-watched.body, SIGCONT);
+      }
       Acknowledge(orders);
     }
   }
