@@ -99,10 +99,11 @@ class Ddhost {
     std::vector<std::string> env = {};
     std::string program = M4Q_DDHOST;
     bool background = false;
-    // With `background`: the job has the terminal in front, as a shell's
-    // foreground job has.
-    bool in_front = false;
     int in_fd = -1;
+    // A group of its own in this process's session, as a job that a shell
+    // started with & (this process has its terminal in front, where it has
+    // one).
+    bool own_group = false;
   };
 
   // How long a read waits for output before the child is taken as hung.
@@ -142,15 +143,6 @@ class Ddhost {
         if (job == 0) {
           EndWithParent(holder);
           ::setpgid(0, 0);
-          if (setup.in_front) {
-            // Its group takes the terminal before it runs: held, SIGTTOU
-            // does not stop it (Exec lets every signal through again).
-            sigset_t ttou;
-            sigemptyset(&ttou);
-            sigaddset(&ttou, SIGTTOU);
-            ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
-            ::tcsetpgrp(terminal, ::getpid());
-          }
           Exec(setup, argv, envp, folder);
         }
         ::setpgid(job, job);
@@ -168,9 +160,11 @@ class Ddhost {
     }
     pid_ = ::fork();
     if (pid_ < 0) ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+    if (pid_ > 0 && setup.own_group) ::setpgid(pid_, pid_);  // made before either goes on
     if (pid_ != 0) return;
     EndWithParent(owner_);
     if (setup.own_session) ::setsid();
+    if (setup.own_group) ::setpgid(0, 0);
     Exec(setup, argv, envp, folder);
   }
   // A child not waited for (a test that failed or threw half-way) is

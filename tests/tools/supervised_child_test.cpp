@@ -1289,9 +1289,9 @@ TEST(JobStops, StopsAddUpAndAnOpenOneCounts) {
 }
 
 // Each stop of job control that comes to the supervisor during the wait
-// stops it with the trial, and the time stopped is not the trial's: a body
-// stopped past the wall time, which ends soon after it is continued, ends
-// by itself, not at the wall time.
+// stops it with the trial, and the time stopped is not the trial's, however
+// long: a body stopped for three times the wall time, which ends soon after
+// it is continued, ends by itself, not at the wall time.
 class EachStopOfJobControlCounts : public ::testing::TestWithParam<int> {};
 
 TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
@@ -1310,7 +1310,7 @@ TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
           if (::read(started[0], &byte, 1) != 1) ::_exit(1);
           ::kill(supervisor, stop);
           for (int i = 0; i < 1000 && ProcessState(supervisor) != 'T'; ++i) ::usleep(10'000);
-          ::sleep(4);
+          ::sleep(6);
           ::kill(supervisor, SIGCONT);
           ::sleep(1);
           ::_exit(::write(go[1], "g", 1) == 1 ? 0 : 1);

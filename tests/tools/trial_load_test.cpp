@@ -1172,8 +1172,9 @@ INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadGroupTest,
 // Only ddhost's own stop stretches the trial's wall time: a library that
 // sends the process that watches it a stop of job control, and naps past
 // the wall time, is refused at it; one whose process stops that process
-// for good, where the trial has no PID namespace, is ended at it, and the
-// line says what happened.
+// for good, where the trial has no PID namespace, is ended at it, the
+// line says what happened, and ddhost ends the library's process group, the
+// process that stopped the watcher among it.
 TEST_F(TrialLoadTest, NothingThatTheLibraryDoesStretchesTheWallTime) {
   struct Case {
     const char* misdeed;
@@ -1192,7 +1193,7 @@ TEST_F(TrialLoadTest, NothingThatTheLibraryDoesStretchesTheWallTime) {
     if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
     EXPECT_EQ(code, 1);
     EXPECT_EQ(ReadText(temp_ / "err"), c.line);
-    EndProcessesOfTheLibrary();
+    ExpectNoProcessOfTheLibrary();
   }
 }
 

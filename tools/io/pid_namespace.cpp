@@ -22,6 +22,7 @@
 #include "host/fd.h"
 #include "host/full_write.h"
 #include "tools/io/body_process.h"
+#include "tools/io/deadline.h"
 #include "tools/io/leftover_processes.h"
 #include "tools/io/namespace_probe.h"
 #include "tools/io/pidfd_wait.h"
@@ -158,7 +159,8 @@ bool PassedOn(int signal) noexcept { return signal != SIGCHLD && signal != SIGCO
 struct Watched {
   pid_t body;
   BodyEnd end;
-  bool requested = false;  // the supervisor asked it to end, or ended
+  bool requested = false;                             // the supervisor asked it to end, or ended
+  std::chrono::steady_clock::time_point killed_at{};  // as it was asked
   // The signal that stopped the body's process, 0 where it runs; whether
   // the supervisor stopped its group (job control), which it continues,
   // but where the body's process was stopped already (`stopped_before`,
@@ -174,7 +176,10 @@ bool ObeyOrders(int orders, Watched& watched, FirstProcessReport* report) noexce
     const int order = TakeOrder(orders);
     if (order == kNoOrder) return true;
     if (order == kSupervisorGone || order == static_cast<char>(Order::kEnd)) {
-      if (!watched.requested && !watched.held) report->stopped_by = watched.stopped_by;
+      if (!watched.requested) {
+        if (!watched.held) report->stopped_by = watched.stopped_by;
+        watched.killed_at = std::chrono::steady_clock::now();
+      }
       watched.requested = true;
       ::kill(watched.body, SIGKILL);
       if (order == kSupervisorGone) return false;
@@ -213,16 +218,22 @@ void TakeSignals(int signals, Watched& watched) noexcept {
     if (signal == SIGCHLD) {
       FollowStops(watched.body, watched.stopped_by);
       ReapEnded(watched.body, watched.end);
-    } else if (PassedOn(signal)) {
+    } else if (PassedOn(signal) && !watched.end.ended) {
       ::kill(watched.body, signal);
     }
   }
 }
 
-// Watches the body's process until it has ended, as pid_namespace.h tells:
-// the orders first, so that an order to end is obeyed before a signal that
-// came with it is passed on. Without a descriptor for the signals, it looks
-// again every kLookAgain.
+// How long the body's process, killed as the supervisor asked, is waited
+// for at most before what it left is ended: its end is told to its parent
+// only once a tracer that holds it (a process of the library's, with
+// ptrace) has let it go, which ending what it left makes it do.
+constexpr std::chrono::milliseconds kKilledBodyLimit{kEndingLimit / 4};
+
+// Watches the body's process until it has ended, or kKilledBodyLimit after
+// it was killed, as pid_namespace.h tells: the orders first, so that an
+// order to end is obeyed before a signal that came with it is passed on.
+// Without a descriptor for the signals, it looks again every kLookAgain.
 void WatchBody(int orders, int signals, Watched& watched, FirstProcessReport* report) noexcept {
   bool open = true;
   // SIGCHLD may have come before the signals were taken on a descriptor.
@@ -230,8 +241,14 @@ void WatchBody(int orders, int signals, Watched& watched, FirstProcessReport* re
   FollowStops(watched.body, watched.stopped_by);
   ReapEnded(watched.body, watched.end);
   while (!watched.end.ended) {
+    int ms = signals >= 0 ? -1 : static_cast<int>(kLookAgain.count());
+    if (watched.requested) {
+      const int left = MillisecondsLeft(watched.killed_at + kKilledBodyLimit);
+      if (left == 0) return;
+      ms = ms < 0 ? left : std::min(ms, left);
+    }
     pollfd ready[2] = {{signals, POLLIN, 0}, {open ? orders : -1, POLLIN, 0}};
-    ::poll(ready, 2, signals >= 0 ? -1 : static_cast<int>(kLookAgain.count()));
+    ::poll(ready, 2, ms);
     if (open) open = ObeyOrders(orders, watched, report);
     TakeSignals(signals, watched);
   }

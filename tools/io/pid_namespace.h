@@ -53,15 +53,14 @@
 // body's stops (FirstProcessReport::stopped_by), and reaps every process
 // that comes to it as it comes. Once the body's process has ended, by
 // itself or killed (SIGKILL, which nothing of the body can hold off) at the
-// supervisor's order, or as the supervisor ended, it ends what the body
-// left: in a namespace, its own end ends every process of it, and none can
-// be left; without one, it ends its children round after round
-// (tools/io/leftover_processes.h), until the wall time and at least
-// kEndingLimit more. Then it reports, in memory that it shares with the
-// supervisor (FirstProcessReport), and ends with kReportedCode. Its waits
-// take no bound of their own: the supervisor's orders and kill bound them,
-// and the supervisor's end ends them. Nothing is checked in the namespace:
-// what the body is handed was checked before.
+// supervisor's order, or as the supervisor ended (waited for a moment at
+// most then: a process of the library's that traces it holds its end back
+// until it is ended itself), it ends what the body left: in a namespace, its own end ends every process of it, and none
+// can be left; without one, it ends its children round after round (tools/io/leftover_processes.h), until the wall time
+// and at least kEndingLimit more. Then it reports, in memory that it shares with the supervisor (FirstProcessReport),
+// and ends with kReportedCode. Its wait for the body's end has no bound of its own until then: the supervisor's orders
+// and kill bound it, and the supervisor's end ends it. Nothing is checked in the namespace: what the body is handed was
+// checked before.
 #pragma once
 
 #include <sys/resource.h>
