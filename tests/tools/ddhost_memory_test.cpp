@@ -9,7 +9,11 @@
 // more address space than any limit.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,6 +146,55 @@ TEST_F(DdhostMemoryTest, MemoryThatRunsOutLeavesTheJsonWholeOrItsStart) {
     EXPECT_EQ(o.exit_code, 1);
     ExpectWholeOrToldCutShort(o);
   }
+}
+
+// Makes this process a PID and mount namespace's parent (a user namespace's
+// too, where no other may be made): the next process that it forks is the
+// first of the namespace. False where the system lets it make none.
+bool PidNamespaceForTheNextChild() {
+  if (::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0) return true;
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) != 0) return false;
+  WriteText("/proc/self/setgroups", "deny");
+  WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+  WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  return true;
+}
+
+// The count of a run's allocations is the same whatever number the process
+// has: the name that ddhost loads the library by (/proc/PID/fd/N) is no
+// longer than a string holds without taking memory where PID has 4 digits,
+// and longer where it has 5, and a count that changed with that made the
+// runs that fail from the N-th allocation on fail none, as the numbers came
+// round on a busy machine. Runs as PID 9999 and 10000, in a PID namespace
+// of the test's own whose /proc shows them so.
+TEST_F(DdhostMemoryTest, TheCountOfAllocationsIsTheSameWhateverTheProcessNumber) {
+  const std::vector<std::string> args = {"run", "self_test", "--script",
+                                         std::string(M4Q_GOLDEN_SCRIPTS) + "/self_test.json"};
+  constexpr int kNoNamespace = 77;
+  const int exit_code = InChild([&] {
+    if (!PidNamespaceForTheNextChild()) return kNoNamespace;
+    return InChild([&] {  // the namespace's first process
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+        return kNoNamespace;
+      }
+      std::vector<std::size_t> counts;
+      for (const pid_t pid : {9999, 10000}) {
+        WriteText("/proc/sys/kernel/ns_last_pid", std::to_string(pid - 1));
+        if (ReadText("/proc/sys/kernel/ns_last_pid") != std::to_string(pid - 1) + "\n") return kNoNamespace;
+        Outcome o;
+        counts.push_back(Allocations(args, &o));  // ddhost, the next process forked, is `pid`
+        if (o.exit_code != 0) return 10;
+      }
+      if (counts[0] == counts[1]) return 0;
+      std::fprintf(stderr, "allocations as PID 9999: %zu, as PID 10000: %zu\n", counts[0], counts[1]);
+      return 11;
+    });
+  });
+  if (exit_code == kNoNamespace) GTEST_SKIP() << "the system lets no test make a PID namespace with its own /proc";
+  EXPECT_EQ(exit_code, 0) << "10: a run failed, 11: the counts differ (above)";
 }
 
 // The allocator's settings, on both sides of what it takes: a form it

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "host/module_source.h"
 #include "tools/io/failure.h"
@@ -26,6 +28,14 @@ constexpr std::size_t kLargestLibrary = std::size_t{256} << 20;
 
 std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// The room of OwnLinkName's name, taken before it is put together: "/proc/",
+// a number of up to 10 digits, "/fd/", a descriptor of up to 10. Put
+// together piece by piece, the name fits a string's own room (15
+// characters) where the number has 4 digits, and outgrows it where it has
+// 5: the count of ddhost's allocations changed with the number that a run
+// got, which the tests that fail its N-th allocation count on.
+constexpr std::size_t kOwnLinkRoom = 32;
+
 // The same link through this process's own folder in /proc, by the number
 // that /proc gives it (where /proc/self leads: getpid() counts in the
 // process's PID namespace, which need not be the one that /proc shows), or
@@ -37,12 +47,19 @@ std::string LinkName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // stopped); this name leads it to the copy. The trial's process, which a
 // debugger leaves at its fork, loads by LinkName, which holds in its own
 // PID namespace too; by either name, $ORIGIN is a folder of the loading
-// process's descriptors.
+// process's descriptors. Its room is taken whole first, so that it takes
+// one allocation whatever the number (kOwnLinkRoom).
 std::string OwnLinkName(int fd) {
   std::error_code ec;
   const std::string self = std::filesystem::read_symlink("/proc/self", ec).string();
   if (ec || self.empty() || self.find_first_not_of("0123456789") != std::string::npos) return LinkName(fd);
-  return "/proc/" + self + "/fd/" + std::to_string(fd);
+  const std::string number = std::to_string(fd);
+  constexpr std::string_view kProc = "/proc/";
+  constexpr std::string_view kFd = "/fd/";
+  std::string name;
+  name.reserve(std::max(kOwnLinkRoom, kProc.size() + self.size() + kFd.size() + number.size()));
+  name.append(kProc).append(self).append(kFd).append(number);
+  return name;
 }
 
 // What the system loader is given, checked: the link leads to the copy
