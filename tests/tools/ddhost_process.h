@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tests/support/test_environment.h"
+#include "tests/tools/default_signals.h"
 
 extern char** environ;
 
@@ -244,12 +245,7 @@ class Ddhost {
       if (::setrlimit(resource, &limit) != 0) ::_exit(122);
     }
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(123);
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &by_default, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    TakeDefaultSignals();
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(124);
   }

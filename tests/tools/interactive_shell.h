@@ -24,6 +24,7 @@
 
 #include "host/fd.h"
 #include "tests/support/test_environment.h"
+#include "tests/tools/default_signals.h"
 #include "tests/tools/process_list.h"
 
 extern char** environ;
@@ -68,12 +69,7 @@ class InteractiveShell {
     const int terminal = ::open(terminal_, O_RDWR);  // the controlling terminal
     if (terminal < 0) ::_exit(120);
     for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &by_default, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    TakeDefaultSignals();
     ::execvpe("bash", argv, settings.data());
     ::_exit(124);
   }
