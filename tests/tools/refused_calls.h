@@ -5,8 +5,9 @@
 // (unshare and clone with CLONE_NEWPID, EPERM, as a user without user
 // namespaces meets them; clone3, whose flags no filter can read, ENOSYS),
 // mount (EPERM, as in a container that masks /proc), close_range
-// (ENOSYS, as before Linux 5.9), and capget and capset (EPERM, as under a
-// strict profile: systemd's SystemCallFilter=~@privileged).
+// (ENOSYS, as before Linux 5.9), capget and capset (EPERM, as under a
+// strict profile: systemd's SystemCallFilter=~@privileged), and socketpair
+// (EAFNOSUPPORT, as under systemd's RestrictAddressFamilies=none).
 #pragma once
 
 #include <errno.h>
@@ -17,6 +18,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ struct RefusedCalls {
   bool close_ranges = false;
   bool capgets = false;
   bool capsets = false;
+  bool sockets = false;
 };
 
 // Sets the filter; false where none may be set, or it does not refuse.
@@ -78,6 +81,10 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capset, 0, 1));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
   }
+  if (refused.sockets) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socketpair, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT));
+  }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
@@ -93,6 +100,8 @@ inline bool RefuseSystemCalls(RefusedCalls refused) {
   // EINVAL, and changes nothing.
   __user_cap_header_struct unknown{0, 0};
   if (refused.capsets && !(::syscall(SYS_capset, &unknown, sets) != 0 && errno == EPERM)) return false;
+  int pair[2];
+  if (refused.sockets && !(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 && errno == EAFNOSUPPORT)) return false;
   return !refused.namespaces || (::unshare(CLONE_NEWPID) != 0 && errno == EPERM);
 }
 

@@ -1291,13 +1291,16 @@ TEST(JobStops, StopsAddUpAndAnOpenOneCounts) {
 // Each stop of job control that comes to the supervisor during the wait
 // stops it with the trial, and the time stopped is not the trial's, however
 // long: a body stopped for three times the wall time, which ends soon after
-// it is continued, ends by itself, not at the wall time.
-class EachStopOfJobControlCounts : public ::testing::TestWithParam<int> {};
+// it is continued, ends by itself, not at the wall time; also where the
+// supervisor's orders go on pipes, the system giving it no socket.
+class EachStopOfJobControlCounts : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
-  const int stop = GetParam();
+  const int stop = std::get<0>(GetParam());
+  const bool sockets = std::get<1>(GetParam());
   const int code = InChild(
       [&] {
+        if (!sockets && !RefuseSystemCalls({.sockets = true})) return kNoFilter;
         // A group of its own, whose parent is in another group of the
         // session: not orphaned, so that a stop stops it.
         if (::setpgid(0, 0) != 0) return 20;
@@ -1329,12 +1332,15 @@ TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
         return exited != nullptr && exited->code == 0 ? 0 : 10;
       },
       kCaseBound + 10s);
+  if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
   EXPECT_EQ(code, 0) << "10: ended otherwise than by itself (at the wall time), 2x: the case could not be set up";
 }
 
-INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return ddhost::SignalName(info.param).substr(3);
+INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts,
+                         ::testing::Combine(::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return ddhost::SignalName(std::get<0>(info.param)).substr(3) +
+                                  (std::get<1>(info.param) ? "" : "_on_pipes");
                          });
 
 }  // namespace

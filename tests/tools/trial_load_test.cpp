@@ -807,6 +807,12 @@ const RefusedCase kRefusedCases[] = {
      "",
      0,
      nullptr},
+    {"sockets refused, the project's own library", {.refused = {.sockets = true}}, "", 0, nullptr},
+    {"sockets refused, a library that stops its group",
+     {.refused = {.sockets = true}},
+     "groupstop",
+     1,
+     "it stopped the process (Stopped (signal)) while it was loaded when tried in a process of its own"},
 };
 
 class TrialLoadRefusedTest : public TrialLoadTest, public ::testing::WithParamInterface<RefusedCase> {};

@@ -171,9 +171,9 @@ struct Watched {
 };
 
 // Obeys the orders that came; whether the supervisor's end is still open.
-bool ObeyOrders(int orders, Watched& watched, FirstProcessReport* report) noexcept {
+bool ObeyOrders(OrderEnds orders, Watched& watched, FirstProcessReport* report) noexcept {
   for (;;) {
-    const int order = TakeOrder(orders);
+    const int order = TakeOrder(orders.orders);
     if (order == kNoOrder) return true;
     if (order == kSupervisorGone || order == static_cast<char>(Order::kEnd)) {
       if (!watched.requested) {
@@ -192,7 +192,7 @@ bool ObeyOrders(int orders, Watched& watched, FirstProcessReport* report) noexce
       } else if (watched.stopped_before == 0) {
         ::kill(-watched.body, SIGCONT);
       }
-      Acknowledge(orders);
+      Acknowledge(orders.acknowledgements);
     }
   }
 }
@@ -234,7 +234,7 @@ constexpr std::chrono::milliseconds kKilledBodyLimit{kEndingLimit / 4};
 // it was killed, as pid_namespace.h tells: the orders first, so that an
 // order to end is obeyed before a signal that came with it is passed on.
 // Without a descriptor for the signals, it looks again every kLookAgain.
-void WatchBody(int orders, int signals, Watched& watched, FirstProcessReport* report) noexcept {
+void WatchBody(OrderEnds orders, int signals, Watched& watched, FirstProcessReport* report) noexcept {
   bool open = true;
   // SIGCHLD may have come before the signals were taken on a descriptor.
   TakeSignals(signals, watched);
@@ -247,7 +247,7 @@ void WatchBody(int orders, int signals, Watched& watched, FirstProcessReport* re
       if (left == 0) return;
       ms = ms < 0 ? left : std::min(ms, left);
     }
-    pollfd ready[2] = {{signals, POLLIN, 0}, {open ? orders : -1, POLLIN, 0}};
+    pollfd ready[2] = {{signals, POLLIN, 0}, {open ? orders.orders : -1, POLLIN, 0}};
     ::poll(ready, 2, ms);
     if (open) open = ObeyOrders(orders, watched, report);
     TakeSignals(signals, watched);
@@ -265,7 +265,7 @@ SharedFirstProcessReport::~SharedFirstProcessReport() {
   if (report_ != nullptr) ::munmap(report_, sizeof *report_);
 }
 
-void BecomeFirstProcess(FirstProcessReport* report, int orders, std::chrono::steady_clock::time_point deadline,
+void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chrono::steady_clock::time_point deadline,
                         const BodyHoldings& holdings) noexcept {
   const unsigned long namespaces = IntoNamespaces(report, holdings.capabilities);
   report->in_namespace = namespaces != 0;
@@ -273,7 +273,7 @@ void BecomeFirstProcess(FirstProcessReport* report, int orders, std::chrono::ste
   // the supervisor's orders tells it that the supervisor has ended, also
   // where that came before this.
   ::prctl(PR_SET_PDEATHSIG, 0);
-  if (SupervisorGone(orders)) ::_exit(kReportedCode);
+  if (SupervisorGone(orders.orders)) ::_exit(kReportedCode);
   // A session of its own, with no terminal, in which the body's process
   // leads a group of its own: the group is not orphaned (this process, its
   // parent, is in another group of the session), so that a stop of job

@@ -70,6 +70,7 @@
 #include <cstddef>
 
 #include "tools/io/body_process.h"
+#include "tools/io/trial_orders.h"
 
 namespace ddhost {
 
@@ -134,14 +135,14 @@ class SharedFirstProcessReport {
 // In the child that the supervisor started, before the body, with every
 // signal held (the supervisor holds them all across its fork, and they stay
 // held in the first process, whose waits take them): becomes the first
-// process, as told above; `orders`: its end of the supervisor's orders
+// process, as told above; `orders`: its ends of the supervisor's orders
 // (tools/io/trial_orders.h); `deadline`: the end of the wall time;
 // `holdings`: what the body's process is to hold (tools/io/body_process.h:
 // it drops its capabilities only in a user namespace made for the trial),
 // where it cannot, it runs nothing of the body, and the first process ends
 // with kNoBodyCode. Returns in the body's process, every signal still held;
 // the first process ends by _exit.
-void BecomeFirstProcess(FirstProcessReport* report, int orders, std::chrono::steady_clock::time_point deadline,
+void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chrono::steady_clock::time_point deadline,
                         const BodyHoldings& holdings) noexcept;
 
 }  // namespace ddhost

@@ -72,8 +72,8 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
 // orders.
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
-                           const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report, int orders,
-                           Clock::time_point deadline, const BodyHoldings& holdings) {
+                           const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report,
+                           OrderEnds orders, Clock::time_point deadline, const BodyHoldings& holdings) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
@@ -132,9 +132,9 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   // Held before the child starts, which takes back the mask as it was.
   const TrialSignals signals;
   TrialJobControl jobs(orders);
-  const std::array<int, kChildPipes + 2> parents{reading[kReportPipe].get(), reading[kOutPipe].get(),
-                                                 reading[kErrPipe].get(), signals.pending_fd().get(),
-                                                 orders.supervisor_end()};
+  const std::array<int, kChildPipes + 3> parents{reading[kReportPipe].get(),  reading[kOutPipe].get(),
+                                                 reading[kErrPipe].get(),     signals.pending_fd().get(),
+                                                 orders.supervisor_ends()[0], orders.supervisor_ends()[1]};
   CappedPipes pipes(std::move(reading));
   const ChildLimits in_force = InForce(limits);
   const bool hard = HardLimitInForce(in_force);
@@ -151,13 +151,13 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   ::pthread_sigmask(SIG_BLOCK, &every, &before);
   const pid_t child = ::fork();
   if (child == 0) {
-    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), orders.first_end(),
+    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), orders.first_ends(),
              deadline, holdings);
   }
   const int fork_error = hart::ErrnoOf(child);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fork_error != 0) return Failed(NotSupervised::kNoStart, fork_error);
-  orders.CloseFirstEnd();
+  orders.CloseFirstEnds();
   for (hart::UniqueFd& end : writing) end.reset();
   ChildOutcome outcome = Watch({child, pipes, in_force, deadline, signals, orders, jobs, *report.get(), hard});
   if (const int signal = signals.Take()) outcome.end = RunSignalCame{signal};

@@ -1,7 +1,9 @@
 #include "tools/io/trial_orders.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,33 +15,68 @@ namespace {
 
 constexpr char kDone = 'k';
 
-// Sends the byte; nothing where the other end is gone (no SIGPIPE) or full.
+// Sends the byte without a wait; nothing where the other end is gone (no
+// SIGPIPE: a socket's send is told so, a pipe's read end is kept) or full.
 void SendByte(int fd, char byte) noexcept {
-  while (::send(fd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  ssize_t sent = 0;
+  while ((sent = ::send(fd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL)) < 0 && errno == EINTR) {
   }
+  if (sent < 0 && errno == ENOTSOCK) {
+    while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+// A pipe whose read end does not block, its ends owned by `read` and
+// `write`; whether it was made.
+bool MakePipe(hart::UniqueFd& read, hart::UniqueFd& write) noexcept {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  read.reset(ends[0]);
+  write.reset(ends[1]);
+  return true;
 }
 
 }  // namespace
 
 TrialOrders::TrialOrders() noexcept {
   int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
-    supervisor_.reset(ends[0]);
-    first_.reset(ends[1]);
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) == 0) {
+    give_.reset(ends[0]);
+    first_orders_.reset(ends[1]);
+    return;
   }
+  if (!MakePipe(first_orders_, give_) || !MakePipe(acknowledged_, first_acknowledgements_)) {
+    first_orders_.reset();
+    return;
+  }
+  kept_ = hart::Opened(::fcntl(first_orders_.get(), F_DUPFD_CLOEXEC, 0));
+  first_kept_ = hart::Opened(::fcntl(acknowledged_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!kept_ || !first_kept_) first_orders_.reset();
+}
+
+OrderEnds TrialOrders::first_ends() const noexcept {
+  return {first_orders_.get(), first_acknowledgements_ ? first_acknowledgements_.get() : first_orders_.get()};
+}
+
+void TrialOrders::CloseFirstEnds() noexcept {
+  first_orders_.reset();
+  first_acknowledgements_.reset();
+  first_kept_.reset();
 }
 
 void TrialOrders::Give(Order order) noexcept {
-  if (!supervisor_) return;
-  SendByte(supervisor_.get(), static_cast<char>(order));
+  if (!give_) return;
+  SendByte(give_.get(), static_cast<char>(order));
   if (order == Order::kEnd) return;
   ++waited_;
+  const int take = acknowledged_ ? acknowledged_.get() : give_.get();
   const auto until = std::chrono::steady_clock::now() + kOrderLimit;
   while (done_ < waited_) {
-    pollfd ready{supervisor_.get(), POLLIN, 0};
+    pollfd ready{take, POLLIN, 0};
     if (::poll(&ready, 1, MillisecondsLeft(until)) <= 0) return;
     char bytes[16];
-    const ssize_t n = ::recv(supervisor_.get(), bytes, sizeof bytes, MSG_DONTWAIT);
+    const ssize_t n = ::read(take, bytes, sizeof bytes);
     if (n <= 0) {
       if (n == 0 || errno != EINTR) return;  // the first process is gone
       continue;
@@ -51,7 +88,7 @@ void TrialOrders::Give(Order order) noexcept {
 int TakeOrder(int fd) noexcept {
   char order = 0;
   ssize_t n = 0;
-  while ((n = ::recv(fd, &order, 1, MSG_DONTWAIT)) < 0 && errno == EINTR) {
+  while ((n = ::read(fd, &order, 1)) < 0 && errno == EINTR) {
   }
   if (n == 0 || (n < 0 && errno != EAGAIN)) return kSupervisorGone;
   return n == 1 ? order : kNoOrder;

@@ -7,11 +7,15 @@
 // process): no process of the library's holds either end, nor can open one
 // through /proc (a socket cannot be opened by its name there), so nothing
 // that the library does gives an order or takes one for the supervisor's.
-// The first process acknowledges a stop and a continue with a byte on its
-// end, which is all that the supervisor reads there. The supervisor's end
-// at its end (the supervisor ended) is an order to end.
+// Where the system gives no socket (a sandbox that refuses AF_UNIX), they go
+// on two pipes, which a process of the library's that may open any of the
+// first process's descriptors through /proc (root) can reach. The first
+// process acknowledges a stop and a continue with a byte, which is all that
+// the supervisor reads from it. The supervisor's end at its end (the
+// supervisor ended) is an order to end.
 #pragma once
 
+#include <array>
 #include <chrono>
 
 #include "host/fd.h"
@@ -20,21 +24,29 @@ namespace ddhost {
 
 enum class Order : char { kEnd = 'e', kStop = 's', kContinue = 'c' };
 
+// The first process's ends: where it takes orders, and where it
+// acknowledges them (the same socket, or two pipes).
+struct OrderEnds {
+  int orders;
+  int acknowledgements;
+};
+
 // The supervisor's side.
 class TrialOrders {
  public:
-  // Both ends; none (!made()) where the system gives no socket.
+  // A socket pair; where the system gives none, two pipes; none
+  // (!made()) where it gives neither.
   TrialOrders() noexcept;
   TrialOrders(const TrialOrders&) = delete;
   TrialOrders& operator=(const TrialOrders&) = delete;
 
-  bool made() const noexcept { return supervisor_ && first_; }
-  // The supervisor's end, which no child may hold.
-  int supervisor_end() const noexcept { return supervisor_.get(); }
-  // The first process's end, handed to the child that the supervisor forks,
-  // and closed here once it has it.
-  int first_end() const noexcept { return first_.get(); }
-  void CloseFirstEnd() noexcept { first_.reset(); }
+  bool made() const noexcept { return give_ && first_orders_; }
+  // The supervisor's ends, which no child may hold (-1: none).
+  std::array<int, 2> supervisor_ends() const noexcept { return {give_.get(), acknowledged_.get()}; }
+  // The first process's, handed to the child that the supervisor forks, and
+  // closed here once it has them.
+  OrderEnds first_ends() const noexcept;
+  void CloseFirstEnds() noexcept;
 
   // Gives the order; a stop or a continue is waited for, until the first
   // process acknowledges it or kOrderLimit has passed: it obeys at once,
@@ -46,8 +58,17 @@ class TrialOrders {
   static constexpr std::chrono::milliseconds kOrderLimit{500};
 
  private:
-  hart::UniqueFd supervisor_;
-  hart::UniqueFd first_;
+  hart::UniqueFd give_;  // the socket, or the write end of the orders' pipe
+  // Of pipes: the read end of the acknowledgements' pipe; and the read end
+  // of the orders', kept here, so that an order to a first process that
+  // has gone fails by EPIPE, not by SIGPIPE.
+  hart::UniqueFd acknowledged_;
+  hart::UniqueFd kept_;
+  hart::UniqueFd first_orders_;  // the first process's socket, or the orders' read end
+  // Of pipes: the write end of the acknowledgements', and its read end,
+  // which the first process keeps for the same reason.
+  hart::UniqueFd first_acknowledgements_;
+  hart::UniqueFd first_kept_;
   unsigned waited_ = 0;  // the orders that are acknowledged
   unsigned done_ = 0;    // the acknowledgements read
 };
