@@ -1325,15 +1325,20 @@ TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
               if (::write(started[1], "s", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(30);
             },
             {2s, 5s}, handed);
+        // A body that never started leaves the stopper waiting for it.
+        const bool supervised = !std::holds_alternative<ddhost::NotSupervised>(outcome.end);
+        if (!supervised) ::kill(stopper, SIGKILL);
         int status = 0;
         ::waitpid(stopper, &status, 0);
+        if (!supervised) return 11;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 22;
         const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
         return exited != nullptr && exited->code == 0 ? 0 : 10;
       },
       kCaseBound + 10s);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, 0) << "10: ended otherwise than by itself (at the wall time), 2x: the case could not be set up";
+  EXPECT_EQ(code, 0) << "10: ended otherwise than by itself (at the wall time), 11: not supervised, 2x: the case "
+                        "could not be set up";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts,

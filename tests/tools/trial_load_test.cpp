@@ -705,7 +705,7 @@ int RunScript(const std::string& script, const fs::path& library, const std::str
     const RefusedCalls& refused = run.refused;
     if (run.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
     const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds ||
-                          refused.capgets || refused.capsets;
+                          refused.capgets || refused.capsets || refused.sockets;
     if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
     if (run.as && (::setgroups(0, nullptr) != 0 || ::setgid(run.as->group) != 0 || ::setuid(run.as->user) != 0)) {
       return kNoFilter;

@@ -153,8 +153,15 @@ class TrialInAShellTest : public TrialLoadTest {
   // Types the line that runs `program` (a ddhost) with the library doing
   // `misdeed`, its output in files.
   void Run(const std::string& misdeed, const std::string& program = M4Q_DDHOST) {
-    shell_.Type("UNRULY_COMPONENT=" + misdeed + " " + program + " --library " + library_.string() + " info > " +
-                (temp_ / "out").string() + " 2> " + (temp_ / "err").string() + "\n");
+    shell_.Type("UNRULY_COMPONENT=" + misdeed + " " + Quoted(program) + " --library " + Quoted(library_) + " info > " +
+                Quoted(temp_ / "out") + " 2> " + Quoted(temp_ / "err") + "\n");
+  }
+
+  // The path as a word of the shell's, whatever it holds.
+  static std::string Quoted(const fs::path& path) {
+    std::string quoted = "'";
+    for (const char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
   }
 
   // Waits until the library's process has started.
