@@ -44,10 +44,10 @@
 #include "tests/tools/refused_calls.h"
 #include "tests/tools/wrapped_calls.h"
 #include "tools/io/deadline.h"
-#include "tools/io/job_stops.h"
 #include "tools/io/leftover_processes.h"
 #include "tools/io/pid_namespace.h"
 #include "tools/io/signals.h"
+#include "tools/io/trial_job_control.h"
 
 namespace m4q::testing {
 namespace {
