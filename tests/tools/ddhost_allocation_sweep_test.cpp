@@ -47,17 +47,12 @@
 #include "tests/support/fixed_output.h"
 #include "tests/tools/cut_short.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/preloaded_allocator.h"
 
 namespace m4q::testing {
 namespace {
 
 using ::testing::MatchesRegex;
-
-#ifdef M4Q_FAIL_NTH_ALLOC
-constexpr const char* kPreload = "LD_PRELOAD=" M4Q_FAIL_NTH_ALLOC;
-#else
-constexpr const char* kPreload = "";  // a sanitizer build: the sweep is skipped
-#endif
 
 struct SweepCase {
   const char* name;
@@ -122,6 +117,16 @@ std::string FirstDifference(const std::string& out, const std::string& expected)
 // The runs take fixed addresses (tests/support/fixed_addresses.h).
 class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterface<SweepCase> {
  protected:
+  // The setting that preloads the allocator; none in a sanitizer build,
+  // where the sweep is skipped.
+  std::string Preload() const {
+#ifdef M4Q_FAIL_NTH_ALLOC
+    return PreloadedAllocator(temp_.path());
+#else
+    return "";
+#endif
+  }
+
   std::vector<std::string> Args() {
     const std::string script = GetParam().script;
     const std::string path =
@@ -132,7 +137,7 @@ class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterfa
   // The run without failure, and how many allocations it makes.
   std::size_t Baseline(Outcome& base) {
     const std::filesystem::path count = temp_ / "count";
-    base = Run(Args(), {kPreload, "M4Q_ALLOCATION_COUNT=" + count.string()});
+    base = Run(Args(), {Preload(), "M4Q_ALLOCATION_COUNT=" + count.string()});
     return std::stoull(ReadText(count));
   }
 
@@ -141,7 +146,7 @@ class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterfa
   Outcome FailAt(std::size_t n) {
     const std::string point = std::to_string(n) + (GetParam().from_then_on ? "+" : "");
     SCOPED_TRACE("M4Q_FAIL_ALLOCATION=" + point);
-    Outcome o = Run(Args(), {kPreload, "M4Q_FAIL_ALLOCATION=" + point});
+    Outcome o = Run(Args(), {Preload(), "M4Q_FAIL_ALLOCATION=" + point});
     if (o.exit_code == 0) {
       EXPECT_EQ(FirstDifference(o.out, base_.out), "") << "exit code 0 with an output that differs";
       EXPECT_EQ(o.err, base_.err);
@@ -200,7 +205,7 @@ class AllocationSweep : public DdhostFixture, public ::testing::WithParamInterfa
       const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(n) + step * i;
       if (m < 1) return 0;
       if (static_cast<std::size_t>(m) > allocations_) return base_steps_.size();
-      const Outcome o = Run(Args(), {kPreload, "M4Q_FAIL_ALLOCATION=" + std::to_string(m)});
+      const Outcome o = Run(Args(), {Preload(), "M4Q_FAIL_ALLOCATION=" + std::to_string(m)});
       const auto transcript = WholeTranscript(o);
       if (!transcript) continue;
       std::size_t shared = 0;

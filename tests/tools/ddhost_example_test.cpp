@@ -129,7 +129,7 @@ std::unique_ptr<ShellExample> RunReadmeExample(std::string_view marker,
   for (std::string line : ReadmeBlock(readme, marker)) {
     constexpr std::string_view kDdhost = "./build-release/tools/ddhost";
     if (const std::size_t at = line.find(kDdhost); at != std::string::npos) {
-      line.replace(at, kDdhost.size(), M4Q_DDHOST);
+      line.replace(at, kDdhost.size(), "'" + std::string(M4Q_DDHOST) + "'");  // a word, whatever its path holds
     }
     if (const auto [from, to] = edit; !from.empty()) {
       const std::size_t at = line.find(from);

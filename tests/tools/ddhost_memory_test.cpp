@@ -21,6 +21,7 @@
 #include "tests/support/fixed_addresses.h"
 #include "tests/tools/cut_short.h"
 #include "tests/tools/ddhost_process.h"
+#include "tests/tools/preloaded_allocator.h"
 
 namespace m4q::testing {
 namespace {
@@ -229,7 +230,7 @@ TEST_F(DdhostMemoryTest, TheAllocatorTakesOnlyTheFormsItKnows) {
     if (c.preloaded) {
 #ifdef M4Q_FAIL_NTH_ALLOC
       program_ = M4Q_DDHOST;
-      env.push_back(std::string("LD_PRELOAD=") + M4Q_FAIL_NTH_ALLOC);
+      env.push_back(PreloadedAllocator(temp_.path()));
 #else
       continue;  // a sanitizer build: no allocator can be preloaded before its own
 #endif
