@@ -263,7 +263,7 @@ TEST(DdhostExample, TheUsageBeginsWithTheGuidesNameAndSynopsisAndTellsItsExitCod
     SCOPED_TRACE(flag);
     TempFolder folder;
     const std::string command =
-        std::string(M4Q_DDHOST) + " " + std::string(flag) + " >'" + (folder / "usage").string() + "'";
+        "'" + std::string(M4Q_DDHOST) + "' " + std::string(flag) + " >'" + (folder / "usage").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string usage = ReadText(folder / "usage");
     EXPECT_TRUE(usage.starts_with(head)) << usage;
