@@ -1,28 +1,27 @@
 // What the process that runs a supervised child's body holds
-// (tools/io/supervised_child.h): what the same code holds where it runs in
-// the supervisor itself, no more, and no terminal: it runs in the session
-// of the trial's first process, which has none (tools/io/pid_namespace.h),
-// as a sandbox's program does in bubblewrap's --new-session
-// (open("/dev/tty") fails with ENXIO, and no terminal sends its group a
-// signal or stops it), and its standard input is /dev/null. No exec comes between the supervisor and
-// the body, so the body's process would inherit every descriptor that the
+// (tools/io/supervised_child.h): what the same code holds where it runs in the
+// supervisor itself, no more, and no terminal: it runs in the session of the
+// trial's first process, which has none (tools/io/pid_namespace.h), as a
+// sandbox's program does in bubblewrap's --new-session (open("/dev/tty") fails
+// with ENXIO, and no terminal sends its group a signal or stops it), and its
+// standard input is /dev/null. No exec comes between the supervisor and the
+// body, so the body's process would inherit every descriptor that the
 // supervisor had, those marked close-on-exec among them, and, in a user
-// namespace that the trial made (tools/io/pid_namespace.h), every
-// capability there. It closes every descriptor but standard input, output
-// and error and those that the body is handed, as systemd's fork does
-// before it runs a child's own code, and holds no capability that the
-// supervisor lacked. Without a user namespace made for it, it holds the
-// supervisor's capabilities as fork handed them on, and takes no step of
-// capabilities at all, none of which a filter of system calls can then
-// refuse (systemd's SystemCallFilter=~@privileged refuses capset). In one,
-// it drops them, as bubblewrap does before it runs its program: where the
-// supervisor's sets or its own cannot be read (a filter refuses capget), it
-// holds none of the three; an inheritable capability that the supervisor
-// holds outside its bounding set, which the kernel lets no process take
-// that starts without it (as the body's process does there), it holds only
-// where it had it. The trial has a user namespace only where a throwaway
-// process found that these steps can be taken in one
-// (tools/io/namespace_probe.h).
+// namespace that the trial made (tools/io/pid_namespace.h), every capability
+// there. It closes every descriptor but standard input, output and error and
+// those that the body is handed, as systemd's fork does before it runs a
+// child's own code, and holds no capability that the supervisor lacked. Without
+// a user namespace made for it, it holds the supervisor's capabilities as fork
+// handed them on, and takes no step of capabilities at all, none of which a
+// filter of system calls can then refuse (systemd's
+// SystemCallFilter=~@privileged refuses capset). In one, it drops them, as
+// bubblewrap does before it runs its program: where the supervisor's sets or
+// its own cannot be read (a filter refuses capget), it holds none of the three;
+// an inheritable capability that the supervisor holds outside its bounding set,
+// which the kernel lets no process take that starts without it (as the body's
+// process does there), it holds only where it had it. The trial has a user
+// namespace only where a throwaway process found that these steps can be taken
+// in one (tools/io/namespace_probe.h).
 #pragma once
 
 #include <cstdint>

@@ -34,33 +34,34 @@
 // leaves its group and session; the supervisor itself is no subreaper, and
 // what other processes of its own leave never comes to it.
 //
-// The first process holds every signal from before it is made, and takes
-// them in its wait alone: one that came while it was made would else be
-// dropped (a namespace's first process ignores every signal that it has no
-// handler for, even one that it raises itself) or end it. It leads a
-// session of its own, with no terminal, and starts the body's process in a
-// process group of its own there (tools/io/body_process.h), so that no
-// terminal reaches the library's processes or this one, and nothing
-// that they do to their group reaches this process or the supervisor's
-// group (nor those around it: a shell, a script, `timeout`), while a stop
-// that they send their group stops it, as it would stop the supervisor. It
-// obeys the supervisor's orders alone (tools/io/trial_orders.h): it stops
-// and continues the body's process group, and ends the body; it forwards to
-// the body's process every other signal that a process sends it but those
-// of job control (so the body runs in another process, which its own
-// raise(SIGSEGV) ends; a stop of job control is the supervisor's to pass
-// on), follows the
-// body's stops (FirstProcessReport::stopped_by), and reaps every process
-// that comes to it as it comes. Once the body's process has ended, by
-// itself or killed (SIGKILL, which nothing of the body can hold off) at the
-// supervisor's order, or as the supervisor ended (waited for a moment at
-// most then: a process of the library's that traces it holds its end back
-// until it is ended itself), it ends what the body left: in a namespace, its own end ends every process of it, and none
-// can be left; without one, it ends its children round after round (tools/io/leftover_processes.h), until the wall time
-// and at least kEndingLimit more. Then it reports, in memory that it shares with the supervisor (FirstProcessReport),
-// and ends with kReportedCode. Its wait for the body's end has no bound of its own until then: the supervisor's orders
-// and kill bound it, and the supervisor's end ends it. Nothing is checked in the namespace: what the body is handed was
-// checked before.
+// The first process holds every signal from before it is made, and takes them
+// in its wait alone: one that came while it was made would else be dropped (a
+// namespace's first process ignores every signal that it has no handler for,
+// even one that it raises itself) or end it. It leads a session of its own,
+// with no terminal, and starts the body's process in a process group of its own
+// there (tools/io/body_process.h), so that no terminal reaches the library's
+// processes or this one, and nothing that they do to their group reaches this
+// process or the supervisor's group (nor those around it: a shell, a script,
+// `timeout`), while a stop that they send their group stops it, as it would
+// stop the supervisor. It obeys the supervisor's orders alone
+// (tools/io/trial_orders.h): it stops and continues the body's process group,
+// and ends the body; it forwards to the body's process every other signal that
+// a process sends it but those of job control (so the body runs in another
+// process, which its own raise(SIGSEGV) ends; a stop of job control is the
+// supervisor's to pass on), follows the body's stops
+// (FirstProcessReport::stopped_by), and reaps every process that comes to it as
+// it comes. Once the body's process has ended, by itself or killed (SIGKILL,
+// which nothing of the body can hold off) at the supervisor's order, or as the
+// supervisor ended (waited for a moment at most then: a process of the
+// library's that traces it holds its end back until it is ended itself), it
+// ends what the body left: in a namespace, its own end ends every process of
+// it, and none can be left; without one, it ends its children round after round
+// (tools/io/leftover_processes.h), until the wall time and at least
+// kEndingLimit more. Then it reports, in memory that it shares with the
+// supervisor (FirstProcessReport), and ends with kReportedCode. Its wait for
+// the body's end has no bound of its own until then: the supervisor's orders
+// and kill bound it, and the supervisor's end ends it. Nothing is checked in
+// the namespace: what the body is handed was checked before.
 #pragma once
 
 #include <sys/resource.h>
