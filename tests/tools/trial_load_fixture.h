@@ -57,6 +57,15 @@ class TrialLoadTest : public DdhostFixture {
     }
     EndProcessesOfTheLibrary();
   }
+  // Where ddhost's line says that what the library started may still run,
+  // it lost the process that watched the library's, and what it ends then
+  // (by a signal: its own, or the death signal of the library's process as
+  // the watcher ends) may still be ending when ddhost has ended, on a busy
+  // machine: it is given seconds to.
+  void AwaitWhatMayStillRun(const std::string& line) const {
+    if (line.find("may still run") == std::string::npos) return;
+    for (int i = 0; i < 1000 && !ProcessesOfTheLibrary().empty(); ++i) ::usleep(10'000);
+  }
   void EndProcessesOfTheLibrary() const {
     std::vector<pid_t> alive = ProcessesOfTheLibrary();
     for (int round = 0; round < 1000 && !alive.empty(); ++round, alive = ProcessesOfTheLibrary()) {

@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -836,14 +835,7 @@ TEST_P(TrialLoadRefusedTest, TheTrialRunsWhollyInOrOutsideANamespace) {
     EXPECT_EQ(ReadText(temp_ / "err"),
               "ddhost: cannot load the component library " + library_.string() + ": " + c.line + "\n");
   }
-  // Where the process that watched the library's was lost (the line says
-  // that what the library started may still run), the library's process
-  // ends by its death signal, which the kernel sends as the watcher ends,
-  // not before ddhost is told: on a busy machine it may still be ending
-  // when ddhost has ended, and is given seconds to.
-  if (c.line != nullptr && std::strstr(c.line, "may still run") != nullptr) {
-    for (int i = 0; i < 1000 && !ProcessesOfTheLibrary().empty(); ++i) ::usleep(10'000);
-  }
+  if (c.line != nullptr) AwaitWhatMayStillRun(c.line);
   ExpectNoProcessOfTheLibrary();
 }
 
@@ -1043,10 +1035,7 @@ TEST_F(TrialLoadTest, ARunSignalWithTheWatcherStoppedEndsDdhostBeforeTheTrialsBo
   EXPECT_EQ(ReadText(err), "ddhost: SIGTERM ended ddhost while the component library " + library_.string() +
                                " was tried; what the library started may still run: ddhost lost the process that "
                                "watched it\n");
-  // The library's process ends by its death signal as the watcher ends, not
-  // before the supervisor is told: on a busy machine it may still be ending,
-  // and is given seconds to.
-  for (int i = 0; i < 1000 && !ProcessesOfTheLibrary().empty(); ++i) ::usleep(10'000);
+  AwaitWhatMayStillRun(ReadText(err));
   ExpectNoProcessOfTheLibrary();
 }
 
@@ -1199,6 +1188,7 @@ TEST_F(TrialLoadTest, NothingThatTheLibraryDoesStretchesTheWallTime) {
     if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
     EXPECT_EQ(code, 1);
     EXPECT_EQ(ReadText(temp_ / "err"), c.line);
+    AwaitWhatMayStillRun(c.line);
     ExpectNoProcessOfTheLibrary();
   }
 }

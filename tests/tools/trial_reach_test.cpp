@@ -90,6 +90,7 @@ class TrialReachTest : public TrialLoadTest {
             end.err = ReadText(temp_ / "err");
             std::string wrong = check(row, end);
             if (wrong.empty() && ::tcgetpgrp(controlling.get()) != ::getpgrp()) wrong = "the session lost its terminal";
+            AwaitWhatMayStillRun(end.err);
             if (wrong.empty() && !ProcessesOfTheLibrary().empty()) wrong = "a process of the library is left";
             if (!wrong.empty()) {
               std::ofstream(fault) << wrong << "\nddhost's wait status " << end.status << ", its error output:\n"
