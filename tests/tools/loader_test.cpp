@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <poll.h>
 #include <sched.h>
 #include <stdio.h>
 #include <sys/mount.h>
@@ -17,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -28,17 +28,18 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "host/dd_data_model_interface.h"
+#include "host/fd.h"
 #include "host/kernel_information_interface.h"
 #include "host/memory/memory_host.h"
 #include "host/quantity_text.h"
 #include "server/dd_data_model.h"
 #include "server/exports.h"
 #include "server/kernel_information.h"
+#include "tests/support/child_work.h"
 #include "tests/support/sanitizer_build.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/ddhost_process.h"
@@ -53,10 +54,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// While the loads go on, another thread keeps putting the library and a file
-// that is no library in turn at the path the loads name. A load takes the
-// file that it checked, or refuses what it checked: never does the system
-// loader get the other one.
+// While the loads go on, another process keeps putting the library and a
+// file that is no library in turn at the path the loads name. A load takes
+// the file that it checked, or refuses what it checked: never does the
+// system loader get the other one. (A process, not a thread: ddhost forks its
+// trials from its only thread, and a fork beside a running thread may copy a
+// lock that the thread holds.)
 TEST(Loader, AFileSwappedAfterTheCheckIsNotTheOneLoaded) {
   TempFolder temp;
   const fs::path library = temp / "library.so", garbage = temp / "garbage.so", named = temp / "named.so",
@@ -64,15 +67,23 @@ TEST(Loader, AFileSwappedAfterTheCheckIsNotTheOneLoaded) {
   fs::copy_file(M4Q_COMPONENT_LIBRARY, library);
   WriteText(garbage, std::string(4096, 'x'));
   fs::create_hard_link(library, named);
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    // Only system calls here: the loads fork.
-    for (bool good = false; !stop.load(); good = !good) {
+  int going[2];
+  ASSERT_EQ(::pipe2(going, O_CLOEXEC), 0);
+  const hart::UniqueFd told(going[0]);
+  hart::UniqueFd go_on(going[1]);
+  // It swaps until this process closes its end of the pipe, or ends.
+  const pid_t swapper = ForkWork([&] {
+    go_on.reset();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd stop{told.get(), POLLIN, 0};
+    for (bool good = false; ::poll(&stop, 1, 0) == 0; good = !good) {
       ::unlink(next.c_str());  // left behind where the file at the path already was the one linked
       ::link((good ? library : garbage).c_str(), next.c_str());
       ::rename(next.c_str(), named.c_str());
     }
+    return 0;
   });
+  ASSERT_GT(swapper, 0);
   int loaded = 0, refused = 0;
   for (int i = 0; i < 100; ++i) {
     try {
@@ -83,8 +94,10 @@ TEST(Loader, AFileSwappedAfterTheCheckIsNotTheOneLoaded) {
       EXPECT_EQ(std::string(e.what()), "cannot load the component library " + named.string() + ": no ELF file");
     }
   }
-  stop = true;
-  swapper.join();
+  go_on.reset();
+  int status = 0;
+  ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(loaded + refused, 100);
 }
 
