@@ -492,23 +492,29 @@ TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
   const int code = InChild(
       [in_namespace, signal] {
         if (in_namespace ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-        std::thread sender([in_namespace, signal] {
+        // The signal comes from a process of its own, not a thread: a fork
+        // beside a thread that allocates may copy a lock that it holds.
+        const pid_t supervisor = ::getpid();
+        const pid_t sender = ForkWork([in_namespace, signal, supervisor] {
           // The first process, the supervisor's child, in a PID namespace
           // of its own or not as the row says (not the child that looks
           // for the namespaces by a throwaway process of its own, before it
           // clones the first process into them), and the body's process,
           // its child.
           for (int i = 0; i < 500; ++i, ::usleep(10'000)) {
-            for (const pid_t first : ChildrenOf(::getpid())) {
-              if (InAPidNamespaceOfItsOwn(first) == in_namespace && !ChildrenOf(first).empty()) {
+            for (const pid_t first : ChildrenOf(supervisor)) {
+              if (first != ::getpid() && InAPidNamespaceOfItsOwn(first) == in_namespace && !ChildrenOf(first).empty()) {
                 ::kill(first, signal);
-                return;
+                return 0;
               }
             }
           }
+          return 0;
         });
+        if (sender < 0) return 11;
         const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {20s, 5s});
-        sender.join();
+        int sent = 0;
+        if (::waitpid(sender, &sent, 0) != sender) return 11;
         // SIGXCPU is the limit of processor time's.
         if (signal == SIGXCPU) return std::holds_alternative<ddhost::OutOfProcessorTime>(outcome.end) ? 0 : 10;
         const auto* crashed = std::get_if<ddhost::Crashed>(&outcome.end);
@@ -516,7 +522,7 @@ TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
       },
       kCaseBound);
   if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made, or refused, here";
-  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body was not ended by the signal, 11: no sender";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, ASignalToTheFirstProcessReachesTheBody,

@@ -625,6 +625,18 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
     // The first process, this process's child, finds no list of its
     // children: its own /proc/PID/task is hidden.
     const pid_t host = ::getpid();
+    ::signal(SIGTERM, SIG_DFL);
+    // The signal comes from a process of its own, not a thread: a fork
+    // beside a thread that allocates may copy a lock that it holds, and the
+    // trial forks meanwhile. It comes once the library's process is there.
+    if (c.signalled) {
+      const pid_t sender = ForkWork([this, host] {
+        for (int i = 0; i < 1000 && ProcessesOfTheLibrary().size() < 2; ++i) ::usleep(10'000);
+        ::kill(host, SIGTERM);
+        return 0;
+      });
+      if (sender < 0) return 11;
+    }
     after_fork = [host](pid_t forked) {
       if (forked != 0 || ::getppid() != host) return;
       const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
@@ -633,16 +645,6 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
     if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
     if (std::freopen(err.c_str(), "w", stderr) == nullptr) return 10;
     ::setenv("UNRULY_COMPONENT", c.misdeed, 1);
-    ::signal(SIGTERM, SIG_DFL);
-    std::thread sender;
-    if (c.signalled) {
-      const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
-      sender = std::thread([this, waiting] {
-        for (int i = 0; i < 1000 && ProcessesOfTheLibrary().size() < 2; ++i) ::usleep(10'000);
-        ::syscall(SYS_tgkill, ::getpid(), waiting, SIGTERM);
-      });
-      sender.detach();
-    }
     try {
       const ddhost::Library library(library_);
     } catch (const hart::HostError& e) {
@@ -652,7 +654,7 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
   });
   if (code == kNoMount) GTEST_SKIP() << "no mount namespace may be made here";
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 10: cannot write the file";
+  EXPECT_EQ(code, c.signalled ? -1 : 0) << "-1: ended by a signal, 10: cannot write the file, 11: cannot fork";
   EXPECT_EQ(ReadText(err), c.line);
   // What the line says may still run does.
   EndProcessesOfTheLibrary();
