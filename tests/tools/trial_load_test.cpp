@@ -622,8 +622,6 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       return kNoMount;
     }
-    // The first process, this process's child, finds no list of its
-    // children: its own /proc/PID/task is hidden.
     const pid_t host = ::getpid();
     ::signal(SIGTERM, SIG_DFL);
     // The signal comes from a process of its own, not a thread: a fork
@@ -637,6 +635,8 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
       });
       if (sender < 0) return 11;
     }
+    // The first process, this process's child, finds no list of its
+    // children: its own /proc/PID/task is hidden.
     after_fork = [host](pid_t forked) {
       if (forked != 0 || ::getppid() != host) return;
       const std::string tasks = "/proc/" + std::to_string(::getpid()) + "/task";
