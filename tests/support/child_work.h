@@ -156,6 +156,12 @@ inline const bool kForkedCopiesEnd = [] {
 
 // Forks a child that runs the work and ends as told above; the child's pid
 // (-1 where none could be forked, errno telling why).
+//
+// What a test runs beside a fork of its own (a trial of ddhost's among
+// them) runs in such a child, not in a thread: ddhost forks from its only
+// thread, and a fork beside a running thread may copy into the child a lock
+// that the thread holds (the sanitizer build's allocator takes none of its
+// locks around a fork), where the child then waits for ever.
 inline pid_t ForkWork(const std::function<int()>& work) {
   const pid_t pid = ::fork();
   if (pid == 0) RunAndExit(work);

@@ -57,9 +57,7 @@ namespace fs = std::filesystem;
 // While the loads go on, another process keeps putting the library and a
 // file that is no library in turn at the path the loads name. A load takes
 // the file that it checked, or refuses what it checked: never does the
-// system loader get the other one. (A process, not a thread: ddhost forks its
-// trials from its only thread, and a fork beside a running thread may copy a
-// lock that the thread holds.)
+// system loader get the other one.
 TEST(Loader, AFileSwappedAfterTheCheckIsNotTheOneLoaded) {
   TempFolder temp;
   const fs::path library = temp / "library.so", garbage = temp / "garbage.so", named = temp / "named.so",
@@ -74,7 +72,6 @@ TEST(Loader, AFileSwappedAfterTheCheckIsNotTheOneLoaded) {
   // It swaps until this process closes its end of the pipe, or ends.
   const pid_t swapper = ForkWork([&] {
     go_on.reset();
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     pollfd stop{told.get(), POLLIN, 0};
     for (bool good = false; ::poll(&stop, 1, 0) == 0; good = !good) {
       ::unlink(next.c_str());  // left behind where the file at the path already was the one linked

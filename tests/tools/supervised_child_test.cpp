@@ -492,8 +492,7 @@ TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
   const int code = InChild(
       [in_namespace, signal] {
         if (in_namespace ? !PidNamespacesAllowed() : !RefuseSystemCalls({.namespaces = true})) return kNoFilter;
-        // The signal comes from a process of its own, not a thread: a fork
-        // beside a thread that allocates may copy a lock that it holds.
+        // The sender is a process of its own, as beside any fork.
         const pid_t supervisor = ::getpid();
         const pid_t sender = ForkWork([in_namespace, signal, supervisor] {
           // The first process, the supervisor's child, in a PID namespace

@@ -624,9 +624,8 @@ TEST_P(TrialLoadUnlistedTest, WhatMayStillRunIsToldWhereTheProcessesCannotBeList
     }
     const pid_t host = ::getpid();
     ::signal(SIGTERM, SIG_DFL);
-    // The signal comes from a process of its own, not a thread: a fork
-    // beside a thread that allocates may copy a lock that it holds, and the
-    // trial forks meanwhile. It comes once the library's process is there.
+    // The signal comes from a process of its own, as beside any fork, once
+    // the library's process is there.
     if (c.signalled) {
       const pid_t sender = ForkWork([this, host] {
         for (int i = 0; i < 1000 && ProcessesOfTheLibrary().size() < 2; ++i) ::usleep(10'000);
