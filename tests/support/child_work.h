@@ -158,10 +158,12 @@ inline const bool kForkedCopiesEnd = [] {
 // (-1 where none could be forked, errno telling why).
 //
 // What a test runs beside a fork of its own (a trial of ddhost's among
-// them) runs in such a child, not in a thread: ddhost forks from its only
-// thread, and a fork beside a running thread may copy into the child a lock
-// that the thread holds (the sanitizer build's allocator takes none of its
-// locks around a fork), where the child then waits for ever.
+// them), where it may allocate or take a lock as the fork happens, runs in
+// such a child, not in a thread: ddhost forks from its only thread, and a
+// fork beside a running thread may copy into the child a lock that the
+// thread holds (the sanitizer build's allocator takes none of its locks
+// around a fork), where the child then waits for ever. A thread that only
+// sleeps, spins or signals until the fork is made may stay a thread.
 inline pid_t ForkWork(const std::function<int()>& work) {
   const pid_t pid = ::fork();
   if (pid == 0) RunAndExit(work);
