@@ -127,6 +127,51 @@ TEST(SealedCopy, HoldsTheFilesBytesWithinTheLimitAndCannotBeChanged) {
   EXPECT_TRUE(sparse.ReadAll(bytes.size()) == bytes);  // not printed: 16 MiB
 }
 
+// The kernel refuses the copy's seal against writes (EBUSY) while a passing
+// reference of its own to a page of it outlasts the kernel's short wait, as
+// on a busy machine: the seal is asked again, and the copy is made. Where the
+// kernel keeps refusing, the copy fails with that error at a bound; another
+// error fails it at once.
+TEST(SealedCopy, ASealRefusedAsBusyIsAskedAgainWithinABound) {
+  TempFolder temp;
+  const fs::path file = temp / "file";
+  WriteText(file, "abcdef");
+  struct Row {
+    int error;
+    int times;  // the refusals before the seal is made; -1: every time
+    int asked;  // the seals asked for; 0: more than one
+  };
+  for (const Row row : {Row{EBUSY, 3, 4}, Row{EBUSY, -1, 0}, Row{EPERM, -1, 1}}) {
+    SCOPED_TRACE(std::strerror(row.error) + std::string(" ") + std::to_string(row.times));
+    int asked = 0;
+    // Asked for again without a bound, a seal is let through after
+    // kLetThrough refusals, more than seconds of asking make: the row that
+    // is refused every time then fails as made, and ends.
+    constexpr int kLetThrough = 100;
+    fcntl_error = [&](int, int command) {
+      if (command != F_ADD_SEALS) return 0;
+      ++asked;
+      return (row.times < 0 && asked <= kLetThrough) || asked <= row.times ? row.error : 0;
+    };
+    try {
+      const ddhost::RegularFile copy = ddhost::RegularFile(file).SealedCopy("file", 6);
+      fcntl_error = nullptr;
+      EXPECT_GE(row.times, 0) << "made";
+      EXPECT_EQ(copy.ReadAll(6), "abcdef");
+      EXPECT_LT(::write(copy.descriptor(), "x", 1), 0);
+    } catch (const ddhost::FileError& e) {
+      EXPECT_LT(row.times, 0) << "not made: " << e.what();
+      EXPECT_EQ(std::string(e.what()), std::strerror(row.error));
+    }
+    fcntl_error = nullptr;
+    if (row.asked > 0) {
+      EXPECT_EQ(asked, row.asked);
+    } else {
+      EXPECT_GT(asked, 1);
+    }
+  }
+}
+
 // A file written over in place (as cp does) or cut short while its library
 // is loaded: what runs is the copy that was checked, and it answers in full.
 TEST(Loader, AFileChangedInPlaceWhileLoadedChangesNothingThatRuns) {

@@ -28,6 +28,7 @@ std::function<bool(pid_t, int)> spare_from_kill;
 std::function<void()> before_unshare;
 std::function<void(pid_t, int)> after_kill;
 std::function<void(int, const char*, std::size_t)> after_send;
+std::function<int(int, int)> fcntl_error;
 
 }  // namespace m4q::testing
 
@@ -45,6 +46,7 @@ int __real_flock(int fd, int operation);
 int __real_kill(pid_t pid, int signal);
 int __real_unshare(int flags);
 ssize_t __real_send(int fd, const void* bytes, size_t size, int flags);
+int __real_fcntl(int fd, int command, ...);
 
 // The mode that an open's flags call for (O_CREAT, O_TMPFILE), from its
 // arguments after the flags; 0 where they call for none.
@@ -143,6 +145,22 @@ ssize_t __wrap_send(int fd, const void* bytes, size_t size, int flags) {
     m4q::testing::after_send(fd, static_cast<const char*>(bytes), static_cast<std::size_t>(sent));
   }
   return sent;
+}
+
+int __wrap_fcntl(int fd, int command, ...) {
+  // Every command takes one argument at most, an integer or a pointer, as
+  // the C library itself reads it.
+  va_list arguments;
+  va_start(arguments, command);
+  void* const argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (m4q::testing::fcntl_error) {
+    if (const int error = m4q::testing::fcntl_error(fd, command)) {
+      errno = error;
+      return -1;
+    }
+  }
+  return __real_fcntl(fd, command, argument);
 }
 
 }  // extern "C"

@@ -1,9 +1,10 @@
 // System calls of tools_test that a test steps into: the program is linked
 // with --wrap=open, --wrap=openat, --wrap=renameat, --wrap=renameat2,
 // --wrap=ppoll, --wrap=poll, --wrap=fork, --wrap=fsync, --wrap=flock,
-// --wrap=kill, --wrap=unshare and --wrap=send, so that every call of the product's code
-// and of the tests comes through wrapped_calls.cpp, which makes the call
-// itself unless a test has set one of these for a while.
+// --wrap=kill, --wrap=unshare, --wrap=send and --wrap=fcntl, so that every
+// call of the product's code and of the tests comes through
+// wrapped_calls.cpp, which makes the call itself unless a test has set one
+// of these for a while.
 #pragma once
 
 #include <sys/types.h>
@@ -85,5 +86,10 @@ extern std::function<void(pid_t pid, int signal)> after_kill;
 // the bytes sent: a test acts right after a process gave an order
 // (tools/io/trial_orders.h), before the sender goes on.
 extern std::function<void(int fd, const char* bytes, std::size_t size)> after_send;
+
+// While set, called before each fcntl with its descriptor and command:
+// where it returns an error number (not 0), the call fails with it, as
+// where the kernel refuses it.
+extern std::function<int(int fd, int command)> fcntl_error;
 
 }  // namespace m4q::testing

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "host/bounded_read.h"
@@ -22,6 +24,26 @@ namespace {
 [[noreturn]] void FailWith(int error) { throw FileError(std::strerror(error)); }
 
 FileError TooLarge(std::size_t limit) { return FileError("larger than " + hart::SizeText(limit)); }
+
+// How long sealing a copy against writes is asked again at most. The kernel
+// refuses that seal (EBUSY) while a page of the file has a reference that
+// no mapping explains, once its own short wait for them has passed: the
+// copy is never mapped, so only the kernel's own passing references are
+// left, which on a busy machine may outlast that wait.
+constexpr std::chrono::seconds kSealingLimit{3};
+
+// Seals the memory file `fd` against every change, asking again where the
+// kernel found it busy, as told above; a FileError where it cannot.
+void Seal(int fd) {
+  constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+  const auto until = std::chrono::steady_clock::now() + kSealingLimit;
+  for (long pause_ms = 1; ::fcntl(fd, F_ADD_SEALS, kSeals) != 0; pause_ms = std::min(pause_ms * 2, 100L)) {
+    const int error = errno;
+    if (error != EBUSY || std::chrono::steady_clock::now() >= until) FailWith(error);
+    const timespec pause{0, pause_ms * 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 }  // namespace
 
@@ -78,7 +100,7 @@ RegularFile RegularFile::SealedCopy(std::string_view name, std::size_t limit) co
     }
     at = std::max(at, hole);
   }
-  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) FailWith(errno);
+  Seal(fd);
   return copy;
 }
 

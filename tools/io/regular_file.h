@@ -47,7 +47,9 @@ class RegularFile {
   // holes, so a sparse file costs only its data) or no copy can be made.
   // Writing the copy counts against the file-size limit (RLIMIT_FSIZE) like
   // any other file: under a limit smaller than the file, the copy fails
-  // with "File too large", which the user then sees for the library.
+  // with "File too large", which the user then sees for the library. A
+  // seal that the kernel keeps refusing as busy for seconds fails it with
+  // "Device or resource busy".
   RegularFile SealedCopy(std::string_view name, std::size_t limit) const;
 
  private:
