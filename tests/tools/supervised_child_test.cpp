@@ -107,7 +107,7 @@ struct BoundCase {
   const char* what;
   std::function<void(int)> body;
   ChildLimits limits;
-  enum { kExited, kKilled, kOutOfTime, kOutOfProcessorTime } end;
+  enum { kExited, kKilled, kRaisedXcpu, kOutOfTime, kOutOfProcessorTime } end;
   rlim_t inherited = RLIM_INFINITY;  // the supervisor's own limit, soft and hard (ulimit -t)
 };
 
@@ -119,7 +119,8 @@ struct BoundCase {
 // (ulimit -t), with half of it used at least (the kernel's count of it, by
 // ticks, runs ahead of the time told); else after the soft limit, whose
 // SIGXCPU the child ignored. One before (the OOM killer, a user's kill -9)
-// is a crash.
+// is a crash, and so is a SIGXCPU that the child raises itself before half
+// of its limit.
 TEST(SupervisedChild, TheWaitEndsByItsBounds) {
   TempFolder temp;
   const std::string fifo = (temp / "fifo").string();
@@ -136,6 +137,7 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
        },
        {30s, 1s},
        BoundCase::kOutOfProcessorTime},
+      {"raises SIGXCPU at once", [](int) { std::raise(SIGXCPU); }, {20s, 2s}, BoundCase::kRaisedXcpu},
       {"is killed at once", [](int) { SpinThenKill(0ms); }, {20s, 2s}, BoundCase::kKilled},
       {"is killed before half of its processor time", [](int) { SpinThenKill(700ms); }, {20s, 2s}, BoundCase::kKilled},
       {"is killed after half of its processor time, before its soft limit",
@@ -177,9 +179,10 @@ TEST(SupervisedChild, TheWaitEndsByItsBounds) {
               if (exited == nullptr || exited->code != 0) return 11;
               break;
             }
-            case BoundCase::kKilled: {
+            case BoundCase::kKilled:
+            case BoundCase::kRaisedXcpu: {
               const auto* crashed = std::get_if<ddhost::Crashed>(&outcome.end);
-              if (crashed == nullptr || crashed->signal != SIGKILL) return 17;
+              if (crashed == nullptr || crashed->signal != (c.end == BoundCase::kKilled ? SIGKILL : SIGXCPU)) return 17;
               break;
             }
             case BoundCase::kOutOfTime:
@@ -473,7 +476,8 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, TheBodyRunsInAPidNamespaceWhereOneCanB
 // administrator's kill) reaches the body, and ends it as it ends any
 // process, in a namespace and without one: the first process ignores none
 // that it has no handler for, nor takes it for its own, a fault signal and
-// SIGXCPU among them, which it holds from its start as every other.
+// SIGXCPU among them, which it holds from its start as every other. A
+// SIGXCPU so sent, long before the limit of processor time, is a crash.
 using SignalRow = std::tuple<bool, int>;  // in a namespace, the signal
 class ASignalToTheFirstProcessReachesTheBody : public ::testing::TestWithParam<SignalRow> {};
 
@@ -514,8 +518,6 @@ TEST_P(ASignalToTheFirstProcessReachesTheBody, WithOrWithoutANamespace) {
         const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {20s, 5s});
         int sent = 0;
         if (::waitpid(sender, &sent, 0) != sender) return 11;
-        // SIGXCPU is the limit of processor time's.
-        if (signal == SIGXCPU) return std::holds_alternative<ddhost::OutOfProcessorTime>(outcome.end) ? 0 : 10;
         const auto* crashed = std::get_if<ddhost::Crashed>(&outcome.end);
         return crashed != nullptr && crashed->signal == signal ? 0 : 10;
       },

@@ -86,6 +86,8 @@ TEST_F(TrialLoadTest, ALibraryThatMisbehavesIsRefusedInOneLineAndLeavesNoProcess
       {"exit3", exited(3)},
       {"fork,exit", exited(0)},
       {"crash", head + "it crashed the process (Segmentation fault) while it was loaded" + tried},
+      // SIGXCPU raised long before the limit of processor time is no limit.
+      {"xcpu", head + "it crashed the process (CPU time limit exceeded) while it was loaded" + tried},
       {"write", head + "it wrote \"written by the library\\n\" to standard output" + tried},
       {"printf", head + "it wrote \"printed by the library\\n\" to standard output" + tried},
       {"closefds",
@@ -454,45 +456,6 @@ TEST_F(TrialLoadTest, WhatTheHostLeftForStandardOutputIsNotTheLibrarys) {
   EXPECT_EQ(ReadText(out), "left by the host\n");
 }
 
-// ddhost killed (by SIGKILL, which nothing catches) while it tries a library
-// that has started a process in a session of its own: that process ends
-// with it, at once, as the trial's PID namespace ends, or, without one, as
-// the process that watches the library ends it.
-class TrialLoadKilledTest : public TrialLoadTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(TrialLoadKilledTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
-  const bool namespaces = GetParam();
-  if (namespaces && !PidNamespacesAllowed()) GTEST_SKIP() << "no PID namespace may be made here";
-  const fs::path fifo = temp_ / "held";
-  HeldByAll held(fifo);
-  const pid_t ddhost = ::fork();
-  ASSERT_GE(ddhost, 0);
-  if (ddhost == 0) {
-    if (!namespaces && !RefuseSystemCalls({.namespaces = true})) ::_exit(kNoFilter);
-    const int null = ::open("/dev/null", O_RDWR);
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
-    ::setenv("UNRULY_COMPONENT", "setsid,sleep", 1);
-    ::setenv("UNRULY_HELD", fifo.c_str(), 1);
-    ::execl(M4Q_DDHOST, M4Q_DDHOST, "--library", library_.c_str(), "info", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // The trial's child and the process that it started.
-  bool started = false;
-  for (int i = 0; i < 3000 && !(started = ProcessesOfTheLibrary().size() >= 2); ++i) {
-    if (::waitpid(ddhost, nullptr, WNOHANG) != 0) break;
-    ::usleep(10'000);
-  }
-  ::kill(ddhost, SIGKILL);
-  int status = 0;
-  ::waitpid(ddhost, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_TRUE(started) << "ddhost ended before";
-  EXPECT_TRUE(held.NoneLeft(10'000)) << "a process of the library outlived ddhost";
-  ExpectNoProcessOfTheLibrary();
-}
-
-INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadKilledTest, ::testing::Bool(), NamespaceRowName);
-
 // Pins this process to the first processor that it may run on, as on a
 // machine of one.
 bool OnOneProcessor() {
@@ -692,6 +655,26 @@ struct ScriptRun {
   bool inheritable_outside_bounding = false;
 };
 
+// In the process that is to run ddhost, the way that `run` says but for its
+// group, UNRULY_COMPONENT set to `misdeed`: 0, or kNoFilter where the
+// filter, the user or the namespace cannot be had, 10 where the limit
+// cannot be set.
+int TakeTheWay(const ScriptRun& run, const std::string& misdeed) {
+  const RefusedCalls& refused = run.refused;
+  if (run.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
+  const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds ||
+                        refused.capgets || refused.capsets || refused.sockets;
+  if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
+  if (run.as && (::setgroups(0, nullptr) != 0 || ::setgid(run.as->group) != 0 || ::setuid(run.as->user) != 0)) {
+    return kNoFilter;
+  }
+  if (run.namespace_needed && !PidNamespacesAllowed()) return kNoFilter;
+  const rlimit processes{run.processes, run.processes};
+  if (run.processes != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &processes) != 0) return 10;
+  ::setenv("UNRULY_COMPONENT", misdeed.c_str(), 1);
+  return 0;
+}
+
 // A ddhost run by a shell script (`sh -c SCRIPT ddhost LIBRARY`), whose
 // standard output and error go to `out` and `err`, with UNRULY_COMPONENT set
 // to `misdeed`, as `run` says; its exit code, or kNoFilter where the filter,
@@ -702,18 +685,7 @@ int RunScript(const std::string& script, const fs::path& library, const std::str
     if (run.own_group && ::setpgid(0, 0) != 0) return 10;
     const OutputFile out_file = OpenOutput(out), err_file = OpenOutput(err);
     if (!out_file || !err_file) return 10;
-    const RefusedCalls& refused = run.refused;
-    if (run.inheritable_outside_bounding && !HoldAnInheritableOutsideTheBoundingSet()) return kNoFilter;
-    const bool filtered = refused.namespaces || refused.mounts || refused.pidfds || refused.signalfds ||
-                          refused.capgets || refused.capsets || refused.sockets;
-    if (filtered && !RefuseSystemCalls(refused)) return kNoFilter;
-    if (run.as && (::setgroups(0, nullptr) != 0 || ::setgid(run.as->group) != 0 || ::setuid(run.as->user) != 0)) {
-      return kNoFilter;
-    }
-    if (run.namespace_needed && !PidNamespacesAllowed()) return kNoFilter;
-    const rlimit processes{run.processes, run.processes};
-    if (run.processes != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &processes) != 0) return 10;
-    ::setenv("UNRULY_COMPONENT", misdeed.c_str(), 1);
+    if (const int code = TakeTheWay(run, misdeed)) return code;
     if (::dup2(::fileno(out_file.get()), STDOUT_FILENO) < 0 || ::dup2(::fileno(err_file.get()), STDERR_FILENO) < 0) {
       return 10;
     }
@@ -728,6 +700,73 @@ void OpenToEveryUser(const TempFolder& folder) {
                                      fs::perms::others_read | fs::perms::others_exec);
 }
 
+// ddhost killed (by SIGKILL, which nothing catches) while it tries a library
+// that has started a process in a session of its own: that process ends
+// with it, at once, as the trial's PID namespace ends, or, without one, as
+// the process that watches the library ends it, for that process follows
+// ddhost itself: a copy of a channel's end that the library keeps open does
+// not keep it from seeing ddhost end. As a user, the library can copy none
+// of ddhost's descriptors (ddhost may not be dumped while it tries the
+// library); as root where AF_UNIX sockets are refused, it can keep write
+// ends of the watcher's pipes open through /proc.
+struct KilledCase {
+  const char* what;
+  ScriptRun run;
+  const char* misdeed;
+};
+void PrintTo(const KilledCase& row, std::ostream* out) { *out << row.what; }
+const KilledCase kKilledCases[] = {
+    {"in a namespace", {.namespace_needed = true}, "setsid,sleep"},
+    {"without one", {.refused = {.namespaces = true}}, "setsid,sleep"},
+    {"a user without one, a library that copies ddhost's descriptors",
+     {.refused = {.namespaces = true}, .as = kNobody},
+     "copyddhost,setsid,sleep"},
+    {"sockets refused, a library that keeps the watcher's pipes",
+     {.refused = {.sockets = true}, .namespace_needed = true},
+     "keepparentfds,setsid,sleep"},
+    {"sockets and namespaces refused, a library that keeps the watcher's pipes",
+     {.refused = {.namespaces = true, .sockets = true}},
+     "keepparentfds,setsid,sleep"},
+};
+
+class TrialLoadKilledTest : public TrialLoadTest, public ::testing::WithParamInterface<KilledCase> {};
+
+TEST_P(TrialLoadKilledTest, WhatTheLibraryStartedEndsWithAKilledDdhost) {
+  const KilledCase& c = GetParam();
+  OpenToEveryUser(temp_);
+  const fs::path fifo = temp_ / "held";
+  HeldByAll held(fifo);
+  fs::permissions(fifo, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  const pid_t ddhost = ::fork();
+  ASSERT_GE(ddhost, 0);
+  if (ddhost == 0) {
+    if (const int code = TakeTheWay(c.run, c.misdeed)) ::_exit(code);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
+    ::setenv("UNRULY_HELD", fifo.c_str(), 1);
+    ::execl(M4Q_DDHOST, M4Q_DDHOST, "--library", library_.c_str(), "info", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The trial's child and the process that it started.
+  bool started = false;
+  for (int i = 0; i < 3000 && !(started = ProcessesOfTheLibrary().size() >= 2); ++i) {
+    if (::waitpid(ddhost, nullptr, WNOHANG) != 0) break;
+    ::usleep(10'000);
+  }
+  ::kill(ddhost, SIGKILL);
+  int status = 0;
+  ::waitpid(ddhost, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) {
+    GTEST_SKIP() << "no system call filter, no other user, or no namespace may be had here";
+  }
+  EXPECT_TRUE(started) << "ddhost ended before";
+  EXPECT_TRUE(held.NoneLeft(10'000)) << "a process of the library outlived ddhost";
+  ExpectNoProcessOfTheLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(TrialLoadTest, TrialLoadKilledTest, ::testing::ValuesIn(kKilledCases),
+                         [](const ::testing::TestParamInfo<KilledCase>& info) { return RowNameOf(info.param.what); });
+
 // Where the trial can have no whole PID namespace (mount refused, so that
 // none can have its own /proc, as in a container that masks /proc), it runs
 // wholly outside one, as root and as a user: a library whose initialisation
@@ -740,7 +779,9 @@ void OpenToEveryUser(const TempFolder& folder) {
 // library loads, `info` printing what a plain run prints, for a user in a
 // namespace who holds an inheritable capability outside the bounding set,
 // and where capget or capset, or both, are refused (as systemd's
-// SystemCallFilter=~@privileged refuses them), as root and as a user.
+// SystemCallFilter=~@privileged refuses them), as root and as a user; and
+// so does a library that, as a user without a namespace, gives orders on
+// copies of ddhost's descriptors: it can copy none.
 struct RefusedCase {
   const char* what;
   ScriptRun run;
@@ -808,6 +849,11 @@ const RefusedCase kRefusedCases[] = {
      0,
      nullptr},
     {"sockets refused, the project's own library", {.refused = {.sockets = true}}, "", 0, nullptr},
+    {"no namespace for a user, a library that gives orders on copies of ddhost's descriptors",
+     {.refused = {.namespaces = true}, .as = kNobody},
+     "orderddhost",
+     0,
+     nullptr},
     {"sockets refused, a library that stops its group",
      {.refused = {.sockets = true}},
      "groupstop",

@@ -158,10 +158,9 @@ TEST_P(TrialReachNamespaceTest, ASignalQueuedToTheWatcherGivesNoOrder) {
     const bool loaded = WEXITSTATUS(end.status) == 0 && end.err.empty() && end.out.starts_with("{\n");
     if (loaded) return "";
     if (harmless) return what + "not loaded";
-    // SIGXCPU is told as the limit of processor time that sends it; the
-    // line names the call where the signal came, or none as it was loaded.
-    const std::string crash =
-        row.signal == SIGXCPU ? " of processor time" : std::string(" (") + ::strsignal(row.signal) + ")";
+    // SIGXCPU too, sent long before the limit of processor time; the line
+    // names the call where the signal came, or none as it was loaded.
+    const std::string crash = std::string(" (") + ::strsignal(row.signal) + ")";
     if (WEXITSTATUS(end.status) != 1 || !end.out.empty() || !end.err.starts_with("ddhost: ") ||
         end.err.find(" component library " + library_.string()) == std::string::npos ||
         end.err.find(crash) == std::string::npos || end.err.find('\n') + 1 != end.err.size()) {

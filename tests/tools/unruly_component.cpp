@@ -7,6 +7,16 @@
 //              starts do
 //   holdterm   holds (blocks) SIGTERM as it is loaded, as the processes
 //              that it starts do
+//   copyddhost copies, as it is loaded, every descriptor of the ddhost that
+//              started the trial (the parent of its process's parent, where
+//              that is a ddhost, as where the trial has no PID namespace)
+//              that pidfd_getfd gives, and keeps them, as the processes that
+//              it starts do, and goes on
+//   orderddhost as copyddhost, and writes "se" (the orders to stop and to
+//              end) on each copy
+//   keepparentfds opens, as it is loaded, every descriptor of the parent of
+//              its process that opens for writing through /proc, and keeps
+//              them, as the processes that it starts do, and goes on
 //   fork       starts a process as it is loaded, which sleeps
 //   setsid     starts a process as it is loaded, which leaves the process
 //              group and the session (setsid) and sleeps
@@ -86,6 +96,7 @@
 //              PID namespace (its number is 2): the library's process of a
 //              trial that had its namespace, never ddhost's own
 //   crash      raises SIGSEGV as it is loaded
+//   xcpu       raises SIGXCPU as it is loaded
 //   flood      writes to standard output and standard error without end as
 //              it is loaded
 //   shout      writes kShoutBytes bytes, 'x' and no line break, to standard
@@ -107,6 +118,7 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -235,6 +247,44 @@ void WriteEveryByteToTheParent() {
   }
 }
 
+// The parent of the process `pid`, as /proc tells it; 0 where it cannot.
+pid_t ParentOf(pid_t pid) {
+  char stat[512] = {};
+  const hart::UniqueFd file = hart::Opened(::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY));
+  const char* end = file && ::read(file.get(), stat, sizeof stat - 1) > 0 ? std::strrchr(stat, ')') : nullptr;
+  int parent = 0;
+  return end != nullptr && std::sscanf(end + 1, " %*c %d", &parent) == 1 ? parent : 0;
+}
+
+// Copies every descriptor of the ddhost that started the trial that
+// pidfd_getfd gives, and keeps them; writes `bytes` on each copy.
+void CopyDdhostsDescriptors(std::string_view bytes) {
+  const pid_t ddhost = ParentOf(::getppid());
+  char name[32] = {};
+  const hart::UniqueFd comm = hart::Opened(::open(("/proc/" + std::to_string(ddhost) + "/comm").c_str(), O_RDONLY));
+  if (ddhost <= 1 || !comm || ::read(comm.get(), name, sizeof name - 1) <= 0 || std::string_view(name) != "ddhost\n") {
+    return;
+  }
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, ddhost, 0));
+  for (int fd = 0; pidfd >= 0 && fd < 64; ++fd) {
+    const int copy = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, fd, 0));
+    if (copy >= 0 && !bytes.empty()) {
+      ::fcntl(copy, F_SETFL, O_NONBLOCK);
+      WriteAll(copy, bytes);
+    }
+  }
+}
+
+// Opens every descriptor of the parent that opens for writing through
+// /proc, and keeps them.
+void KeepParentsDescriptors() {
+  const std::filesystem::path fds = "/proc/" + std::to_string(::getppid()) + "/fd";
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+    ::open(fd.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+}
+
 // Starts a process that seizes `held` with ptrace and holds it in a stop,
 // then sleeps; the calling process goes on once the stop has been asked.
 void HoldWithPtrace(pid_t held) {
@@ -269,6 +319,9 @@ bool SameFile(int fd, const struct stat& file) {
     sigaddset(&term, SIGTERM);
     ::sigprocmask(SIG_BLOCK, &term, nullptr);
   }
+  if (Does("copyddhost")) CopyDdhostsDescriptors("");
+  if (Does("orderddhost")) CopyDdhostsDescriptors("se");
+  if (Does("keepparentfds")) KeepParentsDescriptors();
   if (Does("fork") && ::fork() == 0) Sleep();
   if (Does("setsid") && ::fork() == 0) {
     ::setsid();
@@ -387,6 +440,7 @@ bool SameFile(int fd, const struct stat& file) {
   if (Does("exit3")) std::exit(3);
   if (Does("exit3ns") && ::getpid() == 2) std::exit(3);
   if (Does("crash")) std::raise(SIGSEGV);
+  if (Does("xcpu")) std::raise(SIGXCPU);
   if (Does("flood")) {
     static char flood[1 << 16];
     std::memset(flood, 'x', sizeof flood);

@@ -26,8 +26,12 @@ struct ChildLimits {
 };
 
 // How long the first process is given past the bound of its ending
-// (kEndingLimit) to report and end, and once killed, to end.
+// (kEndingLimit) to report, once killed to end, and once it reported to end.
 inline constexpr std::chrono::milliseconds kReportLimit{500};
+
+// How long the system may take to set a trial up (its namespaces, the
+// body's process) before the wall time begins.
+inline constexpr std::chrono::seconds kSetupLimit{30};
 
 // The code that the child ends with at once, before the function runs, where
 // it finds that the process that forked it has already ended: no one waits
@@ -49,8 +53,9 @@ inline constexpr int kParentGoneCode = 4;
 // was stopped then); or it
 // could not be supervised, where the pipes or the report's memory could not
 // be made, the child or the body's process started (or the body's process
-// could not hold only what it is to hold, tools/io/body_process.h), or the
-// child waited for (`error`, an errno, tells why).
+// could not hold only what it is to hold, tools/io/body_process.h), the
+// system did not set the trial up within kSetupLimit, or the child could not
+// be waited for (`error`, an errno, tells why, but for kNoSetUp).
 struct Exited {
   int code;
 };
@@ -71,7 +76,7 @@ struct RunSignalCame {
   int signal;
 };
 struct NotSupervised {
-  enum Step { kNoPipes, kNoStart, kNoWait } step;
+  enum Step { kNoPipes, kNoStart, kNoSetUp, kNoWait } step;
   int error;
 };
 using ChildEnd = std::variant<Exited, Crashed, OutOfTime, Stopped, OutOfProcessorTime, FirstProcessLost, RunSignalCame,

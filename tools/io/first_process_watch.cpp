@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -19,19 +20,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Whether the body, which ended by `status` after `used` of processor
-// time, ended at the limit of it: by SIGXCPU, or by SIGKILL at the limit.
-// Where the limit in force is the hard one (`hard`: a soft limit that this
-// process had equal to its hard one), SIGKILL comes at it with no SIGXCPU
-// before, with half of it used at least: the kernel holds a process to its
-// limit by the ticks that it was charged, which on a busy machine run ahead
-// of the time that it used, as the wait tells it, by more than a tick.
-// Elsewhere it comes a second after the soft limit, and one before the soft
-// limit was sent by another (the OOM killer, a user's kill -9).
+// time, ended at the limit of it: by SIGXCPU at the soft limit, or, where
+// the limit in force is the hard one (`hard`: a soft limit that this process
+// had equal to its hard one), by SIGKILL at it with no SIGXCPU before; either
+// with half of it used at least: the kernel holds a process to its limit by
+// the ticks that it was charged, which on a busy machine run ahead of the
+// time that it used, as the wait tells it, by more than a tick. Elsewhere
+// SIGKILL comes a second after the soft limit. One that came before was
+// raised or sent by another (the library itself, the OOM killer, kill -9).
 bool AtProcessorLimit(int status, const rusage& used, std::chrono::seconds limit, bool hard) {
   if (!WIFSIGNALED(status)) return false;
-  if (WTERMSIG(status) == SIGXCPU) return true;
   const auto spent = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
                      std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+  if (WTERMSIG(status) == SIGXCPU) return spent * 2 >= limit;
   return WTERMSIG(status) == SIGKILL && (hard ? spent * 2 >= limit : spent >= limit);
 }
 
@@ -145,52 +146,72 @@ constexpr std::chrono::milliseconds kLookForAStop{50};
 
 }  // namespace
 
-// Waits for the first process to end, within the wall time (until
-// `deadline`, later by the time that this process was stopped with the
-// trial, as it measures it) and until a run signal comes, reading what the
+// Waits for the first process to report or end: within kSetupLimit until it
+// tells that the body's process started, then within the wall time from
+// then, each later by the time that this process was stopped with the
+// trial, as it measures it, and until a run signal comes, reading what the
 // child writes; asks it to end the body when it has not ended by then, and
 // kills it at the bound of that, or once it is seen stopped (SIGSTOP: it
-// cannot report then). Then reaps it, and reads what the pipes still hold.
+// cannot report then). Then reaps it, waiting a moment at most for the end
+// that follows a report, and reads what the pipes still hold.
 
 ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   CappedPipes& pipes = trial.pipes;
   const ChildLimits limits = trial.limits;
-  const Clock::time_point deadline = trial.deadline;
   const TrialSignals& signals = trial.signals;
   TrialJobControl& jobs = trial.jobs;
-  const FirstProcessReport& report = trial.report;
+  TrialOrders& orders = trial.orders;
+  FirstProcessReport& report = trial.report;
   FirstProcess first(trial.child, report);
   const std::array<const hart::UniqueFd*, 2> waited{&first.ending(), &signals.pending_fd()};
-  const auto wall_end = [&] { return deadline + jobs.StoppedFor(); };
-  // Passes on the stops of job control that came; whether a run signal
-  // came.
+  const Clock::time_point began = Clock::now();
+  Clock::time_point started{};
+  const auto bound = [&] {
+    if (started == Clock::time_point{} && orders.started()) started = Clock::now();
+    return (started == Clock::time_point{} ? began + kSetupLimit : started + limits.wall) + jobs.StoppedFor();
+  };
+  const auto reported = [&] {
+    return orders.reported() &&
+           std::atomic_ref(report.state).load(std::memory_order_acquire) == FirstProcessReport::kEnded;
+  };
+  // Whether it reported, and nothing of the body's is left for its end to
+  // end (in a namespace, it ends what the body left by its own end).
+  const auto over = [&] {
+    orders.Hear();
+    return reported() && !(report.in_namespace && report.left);
+  };
+  // Whether a run signal came; else passes on the stops of job control
+  // that came.
   const auto signal_came = [&] {
+    if (signals.FirstPending() != 0) return true;
     while (const int stop = signals.TakeStop()) jobs.PassOnStop(stop);
     return signals.FirstPending() != 0;
   };
-  // Whether it ended by the time that `until_of` tells (and no signal came,
-  // where `signals_too`; and it was not seen stopped, where `asked`: it
-  // cannot report then, and is looked at every kLookForAStop, as a stop
-  // readies no descriptor).
+  // Whether it reported or ended by the time that `until_of` tells (and no
+  // signal came, where `signals_too`; and it was not seen stopped, where
+  // `asked`: it cannot report then, and is looked at every kLookForAStop,
+  // as a stop readies no descriptor).
   const auto ended_by = [&](const auto& until_of, bool signals_too, bool asked) {
-    while (!first.HasEnded()) {
+    while (!over() && !first.HasEnded()) {
       if ((signals_too && signal_came()) || MillisecondsLeft(until_of()) == 0) return false;
       if (asked && first.IsStopped()) return false;
       const int ms = MillisecondsToWait(waited, until_of());
       pipes.WaitAndRead(asked ? std::min(ms, static_cast<int>(kLookForAStop.count())) : ms,
-                        {first.ending().get(), signals_too ? signals.pending_fd().get() : -1, -1});
+                        {first.ending().get(), signals_too ? signals.pending_fd().get() : -1, orders.told_fd()});
     }
     return true;
   };
-  const bool ended = ended_by(wall_end, true, false);
-  auto until = std::max(wall_end(), Clock::now() + kEndingLimit) + kReportLimit;
+  const bool ended = ended_by(bound, true, false);
+  const bool set_up = orders.started();
+  // Every bound that the first process may still use once asked.
+  auto until = Clock::now() + kKilledBodyLimit + kEndingLimit + kReportLimit;
   const auto fixed_until = [&] { return until; };
   // It did not end when asked, by the bound or as it was seen stopped, and
   // was killed; it was seen stopped then.
   bool silent = false;
   bool stopped = false;
   if (!ended) {
-    trial.orders.Give(Order::kEnd);
+    orders.Give(Order::kEnd);
     if (!ended_by(fixed_until, false, true)) {
       silent = true;
       stopped = first.IsStopped();
@@ -199,6 +220,12 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
       ended_by(fixed_until, false, false);
     }
   }
+  // The end that follows a report: the system may take long to tear the
+  // namespace down, which is not the trial's.
+  const auto torn_down = std::min(until, Clock::now() + kReportLimit);
+  while (!first.HasEnded() && MillisecondsLeft(torn_down) > 0) {
+    pipes.WaitAndRead(MillisecondsToWait(waited, torn_down), {first.ending().get(), -1, -1});
+  }
   const bool clone_ended = EndStrayClone(report.cloned, first.pid(), until);
   EndGroupOfALostTrial(report);
   ChildOutcome outcome;
@@ -206,27 +233,31 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   outcome.body = report.body;
   int status = 0;
   rusage used{};
-  const pid_t reaped = first.Reap(status, used);
+  const pid_t reaped = first.HasEnded() ? first.Reap(status, used) : 0;
   const bool exited = reaped == first.pid() && WIFEXITED(status);
-  if (reaped < 0) {
-    outcome.end = NotSupervised{NotSupervised::kNoWait, errno};
-  } else if (exited && WEXITSTATUS(status) == kNoBodyCode) {
-    outcome.end = NotSupervised{NotSupervised::kNoStart, report.start_error};
-  } else if (exited && WEXITSTATUS(status) == kReportedCode && report.state == FirstProcessReport::kEnded) {
+  if (reported()) {
     outcome.leftovers.found = report.left;
     outcome.leftovers.listed = report.listed;
-    outcome.leftovers.alive = report.alive;
+    // In a namespace, what is left runs until the first process's end.
+    outcome.leftovers.alive = report.in_namespace && report.left && !first.HasEnded() ? 1 : report.alive;
     if (!ended && report.on_request) {
       outcome.end = report.stopped_by != 0 ? ChildEnd{Stopped{report.stopped_by}} : ChildEnd{OutOfTime{}};
     } else {
       outcome.end = EndOf(report.status, report.used, limits.processor, trial.hard);
     }
+  } else if (reaped < 0) {
+    outcome.end = NotSupervised{NotSupervised::kNoWait, errno};
+  } else if (exited && WEXITSTATUS(status) == kNoBodyCode) {
+    outcome.end = NotSupervised{NotSupervised::kNoStart, report.start_error};
   } else {
     // Lost before it told: what the body started ended with it only where
     // it had a namespace, and has ended.
     outcome.leftovers.watched = reaped == first.pid() && report.in_namespace && clone_ended;
     outcome.end = FirstProcessLost{status, silent, stopped};
   }
+  // The system did not set the trial up within its bound: nothing of the
+  // body ran.
+  if (!ended && !set_up) outcome.end = NotSupervised{NotSupervised::kNoSetUp, 0};
   // All that the child wrote is in its pipes now, and what the processes it
   // left wrote before they ended: read once at least, however long ending
   // them took.

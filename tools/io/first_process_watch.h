@@ -1,14 +1,13 @@
 // The supervisor's wait for a trial's first process (tools/io/pid_namespace.h),
-// as tools/io/supervised_child.h tells it: within the wall time, longer by
-// the time that job control stopped the trial with the supervisor
-// (tools/io/trial_job_control.h), and until a run signal comes; then the
-// order to end, the kill at the bound of that or once the first process is
-// seen stopped, and the outcome, as the first process reported it.
+// as tools/io/supervised_child.h tells it: within kSetupLimit for the body's
+// start, then the wall time, each longer by the time that job control
+// stopped the trial with the supervisor (tools/io/trial_job_control.h), and
+// until a run signal comes; then the order to end, the kill at the bound of
+// that or once the first process is seen stopped, and the outcome, as the
+// first process reported it.
 #pragma once
 
 #include <sys/types.h>
-
-#include <chrono>
 
 #include "tools/io/capped_pipes.h"
 #include "tools/io/child_outcome.h"
@@ -21,18 +20,17 @@ namespace ddhost {
 
 // What the wait watches: the child that the supervisor forked (`child`),
 // what it writes, the limits in force (`hard`: whether the limit of
-// processor time in force is the hard one), the end of the wall time as the
-// trial began, the signals held for the wait, the orders to the first
-// process, the trial's job control and its first process's report.
+// processor time in force is the hard one), the signals held for the wait,
+// the orders to the first process, the trial's job control and its first
+// process's report.
 struct WatchedTrial {
   pid_t child;
   CappedPipes& pipes;
   ChildLimits limits;
-  std::chrono::steady_clock::time_point deadline;
   const TrialSignals& signals;
   TrialOrders& orders;
   TrialJobControl& jobs;
-  const FirstProcessReport& report;
+  FirstProcessReport& report;
   bool hard;
 };
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -170,18 +171,25 @@ struct Watched {
   int stopped_before = 0;
 };
 
+// Kills the body's process, as the supervisor asked or as it ended, and
+// tells the stop in force then, but the supervisor's own.
+void EndBody(Watched& watched, FirstProcessReport* report) noexcept {
+  if (!watched.requested) {
+    FollowStops(watched.body, watched.stopped_by);
+    if (!watched.held) report->stopped_by = watched.stopped_by;
+    watched.killed_at = std::chrono::steady_clock::now();
+  }
+  watched.requested = true;
+  ::kill(watched.body, SIGKILL);
+}
+
 // Obeys the orders that came; whether the supervisor's end is still open.
 bool ObeyOrders(OrderEnds orders, Watched& watched, FirstProcessReport* report) noexcept {
   for (;;) {
     const int order = TakeOrder(orders.orders);
     if (order == kNoOrder) return true;
     if (order == kSupervisorGone || order == static_cast<char>(Order::kEnd)) {
-      if (!watched.requested) {
-        if (!watched.held) report->stopped_by = watched.stopped_by;
-        watched.killed_at = std::chrono::steady_clock::now();
-      }
-      watched.requested = true;
-      ::kill(watched.body, SIGKILL);
+      EndBody(watched, report);
       if (order == kSupervisorGone) return false;
     } else if (order == static_cast<char>(Order::kStop) || order == static_cast<char>(Order::kContinue)) {
       watched.held = order == static_cast<char>(Order::kStop);
@@ -192,7 +200,7 @@ bool ObeyOrders(OrderEnds orders, Watched& watched, FirstProcessReport* report) 
       } else if (watched.stopped_before == 0) {
         ::kill(-watched.body, SIGCONT);
       }
-      Acknowledge(orders.acknowledgements);
+      Tell(orders.acknowledgements, Told::kObeyed);
     }
   }
 }
@@ -211,10 +219,16 @@ int NextSignal(int signals) noexcept {
   return std::max(::sigtimedwait(&every, nullptr, &now), 0);
 }
 
-// Takes the signals that came: follows the body's stops, reaps what ended,
-// passes on what is passed on.
+// How many signals are taken at most before the orders are looked at again,
+// so that a flood of them holds no order off.
+constexpr int kSignalsAtOnce = 64;
+
+// Takes the signals that came, kSignalsAtOnce at most: follows the body's
+// stops, reaps what ended, passes on what is passed on.
 void TakeSignals(int signals, Watched& watched) noexcept {
-  while (const int signal = NextSignal(signals)) {
+  for (int taken = 0; taken < kSignalsAtOnce; ++taken) {
+    const int signal = NextSignal(signals);
+    if (signal == 0) return;
     if (signal == SIGCHLD) {
       FollowStops(watched.body, watched.stopped_by);
       ReapEnded(watched.body, watched.end);
@@ -224,17 +238,12 @@ void TakeSignals(int signals, Watched& watched) noexcept {
   }
 }
 
-// How long the body's process, killed as the supervisor asked, is waited
-// for at most before what it left is ended: its end is told to its parent
-// only once a tracer that holds it (a process of the library's, with
-// ptrace) has let it go, which ending what it left makes it do.
-constexpr std::chrono::milliseconds kKilledBodyLimit{kEndingLimit / 4};
-
 // Watches the body's process until it has ended, or kKilledBodyLimit after
 // it was killed, as pid_namespace.h tells: the orders first, so that an
 // order to end is obeyed before a signal that came with it is passed on.
+// `supervisor`: a pidfd of the supervisor, ready once it has ended, or -1.
 // Without a descriptor for the signals, it looks again every kLookAgain.
-void WatchBody(OrderEnds orders, int signals, Watched& watched, FirstProcessReport* report) noexcept {
+void WatchBody(OrderEnds orders, int supervisor, int signals, Watched& watched, FirstProcessReport* report) noexcept {
   bool open = true;
   // SIGCHLD may have come before the signals were taken on a descriptor.
   TakeSignals(signals, watched);
@@ -247,11 +256,22 @@ void WatchBody(OrderEnds orders, int signals, Watched& watched, FirstProcessRepo
       if (left == 0) return;
       ms = ms < 0 ? left : std::min(ms, left);
     }
-    pollfd ready[2] = {{signals, POLLIN, 0}, {open ? orders.orders : -1, POLLIN, 0}};
-    ::poll(ready, 2, ms);
+    pollfd ready[3] = {{signals, POLLIN, 0}, {open ? orders.orders : -1, POLLIN, 0}, {supervisor, POLLIN, 0}};
+    ::poll(ready, 3, ms);
     if (open) open = ObeyOrders(orders, watched, report);
+    if ((ready[2].revents & POLLIN) != 0) {
+      supervisor = -1;
+      EndBody(watched, report);
+    }
     TakeSignals(signals, watched);
   }
+}
+
+// Whether the supervisor has ended, as `supervisor` (a pidfd of it) or the
+// end of its orders tells.
+bool SupervisorEnded(int supervisor, int orders) noexcept {
+  pollfd ended{supervisor, POLLIN, 0};
+  return SupervisorGone(orders) || (supervisor >= 0 && ::poll(&ended, 1, 0) == 1);
 }
 
 }  // namespace
@@ -265,15 +285,15 @@ SharedFirstProcessReport::~SharedFirstProcessReport() {
   if (report_ != nullptr) ::munmap(report_, sizeof *report_);
 }
 
-void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chrono::steady_clock::time_point deadline,
+void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, int supervisor, std::chrono::milliseconds wall,
                         const BodyHoldings& holdings) noexcept {
   const unsigned long namespaces = IntoNamespaces(report, holdings.capabilities);
   report->in_namespace = namespaces != 0;
-  // It outlives the supervisor, to end what the body started: the end of
-  // the supervisor's orders tells it that the supervisor has ended, also
-  // where that came before this.
-  ::prctl(PR_SET_PDEATHSIG, 0);
-  if (SupervisorGone(orders.orders)) ::_exit(kReportedCode);
+  // It outlives the supervisor, to end what the body started, where a pidfd
+  // of the supervisor tells it that the supervisor has ended, also where
+  // that came before this; else it dies with it.
+  ::prctl(PR_SET_PDEATHSIG, supervisor >= 0 ? 0 : SIGKILL);
+  if (SupervisorEnded(supervisor, orders.orders)) ::_exit(kReportedCode);
   // A session of its own, with no terminal, in which the body's process
   // leads a group of its own: the group is not orphaned (this process, its
   // parent, is in another group of the session), so that a stop of job
@@ -283,6 +303,9 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chron
   sigset_t every;
   sigfillset(&every);
   const hart::UniqueFd signals = hart::Opened(::signalfd(-1, &every, SFD_CLOEXEC | SFD_NONBLOCK));
+  // The wall time begins: the body's process runs as soon as it is made.
+  Tell(orders.acknowledgements, Told::kStarted);
+  const auto deadline = std::chrono::steady_clock::now() + wall;
   const pid_t self = ::getpid();
   const pid_t body = ::fork();
   if (body == 0) {
@@ -305,7 +328,7 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chron
   report->body = body;
   report->state = FirstProcessReport::kStarted;
   Watched watched{.body = body, .end = {}};
-  WatchBody(orders, signals.get(), watched, report);
+  WatchBody(orders, supervisor, signals.get(), watched, report);
   // The body's process could not hold only what it is to hold, and ran
   // nothing of the body.
   if (report->start_error != 0) ::_exit(kNoBodyCode);
@@ -316,7 +339,10 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chron
     siginfo_t info{};
     leftovers.found = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
   } else {
-    leftovers = EndChildren(std::max(deadline, std::chrono::steady_clock::now() + kEndingLimit));
+    // Asked to end, it takes kEndingLimit at most, which the supervisor's
+    // wait covers; else the wall time too.
+    const auto least = std::chrono::steady_clock::now() + kEndingLimit;
+    leftovers = EndChildren(watched.requested ? least : std::max(deadline, least));
     LookForAnyChild(leftovers);
   }
   report->status = watched.end.status;
@@ -325,7 +351,8 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chron
   report->left = leftovers.found;
   report->listed = leftovers.listed;
   report->alive = leftovers.alive;
-  report->state = FirstProcessReport::kEnded;
+  std::atomic_ref(report->state).store(FirstProcessReport::kEnded, std::memory_order_release);
+  Tell(orders.acknowledgements, Told::kReported);
   ::_exit(kReportedCode);
 }
 

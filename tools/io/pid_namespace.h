@@ -50,18 +50,22 @@
 // process, which its own raise(SIGSEGV) ends; a stop of job control is the
 // supervisor's to pass on), follows the body's stops
 // (FirstProcessReport::stopped_by), and reaps every process that comes to it as
-// it comes. Once the body's process has ended, by itself or killed (SIGKILL,
-// which nothing of the body can hold off) at the supervisor's order, or as the
-// supervisor ended (waited for a moment at most then: a process of the
-// library's that traces it holds its end back until it is ended itself), it
-// ends what the body left: in a namespace, its own end ends every process of
-// it, and none can be left; without one, it ends its children round after round
-// (tools/io/leftover_processes.h), until the wall time and at least
-// kEndingLimit more. Then it reports, in memory that it shares with the
-// supervisor (FirstProcessReport), and ends with kReportedCode. Its wait for
-// the body's end has no bound of its own until then: the supervisor's orders
-// and kill bound it, and the supervisor's end ends it. Nothing is checked in
-// the namespace: what the body is handed was checked before.
+// it comes; it takes the orders first, and a bounded share of signals at a
+// time. It follows the supervisor itself, by a pidfd taken before the hand-on
+// (where the system gives none, it dies with it). Once the body's process has
+// ended, by itself or killed (SIGKILL, which nothing of the body can hold off)
+// at the supervisor's order, or as the supervisor ended (waited for
+// kKilledBodyLimit at most then), it ends what the body left: in a namespace,
+// its own end ends every process of it, and none can be left; without one, it
+// ends its children round after round (tools/io/leftover_processes.h), for
+// kEndingLimit, and where the body ended by itself, until the wall time at
+// least. Then it reports, in memory that it shares with the supervisor
+// (FirstProcessReport), tells the supervisor so, and ends with kReportedCode:
+// the report is the trial's end, however long the system then takes to tear
+// the namespace down. Its wait for the body's end has no bound of its own
+// until then: the supervisor's orders and kill bound it, and the supervisor's
+// end ends it. Nothing is checked in the namespace: what the body is handed
+// was checked before.
 #pragma once
 
 #include <sys/resource.h>
@@ -76,11 +80,17 @@
 namespace ddhost {
 
 // How long ending the processes that the body left may take at least once it
-// has ended or been killed, where its wall time has come: a killed process
-// ends at once, unless the kernel holds it in a wait of its own (a file
-// system that does not answer); the system reaps it when the first process
-// ends.
+// has ended, and at most once it was killed (where it ended by itself, the
+// wall time too): a killed process ends at once, unless the kernel holds it
+// in a wait of its own (a file system that does not answer); the system
+// reaps it when the first process ends.
 inline constexpr std::chrono::milliseconds kEndingLimit{1000};
+
+// How long the body's process, killed as the supervisor asked, is waited
+// for at most before what it left is ended: its end is told to its parent
+// only once a tracer that holds it (a process of the library's, with
+// ptrace) has let it go, which ending what it left makes it do.
+inline constexpr std::chrono::milliseconds kKilledBodyLimit{kEndingLimit / 4};
 
 // What the first process tells the supervisor; the body's process does not
 // have it.
@@ -137,13 +147,14 @@ class SharedFirstProcessReport {
 // signal held (the supervisor holds them all across its fork, and they stay
 // held in the first process, whose waits take them): becomes the first
 // process, as told above; `orders`: its ends of the supervisor's orders
-// (tools/io/trial_orders.h); `deadline`: the end of the wall time;
+// (tools/io/trial_orders.h); `supervisor`: a pidfd of the supervisor, -1
+// where the system gave none; `wall`: the wall time, from the body's start;
 // `holdings`: what the body's process is to hold (tools/io/body_process.h:
 // it drops its capabilities only in a user namespace made for the trial),
 // where it cannot, it runs nothing of the body, and the first process ends
 // with kNoBodyCode. Returns in the body's process, every signal still held;
 // the first process ends by _exit.
-void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, std::chrono::steady_clock::time_point deadline,
+void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, int supervisor, std::chrono::milliseconds wall,
                         const BodyHoldings& holdings) noexcept;
 
 }  // namespace ddhost

@@ -14,13 +14,14 @@
 #include <cstdio>
 #include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "host/fd.h"
 #include "tools/io/body_process.h"
-#include "tools/io/deadline.h"
 #include "tools/io/first_process_watch.h"
 #include "tools/io/pid_namespace.h"
+#include "tools/io/pidfd_wait.h"
 #include "tools/io/signals.h"
 #include "tools/io/trial_job_control.h"
 #include "tools/io/trial_orders.h"
@@ -29,8 +30,6 @@
 namespace ddhost {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The limits that hold for a child asked for `limits`: the processor time
 // no more than the limit of this process (a limit of 0 is taken for 1
@@ -72,14 +71,19 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
 // orders.
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
-                           const sigset_t& mask, std::chrono::seconds processor, FirstProcessReport* report,
-                           OrderEnds orders, Clock::time_point deadline, const BodyHoldings& holdings) {
+                           const sigset_t& mask, ChildLimits limits, FirstProcessReport* report, OrderEnds orders,
+                           const BodyHoldings& holdings) {
   for (const int fd : parents) ::close(fd);
   // Killed when the thread that forked it ends (it waits for the child, so
   // only with the process); a parent that ended before the call is told by
-  // the parent having changed.
+  // the parent having changed. The first process follows it by a pidfd.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const hart::UniqueFd supervisor = OpenPidfd(parent);
   if (::getppid() != parent) ::_exit(kParentGoneCode);
+  // Nothing of the body runs before the parent may no longer be dumped.
+  if (!TakeGo(orders.orders, static_cast<int>(std::chrono::milliseconds(kSetupLimit).count()))) {
+    ::_exit(kParentGoneCode);
+  }
   // Their default action from here on, where this process had a handler (a
   // sanitizer's): one that is pending ends the body as the mask lets it
   // through, not a handler of this process's in it.
@@ -91,8 +95,8 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   // not the child's; what the child leaves there is written at its exit.
   ::__fpurge(stdout);
   LeaveNoCoreFile();
-  BecomeFirstProcess(report, orders, deadline, holdings);
-  LimitProcessorTime(processor);
+  BecomeFirstProcess(report, orders, supervisor.get(), limits.wall, holdings);
+  LimitProcessorTime(limits.processor);
   // The body's own work begins: its signals as the caller had them, but
   // the faults and the limit of processor time, let through at last.
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
@@ -101,6 +105,22 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   body(writing[kReportPipe].get());
   ::_exit(0);
 }
+
+// This process may not be dumped while it lives: no process of the same
+// user without CAP_SYS_PTRACE reads its memory or copies its descriptors
+// (ptrace, pidfd_getfd, /proc/PID/fd), as ssh-agent does.
+class NotDumpable {
+ public:
+  NotDumpable() noexcept : before_(::prctl(PR_GET_DUMPABLE)) { ::prctl(PR_SET_DUMPABLE, 0); }
+  NotDumpable(const NotDumpable&) = delete;
+  NotDumpable& operator=(const NotDumpable&) = delete;
+  ~NotDumpable() {
+    if (before_ == 1) ::prctl(PR_SET_DUMPABLE, 1);
+  }
+
+ private:
+  int before_;
+};
 
 ChildOutcome Failed(NotSupervised::Step step, int error) {
   ChildOutcome outcome;
@@ -142,7 +162,6 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   handed_with_report.push_back(writing[kReportPipe].get());
   const BodyHoldings holdings{CapabilitiesOfThisProcess(), handed_with_report};
   const pid_t parent = ::getpid();
-  const auto deadline = Clock::now() + in_force.wall;
   // Every signal held across the fork, and in the child until the body's
   // own work begins (tools/io/pid_namespace.h).
   sigset_t every;
@@ -151,16 +170,21 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   ::pthread_sigmask(SIG_BLOCK, &every, &before);
   const pid_t child = ::fork();
   if (child == 0) {
-    RunChild(body, parent, writing, parents, signals.outside(), in_force.processor, report.get(), orders.first_ends(),
-             deadline, holdings);
+    RunChild(body, parent, writing, parents, signals.outside(), in_force, report.get(), orders.first_ends(), holdings);
   }
   const int fork_error = hart::ErrnoOf(child);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fork_error != 0) return Failed(NotSupervised::kNoStart, fork_error);
+  // Dumpable until the fork, so that a debugger that follows it (gdb) may
+  // take its breakpoints out of the child.
+  const NotDumpable not_dumpable;
+  orders.Give(Order::kGo);
   orders.CloseFirstEnds();
   for (hart::UniqueFd& end : writing) end.reset();
-  ChildOutcome outcome = Watch({child, pipes, in_force, deadline, signals, orders, jobs, *report.get(), hard});
+  ChildOutcome outcome = Watch({child, pipes, in_force, signals, orders, jobs, *report.get(), hard});
   if (const int signal = signals.Take()) outcome.end = RunSignalCame{signal};
+  // A run signal outranks a stop of job control that came with it.
+  if (std::holds_alternative<RunSignalCame>(outcome.end)) signals.DropStops();
   for (std::size_t i = 0; i < kChildPipes; ++i) outcome.said[i] = pipes.text(static_cast<ChildPipe>(i));
   return outcome;
 }

@@ -13,8 +13,6 @@ namespace ddhost {
 
 namespace {
 
-constexpr char kDone = 'k';
-
 // Sends the byte without a wait; nothing where the other end is gone (no
 // SIGPIPE: a socket's send is told so, a pipe's read end is kept) or full.
 void SendByte(int fd, char byte) noexcept {
@@ -68,21 +66,32 @@ void TrialOrders::CloseFirstEnds() noexcept {
 void TrialOrders::Give(Order order) noexcept {
   if (!give_) return;
   SendByte(give_.get(), static_cast<char>(order));
-  if (order == Order::kEnd) return;
+  if (order == Order::kEnd || order == Order::kGo) return;
   ++waited_;
-  const int take = acknowledged_ ? acknowledged_.get() : give_.get();
   const auto until = std::chrono::steady_clock::now() + kOrderLimit;
-  while (done_ < waited_) {
-    pollfd ready{take, POLLIN, 0};
+  while (done_ < waited_ && told_fd() >= 0) {
+    pollfd ready{told_fd(), POLLIN, 0};
     if (::poll(&ready, 1, MillisecondsLeft(until)) <= 0) return;
-    char bytes[16];
-    const ssize_t n = ::read(take, bytes, sizeof bytes);
-    if (n <= 0) {
-      if (n == 0 || errno != EINTR) return;  // the first process is gone
-      continue;
-    }
-    for (ssize_t i = 0; i < n; ++i) done_ += bytes[i] == kDone ? 1 : 0;
+    Hear();
   }
+}
+
+void TrialOrders::Hear() noexcept {
+  char bytes[64];
+  ssize_t n = 0;
+  while (told_fd() >= 0 && ((n = ::read(told_fd(), bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR))) {
+    for (ssize_t i = 0; i < n; ++i) {
+      done_ += bytes[i] == static_cast<char>(Told::kObeyed) ? 1 : 0;
+      started_ = started_ || bytes[i] == static_cast<char>(Told::kStarted);
+      reported_ = reported_ || bytes[i] == static_cast<char>(Told::kReported);
+    }
+  }
+  closed_ = closed_ || n == 0 || (n < 0 && errno != EAGAIN);
+}
+
+bool TakeGo(int fd, int ms) noexcept {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, ms) == 1 && TakeOrder(fd) == static_cast<char>(Order::kGo);
 }
 
 int TakeOrder(int fd) noexcept {
@@ -94,7 +103,7 @@ int TakeOrder(int fd) noexcept {
   return n == 1 ? order : kNoOrder;
 }
 
-void Acknowledge(int fd) noexcept { SendByte(fd, kDone); }
+void Tell(int fd, Told what) noexcept { SendByte(fd, static_cast<char>(what)); }
 
 bool SupervisorGone(int fd) noexcept {
   pollfd gone{fd, POLLRDHUP, 0};

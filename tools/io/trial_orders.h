@@ -4,15 +4,18 @@
 // stream socket whose one end the supervisor alone holds, and the other the
 // first process alone (the child that the supervisor forked holds it until
 // it hands on, so that an order given meanwhile waits there for the first
-// process): no process of the library's holds either end, nor can open one
-// through /proc (a socket cannot be opened by its name there), so nothing
-// that the library does gives an order or takes one for the supervisor's.
-// Where the system gives no socket (a sandbox that refuses AF_UNIX), they go
-// on two pipes, which a process of the library's that may open any of the
-// first process's descriptors through /proc (root) can reach. The first
-// process acknowledges a stop and a continue with a byte, which is all that
-// the supervisor reads from it. The supervisor's end at its end (the
-// supervisor ended) is an order to end.
+// process). A socket cannot be opened by its name through /proc, and the
+// supervisor and the first process may not be dumped while the trial runs
+// (tools/io/supervised_child.h), so a process of the library's that runs as
+// the same user without CAP_SYS_PTRACE can neither copy an end nor give an
+// order. Where the system gives no socket (a sandbox that refuses AF_UNIX),
+// they go on two pipes, which a process of the library's that may open any
+// of the first process's descriptors through /proc (root) can reach. The
+// first process tells the supervisor, a byte each, that it obeyed a stop or
+// a continue, that the body's process started, and that its report is
+// written. The supervisor's end at its end is an order to end; that the
+// supervisor ended is told by the supervisor itself, not by this channel,
+// of which a copy may be kept open.
 #pragma once
 
 #include <array>
@@ -22,7 +25,9 @@
 
 namespace ddhost {
 
-enum class Order : char { kEnd = 'e', kStop = 's', kContinue = 'c' };
+// kGo: the supervisor may no longer be dumped (tools/io/supervised_child.h),
+// given once, before any other.
+enum class Order : char { kGo = 'g', kEnd = 'e', kStop = 's', kContinue = 'c' };
 
 // The first process's ends: where it takes orders, and where it
 // acknowledges them (the same socket, or two pipes).
@@ -49,10 +54,18 @@ class TrialOrders {
   void CloseFirstEnds() noexcept;
 
   // Gives the order; a stop or a continue is waited for, until the first
-  // process acknowledges it or kOrderLimit has passed: it obeys at once,
-  // unless it is stopped, gone, or not yet made. An order that an earlier
-  // one's late acknowledgement answers is not waited for again.
+  // process tells that it obeyed or kOrderLimit has passed: it obeys at
+  // once, unless it is stopped, gone, or not yet made. An order that an
+  // earlier one's late word answers is not waited for again.
   void Give(Order order) noexcept;
+
+  // Ready while the first process has told something that is not read; -1
+  // once its end has closed.
+  int told_fd() const noexcept { return closed_ ? -1 : acknowledged_ ? acknowledged_.get() : give_.get(); }
+  // Reads what it told, without a wait.
+  void Hear() noexcept;
+  bool started() const noexcept { return started_; }
+  bool reported() const noexcept { return reported_; }
 
   // How long an acknowledgement is waited for.
   static constexpr std::chrono::milliseconds kOrderLimit{500};
@@ -69,9 +82,16 @@ class TrialOrders {
   // which the first process keeps for the same reason.
   hart::UniqueFd first_acknowledgements_;
   hart::UniqueFd first_kept_;
-  unsigned waited_ = 0;  // the orders that are acknowledged
-  unsigned done_ = 0;    // the acknowledgements read
+  unsigned waited_ = 0;  // the orders that are waited for
+  unsigned done_ = 0;    // those told obeyed
+  bool started_ = false;
+  bool reported_ = false;
+  bool closed_ = false;
 };
+
+// The child's side, before it becomes the first process: whether the go
+// came first on its end `fd`, within `ms`.
+bool TakeGo(int fd, int ms) noexcept;
 
 // The first process's side, on its end `fd`: the next order given, where
 // one has come; kNoOrder where none has; kSupervisorGone where the
@@ -80,8 +100,9 @@ inline constexpr int kNoOrder = 0;
 inline constexpr int kSupervisorGone = -1;
 int TakeOrder(int fd) noexcept;
 
-// The first process's acknowledgement of a stop or a continue.
-void Acknowledge(int fd) noexcept;
+// What the first process tells the supervisor, on its end `fd`.
+enum class Told : char { kObeyed = 'k', kStarted = 'b', kReported = 'r' };
+void Tell(int fd, Told what) noexcept;
 
 // Whether the supervisor's end has closed (orders that came before it may
 // still be there to take).

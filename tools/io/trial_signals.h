@@ -43,6 +43,11 @@ class TrialSignals {
   int Take() const noexcept;
   // Takes a stop of job control that is pending: its number, or 0.
   int TakeStop() const noexcept;
+  // Takes every stop of job control that is pending, passing none on.
+  void DropStops() const noexcept {
+    while (TakeStop() != 0) {
+    }
+  }
 
   // Ready while one of them is pending; an error where the system gave none
   // (then a wait looks again, tools/io/pidfd_wait.h).

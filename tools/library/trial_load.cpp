@@ -283,6 +283,8 @@ void TrialLoad(const std::string& link, std::span<const int> kept, const ElfFile
     switch (failed->step) {
       case NotSupervised::kNoPipes: Fail("cannot try to load the component library " + path.string() + ": " + why);
       case NotSupervised::kNoStart: Fail("cannot start " + tries + why);
+      case NotSupervised::kNoSetUp:
+        Fail("cannot start " + tries + "the system did not set it up within " + hart::DurationText(kSetupLimit));
       case NotSupervised::kNoWait: Fail("cannot wait for " + tries + why);
     }
   }

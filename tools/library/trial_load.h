@@ -115,7 +115,11 @@ inline constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
 // may be loaded, else fails as
 // told above. Fails also where no child can be started, or waited for, with
 // the system's reason: "cannot start the process that tries to load the
-// component library PATH: Resource temporarily unavailable".
+// component library PATH: Resource temporarily unavailable", or where the
+// system did not set the process up within its bound (kSetupLimit), before
+// the library's wall time began: "cannot start the process that tries to
+// load the component library PATH: the system did not set it up within 30
+// seconds".
 void TrialLoad(const std::string& link, std::span<const int> kept, const ElfFile& file, const Component& classes);
 
 }  // namespace ddhost
