@@ -1299,7 +1299,10 @@ TEST(JobStops, StopsAddUpAndAnOpenOneCounts) {
 // stops it with the trial, and the time stopped is not the trial's, however
 // long: a body stopped for three times the wall time, which ends soon after
 // it is continued, ends by itself, not at the wall time; also where the
-// supervisor's orders go on pipes, the system giving it no socket.
+// supervisor's orders go on pipes, the system giving it no socket. The
+// supervisor stops only once the first process has stopped the body's group,
+// which it does a moment late here: a shell that sees the supervisor stopped
+// finds the library's process stopped too.
 class EachStopOfJobControlCounts : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
@@ -1318,34 +1321,50 @@ TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
         if (stopper == 0) {
           char byte = 0;
           if (::read(started[0], &byte, 1) != 1) ::_exit(1);
+          // The body's process, the child of the supervisor's other child.
+          pid_t body = 0;
+          for (const pid_t first : ChildrenOf(supervisor)) {
+            if (first != ::getpid() && !ChildrenOf(first).empty()) body = ChildrenOf(first).front();
+          }
           ::kill(supervisor, stop);
           for (int i = 0; i < 1000 && ProcessState(supervisor) != 'T'; ++i) ::usleep(10'000);
+          if (ProcessState(body) != 'T') {
+            ::kill(supervisor, SIGCONT);
+            ::_exit(2);
+          }
           ::sleep(6);
           ::kill(supervisor, SIGCONT);
           ::sleep(1);
           ::_exit(::write(go[1], "g", 1) == 1 ? 0 : 1);
         }
         const int handed[] = {started[1], go[0]};
+        // The first process stops the body's group a moment late.
+        spare_from_kill = [](pid_t pid, int signal) {
+          if (pid < 0 && signal == SIGSTOP) ::usleep(100'000);
+          return false;
+        };
         const ChildOutcome outcome = ddhost::Supervise(
             [&](int) {
               char byte = 0;
               if (::write(started[1], "s", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(30);
             },
             {2s, 5s}, handed);
+        spare_from_kill = nullptr;
         // A body that never started leaves the stopper waiting for it.
         const bool supervised = !std::holds_alternative<ddhost::NotSupervised>(outcome.end);
         if (!supervised) ::kill(stopper, SIGKILL);
         int status = 0;
         ::waitpid(stopper, &status, 0);
         if (!supervised) return 11;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return 12;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 22;
         const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
         return exited != nullptr && exited->code == 0 ? 0 : 10;
       },
       kCaseBound + 10s);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, 0) << "10: ended otherwise than by itself (at the wall time), 11: not supervised, 2x: the case "
-                        "could not be set up";
+  EXPECT_EQ(code, 0) << "10: ended otherwise than by itself (at the wall time), 11: not supervised, 12: the "
+                        "supervisor stopped before the body's process, 2x: the case could not be set up";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts,
@@ -1354,6 +1373,204 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts,
                            return ddhost::SignalName(std::get<0>(info.param)).substr(3) +
                                   (std::get<1>(info.param) ? "" : "_on_pipes");
                          });
+
+// The first process's report is the trial's end, not its exit, which the
+// system may hold up for long (the teardown of a namespace): one that
+// lingers past every bound once it has reported does not change how the
+// body ended, in a namespace and without one.
+TEST(SupervisedChild, TheReportIsTheEndHoweverLongTheFirstProcessLingers) {
+  for (const bool namespaces : {true, false}) {
+    SCOPED_TRACE(namespaces ? "in a namespace" : "without one");
+    const int code = InChild(
+        [&] {
+          if (!NamespaceAsAsked(namespaces)) return kNoFilter;
+          const pid_t supervisor = ::getpid();
+          // The first process, once it told that it reported.
+          after_send = [supervisor](int, const char* bytes, std::size_t size) {
+            if (::getpid() != supervisor && std::string_view(bytes, size) == "r") ::sleep(5);
+          };
+          const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {1s, 5s});
+          after_send = nullptr;
+          const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+          if (exited == nullptr || exited->code != 0) return 10;
+          return Reported(outcome) == 1 && outcome.leftovers.AllEnded() ? 0 : 11;
+        },
+        kCaseBound);
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not told that the body ended well, 11: not told that "
+                          "it reported and left nothing";
+  }
+}
+
+// The wall time counts the body's work, not the system's setup: a trial
+// whose namespaces take longer to be had than its wall time runs its body,
+// which ends well.
+TEST(SupervisedChild, TheSetupIsNotTheWallTime) {
+  const int code = InChild(
+      [] {
+        if (!PidNamespacesAllowed()) return kNoFilter;
+        // The throwaway process that looks for the namespaces is slow.
+        before_unshare = [] { ::usleep(1'000'000); };
+        const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {500ms, 5s});
+        before_unshare = nullptr;
+        const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+        return exited != nullptr && exited->code == 0 && Reported(outcome) == 1 ? 0 : 10;
+      },
+      kCaseBound);
+  if (code == kNoFilter) GTEST_SKIP() << "no PID namespace may be made here";
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body did not run and end well";
+}
+
+// A run signal outranks a stop of job control that came with it: the wait
+// ends by the run signal, the stop is neither passed on nor left pending,
+// and the supervisor, in a group that a stop stops, is never stopped.
+TEST(SupervisedChild, ARunSignalOutranksAStopThatCameWithIt) {
+  const int code = InChild(
+      [] {
+        if (::setpgid(0, 0) != 0) return 20;
+        const pid_t supervisor = ::getpid();
+        bool sent = false;
+        before_poll = [&] {
+          if (::getpid() != supervisor || sent) return;
+          sent = true;
+          ::kill(supervisor, SIGTSTP);
+          ::kill(supervisor, SIGINT);
+        };
+        const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {20s, 5s});
+        before_poll = nullptr;
+        sigset_t pending;
+        if (::sigpending(&pending) != 0 || sigismember(&pending, SIGTSTP) == 1) return 11;
+        const auto* came = std::get_if<ddhost::RunSignalCame>(&outcome.end);
+        return came != nullptr && came->signal == SIGINT ? 0 : 10;
+      },
+      kCaseBound);
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out (the stop stopped it), 10: not ended by the run signal, 11: "
+                        "the stop was left pending, 20: no group of its own";
+}
+
+// After a run signal, the supervisor waits for the first process no longer
+// than the bounds of its ending, not until the wall time: one that does
+// not answer is killed within seconds, in a namespace and without one.
+TEST(SupervisedChild, ARunSignalEndsTheWaitWithinTheBoundsOfTheEnding) {
+  for (const bool namespaces : {true, false}) {
+    SCOPED_TRACE(namespaces ? "in a namespace" : "without one");
+    const int code = InChild(
+        [&] {
+          if (!NamespaceAsAsked(namespaces)) return kNoFilter;
+          const pid_t supervisor = ::getpid();
+          // The first process no longer answers once it started the body's.
+          after_fork = [supervisor](pid_t forked) {
+            if (forked > 0 && IsTheFirstProcess(supervisor)) SleepForEver();
+          };
+          bool sent = false;
+          before_poll = [&] {
+            if (::getpid() != supervisor || sent) return;
+            sent = true;
+            ::kill(supervisor, SIGTERM);
+          };
+          const auto start = std::chrono::steady_clock::now();
+          const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {60s, 5s});
+          const auto took = std::chrono::steady_clock::now() - start;
+          after_fork = nullptr;
+          before_poll = nullptr;
+          EndOwnChildren();
+          if (!std::holds_alternative<ddhost::RunSignalCame>(outcome.end)) return 10;
+          return took < 30s ? 0 : 11;
+        },
+        std::chrono::seconds{90});
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not ended by the run signal, 11: waited until the wall "
+                          "time";
+  }
+}
+
+// A flood of signals to the first process holds off no order: it takes a
+// bounded share of them at a time, and the orders first. Here each signal
+// that it passes on to the body's process brings another, without end, and
+// the body is still ended at the wall time on request, and reported.
+TEST(SupervisedChild, AFloodOfSignalsHoldsOffNoOrder) {
+  for (const bool namespaces : {true, false}) {
+    SCOPED_TRACE(namespaces ? "in a namespace" : "without one");
+    const int code = InChild(
+        [&] {
+          if (!NamespaceAsAsked(namespaces)) return kNoFilter;
+          const pid_t supervisor = ::getpid();
+          spare_from_kill = [supervisor](pid_t pid, int signal) {
+            if (signal == SIGURG && pid > 0 && pid != ::getpid() && IsTheFirstProcess(supervisor)) {
+              ::kill(::getpid(), SIGURG);
+            }
+            return false;
+          };
+          const ChildOutcome outcome = ddhost::Supervise(
+              [](int report) {
+                Report(report);
+                ::kill(::getppid(), SIGURG);
+                SleepForEver();
+              },
+              {500ms, 5s});
+          spare_from_kill = nullptr;
+          EndOwnChildren();
+          return std::holds_alternative<ddhost::OutOfTime>(outcome.end) ? 0 : 10;
+        },
+        kCaseBound);
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not ended at the wall time on request (the first "
+                          "process did not take the order)";
+  }
+}
+
+// The stop told at the end is the one in force then: a body that stopped
+// itself, and was continued just before the first process took the order to
+// end, is told as ended at the wall time, not as held stopped. The first
+// process is held stopped while its body is continued and the order comes,
+// so that it finds both at once.
+TEST(SupervisedChild, TheStopToldIsTheOneInForceAtTheEnd) {
+  const int code = InChild(
+      [] {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return 20;
+        const hart::UniqueFd ready_read(ready[0]), ready_write(ready[1]);
+        const pid_t supervisor = ::getpid();
+        const pid_t helper = ForkWork([&] {
+          for (int i = 0; i < 1000; ++i, ::usleep(10'000)) {
+            for (const pid_t first : ChildrenOf(supervisor)) {
+              const std::vector<pid_t> bodies = ChildrenOf(first);
+              if (first == ::getpid() || bodies.size() != 1 || ProcessState(bodies.front()) != 'T') continue;
+              // Once the first process has taken the stop, it waits.
+              const std::string status = ReadText("/proc/" + std::to_string(first) + "/status");
+              if (ProcessState(first) != 'S' || status.find("ShdPnd:\t0000000000000000") == std::string::npos) continue;
+              ::kill(first, SIGSTOP);
+              for (int j = 0; j < 1000 && ProcessState(first) != 'T'; ++j) ::usleep(1'000);
+              ::kill(bodies.front(), SIGCONT);
+              return ::write(ready[1], "r", 1) == 1 ? 0 : 1;
+            }
+          }
+          return 1;
+        });
+        if (helper < 0) return 20;
+        // Once the order to end is given: the first process goes on.
+        after_send = [&](int, const char* bytes, std::size_t size) {
+          if (::getpid() != supervisor || std::string_view(bytes, size) != "e") return;
+          pollfd done{ready_read.get(), POLLIN, 0};
+          ::poll(&done, 1, 5000);
+          for (const pid_t first : ChildrenOf(supervisor)) ::kill(first, SIGCONT);
+        };
+        const ChildOutcome outcome = ddhost::Supervise(
+            [](int) {
+              ::raise(SIGSTOP);
+              SleepForEver();
+            },
+            {2s, 5s});
+        after_send = nullptr;
+        int status = 0;
+        if (::waitpid(helper, &status, 0) != helper || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 21;
+        if (std::holds_alternative<ddhost::Stopped>(outcome.end)) return 11;
+        return std::holds_alternative<ddhost::OutOfTime>(outcome.end) ? 0 : 10;
+      },
+      kCaseBound);
+  EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not ended at the wall time, 11: told as held stopped, "
+                        "2x: the case could not be set up";
+}
 
 }  // namespace
 }  // namespace m4q::testing
