@@ -38,24 +38,20 @@ inline constexpr std::chrono::seconds kSetupLimit{30};
 // for it then.
 inline constexpr int kParentGoneCode = 4;
 
-// How a supervised child's body ended: by its exit code, or a signal (a
-// crash, or one sent to it), killed at the wall time, or killed there while
-// a signal held it stopped (SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU that the
-// library sent itself or its group), ended at the limit of
-// its processor time (by SIGXCPU, or by SIGKILL at the limit: where the
-// limit in force is the hard one, with half of it used at least, else with
-// all of the soft limit used, after its SIGXCPU; a SIGKILL before is a
-// crash), or by a run signal that came during the wait and would have ended
-// this process (taken: no longer pending); or the first process, which
-// watched it, ended before it told how (`status`: its wait status: killed,
-// crashed, or ended without its report), or did not end when asked, by the
-// bound or as it was seen stopped, and was killed (`silent`; `stopped`: it
-// was stopped then); or it
-// could not be supervised, where the pipes or the report's memory could not
-// be made, the child or the body's process started (or the body's process
-// could not hold only what it is to hold, tools/io/body_process.h), the
-// system did not set the trial up within kSetupLimit, or the child could not
-// be waited for (`error`, an errno, tells why, but for kNoSetUp).
+// How a supervised child's body ended: by its exit code; by a signal (a
+// crash, or one sent to it); killed at the wall time, or there while a signal
+// that the library sent itself or its group held it stopped; at the limit of
+// its processor time (tools/io/first_process_watch.cpp tells when a SIGXCPU
+// or SIGKILL is that limit's); or by a run signal that came during the wait
+// and would have ended this process (taken: no longer pending). Or the first
+// process, which watched it, ended before it told how (`status`: its wait
+// status), or did not end when asked, by the bound or as it was seen stopped,
+// and was killed (`silent`; `stopped`: it was stopped then). Or it could not
+// be supervised: the pipes or the report's memory could not be made, the
+// child or the body's process started (or the body's process could not hold
+// only what it is to hold, tools/io/body_process.h), the system did not set
+// the trial up within kSetupLimit, or the child could not be waited for
+// (`error`, an errno, tells why, but for kNoSetUp).
 struct Exited {
   int code;
 };

@@ -146,15 +146,6 @@ constexpr std::chrono::milliseconds kLookForAStop{50};
 
 }  // namespace
 
-// Waits for the first process to report or end: within kSetupLimit until it
-// tells that the body's process started, then within the wall time from
-// then, each later by the time that this process was stopped with the
-// trial, as it measures it, and until a run signal comes, reading what the
-// child writes; asks it to end the body when it has not ended by then, and
-// kills it at the bound of that, or once it is seen stopped (SIGSTOP: it
-// cannot report then). Then reaps it, waiting a moment at most for the end
-// that follows a report, and reads what the pipes still hold.
-
 ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   CappedPipes& pipes = trial.pipes;
   const ChildLimits limits = trial.limits;

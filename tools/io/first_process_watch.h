@@ -1,10 +1,23 @@
 // The supervisor's wait for a trial's first process (tools/io/pid_namespace.h),
-// as tools/io/supervised_child.h tells it: within kSetupLimit for the body's
-// start, then the wall time, each longer by the time that job control
-// stopped the trial with the supervisor (tools/io/trial_job_control.h), and
-// until a run signal comes; then the order to end, the kill at the bound of
-// that or once the first process is seen stopped, and the outcome, as the
-// first process reported it.
+// on descriptors alone: it ends when the first process reports (its word on
+// the orders' channel, tools/io/trial_orders.h, and its report in memory), or
+// ends, whichever thread takes its SIGCHLD. Its end after a report is waited
+// for kReportLimit at most: the system's teardown of a namespace is no part
+// of the trial; but where the report tells that the body left processes in
+// its namespace, which that end ends. The body's process must start within
+// kSetupLimit, else nothing of the body ran (NotSupervised::kNoSetUp); then
+// the wall time runs from its start; each is longer by the time that job
+// control stopped the trial with the supervisor
+// (tools/io/trial_job_control.h). At the wall time or a run signal, the first
+// process is asked to end the body (Order::kEnd) and given every bound that
+// it may still use (kKilledBodyLimit, kEndingLimit and kReportLimit); one
+// that has not reported or ended then, or is seen stopped before (SIGSTOP,
+// which holds off its report), is killed, and kReportLimit more is given to
+// its end. The body's end, its number and what it left are those that the
+// first process reported; where it ended without a report, what it started
+// may still run (Leftovers::watched), but where it had a namespace, which
+// ended with it. A process that the child cloned and did not hand on to is
+// ended and reaped.
 #pragma once
 
 #include <sys/types.h>

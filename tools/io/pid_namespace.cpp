@@ -267,13 +267,6 @@ void WatchBody(OrderEnds orders, int supervisor, int signals, Watched& watched, 
   }
 }
 
-// Whether the supervisor has ended, as `supervisor` (a pidfd of it) or the
-// end of its orders tells.
-bool SupervisorEnded(int supervisor, int orders) noexcept {
-  pollfd ended{supervisor, POLLIN, 0};
-  return SupervisorGone(orders) || (supervisor >= 0 && ::poll(&ended, 1, 0) == 1);
-}
-
 }  // namespace
 
 SharedFirstProcessReport::SharedFirstProcessReport() noexcept {
@@ -293,7 +286,8 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, int superv
   // of the supervisor tells it that the supervisor has ended, also where
   // that came before this; else it dies with it.
   ::prctl(PR_SET_PDEATHSIG, supervisor >= 0 ? 0 : SIGKILL);
-  if (SupervisorEnded(supervisor, orders.orders)) ::_exit(kReportedCode);
+  pollfd ended{supervisor, POLLIN, 0};
+  if (::poll(&ended, 1, 0) == 1) ::_exit(kReportedCode);
   // A session of its own, with no terminal, in which the body's process
   // leads a group of its own: the group is not orphaned (this process, its
   // parent, is in another group of the session), so that a stop of job

@@ -1,70 +1,59 @@
 // The first process of a supervised child (tools/io/supervised_child.h): a
-// small process of this program's own, which never runs the body's code,
-// the parent of the body's process, and the one source of what the
-// supervisor is told of the body's end.
+// small process of this program's own, which never runs the body's code, the
+// parent of the body's process, and the one source of what the supervisor is
+// told of the body's end.
 //
-// It is made in a PID namespace of its own where one can be had, in the
-// clone itself (CLONE_NEWPID, with CLONE_NEWNS for its own /proc, and, where
-// the user may not make them alone, CLONE_NEWUSER, in which the user and
-// group are mapped to themselves), as bubblewrap's is: no process is ever
-// half in a namespace. Which of them can be had, a throwaway process finds
-// first (by unshare, tools/io/namespace_probe.h), and the clone asks only
-// for those: under valgrind, a clone that fails leaves every signal blocked
-// for good in the process that made it, which then dies at its stack's
-// next growth: so none is tried that is known to fail. A user namespace is
-// had only where the body's process can drop there the capabilities that
-// it holds in it (tools/io/body_process.h), as the throwaway process finds
-// too. The child that the supervisor forked clones it, as
-// the supervisor's own child (CLONE_PARENT), and ends, handing on to it: a
+// It is made in a PID namespace of its own where one can be had, in the clone
+// itself (CLONE_NEWPID, with CLONE_NEWNS for its own /proc, and, where the
+// user may not make them alone, CLONE_NEWUSER, in which the user and group are
+// mapped to themselves), as bubblewrap's is: no process is ever half in a
+// namespace. Which of them can be had, a throwaway process finds first (by
+// unshare, tools/io/namespace_probe.h), and the clone asks only for those:
+// under valgrind, a clone that fails leaves every signal blocked for good in
+// the process that made it. A user namespace is had only where the body's
+// process can drop there the capabilities that it holds in it
+// (tools/io/body_process.h). The child that the supervisor forked clones it,
+// as the supervisor's own child (CLONE_PARENT), and ends, handing on to it: a
 // clone that bypasses the C library's fork has a copy of another thread's
 // locks as they were, which the forked child, of one thread, has not. It
-// mounts the namespace's own /proc, so that a number that a process takes
-// for its own names it there too (a sanitizer's runtime among its readers).
-// Where the namespace is refused (EPERM, EINVAL, ENOSYS, ENOSPC..., to the
-// throwaway process or, after all, to the clone), where a step of
-// capabilities is refused in the user namespace (a filter that refuses
-// capset), or where the throwaway process does not answer in time, no
-// process is cloned;
+// mounts the namespace's own /proc, so that a number that a process takes for
+// its own names it there too (a sanitizer's runtime among its readers). Where
+// the namespace is refused (to the throwaway process or, after all, to the
+// clone), where a step of capabilities is refused in the user namespace, or
+// where the throwaway process does not answer in time, no process is cloned;
 // where it cannot be made whole (its maps or its /proc refused, as in a
-// container that masks /proc), the clone ends before anything of the body
-// has run; either way the first process is a child
-// that the supervisor started by fork, with no namespace, the child
-// subreaper of the body's process alone (PR_SET_CHILD_SUBREAPER): so every
-// process that the body starts, and only those, comes to it, however it
-// leaves its group and session; the supervisor itself is no subreaper, and
-// what other processes of its own leave never comes to it.
+// container that masks /proc), the clone ends before anything of the body has
+// run; either way the first process is the child that the supervisor forked,
+// with no namespace, the child subreaper of the body's process alone
+// (PR_SET_CHILD_SUBREAPER), to which every process that the body starts, and
+// only those, comes however it leaves its group and session.
 //
-// The first process holds every signal from before it is made, and takes them
-// in its wait alone: one that came while it was made would else be dropped (a
-// namespace's first process ignores every signal that it has no handler for,
-// even one that it raises itself) or end it. It leads a session of its own,
-// with no terminal, and starts the body's process in a process group of its own
-// there (tools/io/body_process.h), so that no terminal reaches the library's
-// processes or this one, and nothing that they do to their group reaches this
-// process or the supervisor's group (nor those around it: a shell, a script,
-// `timeout`), while a stop that they send their group stops it, as it would
-// stop the supervisor. It obeys the supervisor's orders alone
-// (tools/io/trial_orders.h): it stops and continues the body's process group,
-// and ends the body; it forwards to the body's process every other signal that
-// a process sends it but those of job control (so the body runs in another
-// process, which its own raise(SIGSEGV) ends; a stop of job control is the
+// It holds every signal from before it is made, and takes them in its wait
+// alone: one that came while it was made would else be dropped (a namespace's
+// first process ignores every signal that it has no handler for) or end it.
+// It leads a session of its own, with no terminal, and starts the body's
+// process in a process group of its own there, so that no terminal reaches
+// the library's processes or this one, and nothing that they do to their
+// group reaches this process or the supervisor's group, while a stop that they
+// send their group stops it. It obeys the supervisor's orders alone
+// (tools/io/trial_orders.h), taking them first, and a bounded share of
+// signals at a time: it stops and continues the body's process group, and
+// ends the body; it forwards to the body's process every other signal that a
+// process sends it but those of job control (a stop of job control is the
 // supervisor's to pass on), follows the body's stops
-// (FirstProcessReport::stopped_by), and reaps every process that comes to it as
-// it comes; it takes the orders first, and a bounded share of signals at a
-// time. It follows the supervisor itself, by a pidfd taken before the hand-on
-// (where the system gives none, it dies with it). Once the body's process has
-// ended, by itself or killed (SIGKILL, which nothing of the body can hold off)
-// at the supervisor's order, or as the supervisor ended (waited for
+// (FirstProcessReport::stopped_by), and reaps every process that comes to it.
+// It follows the supervisor itself, by a pidfd taken before the hand-on, which
+// no copy of a channel's end can hold off (where the system gives none, it
+// dies with the supervisor). Once the body's process has ended, by itself or
+// killed (SIGKILL) at the supervisor's order or end (waited for
 // kKilledBodyLimit at most then), it ends what the body left: in a namespace,
-// its own end ends every process of it, and none can be left; without one, it
-// ends its children round after round (tools/io/leftover_processes.h), for
-// kEndingLimit, and where the body ended by itself, until the wall time at
-// least. Then it reports, in memory that it shares with the supervisor
-// (FirstProcessReport), tells the supervisor so, and ends with kReportedCode:
-// the report is the trial's end, however long the system then takes to tear
-// the namespace down. Its wait for the body's end has no bound of its own
-// until then: the supervisor's orders and kill bound it, and the supervisor's
-// end ends it. Nothing is checked in the namespace: what the body is handed
+// its own end ends every process of it; without one, it ends its children
+// round after round (tools/io/leftover_processes.h), for kEndingLimit, and
+// where the body ended by itself, until the wall time at least. Then it
+// reports, in memory that it shares with the supervisor (FirstProcessReport),
+// tells the supervisor so, and ends with kReportedCode. Its wait for the
+// body's end has no bound of its own until then: the supervisor's orders and
+// kill bound it. Nothing is checked in the namespace: what the body is handed
 // was checked before.
 #pragma once
 

@@ -106,22 +106,6 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
   ::_exit(0);
 }
 
-// This process may not be dumped while it lives: no process of the same
-// user without CAP_SYS_PTRACE reads its memory or copies its descriptors
-// (ptrace, pidfd_getfd, /proc/PID/fd), as ssh-agent does.
-class NotDumpable {
- public:
-  NotDumpable() noexcept : before_(::prctl(PR_GET_DUMPABLE)) { ::prctl(PR_SET_DUMPABLE, 0); }
-  NotDumpable(const NotDumpable&) = delete;
-  NotDumpable& operator=(const NotDumpable&) = delete;
-  ~NotDumpable() {
-    if (before_ == 1) ::prctl(PR_SET_DUMPABLE, 1);
-  }
-
- private:
-  int before_;
-};
-
 ChildOutcome Failed(NotSupervised::Step step, int error) {
   ChildOutcome outcome;
   outcome.end = NotSupervised{step, error};
@@ -175,13 +159,13 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   const int fork_error = hart::ErrnoOf(child);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fork_error != 0) return Failed(NotSupervised::kNoStart, fork_error);
-  // Dumpable until the fork, so that a debugger that follows it (gdb) may
-  // take its breakpoints out of the child.
-  const NotDumpable not_dumpable;
+  const int dumpable = ::prctl(PR_GET_DUMPABLE);
+  ::prctl(PR_SET_DUMPABLE, 0);
   orders.Give(Order::kGo);
   orders.CloseFirstEnds();
   for (hart::UniqueFd& end : writing) end.reset();
   ChildOutcome outcome = Watch({child, pipes, in_force, signals, orders, jobs, *report.get(), hard});
+  if (dumpable == 1) ::prctl(PR_SET_DUMPABLE, 1);
   if (const int signal = signals.Take()) outcome.end = RunSignalCame{signal};
   // A run signal outranks a stop of job control that came with it.
   if (std::holds_alternative<RunSignalCame>(outcome.end)) signals.DropStops();

@@ -105,9 +105,4 @@ int TakeOrder(int fd) noexcept {
 
 void Tell(int fd, Told what) noexcept { SendByte(fd, static_cast<char>(what)); }
 
-bool SupervisorGone(int fd) noexcept {
-  pollfd gone{fd, POLLRDHUP, 0};
-  return ::poll(&gone, 1, 0) != 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
 }  // namespace ddhost

@@ -2,20 +2,18 @@
 // trial's first process (tools/io/pid_namespace.h): to end the body and
 // report, to stop the library's process group, to continue it. They go on a
 // stream socket whose one end the supervisor alone holds, and the other the
-// first process alone (the child that the supervisor forked holds it until
-// it hands on, so that an order given meanwhile waits there for the first
-// process). A socket cannot be opened by its name through /proc, and the
-// supervisor and the first process may not be dumped while the trial runs
-// (tools/io/supervised_child.h), so a process of the library's that runs as
-// the same user without CAP_SYS_PTRACE can neither copy an end nor give an
-// order. Where the system gives no socket (a sandbox that refuses AF_UNIX),
-// they go on two pipes, which a process of the library's that may open any
-// of the first process's descriptors through /proc (root) can reach. The
-// first process tells the supervisor, a byte each, that it obeyed a stop or
-// a continue, that the body's process started, and that its report is
-// written. The supervisor's end at its end is an order to end; that the
-// supervisor ended is told by the supervisor itself, not by this channel,
-// of which a copy may be kept open.
+// first process alone (the child that the supervisor forked holds it until it
+// hands on, so that an order given meanwhile waits there). A socket cannot be
+// opened by its name through /proc, and neither process may be dumped while
+// the trial runs, so a process of the library's without CAP_SYS_PTRACE can
+// neither copy an end nor give an order. Where the system gives no socket (a
+// sandbox that refuses AF_UNIX), they go on two pipes, which a process of the
+// library's that may open the first process's descriptors through /proc
+// (root) can reach. The first process tells the supervisor, a byte each, that
+// it obeyed a stop or a continue, that the body's process starts, and that
+// its report is written. The supervisor's end at its end is an order to end;
+// but that the supervisor ended, the first process learns from the
+// supervisor itself, as a copy of an end may be kept open.
 #pragma once
 
 #include <array>
@@ -103,9 +101,5 @@ int TakeOrder(int fd) noexcept;
 // What the first process tells the supervisor, on its end `fd`.
 enum class Told : char { kObeyed = 'k', kStarted = 'b', kReported = 'r' };
 void Tell(int fd, Told what) noexcept;
-
-// Whether the supervisor's end has closed (orders that came before it may
-// still be there to take).
-bool SupervisorGone(int fd) noexcept;
 
 }  // namespace ddhost
