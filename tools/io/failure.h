@@ -1,8 +1,8 @@
-// How ddhost fails: input that cannot be used (InputError; UsageError for
-// the command line), a failure as a HostError (Fail, Check), and the one
-// line on standard error that tells a failure. The failures that a part raises of its own are that part's:
-// RunRefused (tools/run/script.h), FileError (tools/io/regular_file.h) and
-// WriteFailure (tools/io/writer.h).
+// How ddhost fails: input that cannot be used (InputError; UsageError for the
+// command line), a failure as a HostError (Fail, Check), and the one line on
+// standard error that tells a failure. The failures that a part raises of its
+// own are that part's: RunRefused (tools/run/script.h), FileError
+// (tools/io/regular_file.h) and WriteFailure (tools/io/writer.h).
 #pragma once
 
 #include <stdexcept>
@@ -36,8 +36,7 @@ InputError NotRegistered(std::string_view kind, std::string_view name, std::stri
 // Fails with the text as a HostError (E_FAIL).
 [[noreturn]] void Fail(const std::string& text);
 
-// Fails with a HostError that names what failed, the status's text and its
-// code.
+// Fails with a HostError that names what failed, the status's text and code.
 void Check(const hart::Status& status, const std::string& what);
 
 // Tells a failure on standard error, in one line; where there is no memory

@@ -19,15 +19,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether the body, which ended by `status` after `used` of processor
-// time, ended at the limit of it: by SIGXCPU at the soft limit, or, where
-// the limit in force is the hard one (`hard`: a soft limit that this process
-// had equal to its hard one), by SIGKILL at it with no SIGXCPU before; either
-// with half of it used at least: the kernel holds a process to its limit by
-// the ticks that it was charged, which on a busy machine run ahead of the
-// time that it used, as the wait tells it, by more than a tick. Elsewhere
-// SIGKILL comes a second after the soft limit. One that came before was
-// raised or sent by another (the library itself, the OOM killer, kill -9).
+// Whether the body, which ended by `status` after `used` of processor time,
+// ended at its limit: by SIGXCPU at the soft limit, or, where the hard one is
+// in force (`hard`: this process's soft limit equalled its hard one), by
+// SIGKILL at it with no SIGXCPU before; either with half of it used at least:
+// the kernel holds a process to its limit by the ticks charged to it, which on
+// a busy machine run ahead of the time it used, as the wait tells it, by more
+// than a tick. Elsewhere SIGKILL comes a second after the soft limit; one
+// before was raised or sent by another (the library, the OOM killer, kill -9).
 bool AtProcessorLimit(int status, const rusage& used, std::chrono::seconds limit, bool hard) {
   if (!WIFSIGNALED(status)) return false;
   const auto spent = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
@@ -43,9 +42,8 @@ ChildEnd EndOf(int status, const rusage& used, std::chrono::seconds processor, b
   return Exited{WEXITSTATUS(status)};
 }
 
-// The first process, which this process waits for: the child that it
-// started, or the one that the child handed on to (kHandedOnCode), whose
-// end the child's reaping tells.
+// The first process, which this process waits for: the child that it started,
+// or the one the child handed on to (kHandedOnCode, as its reaping tells).
 class FirstProcess {
  public:
   FirstProcess(pid_t child, const FirstProcessReport& report)
@@ -53,8 +51,7 @@ class FirstProcess {
   pid_t pid() const noexcept { return pid_; }
   const hart::UniqueFd& ending() const noexcept { return ending_; }
 
-  // Whether it has ended (it is not reaped, but where the child ended
-  // without handing on).
+  // Whether it ended (reaped only where the child ended without handing on).
   bool HasEnded() noexcept {
     while (ddhost::HasEnded(pid_)) {
       if (pid_ != child_ || !HandedOn()) return true;
@@ -69,9 +66,8 @@ class FirstProcess {
     ::kill(pid_, SIGKILL);
   }
 
-  // Whether it is stopped (SIGSTOP; not a tracer's stop, which only the
-  // tracer's wait tells), as its parent's wait tells, which leaves that to
-  // be told again.
+  // Whether it is stopped (SIGSTOP; not a tracer's stop, which only its wait
+  // tells), by a wait of its parent's that leaves it to be told again.
   bool IsStopped() const noexcept {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
@@ -128,20 +124,18 @@ bool EndStrayClone(pid_t cloned, pid_t first, Clock::time_point until) noexcept 
 }
 
 // Where the first process ended or was killed before it reported, with the
-// body's process started and no namespace to end with it: kills the
-// library's process group, which the first process made and would have
-// ended, so that what the library started and did not move out of it (the
-// process that stopped or held the first process, among them) does not
-// outlive this process. A group's number is no other group's while a
-// process of it is left.
+// body's process started and no namespace to end with it: kills the library's
+// process group, which the first process made and would have ended, so that
+// what the library started and did not move out of it (the process that stopped
+// or held the first process among them) does not outlive this process. A
+// group's number is no other group's while a process of it is left.
 void EndGroupOfALostTrial(const FirstProcessReport& report) noexcept {
   if (report.state == FirstProcessReport::kStarted && !report.in_namespace && report.body > 0) {
     ::kill(-report.body, SIGKILL);
   }
 }
 
-// How often a first process that was asked to end is looked at, whether it
-// is stopped.
+// How often a first process asked to end is looked at, whether it is stopped.
 constexpr std::chrono::milliseconds kLookForAStop{50};
 
 }  // namespace
@@ -171,17 +165,15 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
     orders.Hear();
     return reported() && !(report.in_namespace && report.left);
   };
-  // Whether a run signal came; else passes on the stops of job control
-  // that came.
+  // Whether a run signal came; else passes on the job control stops that came.
   const auto signal_came = [&] {
     if (signals.FirstPending() != 0) return true;
     while (const int stop = signals.TakeStop()) jobs.PassOnStop(stop);
     return signals.FirstPending() != 0;
   };
-  // Whether it reported or ended by the time that `until_of` tells (and no
-  // signal came, where `signals_too`; and it was not seen stopped, where
-  // `asked`: it cannot report then, and is looked at every kLookForAStop,
-  // as a stop readies no descriptor).
+  // Whether it reported or ended by `until_of` (and no signal came, where
+  // `signals_too`; and it was not seen stopped, where `asked`: it cannot report
+  // then, and is looked at every kLookForAStop: a stop readies no descriptor).
   const auto ended_by = [&](const auto& until_of, bool signals_too, bool asked) {
     while (!over() && !first.HasEnded()) {
       if ((signals_too && signal_came()) || MillisecondsLeft(until_of()) == 0) return false;
@@ -246,12 +238,10 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
     outcome.leftovers.watched = reaped == first.pid() && report.in_namespace && clone_ended;
     outcome.end = FirstProcessLost{status, silent, stopped};
   }
-  // The system did not set the trial up within its bound: nothing of the
-  // body ran.
+  // The trial was not set up within its bound: nothing of the body ran.
   if (!ended && !set_up) outcome.end = NotSupervised{NotSupervised::kNoSetUp, 0};
-  // All that the child wrote is in its pipes now, and what the processes it
-  // left wrote before they ended: read once at least, however long ending
-  // them took.
+  // All that the child, and the processes it left before they ended, wrote is
+  // in its pipes now: read once at least, however long ending them took.
   while (pipes.WaitAndRead(0) && MillisecondsLeft(until) > 0) {
   }
   return outcome;

@@ -82,8 +82,7 @@ Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept {
     leftovers.listed = EachChild([&](pid_t pid) noexcept {
       ++seen;
       ::kill(pid, SIGKILL);
-      // Its children came to this process as it ended: the next round
-      // finds them.
+      // Its children came here as it ended: the next round finds them.
       if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
       ++alive;
       if (watched < endings.size()) endings[watched++] = OpenPidfd(pid);

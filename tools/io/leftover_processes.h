@@ -1,13 +1,11 @@
 // The processes that a body leaves behind when it ends, where it has no PID
-// namespace of its own: the trial's first process (tools/io/pid_namespace.h)
-// is their child subreaper, and the parent of the body's process alone, so
-// that every process that the body started, however it left its group or
-// session, is its child, or the descendant of one, once the body has ended.
-// They are found in its own lists of children
-// (/proc/self/task/TID/children), never by a look through all of /proc, so
-// that the cost is the body's own, whatever else runs on the machine; ended
-// and reaped within a bound, waiting on their pidfds
-// (tools/io/pidfd_wait.h). Where it has no child left, none is left.
+// namespace of its own: once the body has ended, each is a child, or the
+// descendant of one, of the trial's first process, their child subreaper
+// (tools/io/pid_namespace.h). They are found in its own lists of children
+// (/proc/self/task/TID/children), never by a look through all of /proc, so that
+// the cost is the body's own, whatever else runs on the machine; ended and
+// reaped within a bound, waiting on their pidfds (tools/io/pidfd_wait.h). Where
+// it has no child left, none is left.
 #pragma once
 
 #include <sys/types.h>
@@ -39,16 +37,14 @@ struct Leftovers {
   bool AllEnded() const noexcept { return listed && watched && alive == 0; }
 };
 
-// Ends the children of this process, once the body has ended, round after
-// round, as a process that ends hands its own children on to this one,
-// until a round finds none, or `until` has passed; each round waits for one
-// of those killed (kWatchedAtOnce at most) to end. Reaps them. Takes no
-// memory.
+// Once the body has ended, ends and reaps this process's children round after
+// round, as one that ends hands its own children on to this one, until a round
+// finds none or `until` has passed; each round waits for one of those killed
+// (kWatchedAtOnce at most) to end. Takes no memory.
 Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept;
 
-// Where the children could not be listed, whether this process has a child
-// at all: where it has none, nothing is left, and `leftovers` says so;
-// where it has one, the body left it.
+// Where the children could not be listed: whether this process has any child;
+// if none, nothing is left, as `leftovers` then says; if one, the body left it.
 void LookForAnyChild(Leftovers& leftovers) noexcept;
 
 }  // namespace ddhost

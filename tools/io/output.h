@@ -1,6 +1,5 @@
-// ddhost's standard descriptors: each one that is closed filled at the
-// start, standard error and standard output written through the one writer
-// (tools/io/writer.h).
+// ddhost's standard descriptors: each closed one filled at the start, standard
+// error and standard output written through the one writer (tools/io/writer.h).
 #pragma once
 
 #include <cstddef>
@@ -13,20 +12,18 @@
 
 namespace ddhost {
 
-// Puts /dev/null on each of the standard descriptors 0, 1 and 2 that is
-// closed, before anything else is opened, so that no file opened later
-// takes its place (a temporary file as standard output, a library as
-// standard error). Opened the other way round, as the C library does for a
-// privileged program: read-only for 1 and 2, write-only for 0, so that a
-// closed output stays one that cannot be written (EBADF) and is told as
-// such, and nothing is read from a closed input. False where /dev/null
-// cannot be opened: the descriptor stays closed.
+// Puts /dev/null on each closed standard descriptor 0, 1 or 2, before anything
+// else is opened, so that no file opened later takes its place (a temporary
+// file as standard output, a library as standard error). Opened the other way
+// round, as the C library does for a privileged program: read-only for 1 and 2,
+// write-only for 0, so that a closed output stays one that cannot be written
+// (EBADF) and is told as such, and nothing is read from a closed input. False
+// where /dev/null cannot be opened: the descriptor stays closed.
 bool FillClosedStandardDescriptors() noexcept;
 
-// For its life, std::cerr writes through WriteAll, unbuffered: each line
-// and prompt waits for a reader that may not block, and gives up after a
-// signal as standard output does. Once a write fails, std::cerr is bad and
-// takes nothing more.
+// For its life, std::cerr writes through WriteAll, unbuffered: each line and
+// prompt waits for a reader that may not block, and gives up after a signal as
+// standard output does. Once a write fails, std::cerr is bad, taking no more.
 class StandardError : public std::streambuf {
  public:
   StandardError();

@@ -11,22 +11,20 @@
 namespace ddhost {
 namespace {
 
-// The terminal that the descriptor is open on, as its device number, or
-// none where it is open on no terminal.
+// The device number of the terminal that `fd` is open on, or none.
 std::optional<dev_t> Terminal(int fd) noexcept {
   unsigned int device = 0;
   if (::ioctl(fd, TIOCGDEV, &device) != 0) return std::nullopt;
   return dev_t{device};
 }
 
-// Whether opening the file anew reaches the object that `fd` is open on:
-// a pipe or a FIFO, or a terminal's own device, whose device number is the
-// terminal's (TIOCGDEV): a pseudo-terminal's slave side, a console, a serial
-// line. Not a pseudo-terminal's master side (opening /dev/ptmx makes a new
-// terminal, which nobody reads or writes), nor /dev/tty or /dev/console (each
-// stands for a terminal, which may be another one by then), nor any other
-// device (whose opening may do something of its own), socket (which cannot
-// be opened) or file.
+// Whether opening the file anew reaches the object that `fd` is open on: a pipe
+// or a FIFO, or a terminal's own device, whose device number is the terminal's
+// (TIOCGDEV): a pseudo-terminal's slave side, a console, a serial line. Not a
+// pseudo-terminal's master side (opening /dev/ptmx makes a new terminal, which
+// nobody reads or writes), nor /dev/tty or /dev/console (each stands for a
+// terminal, maybe another by then), nor another device (its opening may do
+// something of its own), socket (it cannot be opened) or file.
 bool ReachedAgain(int fd, const struct stat& status) noexcept {
   if (S_ISFIFO(status.st_mode)) return true;
   return S_ISCHR(status.st_mode) && Terminal(fd) == status.st_rdev;

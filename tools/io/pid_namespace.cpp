@@ -55,23 +55,21 @@ bool MapUser(uid_t user, gid_t group) noexcept {
   return mapped;
 }
 
-// Its own /proc, over the one that it shares with no one else now: the
-// change goes no further than its mount namespace. A change of propagation
-// ignores the source and the file system's type; both are named all the
-// same, as strings, for a tool that reads every string that the call is
-// handed (valgrind).
+// Its own /proc, over the one that it shares with no one else now: the change
+// goes no further than its mount namespace. A change of propagation ignores the
+// source and the file system's type; both are named all the same, as strings,
+// for a tool that reads every string the call is handed (valgrind).
 bool MountOwnProc() noexcept {
   return ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
 }
 
-// This process cloned, as fork does, into the namespaces of `flags`, as a
-// child of this process's parent; -1 and errno where refused. The kernel
-// writes the clone's number into `cloned` before either process goes on,
-// so that the supervisor, whose child it is, knows it however this process
-// ends. Through the system call: the C library's clone takes a stack and a
-// function. This process has one thread (it was forked), so the clone's
-// memory is whole.
+// This process cloned, as fork does, into the namespaces of `flags`, as a child
+// of this process's parent; -1 and errno where refused. The kernel writes the
+// clone's number into `cloned` before either process goes on, so that the
+// supervisor, whose child it is, knows it however this process ends. Through
+// the system call: the C library's clone takes a stack and a function. This
+// process has one thread (it was forked), so the clone's memory is whole.
 pid_t CloneInto(unsigned long flags, pid_t* cloned) noexcept {
   return static_cast<pid_t>(
       ::syscall(SYS_clone, flags | CLONE_PARENT | CLONE_PARENT_SETTID | SIGCHLD, nullptr, cloned, nullptr, 0UL));
@@ -86,11 +84,10 @@ bool ReadByte(int fd) noexcept {
   return n == 1;
 }
 
-// Makes the first process in namespaces of its own, as pid_namespace.h
-// tells, where they can be had whole, the body's process holding no more
-// than `allowed` there: returns those namespaces in it, once they are,
-// while this process ends, handing on to it; none (0) in this process,
-// where they could not be had.
+// Makes the first process in namespaces of its own, as pid_namespace.h tells,
+// where they can be had whole, the body's process holding no more than
+// `allowed` there: returns those namespaces in it, once they are, while this
+// process ends, handing on to it; none (0) here where they cannot be had.
 unsigned long IntoNamespaces(FirstProcessReport* report, const Capabilities& allowed) noexcept {
   const unsigned long namespaces = NamespacesToHave(allowed);
   if (namespaces == 0) return 0;
@@ -124,9 +121,8 @@ struct BodyEnd {
   rusage used{};
 };
 
-// Reaps every child that has ended, each by its number, up to the body,
-// whose end it tells in `end`: what ends after, or was not reaped before,
-// is what the body left.
+// Reaps each child that has ended, by its number, up to the body, whose end it
+// tells in `end`: what ends after, or was not reaped before, the body left.
 void ReapEnded(pid_t body, BodyEnd& end) noexcept {
   while (!end.ended) {
     siginfo_t info{};
@@ -150,13 +146,11 @@ void FollowStops(pid_t body, int& stopped_by) noexcept {
   }
 }
 
-// Whether the signal is passed on to the body's process: not SIGCHLD, which
-// this process follows itself, nor one of job control's, which the
-// supervisor passes on to the library's group itself.
+// Whether the signal goes on to the body's process: not SIGCHLD, which this
+// process follows itself, nor job control's, which the supervisor passes on.
 bool PassedOn(int signal) noexcept { return signal != SIGCHLD && signal != SIGCONT && !IsJobStop(signal); }
 
-// The body's process and its group, as the first process watches it until
-// it ends.
+// The body's process and its group, as the first process watches it to its end.
 struct Watched {
   pid_t body;
   BodyEnd end;
@@ -283,8 +277,7 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, int superv
   const unsigned long namespaces = IntoNamespaces(report, holdings.capabilities);
   report->in_namespace = namespaces != 0;
   // It outlives the supervisor, to end what the body started, where a pidfd
-  // of the supervisor tells it that the supervisor has ended, also where
-  // that came before this; else it dies with it.
+  // tells of the supervisor's end, also one before this; else it dies with it.
   ::prctl(PR_SET_PDEATHSIG, supervisor >= 0 ? 0 : SIGKILL);
   pollfd ended{supervisor, POLLIN, 0};
   if (::poll(&ended, 1, 0) == 1) ::_exit(kReportedCode);
@@ -323,13 +316,11 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, int superv
   report->state = FirstProcessReport::kStarted;
   Watched watched{.body = body, .end = {}};
   WatchBody(orders, supervisor, signals.get(), watched, report);
-  // The body's process could not hold only what it is to hold, and ran
-  // nothing of the body.
+  // The body's process could not hold only its own and ran none of the body.
   if (report->start_error != 0) ::_exit(kNoBodyCode);
   Leftovers leftovers;
   if (report->in_namespace) {
-    // A child that lives, or ended since: its end, as this process's, ends
-    // it.
+    // A child that lives, or ended since: its end, as this process's, ends it.
     siginfo_t info{};
     leftovers.found = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
   } else {

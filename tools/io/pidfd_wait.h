@@ -1,10 +1,9 @@
-// Waits for processes to end on descriptors of the processes themselves
-// (pidfds), not on SIGCHLD: in a process of more threads, any thread that
-// does not hold it may take it, and one that does not handle it drops it,
-// so that a wait for it could last to its bound. One policy for every
-// descriptor that a wait lacks (a pidfd, or the signalfd of the signals
-// that it must also see): the wait looks again every kLookAgain, within
-// its bound, for what the descriptor would have told.
+// Waits for processes to end on their own descriptors (pidfds), not on SIGCHLD:
+// in a process of more threads, any thread that does not hold it may take it,
+// and one that does not handle it drops it, so that a wait for it could last to
+// its bound. One policy for every descriptor that a wait lacks (a pidfd, or the
+// signalfd of signals that it must also see): the wait looks again every
+// kLookAgain, within its bound, for what the descriptor would have told.
 #pragma once
 
 #include <sys/types.h>

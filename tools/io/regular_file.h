@@ -15,8 +15,7 @@
 
 namespace ddhost {
 
-// Why a file cannot be read, without the file's name: the caller tells
-// which file it was.
+// Why a file cannot be read, without its name: the caller tells which it was.
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -40,16 +39,15 @@ class RegularFile {
   // `limit` bytes (also when it grew past that since it was opened).
   std::string ReadAll(std::size_t limit) const;
 
-  // A private copy of all of the file as it is now, in memory and sealed
-  // (a memory file of that name that no one can write, grow or shrink), so
-  // that what is read from the copy stays what was read; a FileError when
-  // the file holds more than `limit` bytes of data (its holes are kept as
-  // holes, so a sparse file costs only its data) or no copy can be made.
-  // Writing the copy counts against the file-size limit (RLIMIT_FSIZE) like
-  // any other file: under a limit smaller than the file, the copy fails
-  // with "File too large", which the user then sees for the library. A
-  // seal that the kernel keeps refusing as busy for seconds fails it with
-  // "Device or resource busy".
+  // A private copy of all of the file as it is now, in memory and sealed (a
+  // memory file of that name that no one can write, grow or shrink), so that
+  // what is read from the copy stays what was read; a FileError when the file
+  // holds more than `limit` bytes of data (holes stay holes, so a sparse file
+  // costs only its data) or no copy can be made. Writing the copy counts
+  // against the file-size limit (RLIMIT_FSIZE) like any file: under a limit
+  // smaller than the file, it fails with "File too large", which the user then
+  // sees for the library. A seal that the kernel keeps refusing as busy for
+  // seconds fails it with "Device or resource busy".
   RegularFile SealedCopy(std::string_view name, std::size_t limit) const;
 
  private:

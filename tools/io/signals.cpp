@@ -129,11 +129,10 @@ Ticks::~Ticks() {
 }
 
 RunSignals::RunSignals() {
-  // The waits that a signal must end are ppoll's, which a signal ends
-  // whatever the flags; any other call that it interrupts is restarted, so
-  // that a write to standard error that waits (a full pipe, a terminal on
-  // hold) does not fail for it, and standard error does not go bad before
-  // the last line.
+  // The waits that a signal must end are ppoll's, which a signal ends whatever
+  // the flags; any other call that it interrupts is restarted, so that a write
+  // to standard error that waits (a full pipe, a terminal on hold) does not
+  // fail for it, and standard error does not go bad before the last line.
   struct sigaction catching {};
   catching.sa_handler = Catch;
   catching.sa_flags = SA_RESTART;

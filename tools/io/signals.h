@@ -1,16 +1,15 @@
-// The signals that end ddhost: during a method run, each of the run signals
-// (RunSignalNumbers, their one list) aborts the run as the user's Abort
-// does, and ddhost ends by the signal once the run has ended and what can be
-// written is written; a closed output, or a file grown to its size
-// limit, is a failure to write, never a death by SIGPIPE or SIGXFSZ. The
-// signals of a fault (kFaultSignals) end ddhost through
-// tools/run/last_resort.h, and a trial load's child by their default
-// action; during a trial load, a run signal that would end ddhost ends the
-// trial first (tools/io/supervised_child.h), then ddhost by its default
-// action after a line that says so (tools/library/trial_load.h). This unit
-// keeps the signal state alone: the writer (tools/io/writer.h) and the
-// terminal's reader (tools/run/terminal_input.h) wait through HeldSignals
-// and ask CaughtSignal, and end a read or write that waits through Ticks.
+// The signals that end ddhost: during a method run, each run signal
+// (RunSignalNumbers, their one list) aborts the run as the user's Abort does;
+// ddhost ends by it once the run has ended and what can be written is written.
+// A closed output, or a file grown to its size limit, is a failure to write,
+// never a death by SIGPIPE or SIGXFSZ. The fault signals (kFaultSignals) end
+// ddhost through tools/run/last_resort.h, a trial load's child by their default
+// action. In a trial load, a run signal that would end ddhost ends the trial
+// first (tools/io/supervised_child.h), then ddhost by its default action after
+// a line that says so (tools/library/trial_load.h). This unit keeps the signal
+// state alone: the writer (tools/io/writer.h) and the terminal's reader
+// (tools/run/terminal_input.h) wait through HeldSignals, ask CaughtSignal, and
+// end a read or write that waits through Ticks.
 #pragma once
 
 #include <poll.h>
@@ -29,17 +28,15 @@ namespace ddhost {
 // The signals of a fault: what the process did cannot go on.
 inline constexpr std::array<int, 7> kFaultSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 
-// The signals that abort a run: every asynchronous signal whose default
-// action ends the process, but SIGKILL, which nothing catches, and SIGPIPE
-// and SIGXFSZ (IgnoreWriteSignals). SIGINT, SIGQUIT, SIGTERM, SIGHUP,
-// SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGIO (SIGPOLL),
-// SIGPWR, SIGSTKFLT, and the real-time signals SIGRTMIN to SIGRTMAX, whose
-// bounds the C library sets when the process starts.
+// The signals that abort a run: every asynchronous signal whose default action
+// ends the process, but SIGKILL, which nothing catches, and SIGPIPE and SIGXFSZ
+// (IgnoreWriteSignals): SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGIO (SIGPOLL), SIGPWR, SIGSTKFLT, and
+// the real-time SIGRTMIN to SIGRTMAX, whose bounds the C library sets at start.
 std::span<const int> RunSignalNumbers();
 
-// SIGPIPE and SIGXFSZ are ignored: a write to a pipe whose reader has gone
-// fails with EPIPE, and one past the limit of a file's size with EFBIG, and
-// each is told as any other failure to write.
+// Ignores SIGPIPE and SIGXFSZ: a write to a pipe with no reader fails with
+// EPIPE, one past a file's size limit with EFBIG, told as any failure to write.
 void IgnoreWriteSignals();
 
 // The first of the run's signals that came while a RunSignals lived, or 0.
@@ -49,10 +46,9 @@ int CaughtSignal() noexcept;
 // the nearer bound: "SIGRTMIN", "SIGRTMIN+3", "SIGRTMAX-2", "SIGRTMAX".
 std::string SignalName(int signal);
 
-// The run's signals held (blocked) for the life of the object, but for its
-// waits: a signal that comes while CaughtSignal is looked at stays pending
-// until the wait lets it in, and then ends that wait, so that no wait
-// begins after a signal that it would miss.
+// Holds (blocks) the run's signals for its life, but in its waits: one that
+// comes while CaughtSignal is looked at stays pending until a wait lets it in,
+// and ends that wait, so that no wait begins after a signal that it would miss.
 class HeldSignals {
  public:
   HeldSignals() noexcept;
@@ -71,15 +67,13 @@ class HeldSignals {
 // How often Ticks ticks.
 inline constexpr std::chrono::milliseconds kTick{100};
 
-// For its life, this thread gets a tick every kTick: a signal (SIGURG,
-// which ddhost takes for nothing else and whose default action is to do
-// nothing) caught without SA_RESTART, so that a read or write that waits
-// on a description that blocks returns within a tick, with what it took or
-// EINTR, where a run signal would restart it, and where every signal is
-// held (a fault's handler: the tick is let through). A call that begins
-// just after a tick is ended by the next one. Where no timer can be had,
-// the call ends as it would without. Keeps errno; takes no memory; safe in
-// a signal handler.
+// For its life, this thread gets a tick every kTick: SIGURG (ddhost uses it for
+// nothing else; by default it does nothing), caught without SA_RESTART, so that
+// a read or write that waits on a blocking description returns within a tick,
+// with what it took or EINTR, where a run signal would restart it and where
+// every signal is held (a fault's handler: the tick is let through). A call
+// that begins just after a tick is ended by the next. Without a timer, calls
+// end as without ticks. Keeps errno; takes no memory; safe in a signal handler.
 class Ticks {
  public:
   Ticks() noexcept;
@@ -94,14 +88,13 @@ class Ticks {
   sigset_t outside_;
 };
 
-// From its making, the run's signals (those of them that were not ignored
-// then) are caught instead of ending the process: the first one is kept,
-// and from then on SIGTTOU is ignored, so that a background job at a
-// terminal with `stty tostop` writes its last lines as in the foreground;
-// later ones change nothing, so that a second Ctrl-C does not cut the
-// clean-up short (SIGKILL still ends a run that hangs); where one came, they
-// stay caught until EndByCaughtSignal, else they are put back as they were
-// when it goes.
+// From its making, the run's signals not ignored then are caught instead of
+// ending the process: the first is kept, and SIGTTOU is ignored from then on,
+// so that a background job at a terminal with `stty tostop` writes its last
+// lines as in the foreground; later ones change nothing, so that a second
+// Ctrl-C does not cut the clean-up short (SIGKILL still ends a run that hangs).
+// Where one came, they stay caught until EndByCaughtSignal; else they are put
+// back as they were when it goes.
 class RunSignals {
  public:
   RunSignals();
@@ -112,8 +105,7 @@ class RunSignals {
   // Whether a signal came: the run asks at each prompt and abort check, and
   // is then aborted.
   bool Requested();
-  // The line that tells what the signal did to the run of `method`, or none
-  // when none came.
+  // What the signal did to the run of `method`, as a line; none if none came.
   std::optional<std::string> Notice(const std::string& method) const;
 
  private:
@@ -121,8 +113,7 @@ class RunSignals {
   bool noticed_ = false;
 };
 
-// When a signal aborted a run, ends ddhost by that signal
-// (EndByDefaultAction). Returns when no signal came.
+// Ends ddhost by the signal that aborted a run (EndByDefaultAction), if any.
 void EndByCaughtSignal();
 
 // Ends ddhost by the signal, with its default action, also where it is
@@ -131,11 +122,10 @@ void EndByCaughtSignal();
 // process the signal. Returns only where that action does not end a process.
 void EndByDefaultAction(int signal) noexcept;
 
-// From now on, this process leaves no core file by any way: a core limit of
-// 0 does not stop a core pattern that pipes the core to a program, a
-// process that cannot be dumped (PR_SET_DUMPABLE 0) does. Such a process's
-// /proc/PID files but a few (stat among them) are root's alone. Safe in a
-// signal handler.
+// From now on, this process leaves no core file by any way: a core limit of 0
+// does not stop a core pattern that pipes the core to a program; a process that
+// cannot be dumped (PR_SET_DUMPABLE 0) does. Such a process's /proc/PID files
+// but a few (stat among them) are root's alone. Safe in a signal handler.
 void LeaveNoCoreFile() noexcept;
 
 // The signal's action its default; held or not as it was. Safe in a signal

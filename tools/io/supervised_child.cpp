@@ -31,9 +31,8 @@ namespace ddhost {
 
 namespace {
 
-// The limits that hold for a child asked for `limits`: the processor time
-// no more than the limit of this process (a limit of 0 is taken for 1
-// second, as the kernel takes it).
+// The limits that hold for a child asked for `limits`: processor time no more
+// than this process's limit (0 taken for 1 second, as the kernel takes it).
 ChildLimits InForce(ChildLimits limits) noexcept {
   rlimit processor{};
   if (::getrlimit(RLIMIT_CPU, &processor) != 0) return limits;
@@ -55,9 +54,8 @@ void LimitProcessorTime(std::chrono::seconds limit) noexcept {
   ::setrlimit(RLIMIT_CPU, &processor);
 }
 
-// Whether the limit of processor time in force for a child asked for
-// `limits` (InForce) is the hard limit of this process: the child is sent
-// SIGKILL at it, with no SIGXCPU before.
+// Whether this process's hard limit is the limit of processor time in force for
+// `limits` (InForce): the child is sent SIGKILL at it, with no SIGXCPU before.
 bool HardLimitInForce(ChildLimits limits) noexcept {
   rlimit processor{};
   return ::getrlimit(RLIMIT_CPU, &processor) == 0 && processor.rlim_max != RLIM_INFINITY &&
@@ -66,9 +64,8 @@ bool HardLimitInForce(ChildLimits limits) noexcept {
 
 // The child, up to `body`, as Supervise tells; `writing`: its ends of the
 // pipes; `parents`: the descriptors that are the parent's alone, which no
-// process that the child starts may hold; `mask`: the signal mask that the
-// parent had before; `orders`: the first process's end of the parent's
-// orders.
+// process that the child starts may hold; `mask`: the parent's signal mask
+// before; `orders`: the first process's end of the parent's orders.
 [[noreturn]] void RunChild(const std::function<void(int report)>& body, pid_t parent,
                            const std::array<hart::UniqueFd, kChildPipes>& writing, std::span<const int> parents,
                            const sigset_t& mask, ChildLimits limits, FirstProcessReport* report, OrderEnds orders,
@@ -146,8 +143,7 @@ ChildOutcome Supervise(const std::function<void(int report)>& body, ChildLimits 
   handed_with_report.push_back(writing[kReportPipe].get());
   const BodyHoldings holdings{CapabilitiesOfThisProcess(), handed_with_report};
   const pid_t parent = ::getpid();
-  // Every signal held across the fork, and in the child until the body's
-  // own work begins (tools/io/pid_namespace.h).
+  // Every signal held across the fork, as tools/io/pid_namespace.h tells.
   sigset_t every;
   sigset_t before;
   sigfillset(&every);

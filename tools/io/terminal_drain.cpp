@@ -18,10 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What is queued for the reader of the slave side. The kernel moves what
-// the master side was given into that queue through a buffer of its own,
-// a little later; a look for input moves it there at once where the queue
-// is empty. 0 where it cannot be told.
+// What is queued for the slave side's reader, or 0 where it cannot be told. The
+// kernel moves what the master side was given there a little later, through a
+// buffer of its own; a look for input moves it at once into an empty queue.
 int Queued(int slave) noexcept {
   pollfd look{slave, POLLIN, 0};
   ::poll(&look, 1, 0);
@@ -46,14 +45,13 @@ hart::UniqueFd SlaveSide(int fd) noexcept {
   return hart::Opened(::ioctl(fd, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }
 
-// The queue is taken as read once it was empty at both ends of a look in
-// which no read of it ended: a reader that has just emptied it lets the
-// kernel move in what it still holds only at the end of its read, where
-// that had no room before. A read is seen as it happens (inotify's
-// IN_ACCESS on the slave side's file, through the descriptor), so that the
-// wait ends with the reader's last read; where no watch can be had, a look
-// every kProgressLook sees only the queue shrink, which it does not while
-// the kernel still holds more to move into it.
+// The queue is taken as read once it was empty at both ends of a look in which
+// no read of it ended: a reader that has just emptied it lets the kernel move
+// in what it still holds, where that had no room before, only at the end of its
+// read. A read is seen as it happens (inotify's IN_ACCESS on the slave side's
+// file, through the descriptor), so that the wait ends with the reader's last
+// read; without a watch, a look every kProgressLook sees only the queue shrink,
+// which it does not while the kernel still holds more to move into it.
 bool WaitUntilTaken(int slave) noexcept {
   hart::UniqueFd watch = hart::Opened(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (watch && ::inotify_add_watch(watch.get(), DescriptorLink(slave).c_str(), IN_ACCESS) < 0) watch.reset();

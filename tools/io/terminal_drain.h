@@ -9,8 +9,7 @@
 // - The wait goes on while the reader takes some within kStalledReader
 //   (tools/io/reader_bounds.h).
 // - A terminal in canonical mode tells only whole lines as queued: a last
-//   line without its line break is not waited for (ddhost's outputs end
-//   with one).
+//   line with no line break is not waited for (ddhost's outputs end with one).
 // Nothing here takes memory; each is safe in a signal handler.
 #pragma once
 

@@ -1,12 +1,11 @@
 // The signals that a supervisor (tools/io/supervised_child.h) takes itself
-// while it waits for a trial: the run signals (RunSignalNumbers) that would
-// end this process, and the stops of job control (SIGTSTP, SIGTTIN,
-// SIGTTOU) that would stop it, each where it is at its default action and
-// not held as the wait begins. They are held for the wait, and a descriptor
-// is ready while one of them is pending: a run signal ends the wait, a stop
-// is passed on to the trial (tools/io/trial_job_control.h). Then the mask is
-// given back as it was, so that one that comes once the trial is over acts
-// on this process as usual.
+// while it waits for a trial: the run signals (RunSignalNumbers) that would end
+// this process, and the stops of job control (kJobStops) that would stop it,
+// each where it is at its default action and not held as the wait begins. They
+// are held for the wait, and a descriptor is ready while one is pending: a run
+// signal ends the wait, a stop is passed on to the trial
+// (tools/io/trial_job_control.h). Then the mask is given back as it was, so
+// that one that comes once the trial is over acts on this process as usual.
 #pragma once
 
 #include <signal.h>
@@ -29,17 +28,14 @@ class TrialSignals {
   TrialSignals& operator=(const TrialSignals&) = delete;
   ~TrialSignals();
 
-  // Whether the run signal would end this process, as it stood as the wait
-  // began (it is held for the wait).
+  // Whether the run signal would end this process, as the wait began.
   bool Ends(int signal) const noexcept;
   // Whether the stop of job control would stop this process, likewise.
   bool Stops(int signal) const noexcept;
 
-  // The first of the run signals, in the order of RunSignalNumbers, that is
-  // pending, or 0.
+  // The first pending run signal, in the order of RunSignalNumbers, or 0.
   int FirstPending() const noexcept;
-  // Takes the first of them that is pending, so that it no longer is: its
-  // number, or 0.
+  // Takes the first pending one, so that it no longer is: its number, or 0.
   int Take() const noexcept;
   // Takes a stop of job control that is pending: its number, or 0.
   int TakeStop() const noexcept;

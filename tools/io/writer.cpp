@@ -30,11 +30,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The pieces written where a reader's progress shows only by whole pieces
-// taken: a local stream socket frees the room of a piece once its reader
-// has read all of it, a pseudo-terminal takes more only as its buffers are
-// read, in bursts seconds apart where its reader is slow. So a reader that
-// still reads shows it within the bound: on a socket one of 100 bytes a
-// second, on a pseudo-terminal one of 1,000.
+// taken: a local stream socket frees a piece's room once it is read whole, a
+// pseudo-terminal takes more only as its buffers are read, in bursts seconds
+// apart for a slow reader. So a reader of 100 bytes a second on a socket, or of
+// 1,000 on a pseudo-terminal, shows within the bound that it still reads.
 constexpr std::size_t kSlowPiece = 64;
 
 timespec Timespec(std::chrono::nanoseconds span) {
@@ -51,18 +50,16 @@ unsigned long QueueRequest(const struct stat& status, int fd) noexcept {
   return 0;
 }
 
-// Watches a reader once the wait is bounded: the bound starts then, and
-// again at each sign that the reader takes the output. Progress is what the
-// reader takes, measured by what is still queued for it (QueueRequest), not
-// by POLLOUT: a pipe says POLLOUT only once a whole page is free, so a
-// reader that takes 100 bytes a second would look stalled by POLLOUT alone.
+// Watches a reader once the wait is bounded: the bound starts then, and again
+// at each sign that the reader takes the output, measured by what is still
+// queued for it (QueueRequest), not by POLLOUT, which a pipe says only once a
+// whole page is free: by it, a reader of 100 bytes a second would look stalled.
 class Stall {
  public:
   Stall(int fd, unsigned long request) noexcept : fd_(fd), request_(request) {}
 
-  // Whether the reader took some of the output within kStalledReader; if
-  // so, `left` is how long to wait before the next look (kProgressLook at
-  // most). Asked only of a bounded wait.
+  // Of a bounded wait: whether the reader took some within kStalledReader; if
+  // so, `left` is the wait before the next look (kProgressLook at most).
   bool WithinBound(timespec& left) noexcept {
     const auto now = Clock::now();
     if (!since_) {
@@ -98,28 +95,25 @@ class Stall {
   int queued_ = -1;
 };
 
-// The standard descriptors whose reader was given up: the signal after
-// which it was, -1 where a fault's handler gave it up before any,
-// kUnreadAtTheEnd where the reader of a terminal's slave side was at
-// ddhost's end, 0 where none was. The rest of what goes to them is dropped
-// at once, so that the bound holds once, not once a line.
+// The standard descriptors whose reader was given up: the signal after which it
+// was, -1 where a fault's handler gave it up before any, kUnreadAtTheEnd where
+// it was a terminal's slave side's reader at ddhost's end, else 0. What else
+// goes to them is dropped at once: the bound holds once, not once a line.
 volatile std::sig_atomic_t given_up[3] = {};
 constexpr std::sig_atomic_t kUnreadAtTheEnd = -2;
 
 // The standard descriptors that WriteAll wrote some to.
 volatile std::sig_atomic_t written[3] = {};
 
-// The descriptor to write to, each write tried at once and never waiting:
-// a socket is sent to without waiting (MSG_DONTWAIT); where another one
-// blocks, a description of its own that does not (tools/io/own_description.h)
-// is written; the shared description's flags stay as the parent set them. So
-// one handed down with O_NONBLOCK is written as any other, and a short line
-// still goes into the room left in a pipe's last page (where POLLOUT would
-// say no). Where none can be had (a pseudo-terminal's master side, /dev/tty,
-// another device), the one given, written only once it says that it takes
-// more, and each write of it ended by a tick where it waits all the same (a
-// master side with less room than the write): no write() waits where a run
-// signal could not end it (SA_RESTART restarts a write that it interrupts).
+// The descriptor to write to, each write tried at once and never waiting: a
+// socket is sent to with MSG_DONTWAIT; where another one blocks, a description
+// of its own that does not (tools/io/own_description.h) is written. So one
+// handed down with O_NONBLOCK is written as any other, and a short line still
+// goes into the room left in a pipe's last page (where POLLOUT would say no).
+// Where none can be had (a pseudo-terminal's master side, /dev/tty, another
+// device), the one given, written only once it says that it takes more, each
+// write ended by a tick where it waits all the same (a master side with less
+// room than the write), which a run signal would restart (SA_RESTART).
 class Target {
  public:
   // `flags`: the descriptor's, which can be written.
@@ -183,12 +177,11 @@ std::optional<std::pair<dev_t, ino_t>> SlaveFile(int fd) noexcept {
   return std::pair{status.st_dev, status.st_ino};
 }
 
-// One write of what is left of a text to an output that may wait for its
-// reader (all but a regular file or block device), made after as many
-// waits as the output needs, for hart::WriteInPieces: the loop of writes is
-// the one every plain write has, and the waits, their bound and the size of
-// each piece are this writer's own, chosen anew for each write, as a run
-// signal may come between two of them.
+// For hart::WriteInPieces, one write of what is left of a text to an output
+// that may wait for its reader (all but a regular file or block device), after
+// as many waits as it needs: the loop of writes is every plain write's; the
+// waits, their bound and each piece's size are this writer's own, chosen anew
+// for each write, as a run signal may come between two of them.
 class ReaderWrite {
  public:
   ReaderWrite(int fd, int flags, const struct stat& status, Patience patience, bool line) noexcept
@@ -263,11 +256,10 @@ class ReaderWrite {
     return 0;
   }
 
-  // No more than PIPE_BUF at once: where the output said that it takes
-  // more, a pipe takes that much without waiting. A text longer than that
-  // (not a line, which goes in one write) goes to a stream socket, and to a
-  // terminal once the wait is bounded, in pieces of kSlowPiece: what they
-  // show of a reader's progress is a whole piece taken.
+  // No more than PIPE_BUF at once: where the output said that it takes more, a
+  // pipe takes that much without waiting. A longer text (not a line, which goes
+  // in one write) goes in pieces of kSlowPiece to a stream socket, and to a
+  // terminal once the wait is bounded.
   std::size_t Piece() const noexcept {
     const bool slow = stream_ || (terminal_ && Bounded(CaughtSignal()));
     return slow && !line_ ? kSlowPiece : PIPE_BUF;

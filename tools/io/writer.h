@@ -1,24 +1,23 @@
-// The one writer of ddhost's outputs: every command's standard output, and
-// a run's standard error (its lines, prompts and last lines, also those
-// told where memory has run out). It takes no memory.
+// The one writer of ddhost's outputs: every command's standard output, and a
+// run's standard error (its lines, prompts and last lines, also those told
+// where memory has run out). It takes no memory.
 //
 // WriteAll writes all of a text to a descriptor, whatever its flags and kind:
 // - a regular file or block device at once, its failure told (EFBIG past
 //   `ulimit -f`, ENOSPC);
-// - a pipe, terminal or socket without any write() that blocks: through a
-//   description of its own that does not block where one can be had
-//   (tools/io/own_description.h; the parent's keeps its flags), else
-//   written once it says that it takes more, each write ended within a
-//   tick; where it takes nothing it is waited for, with the run's signals
-//   let in only during the wait (tools/io/signals.h);
-// - one open for reading alone (a closed output filled with /dev/null, the
-//   read end of a pipe) fails at once with EBADF.
+// - a pipe, terminal or socket with no write() that blocks: through a
+//   non-blocking description of its own where one can be had
+//   (tools/io/own_description.h), else written once it says that it takes
+//   more, each write ended within a tick; where it takes nothing it is waited
+//   for, the run's signals let in only during the wait (tools/io/signals.h);
+// - one open for reading alone (a closed output filled with /dev/null, a
+//   pipe's read end) fails at once with EBADF.
 // Before any run signal a write waits as long as its reader takes
-// (Patience::kUntilSignal); after one, or from the start in a fault's
-// handler (Patience::kBounded), a reader that takes none of the output for
+// (Patience::kUntilSignal); after one, or from the start in a fault's handler
+// (Patience::kBounded), a reader that takes none of the output for
 // kStalledReader is given up and the rest dropped (WriteFailure::kStalled).
-// At ddhost's end, what went to a pseudo-terminal's master side is waited
-// for until the reader of its slave side took it (WaitForTerminalReaders).
+// At ddhost's end, what went to a pseudo-terminal's master side is waited for
+// until its slave side's reader took it (WaitForTerminalReaders).
 #pragma once
 
 #include <limits.h>
@@ -44,9 +43,8 @@ enum class Patience : std::uint8_t {
 // of any length holds little, and writes few times.
 inline constexpr std::size_t kBlock = std::size_t{1} << 16;
 
-// Why an output could not be written whole: one type for every output,
-// told one way (Line). It holds no memory, so it is made and kept where
-// memory ran out.
+// Why an output could not be written whole: one type for every output, told one
+// way (Line). Holding no memory, it is made and kept where memory ran out.
 struct WriteFailure {
   enum class Cause : std::uint8_t {
     kSystem,   // a write failed: `error` says why (EIO: it took nothing)
@@ -60,26 +58,23 @@ struct WriteFailure {
   std::string Line() const;
 };
 
-// Writes all of the text to the descriptor as the header says: none, or
-// why not. Takes no memory.
+// Writes `text` to `fd` as the header says: none, or why not. Takes no memory.
 std::optional<WriteFailure> WriteAll(int fd, std::string_view text,
                                      Patience patience = Patience::kUntilSignal) noexcept;
 
-// At ddhost's end, on every way (main's return, and, after their lines,
-// out of memory and a fault's handler): for standard output, then standard
-// error, where WriteAll wrote some to it and it is a pseudo-terminal's
-// master side, waits until the reader of its slave side has taken all
-// (tools/io/terminal_drain.h). One that is given up is told in one line
-// on standard error, written with `patience`, and so is every standard
-// output on that terminal: what goes to it is dropped at once. True where
-// none was given up. Takes no memory; safe in a signal handler.
+// At ddhost's end, on every way (main's return, and, after their lines, out of
+// memory and a fault's handler): for standard output, then standard error,
+// where WriteAll wrote some to it and it is a pseudo-terminal's master side,
+// waits until its slave side's reader took all (tools/io/terminal_drain.h). One
+// given up is told in one line on standard error, written with `patience`, and
+// so is every standard output on that terminal: what goes to it is dropped at
+// once. True where none was. Takes no memory; safe in a signal handler.
 bool WaitForTerminalReaders(Patience patience = Patience::kUntilSignal) noexcept;
 
-// One line of standard error built in place, without memory, and written by
-// one WriteAll: a line shorter than PIPE_BUF goes out in one write, which no
-// other writer to the same pipe splits, and which a signal's handler that
-// writes its own line cannot cut in two. A line that outgrows the buffer is
-// written in pieces as it grows. Safe in a signal handler.
+// One line of standard error built in place, without memory, and written by one
+// WriteAll: a line shorter than PIPE_BUF goes out in one write, which no other
+// writer to the same pipe, nor a signal's handler writing its own line, cuts in
+// two. A longer line goes out in pieces as it grows. Safe in a signal handler.
 class FixedLine {
  public:
   explicit FixedLine(Patience patience = Patience::kUntilSignal) noexcept : patience_(patience) {}
