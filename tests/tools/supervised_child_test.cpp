@@ -1421,6 +1421,46 @@ TEST(SupervisedChild, TheSetupIsNotTheWallTime) {
   EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the body did not run and end well";
 }
 
+// Ending what the body left takes as long as the work, however busy the
+// machine: where each kill of a leftover takes long (here 20 ms, so that the
+// hundred take twice kEndingLimit), the first process ends every one of
+// them as long as they keep ending, and the supervisor waits for it as long
+// as it works, at the wall time too, without a namespace.
+TEST(SupervisedChild, EndingTheLeftoversTakesAsLongAsTheWork) {
+  constexpr int kLeftovers = 100;
+  for (const bool at_the_wall_time : {false, true}) {
+    SCOPED_TRACE(at_the_wall_time ? "at the wall time" : "once the body ended");
+    const int code = InChild(
+        [&] {
+          if (!RefuseSystemCalls({.namespaces = true})) return kNoFilter;
+          const pid_t supervisor = ::getpid();
+          spare_from_kill = [supervisor](pid_t pid, int signal) {
+            if (signal == SIGKILL && pid > 0 && IsTheFirstProcess(supervisor)) ::usleep(20'000);
+            return false;
+          };
+          HeldByAll held;
+          const ChildOutcome outcome = ddhost::Supervise(
+              [&](int report) {
+                for (int i = 0; i < kLeftovers; ++i) {
+                  if (::fork() == 0) SleepForEver();
+                }
+                Report(report);
+                if (at_the_wall_time) SleepForEver();
+              },
+              {500ms, 5s}, held.handed());
+          spare_from_kill = nullptr;
+          EndOwnChildren();
+          if (std::holds_alternative<ddhost::FirstProcessLost>(outcome.end)) return 10;
+          if (!outcome.leftovers.found || !outcome.leftovers.AllEnded()) return 11;
+          return held.NoneLeft(kLetGoMs) ? 0 : 12;
+        },
+        std::chrono::seconds{60});
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: the supervisor gave the first process up, 11: not told "
+                          "that all that it left ended, 12: a process that it left is left";
+  }
+}
+
 // A run signal outranks a stop of job control that came with it: the wait
 // ends by the run signal, the stop is neither passed on nor left pending,
 // and the supervisor, in a group that a stop stops, is never stopped.

@@ -159,8 +159,7 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
     return orders.reported() &&
            std::atomic_ref(report.state).load(std::memory_order_acquire) == FirstProcessReport::kEnded;
   };
-  // Whether it reported, and nothing of the body's is left for its end to
-  // end (in a namespace, it ends what the body left by its own end).
+  // Whether it reported, and left nothing for its own end to end.
   const auto over = [&] {
     orders.Hear();
     return reported() && !(report.in_namespace && report.left);
@@ -186,11 +185,11 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
   };
   const bool ended = ended_by(bound, true, false);
   const bool set_up = orders.started();
-  // Every bound that the first process may still use once asked.
+  // Every bound that the first process may still use once asked, later while
+  // it tells that it ends what the body left.
   auto until = Clock::now() + kKilledBodyLimit + kEndingLimit + kReportLimit;
-  const auto fixed_until = [&] { return until; };
-  // It did not end when asked, by the bound or as it was seen stopped, and
-  // was killed; it was seen stopped then.
+  const auto fixed_until = [&] { return std::max(until, orders.ending() + kEndingLimit + kReportLimit); };
+  // Killed, not ended when asked (by the bound, or seen stopped); stopped then.
   bool silent = false;
   bool stopped = false;
   if (!ended) {
@@ -203,8 +202,7 @@ ChildOutcome Watch(const WatchedTrial& trial) noexcept {
       ended_by(fixed_until, false, false);
     }
   }
-  // The end that follows a report: the system may take long to tear the
-  // namespace down, which is not the trial's.
+  // The end that follows a report: the system's teardown, not the trial's.
   const auto torn_down = std::min(until, Clock::now() + kReportLimit);
   while (!first.HasEnded() && MillisecondsLeft(torn_down) > 0) {
     pipes.WaitAndRead(MillisecondsToWait(waited, torn_down), {first.ending().get(), -1, -1});

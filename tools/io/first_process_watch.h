@@ -10,7 +10,8 @@
 // control stopped the trial with the supervisor
 // (tools/io/trial_job_control.h). At the wall time or a run signal, the first
 // process is asked to end the body (Order::kEnd) and given every bound that
-// it may still use (kKilledBodyLimit, kEndingLimit and kReportLimit); one
+// it may still use (kKilledBodyLimit, kEndingLimit and kReportLimit, longer
+// while it tells that it ends what the body left); one
 // that has not reported or ended then, or is seen stopped before (SIGSTOP,
 // which holds off its report), is killed, and kReportLimit more is given to
 // its end. The body's end, its number and what it left are those that the

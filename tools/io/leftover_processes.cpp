@@ -13,6 +13,7 @@
 
 #include "tools/io/deadline.h"
 #include "tools/io/pidfd_wait.h"
+#include "tools/io/trial_orders.h"
 
 namespace ddhost {
 
@@ -72,7 +73,7 @@ void KeepChildrenToWaitFor() {
   ::sigaction(SIGCHLD, &standard, nullptr);
 }
 
-Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept {
+Leftovers EndChildren(std::chrono::steady_clock::time_point until, std::chrono::milliseconds grace, int told) noexcept {
   Leftovers leftovers;
   for (;;) {
     std::array<hart::UniqueFd, kWatchedAtOnce> endings;
@@ -82,6 +83,7 @@ Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept {
     leftovers.listed = EachChild([&](pid_t pid) noexcept {
       ++seen;
       ::kill(pid, SIGKILL);
+      Tell(told, Told::kEnding);
       // Its children came here as it ended: the next round finds them.
       if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
       ++alive;
@@ -91,8 +93,10 @@ Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept {
     // Only a round that finds none tells that none is left; at the bound,
     // one that came to this process since may still run.
     leftovers.alive = seen == 0 ? 0 : std::max<std::size_t>(alive, 1);
-    if (seen == 0 || !leftovers.listed || MillisecondsLeft(until) == 0) return leftovers;
-    if (watched > 0) WaitForAnEnd({endings.data(), watched}, until);
+    if (seen == 0 || !leftovers.listed) return leftovers;
+    const auto wait = std::max(until, std::chrono::steady_clock::now() + grace);
+    const bool ended = watched > 0 && WaitForAnEnd({endings.data(), watched}, wait);
+    if (alive == seen && !ended && MillisecondsLeft(until) == 0) return leftovers;
   }
 }
 

@@ -39,9 +39,12 @@ struct Leftovers {
 
 // Once the body has ended, ends and reaps this process's children round after
 // round, as one that ends hands its own children on to this one, until a round
-// finds none or `until` has passed; each round waits for one of those killed
-// (kWatchedAtOnce at most) to end. Takes no memory.
-Leftovers EndChildren(std::chrono::steady_clock::time_point until) noexcept;
+// finds none, or `until` has passed and a round reaped none, nor saw one of
+// those that it killed (kWatchedAtOnce watched at most) end within `grace`:
+// ending them takes as long as they keep ending, however busy the machine,
+// and no longer. Tells each kill on `told` (Told::kEnding, tools/io/trial_orders.h),
+// so that the supervisor waits as long. Takes no memory.
+Leftovers EndChildren(std::chrono::steady_clock::time_point until, std::chrono::milliseconds grace, int told) noexcept;
 
 // Where the children could not be listed: whether this process has any child;
 // if none, nothing is left, as `leftovers` then says; if one, the body left it.

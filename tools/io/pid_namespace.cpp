@@ -324,10 +324,11 @@ void BecomeFirstProcess(FirstProcessReport* report, OrderEnds orders, int superv
     siginfo_t info{};
     leftovers.found = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
   } else {
-    // Asked to end, it takes kEndingLimit at most, which the supervisor's
-    // wait covers; else the wall time too.
+    // Asked to end, it takes kEndingLimit past the last end, which the
+    // supervisor's wait covers; else the wall time too.
     const auto least = std::chrono::steady_clock::now() + kEndingLimit;
-    leftovers = EndChildren(watched.requested ? least : std::max(deadline, least));
+    leftovers =
+        EndChildren(watched.requested ? least : std::max(deadline, least), kEndingLimit, orders.acknowledgements);
     LookForAnyChild(leftovers);
   }
   report->status = watched.end.status;

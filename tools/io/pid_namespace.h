@@ -48,8 +48,8 @@
 // killed (SIGKILL) at the supervisor's order or end (waited for
 // kKilledBodyLimit at most then), it ends what the body left: in a namespace,
 // its own end ends every process of it; without one, it ends its children
-// round after round (tools/io/leftover_processes.h), for kEndingLimit, and
-// where the body ended by itself, until the wall time at least. Then it
+// round after round (tools/io/leftover_processes.h), as long as they keep
+// ending, and where the body ended by itself, until the wall time. Then it
 // reports, in memory that it shares with the supervisor (FirstProcessReport),
 // tells the supervisor so, and ends with kReportedCode. Its wait for the
 // body's end has no bound of its own until then: the supervisor's orders and
@@ -68,11 +68,11 @@
 
 namespace ddhost {
 
-// How long ending the processes that the body left may take at least once it
-// has ended, and at most once it was killed (where it ended by itself, the
-// wall time too): a killed process ends at once, unless the kernel holds it
-// in a wait of its own (a file system that does not answer); the system
-// reaps it when the first process ends.
+// How long ending the processes that the body left may take past the last
+// that ended (where it ended by itself, the wall time too): a killed process
+// ends at once, unless the kernel holds it in a wait of its own (a file
+// system that does not answer); the system reaps it when the first process
+// ends.
 inline constexpr std::chrono::milliseconds kEndingLimit{1000};
 
 // How long the body's process, killed as the supervisor asked, is waited

@@ -26,7 +26,7 @@ int MillisecondsToWait(std::span<const hart::UniqueFd* const> waited,
   return all_had ? left : std::min(left, static_cast<int>(kLookAgain.count()));
 }
 
-void WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept {
+bool WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept {
   std::array<pollfd, kWatchedAtOnce> wait{};
   std::array<const hart::UniqueFd*, kWatchedAtOnce> waited{};
   const std::size_t count = std::min(endings.size(), wait.size());
@@ -34,7 +34,7 @@ void WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_c
     wait[i] = {endings[i].get(), POLLIN, 0};
     waited[i] = &endings[i];
   }
-  ::poll(wait.data(), count, MillisecondsToWait({waited.data(), count}, until));
+  return ::poll(wait.data(), count, MillisecondsToWait({waited.data(), count}, until)) > 0;
 }
 
 bool HasEnded(pid_t child) noexcept {

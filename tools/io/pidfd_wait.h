@@ -30,8 +30,8 @@ int MillisecondsToWait(std::span<const hart::UniqueFd* const> waited,
 inline constexpr std::chrono::milliseconds kLookAgain{10};
 
 // Waits until one of the `endings` (of OpenPidfd, kWatchedAtOnce at most)
-// is ready, within MillisecondsToWait of them.
-void WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept;
+// is ready, within MillisecondsToWait of them; whether one is.
+bool WaitForAnEnd(std::span<const hart::UniqueFd> endings, std::chrono::steady_clock::time_point until) noexcept;
 inline constexpr std::size_t kWatchedAtOnce = 64;
 
 // Whether the child has ended (it is not reaped); also where it cannot be

@@ -84,6 +84,7 @@ void TrialOrders::Hear() noexcept {
       done_ += bytes[i] == static_cast<char>(Told::kObeyed) ? 1 : 0;
       started_ = started_ || bytes[i] == static_cast<char>(Told::kStarted);
       reported_ = reported_ || bytes[i] == static_cast<char>(Told::kReported);
+      if (bytes[i] == static_cast<char>(Told::kEnding)) ending_ = std::chrono::steady_clock::now();
     }
   }
   closed_ = closed_ || n == 0 || (n < 0 && errno != EAGAIN);

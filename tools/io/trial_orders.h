@@ -10,10 +10,11 @@
 // sandbox that refuses AF_UNIX), they go on two pipes, which a process of the
 // library's that may open the first process's descriptors through /proc
 // (root) can reach. The first process tells the supervisor, a byte each, that
-// it obeyed a stop or a continue, that the body's process starts, and that
-// its report is written. The supervisor's end at its end is an order to end;
-// but that the supervisor ended, the first process learns from the
-// supervisor itself, as a copy of an end may be kept open.
+// it obeyed a stop or a continue, that the body's process starts, that it
+// ends a process that the body left, and that its report is written. The
+// supervisor's end at its end is an order to end; but that the supervisor
+// ended, the first process learns from the supervisor itself, as a copy of
+// an end may be kept open.
 #pragma once
 
 #include <array>
@@ -64,6 +65,8 @@ class TrialOrders {
   void Hear() noexcept;
   bool started() const noexcept { return started_; }
   bool reported() const noexcept { return reported_; }
+  // When it last told that it ended a process that the body left.
+  std::chrono::steady_clock::time_point ending() const noexcept { return ending_; }
 
   // How long an acknowledgement is waited for.
   static constexpr std::chrono::milliseconds kOrderLimit{500};
@@ -84,6 +87,7 @@ class TrialOrders {
   unsigned done_ = 0;    // those told obeyed
   bool started_ = false;
   bool reported_ = false;
+  std::chrono::steady_clock::time_point ending_{};
   bool closed_ = false;
 };
 
@@ -99,7 +103,7 @@ inline constexpr int kSupervisorGone = -1;
 int TakeOrder(int fd) noexcept;
 
 // What the first process tells the supervisor, on its end `fd`.
-enum class Told : char { kObeyed = 'k', kStarted = 'b', kReported = 'r' };
+enum class Told : char { kObeyed = 'k', kStarted = 'b', kEnding = 'p', kReported = 'r' };
 void Tell(int fd, Told what) noexcept;
 
 }  // namespace ddhost
