@@ -1374,32 +1374,39 @@ INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts,
                                   (std::get<1>(info.param) ? "" : "_on_pipes");
                          });
 
+// Runs `work` in a process of its own within `bound` (InChild), in a PID
+// namespace and without one (refused), and expects 0 of each; `codes` tells
+// what the others mean.
+void ExpectInEachWay(const std::function<int()>& work, std::chrono::seconds bound, const char* codes) {
+  for (const bool namespaces : {true, false}) {
+    SCOPED_TRACE(namespaces ? "in a namespace" : "without one");
+    const int code = InChild([&] { return NamespaceAsAsked(namespaces) ? work() : kNoFilter; }, bound);
+    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
+    EXPECT_EQ(code, 0) << codes;
+  }
+}
+
 // The first process's report is the trial's end, not its exit, which the
 // system may hold up for long (the teardown of a namespace): one that
 // lingers past every bound once it has reported does not change how the
 // body ended, in a namespace and without one.
 TEST(SupervisedChild, TheReportIsTheEndHoweverLongTheFirstProcessLingers) {
-  for (const bool namespaces : {true, false}) {
-    SCOPED_TRACE(namespaces ? "in a namespace" : "without one");
-    const int code = InChild(
-        [&] {
-          if (!NamespaceAsAsked(namespaces)) return kNoFilter;
-          const pid_t supervisor = ::getpid();
-          // The first process, once it told that it reported.
-          after_send = [supervisor](int, const char* bytes, std::size_t size) {
-            if (::getpid() != supervisor && std::string_view(bytes, size) == "r") ::sleep(5);
-          };
-          const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {1s, 5s});
-          after_send = nullptr;
-          const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
-          if (exited == nullptr || exited->code != 0) return 10;
-          return Reported(outcome) == 1 && outcome.leftovers.AllEnded() ? 0 : 11;
-        },
-        kCaseBound);
-    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not told that the body ended well, 11: not told that "
-                          "it reported and left nothing";
-  }
+  ExpectInEachWay(
+      [&] {
+        const pid_t supervisor = ::getpid();
+        // The first process, once it told that it reported.
+        after_send = [supervisor](int, const char* bytes, std::size_t size) {
+          if (::getpid() != supervisor && std::string_view(bytes, size) == "r") ::sleep(5);
+        };
+        const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {1s, 5s});
+        after_send = nullptr;
+        const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
+        if (exited == nullptr || exited->code != 0) return 10;
+        return Reported(outcome) == 1 && outcome.leftovers.AllEnded() ? 0 : 11;
+      },
+      kCaseBound,
+      "-1: the case's bound ran out, 10: not told that the body ended well, 11: not told that "
+      "it reported and left nothing");
 }
 
 // The wall time counts the body's work, not the system's setup: a trial
@@ -1492,36 +1499,31 @@ TEST(SupervisedChild, ARunSignalOutranksAStopThatCameWithIt) {
 // than the bounds of its ending, not until the wall time: one that does
 // not answer is killed within seconds, in a namespace and without one.
 TEST(SupervisedChild, ARunSignalEndsTheWaitWithinTheBoundsOfTheEnding) {
-  for (const bool namespaces : {true, false}) {
-    SCOPED_TRACE(namespaces ? "in a namespace" : "without one");
-    const int code = InChild(
-        [&] {
-          if (!NamespaceAsAsked(namespaces)) return kNoFilter;
-          const pid_t supervisor = ::getpid();
-          // The first process no longer answers once it started the body's.
-          after_fork = [supervisor](pid_t forked) {
-            if (forked > 0 && IsTheFirstProcess(supervisor)) SleepForEver();
-          };
-          bool sent = false;
-          before_poll = [&] {
-            if (::getpid() != supervisor || sent) return;
-            sent = true;
-            ::kill(supervisor, SIGTERM);
-          };
-          const auto start = std::chrono::steady_clock::now();
-          const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {60s, 5s});
-          const auto took = std::chrono::steady_clock::now() - start;
-          after_fork = nullptr;
-          before_poll = nullptr;
-          EndOwnChildren();
-          if (!std::holds_alternative<ddhost::RunSignalCame>(outcome.end)) return 10;
-          return took < 30s ? 0 : 11;
-        },
-        std::chrono::seconds{90});
-    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not ended by the run signal, 11: waited until the wall "
-                          "time";
-  }
+  ExpectInEachWay(
+      [&] {
+        const pid_t supervisor = ::getpid();
+        // The first process no longer answers once it started the body's.
+        after_fork = [supervisor](pid_t forked) {
+          if (forked > 0 && IsTheFirstProcess(supervisor)) SleepForEver();
+        };
+        bool sent = false;
+        before_poll = [&] {
+          if (::getpid() != supervisor || sent) return;
+          sent = true;
+          ::kill(supervisor, SIGTERM);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const ChildOutcome outcome = ddhost::Supervise([](int) { SleepForEver(); }, {60s, 5s});
+        const auto took = std::chrono::steady_clock::now() - start;
+        after_fork = nullptr;
+        before_poll = nullptr;
+        EndOwnChildren();
+        if (!std::holds_alternative<ddhost::RunSignalCame>(outcome.end)) return 10;
+        return took < 30s ? 0 : 11;
+      },
+      std::chrono::seconds{90},
+      "-1: the case's bound ran out, 10: not ended by the run signal, 11: waited until the wall "
+      "time");
 }
 
 // A flood of signals to the first process holds off no order: it takes a
@@ -1529,34 +1531,29 @@ TEST(SupervisedChild, ARunSignalEndsTheWaitWithinTheBoundsOfTheEnding) {
 // that it passes on to the body's process brings another, without end, and
 // the body is still ended at the wall time on request, and reported.
 TEST(SupervisedChild, AFloodOfSignalsHoldsOffNoOrder) {
-  for (const bool namespaces : {true, false}) {
-    SCOPED_TRACE(namespaces ? "in a namespace" : "without one");
-    const int code = InChild(
-        [&] {
-          if (!NamespaceAsAsked(namespaces)) return kNoFilter;
-          const pid_t supervisor = ::getpid();
-          spare_from_kill = [supervisor](pid_t pid, int signal) {
-            if (signal == SIGURG && pid > 0 && pid != ::getpid() && IsTheFirstProcess(supervisor)) {
-              ::kill(::getpid(), SIGURG);
-            }
-            return false;
-          };
-          const ChildOutcome outcome = ddhost::Supervise(
-              [](int report) {
-                Report(report);
-                ::kill(::getppid(), SIGURG);
-                SleepForEver();
-              },
-              {500ms, 5s});
-          spare_from_kill = nullptr;
-          EndOwnChildren();
-          return std::holds_alternative<ddhost::OutOfTime>(outcome.end) ? 0 : 10;
-        },
-        kCaseBound);
-    if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-    EXPECT_EQ(code, 0) << "-1: the case's bound ran out, 10: not ended at the wall time on request (the first "
-                          "process did not take the order)";
-  }
+  ExpectInEachWay(
+      [&] {
+        const pid_t supervisor = ::getpid();
+        spare_from_kill = [supervisor](pid_t pid, int signal) {
+          if (signal == SIGURG && pid > 0 && pid != ::getpid() && IsTheFirstProcess(supervisor)) {
+            ::kill(::getpid(), SIGURG);
+          }
+          return false;
+        };
+        const ChildOutcome outcome = ddhost::Supervise(
+            [](int report) {
+              Report(report);
+              ::kill(::getppid(), SIGURG);
+              SleepForEver();
+            },
+            {500ms, 5s});
+        spare_from_kill = nullptr;
+        EndOwnChildren();
+        return std::holds_alternative<ddhost::OutOfTime>(outcome.end) ? 0 : 10;
+      },
+      kCaseBound,
+      "-1: the case's bound ran out, 10: not ended at the wall time on request (the first "
+      "process did not take the order)");
 }
 
 // The stop told at the end is the one in force then: a body that stopped
