@@ -108,10 +108,11 @@ TEST_F(TrialAtATerminalTest, ABackgroundJobThatSetsTheTerminalStopsAsAJobOnceTri
 }
 
 // A job stopped while its library is tried (SIGTSTP to its group) for
-// longer than twice the trial's wall time goes on where it was once
+// longer than three times the trial's wall time goes on where it was once
 // continued, as it would with the library in ddhost's own process: the time
-// that it was stopped is not the library's, however long, and the library,
-// which naps as it loads, loads.
+// that it was stopped is not the library's, however long (a stretch that
+// stopped at the wall time and half a minute more would have ended the trial
+// at once), and the library, which naps as it loads, loads.
 TEST_F(TrialAtATerminalTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenContinued) {
   const auto started = std::chrono::steady_clock::now();
   Ddhost ddhost(AtTheTerminal("nap", true));
@@ -119,7 +120,7 @@ TEST_F(TrialAtATerminalTest, AJobStoppedLongerThanTheTrialsWallTimeGoesOnWhenCon
   ASSERT_TRUE(ddhost.Until([&] { return LibrarysProcessStarted(ddhost); }));
   ASSERT_EQ(::kill(-ddhost.pid(), SIGTSTP), 0);
   ASSERT_TRUE(ddhost.Until([&] { return ProcessState(ddhost.pid()) == 'T'; }));
-  std::this_thread::sleep_until(started + 2 * ddhost::kTrialLoadLimits.wall + std::chrono::seconds(1));
+  std::this_thread::sleep_until(started + 3 * ddhost::kTrialLoadLimits.wall + std::chrono::seconds(5));
   ASSERT_EQ(ProcessState(ddhost.pid()), 'T');
   ASSERT_EQ(::kill(-ddhost.pid(), SIGCONT), 0);
   ExpectLoaded(ddhost.Status());
