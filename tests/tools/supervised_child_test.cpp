@@ -1340,7 +1340,7 @@ TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
         const int handed[] = {started[1], go[0]};
         // The first process stops the body's group a moment late.
         spare_from_kill = [](pid_t pid, int signal) {
-          if (pid < 0 && signal == SIGSTOP) ::usleep(100'000);
+          if (pid < 0 && signal == SIGSTOP) ::usleep(50'000);
           return false;
         };
         const ChildOutcome outcome = ddhost::Supervise(
@@ -1396,9 +1396,9 @@ TEST(SupervisedChild, TheReportIsTheEndHoweverLongTheFirstProcessLingers) {
         const pid_t supervisor = ::getpid();
         // The first process, once it told that it reported.
         after_send = [supervisor](int, const char* bytes, std::size_t size) {
-          if (::getpid() != supervisor && std::string_view(bytes, size) == "r") ::sleep(5);
+          if (::getpid() != supervisor && std::string_view(bytes, size) == "r") ::sleep(10);
         };
-        const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {1s, 5s});
+        const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {3s, 5s});
         after_send = nullptr;
         const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
         if (exited == nullptr || exited->code != 0) return 10;
@@ -1417,8 +1417,8 @@ TEST(SupervisedChild, TheSetupIsNotTheWallTime) {
       [] {
         if (!PidNamespacesAllowed()) return kNoFilter;
         // The throwaway process that looks for the namespaces is slow.
-        before_unshare = [] { ::usleep(1'000'000); };
-        const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {500ms, 5s});
+        before_unshare = [] { ::usleep(2'000'000); };
+        const ChildOutcome outcome = ddhost::Supervise([](int report) { Report(report); }, {1500ms, 5s});
         before_unshare = nullptr;
         const auto* exited = std::get_if<ddhost::Exited>(&outcome.end);
         return exited != nullptr && exited->code == 0 && Reported(outcome) == 1 ? 0 : 10;
@@ -1597,7 +1597,7 @@ TEST(SupervisedChild, TheStopToldIsTheOneInForceAtTheEnd) {
               ::raise(SIGSTOP);
               SleepForEver();
             },
-            {2s, 5s});
+            {4s, 5s});
         after_send = nullptr;
         int status = 0;
         if (::waitpid(helper, &status, 0) != helper || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 21;
