@@ -1300,9 +1300,9 @@ TEST(JobStops, StopsAddUpAndAnOpenOneCounts) {
 // long: a body stopped for three times the wall time, which ends soon after
 // it is continued, ends by itself, not at the wall time; also where the
 // supervisor's orders go on pipes, the system giving it no socket. The
-// supervisor stops only once the first process has stopped the body's group,
-// which it does a moment late here: a shell that sees the supervisor stopped
-// finds the library's process stopped too.
+// supervisor stops only once the first process has sent the body's group its
+// stop, which it does a moment late here: a shell that sees the supervisor
+// stopped finds the library's process stopped, or the stop pending there.
 class EachStopOfJobControlCounts : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
@@ -1328,7 +1328,12 @@ TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
           }
           ::kill(supervisor, stop);
           for (int i = 0; i < 1000 && ProcessState(supervisor) != 'T'; ++i) ::usleep(10'000);
-          if (ProcessState(body) != 'T') {
+          // Stopped, or sent the stop, which it takes once it runs.
+          const std::string status = ReadText("/proc/" + std::to_string(body) + "/status");
+          const std::size_t pending = status.find("ShdPnd:\t");
+          const unsigned long long shared =
+              pending == std::string::npos ? 0 : std::stoull(status.substr(pending + 8, 16), nullptr, 16);
+          if (ProcessState(body) != 'T' && (shared >> (SIGSTOP - 1) & 1) == 0) {
             ::kill(supervisor, SIGCONT);
             ::_exit(2);
           }
@@ -1363,8 +1368,9 @@ TEST_P(EachStopOfJobControlCounts, NotTheWallTime) {
       },
       kCaseBound + 10s);
   if (code == kNoFilter) GTEST_SKIP() << "no system call filter may be set here";
-  EXPECT_EQ(code, 0) << "10: ended otherwise than by itself (at the wall time), 11: not supervised, 12: the "
-                        "supervisor stopped before the body's process, 2x: the case could not be set up";
+  EXPECT_EQ(code, 0)
+      << "10: ended otherwise than by itself (at the wall time), 11: not supervised, 12: the "
+         "supervisor stopped before the body's process was sent its stop, 2x: the case could not be set up";
 }
 
 INSTANTIATE_TEST_SUITE_P(SupervisedChild, EachStopOfJobControlCounts,
